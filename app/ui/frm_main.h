@@ -1,0 +1,79 @@
+// The main window: the spot and plates entry, the printers, the live ticket preview, print and
+// save, the settings dialogs, the mandate, the language flags.
+#pragma once
+
+#include "app/core/qr_picture.h"
+#include "app/core/ticket_preview.h"
+#include "app/ui/app_context.h"
+#include "app/ui/window_common.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kerbolt::ui {
+
+class QrBox;
+
+class frmMain : public KerboltWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs its load step.
+    explicit frmMain(AppContext& context, QWidget* parent = nullptr);
+
+    // Refills the spot list from the data file, with no spot chosen.
+    void ListePlaces();
+    // Rebuilds the preview and its QR code.
+    void Creer();
+    // Sets the captions for the current language.
+    void ApplyLanguage();
+
+    AppContext& Context() { return context_; }
+    const TicketPreview& Preview() const { return preview_; }
+    const std::optional<QrPicture>& QrCode() const { return qr_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_QueryUnload();
+    void cmdPrint_Click();
+    void cmbPrinters_Click();
+    void ShowDialog(Dialog dialog);
+    void cmdMandat_Click();
+    void imgLangue_Click(int index);
+    void lblUndo_Click();
+    void ShowMandateState();
+    std::string MandatePath() const;
+
+    AppContext& context_;
+    TicketPreview preview_;
+    std::optional<QrPicture> qr_;
+    bool unloading_ = false;
+
+    QLabel* lblTitre_ = nullptr;
+    QLabel* lblPlace_ = nullptr;
+    QComboBox* cmbPlace_ = nullptr;
+    QLabel* lblPlaque_ = nullptr;
+    QLineEdit* txtPlaques_ = nullptr;
+    QPushButton* cmdPrint_ = nullptr;
+    QLabel* lblPrint_ = nullptr;
+    QComboBox* cmbPrinters_ = nullptr;
+    QGroupBox* Frame2_ = nullptr;
+    QPushButton* cmdInfos_ = nullptr;
+    QPushButton* cmdPlaces_ = nullptr;
+    QPushButton* cmdParam_ = nullptr;
+    QPushButton* cmdIndemn_ = nullptr;
+    QPushButton* cmdMandat_ = nullptr;
+    QLabel* lblMandat_ = nullptr;
+    std::array<QLabel*, kTicketLabelCount> lblBV_{};
+    QrBox* picBox_ = nullptr;
+};
+
+} // namespace kerbolt::ui
