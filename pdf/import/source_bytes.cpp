@@ -37,7 +37,12 @@ FileSourceBytes::FileSourceBytes(const std::string& path) {
 
 std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
     if (offset < 0 || offset >= size_ || out.empty()) return 0;
+#ifdef _WIN32
+    // long is 32 bits there: files past 2 GiB need the 64-bit seek.
+    if (_fseeki64(file_.get(), static_cast<long long>(offset), SEEK_SET) != 0) return 0;
+#else
     if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) return 0;
+#endif
     const std::size_t wanted =
         std::min<std::size_t>(out.size(), static_cast<std::size_t>(size_ - offset));
     return std::fread(out.data(), 1, wanted, file_.get());
@@ -47,8 +52,13 @@ bool StampFile(const std::string& path, FileStamp& stamp) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     stamp.size = static_cast<std::int64_t>(info.st_size);
+#ifdef _WIN32
+    // Windows keeps whole seconds here; with the size that still tells a changed file.
+    stamp.modified_ns = static_cast<std::int64_t>(info.st_mtime) * 1000000000;
+#else
     stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+#endif
     return true;
 }
 
