@@ -3,11 +3,21 @@
 // however long the word is. libharu's text rectangle gets the same word and box as the peer.
 // Run one size at a time under /usr/bin/time -v (--benchmark_filter=pagora/rich_word/1048576)
 // to compare peak memory as well.
+//
+// Then a text of words and paragraphs of the same three sizes flowed page after page, each page
+// one box that hands the rest to the next: as rich text (every fortieth word bold), as a plain
+// text box, and by libharu's text rectangle, which is told how much it drew. The reporter prints
+// each one's time against libharu's and the time per tenfold text (10 is linear):
+//   taskset -c 3 build/bench/bench/bench_rich_text --benchmark_filter=flow \
+//       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "pdf/writer/Pagora.h"
+
+#include "bench/peer_ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,6 +33,26 @@ std::string Word(std::size_t length) {
 
 std::string OutputPath(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// A box on an A4 page measured from the page's top-left corner, in points.
+struct PageBox {
+    HPDF_REAL left, top, right, bottom;
+};
+
+// Adds an A4 page and writes text into the box at 10 points; returns how many bytes it took.
+// (A bottom of 0 reaches the page's foot.)
+HPDF_UINT TextRectOnNewPage(HPDF_Doc pdf, HPDF_Font font, PageBox box, const char* text) {
+    HPDF_Page page = HPDF_AddPage(pdf);
+    HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    const HPDF_REAL height = HPDF_Page_GetHeight(page);
+    HPDF_Page_BeginText(page);
+    HPDF_Page_SetFontAndSize(page, font, 10);
+    HPDF_UINT length = 0;
+    HPDF_Page_TextRect(page, box.left, height - box.top, box.right,
+                       box.bottom == 0 ? 50 : height - box.bottom, text, HPDF_TALIGN_LEFT, &length);
+    HPDF_Page_EndText(page);
+    return length;
 }
 
 void RichWordWithPagora(benchmark::State& state) {
@@ -51,14 +81,7 @@ void RichWordWithLibharu(benchmark::State& state) {
     for (auto _ : state) {
         HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
         HPDF_Font font = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
-        const HPDF_REAL height = HPDF_Page_GetHeight(page);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font, 10);
-        HPDF_UINT length = 0;
-        HPDF_Page_TextRect(page, 50, height - 50, 70, 50, word.c_str(), HPDF_TALIGN_LEFT, &length);
-        HPDF_Page_EndText(page);
+        TextRectOnNewPage(pdf, font, {50, 50, 70, 0}, word.c_str());
         HPDF_SaveToFile(pdf, path.c_str());
         HPDF_Free(pdf);
     }
@@ -82,4 +105,99 @@ BENCHMARK(RichWordWithLibharu)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
+// Words of two to nine letters, a paragraph every hundred words; with `tags`, every fortieth
+// word bold.
+std::string Prose(std::size_t length, bool tags) {
+    std::string text;
+    text.reserve(length + 16);
+    std::uint32_t state = 2463534242u;
+    for (int word = 1; text.size() < length; ++word) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const bool bold = tags && word % 40 == 0;
+        if (bold) text += "<b>";
+        for (std::uint32_t i = 0; i < 2 + state % 8; ++i)
+            text += static_cast<char>('a' + (state >> (i + 3)) % 26);
+        if (bold) text += "</b>";
+        text += word % 100 == 0 ? "\r\n" : " ";
+    }
+    return text;
+}
+
+template <bool kRich> void FlowWithPagora(benchmark::State& state) {
+    const std::string path = OutputPath("bench-pagora-flow.pdf");
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), kRich);
+    int pages = 0;
+    for (auto _ : state) {
+        pagora::Pagora pdf;
+        pdf.BeginDoc(path);
+        pdf.SetTextTag("b", "", 0, 1);
+        pdf.SetFont("Helvetica", 10);
+        std::string rest = text;
+        pages = 0;
+        while (!rest.empty()) {
+            pdf.BeginPage();
+            rest = kRich ? pdf.DrawTextRich(57, 57, 482, 708, rest)
+                         : pdf.DrawTextBox(57, 57, 482, 708, rest);
+            pdf.EndPage();
+            ++pages;
+        }
+        pdf.EndDoc();
+    }
+    state.counters["pages"] = pages;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    std::filesystem::remove(path);
+}
+
+void FlowWithLibharu(benchmark::State& state) {
+    const std::string path = OutputPath("bench-libharu-flow.pdf");
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false);
+    int pages = 0;
+    for (auto _ : state) {
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        std::size_t done = 0;
+        pages = 0;
+        while (done < text.size()) {
+            // A text rectangle takes at most 65535 bytes: it gets the next 16 KB, more than a
+            // page holds.
+            const std::string window = text.substr(done, 16384);
+            const HPDF_UINT length =
+                TextRectOnNewPage(pdf, font, {57, 57, 539, 765}, window.c_str());
+            if (length == 0) break;
+            done += length;
+            ++pages;
+        }
+        HPDF_SaveToFile(pdf, path.c_str());
+        HPDF_Free(pdf);
+    }
+    state.counters["pages"] = pages;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(FlowWithPagora<true>)
+    ->Name("pagora_rich/text_flow")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowWithPagora<false>)
+    ->Name("pagora_box/text_flow")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowWithLibharu)
+    ->Name("libharu/text_flow")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(argc, argv, "libharu");
+}
