@@ -2,7 +2,7 @@
 // file is synchronised before it opens. The windows layer shows the chosen window.
 #pragma once
 
-#include "app/core/session/app_state.h"
+#include "app/core/store/app_state.h"
 #include "app/core/web/data_transfers.h"
 #include "app/platform/config.h"
 #include "app/platform/ports.h"
@@ -11,22 +11,22 @@
 #include <optional>
 #include <string>
 
-namespace kerbolt::Module1 {
+namespace kerbolt::session {
 
 enum class FirstWindow { frmConnect, frmMain };
 
 struct StartupDecision {
     FirstWindow window = FirstWindow::frmConnect;
     // The synchronisation of the data file, when one ran.
-    std::optional<modUpload::SyncResult> sync;
+    std::optional<web::SyncResult> sync;
     // Not empty when the data folder could not be created: the text to show before ending.
     std::string error;
 };
 
 // Runs the start-up's synchronisation of the data file (the windows run it beside the event
 // loop); nothing when the user chose not to wait for it.
-using SyncRunner = std::function<std::optional<modUpload::SyncResult>(
-    const std::function<modUpload::SyncResult()>& sync)>;
+using SyncRunner =
+    std::function<std::optional<web::SyncResult>(const std::function<web::SyncResult()>& sync)>;
 
 // Sets the paths of `state` (creating the data folder with its parents; NewInstall when the
 // folder itself had to be created), reads "Langue" and "Mail" from Param.ini, derives the
@@ -34,8 +34,8 @@ using SyncRunner = std::function<std::optional<modUpload::SyncResult>(
 // skipped, loads the ticket texts before the main window, and says which window comes first.
 // With `run_sync` the synchronisation runs through it, may run on another thread and shows no
 // message box; without it, it runs here.
-StartupDecision Main(State& state, IPaths& paths, IFtp& ftp, IPrompts& prompts,
+StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& prompts,
                      const ServerConfig& config = DefaultServerConfig(),
                      const SyncRunner& run_sync = {});
 
-} // namespace kerbolt::Module1
+} // namespace kerbolt::session

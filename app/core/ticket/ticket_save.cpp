@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace kerbolt::frmMain {
+namespace kerbolt::ticket {
 
 int CheckPrintEntry(const std::string& plates, int place_index) {
     if (plates.empty()) return 1;
@@ -13,7 +13,7 @@ int CheckPrintEntry(const std::string& plates, int place_index) {
     return 0;
 }
 
-ClaimedTicket ClaimTicket(const Module1::State& state, IFtp& ftp, const TicketEntry& entry,
+ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntry& entry,
                           const DateTime& now) {
     ClaimedTicket claimed;
     // Runs under the data file's lock, on the merged file when the server answered.
@@ -24,20 +24,20 @@ ClaimedTicket ClaimTicket(const Module1::State& state, IFtp& ftp, const TicketEn
         // A record under the largest 32-bit number would leave no number for the next one.
         if (saved.number == std::numeric_limits<std::int32_t>::max()) return false;
         saved.reference = claimed.draft.record.NumIndemn;
-        saved.written = WriteIndemnite(data_file, saved.number, claimed.draft.record);
+        saved.written = store::WriteIndemnite(data_file, saved.number, claimed.draft.record);
         return saved.written;
     };
-    const modUpload::SyncResult sync = modUpload::SyncDataFile(
-        ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/false, record);
+    const web::SyncResult sync =
+        web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/false, record);
     claimed.saved.uploaded = claimed.saved.written && sync.uploaded;
     claimed.numbered_with_server = sync.changed_with_server && sync.uploaded;
     claimed.shared_references = sync.shared_references;
     return claimed;
 }
 
-SavedTicket SaveTicket(const Module1::State& state, IFtp& ftp, IClock& clock, int place_index,
+SavedTicket SaveTicket(const store::State& state, IFtp& ftp, IClock& clock, int place_index,
                        const std::string& plates) {
     return ClaimTicket(state, ftp, {place_index, plates}, clock.Now()).saved;
 }
 
-} // namespace kerbolt::frmMain
+} // namespace kerbolt::ticket
