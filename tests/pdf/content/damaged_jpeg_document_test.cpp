@@ -59,20 +59,20 @@ struct Variant {
 std::vector<Variant> DamagedVariants(const std::string& name, const std::string& file) {
     std::vector<Variant> variants;
     for (const MarkedSegment& segment : SegmentsOf(file)) {
-        const std::string where = name + " segment " + std::to_string(segment.code) + " at " +
-                                  std::to_string(segment.at);
+        const std::string where =
+            name + " segment " + std::to_string(segment.code) + " at " + std::to_string(segment.at);
         variants.push_back({where + " cut", file.substr(0, segment.at + segment.size / 2)});
-        variants.push_back(
-            {where + " left out", file.substr(0, segment.at) + file.substr(segment.at + segment.size)});
+        variants.push_back({where + " left out",
+                            file.substr(0, segment.at) + file.substr(segment.at + segment.size)});
         for (std::size_t i = 0; i < segment.size && i < 24; ++i) {
             const auto original = static_cast<unsigned char>(file[segment.at + i]);
             for (const unsigned value : {0x00u, 0xFFu, original ^ 0x41u}) {
                 if (value == original) continue;
                 std::string bytes = file;
                 bytes[segment.at + i] = static_cast<char>(value);
-                variants.push_back({where + " byte " + std::to_string(i) + " = " +
-                                        std::to_string(value),
-                                    std::move(bytes)});
+                variants.push_back(
+                    {where + " byte " + std::to_string(i) + " = " + std::to_string(value),
+                     std::move(bytes)});
             }
         }
     }
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(DamagedJpegDocuments, EachIsRefusedOrDrawnWithoutAComplaint) {
     std::vector<Variant> variants;
-    for (const char* name : {"progressive.jpg", "grey.jpg"}) {
+    for (const char* name : {"progressive.jpg", "grey.jpg", "progressive_restart.jpg"}) {
         const std::string file = ReadFileBytes(Files::File(name));
         ASSERT_GT(SegmentsOf(file).size(), 6u) << name;
         for (Variant& variant : DamagedVariants(name, file))
@@ -138,8 +138,8 @@ TEST_F(DamagedJpegDocuments, EachIsRefusedOrDrawnWithoutAComplaint) {
         for (std::size_t page = 1; page <= placed.size(); ++page) {
             const std::string n = std::to_string(page);
             const std::string one =
-                content_test::ErrorsOf("mutool draw -q -r 9 -o /dev/null -F pnm '" + Path() +
-                                       "' " + n) +
+                content_test::ErrorsOf("mutool draw -q -r 9 -o /dev/null -F pnm '" + Path() + "' " +
+                                       n) +
                 content_test::ErrorsOf("pdftoppm -r 9 -f " + n + " -l " + n + " '" + Path() +
                                        "' '" + dir_.File("q") + "'");
             EXPECT_EQ(one, "") << placed[page - 1];
@@ -147,6 +147,36 @@ TEST_F(DamagedJpegDocuments, EachIsRefusedOrDrawnWithoutAComplaint) {
     }
     EXPECT_EQ(mupdf, "");
     EXPECT_EQ(poppler, "");
+}
+
+TEST_F(DamagedJpegDocuments, ArithmeticCodingIsRefusedWithNothingWritten) {
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    auto& state = pagora::detail::StateOf(pdf_).writer;
+    for (const char* name : {"rgb.jpg", "progressive.jpg", "restart.jpg"}) {
+        // The same picture recoded with arithmetic coding by an independent encoder.
+        const std::string coded = dir_.File(std::string("arithmetic-") + name);
+        const auto made = testing_support::RunCommand("jpegtran -arithmetic -outfile '" + coded +
+                                                      "' '" + Files::File(name) + "' 2>&1");
+        ASSERT_EQ(made.status, 0) << made.out;
+        const std::int64_t before = state.output_position;
+        state.last_error_number = 0;
+        pdf_.DrawImage(coded, 0, 0, 20, 20);
+        EXPECT_EQ(pdf_.ErrNumber(), 5) << name;
+        EXPECT_EQ(state.output_position, before) << name;
+        // The picture itself is sound: coded back with Huffman tables it is placed.
+        const std::string huffman = dir_.File(std::string("huffman-") + name);
+        ASSERT_EQ(testing_support::RunCommand("jpegtran -optimize -outfile '" + huffman + "' '" +
+                                              coded + "' 2>&1")
+                      .status,
+                  0);
+        state.last_error_number = 0;
+        pdf_.DrawImage(huffman, 0, 0, 20, 20);
+        EXPECT_EQ(pdf_.ErrNumber(), 0) << name;
+    }
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    ExpectValidPdf();
 }
 
 } // namespace

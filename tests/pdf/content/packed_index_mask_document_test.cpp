@@ -117,7 +117,8 @@ TEST_F(PackedIndexMaskDocuments, TransparentEntriesShowThePageInBothRenderers) {
         for (const Packed& c : cases) {
             for (const int left : {10, 110}) {
                 for (int i = 0; i < 8; ++i) {
-                    const bmp_test::Colour& colour = c.palette[c.indexes[static_cast<std::size_t>(i)]];
+                    const bmp_test::Colour& colour =
+                        c.palette[c.indexes[static_cast<std::size_t>(i)]];
                     const std::uint32_t expected =
                         colour == c.mask ? kGreen
                                          : std::uint32_t{colour[0]} << 16 |

@@ -305,6 +305,52 @@ TEST_F(TrueTypeDocument, ATablePastTheEndIsRefusedWithNothingWritten) {
     EXPECT_EQ(Bytes().find("/FontFile2"), std::string::npos);
 }
 
+KERBOLT_TEST_LABEL(oracle, "TrueTypeDocument.ARenamedTableIsRefusedOrDrawnWithoutAComplaint");
+TEST_F(TrueTypeDocument, ARenamedTableIsRefusedOrDrawnWithoutAComplaint) {
+    // Each table's tag damaged in turn (its first letter in the other case): a table the reader
+    // or a viewer needs is then missing, and the font is refused; without any other the font
+    // is embedded, and every reader draws it without a complaint.
+    const std::string source = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    const std::string font = testing_support::ReadFileBytes(source);
+    pdf_.BeginDoc(Path());
+    std::vector<std::string> placed;
+    std::vector<std::string> refused;
+    for (const auto& [tag, entry] : font_test::Directory(font)) {
+        std::string damaged = font;
+        damaged[entry] = static_cast<char>(damaged[entry] ^ 0x20);
+        const std::string path = dir_.File("renamed-" + std::to_string(entry) + ".ttf");
+        testing_support::WriteFileBytes(path, damaged);
+        const std::int64_t before = Writer().output_position;
+        const std::string alias = pdf_.AddFont(path, "Renamed" + std::to_string(entry));
+        if (alias.empty()) {
+            EXPECT_EQ(pdf_.ErrNumber(), 9) << tag;
+            EXPECT_EQ(Writer().output_position, before) << tag;
+            refused.push_back(tag);
+            continue;
+        }
+        pdf_.BeginPage();
+        pdf_.SetFont(alias, 12);
+        const std::string name = tag.substr(0, tag.find(' ')); // "cvt " without its blank
+        pdf_.DrawText(20, 40, name + " renamed");
+        pdf_.EndPage();
+        placed.push_back(name);
+    }
+    // Those the reader reads or a viewer needs for a simple font are the refused ones.
+    EXPECT_EQ(refused, (std::vector<std::string>{"OS/2", "cmap", "glyf", "head", "hhea", "hmtx",
+                                                 "loca", "maxp", "name", "post"}));
+    ASSERT_FALSE(placed.empty());
+    pdf_.EndDoc();
+    ExpectValidPdf();
+    for (const char* command : {"mutool draw -q -o /dev/null -F pnm %f 2>&1 | grep -v ICC",
+                                "pdftoppm -r 20 %f %f-page 2>&1"}) {
+        EXPECT_EQ(Run(command).out, "") << command;
+    }
+    std::string text;
+    for (const std::string& tag : placed)
+        text += tag + " renamed\n\n\f";
+    EXPECT_EQ(Run("pdftotext %f - 2>&1").out, text);
+}
+
 // A real face whose only character map for text is the Macintosh Roman one: the Windows and
 // Unicode platform records are renamed to a platform no reader uses for text.
 std::string MacintoshOnly(const std::string& font) {
