@@ -61,9 +61,13 @@ const char* ColourSpaceFor(int components) {
 // A Huffman table as a decoder reads codes bit by bit: for each code length the highest code
 // of that length (-1 for none) and what turns a code into the index of its value.
 struct HuffmanDecoder {
+    static constexpr int kFastBits = 9;
     std::array<std::int32_t, 17> highest{};
     std::array<std::int32_t, 17> offset{};
     std::vector<std::uint8_t> values;
+    // For each value of the next kFastBits bits that a code of at most that length starts: its
+    // length times 256 plus its value; 0 where a longer code, or none, starts.
+    std::array<std::uint16_t, 1u << kFastBits> fast{};
 };
 
 // The tables a scan may name, as the segments before it defined them: quantisation, then
@@ -121,12 +125,24 @@ bool ReadHuffmanTables(Bytes body, DefinedTables& defined) {
             (table_class == 0 ? defined.dc_decoders
                               : defined.ac_decoders)[static_cast<std::size_t>(slot)];
         decoder.values.assign(values.begin(), values.end());
+        decoder.fast.fill(0);
         std::int32_t next = 0;
         std::int32_t index = 0;
         for (std::size_t length = 1; length <= 16; ++length) {
             const std::int32_t count = body[i + length];
             decoder.highest[length] = count == 0 ? -1 : next + count - 1;
             decoder.offset[length] = index - next;
+            if (length <= HuffmanDecoder::kFastBits) {
+                const auto spread = static_cast<unsigned>(HuffmanDecoder::kFastBits) -
+                                    static_cast<unsigned>(length);
+                for (std::int32_t c = 0; c < count; ++c) {
+                    const auto entry = static_cast<std::uint16_t>(
+                        length << 8 | values[static_cast<std::size_t>(index + c)]);
+                    const auto first = static_cast<std::size_t>(next + c) << spread;
+                    std::fill_n(decoder.fast.begin() + static_cast<std::ptrdiff_t>(first),
+                                std::size_t{1} << spread, entry);
+                }
+            }
             index += count;
             next = (next + count) << 1;
         }
@@ -296,37 +312,34 @@ class CodedBits {
 public:
     CodedBits(Bytes data, std::size_t p) : data_(data), p_(p) {}
 
-    std::uint32_t Bit() {
-        if (left_ == 0) {
-            if (p_ >= data_.size()) Damaged();
-            const std::uint8_t byte = data_[p_];
-            if (byte == 0xFF) {
-                // Only a stuffed zero makes 0xFF a data byte; anything else is a marker.
-                if (p_ + 1 >= data_.size() || data_[p_ + 1] != 0x00) Damaged();
-                ++p_;
-            }
-            ++p_;
-            byte_ = byte;
-            left_ = 8;
-        }
-        --left_;
-        return (byte_ >> left_) & 1u;
-    }
+    std::uint32_t Bit() { return Bits(1); }
 
     std::uint32_t Bits(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = value << 1 | Bit();
+        if (count == 0) return 0;
+        if (held_ < count) Fill();
+        if (held_ < count) Damaged();
+        const auto value = static_cast<std::uint32_t>(buffer_ >> (64 - count));
+        Drop(count);
         return value;
     }
 
     std::uint8_t Decode(const HuffmanDecoder& table) {
-        std::int32_t code = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            code = code << 1 | static_cast<std::int32_t>(Bit());
-            if (code <= table.highest[length]) {
-                const auto index = static_cast<std::size_t>(code + table.offset[length]);
+        if (held_ < 16) Fill();
+        const std::uint16_t fast = table.fast[buffer_ >> (64 - HuffmanDecoder::kFastBits)];
+        if (fast != 0) {
+            const int length = fast >> 8;
+            if (length > held_) Damaged();
+            Drop(length);
+            return static_cast<std::uint8_t>(fast & 0xFF);
+        }
+        for (int length = 1; length <= 16; ++length) {
+            const auto code = static_cast<std::int32_t>(buffer_ >> (64 - length));
+            const auto l = static_cast<std::size_t>(length);
+            if (code <= table.highest[l]) {
+                if (length > held_) Damaged();
+                const auto index = static_cast<std::size_t>(code + table.offset[l]);
                 if (index >= table.values.size()) Damaged();
+                Drop(length);
                 return table.values[index];
             }
         }
@@ -335,26 +348,57 @@ public:
 
     // A restart marker with the number that follows in turn: the rest of the byte is padding.
     void Restart(int number) {
-        left_ = 0;
-        if (p_ + 1 >= data_.size() || data_[p_] != 0xFF) Damaged();
-        while (p_ + 1 < data_.size() && data_[p_ + 1] == 0xFF)
-            ++p_;
-        if (p_ + 1 >= data_.size() || data_[p_ + 1] != 0xD0 + number) Damaged();
-        p_ += 2;
+        const std::size_t at = MarkerAt();
+        std::size_t p = at;
+        while (p + 1 < data_.size() && data_[p + 1] == 0xFF)
+            ++p;
+        if (p + 1 >= data_.size() || data_[p + 1] != 0xD0 + number) Damaged();
+        p_ = p + 2;
+        buffer_ = 0;
+        held_ = 0;
+        at_marker_ = false;
     }
 
     // Where the coded data ends: every whole byte was used, and a marker comes next (a decoder
     // complains of bytes it had no use for).
-    std::size_t End() const {
+    std::size_t End() { return MarkerAt(); }
+
+private:
+    // Loads whole bytes behind the bits held, up to a marker or the end of the data.
+    void Fill() {
+        while (held_ <= 56 && !at_marker_ && p_ < data_.size()) {
+            const std::uint8_t byte = data_[p_];
+            if (byte == 0xFF) {
+                // Only a stuffed zero makes 0xFF a data byte; anything else is a marker.
+                if (p_ + 1 >= data_.size() || data_[p_ + 1] != 0x00) {
+                    at_marker_ = true;
+                    return;
+                }
+                ++p_;
+            }
+            ++p_;
+            buffer_ |= std::uint64_t{byte} << (56 - held_);
+            held_ += 8;
+        }
+    }
+
+    void Drop(int count) {
+        buffer_ <<= count;
+        held_ -= count;
+    }
+
+    // The position of the marker after the bits used: no whole byte may be left unused.
+    std::size_t MarkerAt() {
+        if (held_ >= 8) Damaged();
         if (p_ + 1 >= data_.size() || data_[p_] != 0xFF || data_[p_ + 1] == 0x00) Damaged();
         return p_;
     }
 
-private:
     Bytes data_;
     std::size_t p_;
-    std::uint32_t byte_ = 0;
-    int left_ = 0;
+    std::uint64_t buffer_ = 0; // the bits held, the next one highest
+    int held_ = 0;
+    bool at_marker_ = false;
 };
 
 std::uint32_t CeilDiv(std::uint32_t value, std::uint32_t by) {
