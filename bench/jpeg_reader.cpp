@@ -1,7 +1,8 @@
 // Our JPEG reader on a photograph-sized picture (4000 by 3000, quality 90, baseline and
 // progressive, made by cjpeg from libjpeg-turbo-progs): every marker segment and every scan's
 // coded data is walked, no sample is computed. The peer in the same run is djpeg decoding the same
-// file completely (a process of its own, its start included), the cost a viewer pays anyway. Run
+// file completely (a process of its own, its start included), the cost a viewer pays anyway; the
+// times are wall-clock times for both, the default allocator, the machine otherwise idle. Run
 // as
 //   taskset -c 3 build/bench/bench/bench_jpeg_reader --benchmark_repetitions=5
 #include "pdf/content/jpeg_reader.h"
@@ -53,8 +54,8 @@ const std::string& Jpeg(const std::string& name, const std::string& options) {
     std::system(("mkdir -p " + kFolder).c_str());
     const std::string picture = kFolder + "/picture.ppm";
     if (!std::ifstream(picture).good()) WritePicture(picture);
-    if (std::system(("cjpeg -quality 90 " + options + " -outfile " + path + " " + picture).c_str()) !=
-        0) {
+    if (std::system(
+            ("cjpeg -quality 90 " + options + " -outfile " + path + " " + picture).c_str()) != 0) {
         std::fprintf(stderr, "cjpeg failed (libjpeg-turbo-progs)\n");
         std::exit(1);
     }
@@ -98,9 +99,9 @@ void BM_PeerDecodeProgressive(benchmark::State& state) {
     Decode(state, Jpeg("progressive.jpg", "-progressive"));
 }
 
-BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadProgressive)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerDecodeBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerDecodeProgressive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProgressive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerDecodeBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerDecodeProgressive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
