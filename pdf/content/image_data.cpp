@@ -38,4 +38,24 @@ std::vector<std::uint8_t> MaskFromFlags(const std::vector<std::uint8_t>& transpa
     return mask;
 }
 
+std::vector<std::uint8_t> MaskFromIndexRange(std::span<const std::uint8_t> samples, int bits,
+                                             std::size_t width, std::size_t height, unsigned first,
+                                             unsigned last) {
+    const auto depth = static_cast<unsigned>(bits);
+    const std::size_t row_bytes = (width * depth + 7) / 8;
+    const unsigned all = (1u << depth) - 1;
+    std::vector<std::uint8_t> transparent(width * height, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t bit = x * depth;
+            const std::size_t at = y * row_bytes + bit / 8;
+            if (at >= samples.size()) continue;
+            const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
+            const unsigned index = (samples[at] >> shift) & all;
+            transparent[y * width + x] = index >= first && index <= last ? 1 : 0;
+        }
+    }
+    return MaskFromFlags(transparent, width, height);
+}
+
 } // namespace pagora::detail

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct DecodedImage {
 // The mask of a picture from one flag a pixel (non-zero: transparent), rows in the flags' order.
 std::vector<std::uint8_t> MaskFromFlags(const std::vector<std::uint8_t>& transparent,
                                         std::size_t width, std::size_t height);
+
+// The mask of indexed samples packed at bits (1, 2 or 4) per pixel, rows starting on a byte
+// boundary: a pixel is transparent when its index lies in first to last.
+std::vector<std::uint8_t> MaskFromIndexRange(std::span<const std::uint8_t> samples, int bits,
+                                             std::size_t width, std::size_t height, unsigned first,
+                                             unsigned last);
 
 // The colour key that makes one colour transparent: for an indexed image the last palette entry
 // equal to the colour ("i i "), none when no entry matches; for RGB samples the colour itself

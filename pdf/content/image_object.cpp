@@ -1,15 +1,48 @@
 // The image object writer that every raster reader shares, and the little-endian field reader.
 #include "pdf/content/image.h"
 
+#include "pdf/content/image_data.h"
 #include "pdf/writer/writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace pagora::detail {
 
+namespace {
+
+// Some readers apply no colour key to palette indexes packed below eight bits and show the
+// masked pixels in their colour: such a picture's key becomes a mask of the same pixels, which
+// every reader applies alike. Deflated rows make their mask as they are read.
+void KeyToMask(ImageObject& image) {
+    const bool packed_indexes =
+        image.bits < 8 && image.filter.empty() &&
+        (image.coding == ImageCoding::kBmp || image.coding == ImageCoding::kGif ||
+         image.coding == ImageCoding::kPattern);
+    if (!packed_indexes || image.colour_key.empty() || !image.mask.empty()) return;
+    // An indexed key is "first last" or "first first ".
+    unsigned first = 0;
+    unsigned last = 0;
+    const char* text = image.colour_key.data();
+    const char* end = text + image.colour_key.size();
+    const auto one = std::from_chars(text, end, first);
+    if (one.ec != std::errc() || one.ptr == end) return;
+    const auto two = std::from_chars(one.ptr + 1, end, last);
+    if (two.ec != std::errc()) return;
+    const std::vector<std::uint8_t> mask = MaskFromIndexRange(
+        {reinterpret_cast<const std::uint8_t*>(image.samples.data()), image.samples.size()},
+        image.bits, static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height),
+        first, last);
+    image.mask.assign(mask.begin(), mask.end());
+    image.colour_key.clear();
+}
+
+} // namespace
+
 int WriteImage(WriterState& s, ImageObject& image) {
+    KeyToMask(image);
     const ImageCoding coding = image.coding;
     const bool direct_space = coding == ImageCoding::kJpeg || coding == ImageCoding::kPngDirect;
     const std::string base = direct_space ? image.colour_space : "DeviceRGB";

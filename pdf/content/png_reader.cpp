@@ -284,6 +284,9 @@ void WalkChunks(std::span<const std::uint8_t> data, PngResult& png, int colour_t
             }
         } else if (IsChunk(data, p + 4, "tRNS")) {
             png.colour_key = ColourKey(body, colour_type);
+            // Some readers apply no colour key to indexes packed below eight bits: such a
+            // picture gets a mask, which every reader applies alike.
+            if (colour_type == kIndexed && png.bits < 8) png.colour_key.clear();
             masked_entries.clear();
             if (colour_type == kIndexed && png.colour_key.empty()) {
                 masked_entries = TransparentEntries(body);

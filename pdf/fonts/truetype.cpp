@@ -66,8 +66,26 @@ private:
 };
 
 struct Tables {
-    Table os2, head, hhea, hmtx, glyf, loca, post, name, cmap;
+    Table os2, head, hhea, hmtx, glyf, loca, post, name, cmap, maxp;
 };
+
+// The Unicode code points of the Macintosh Roman codes 128 to 255, in the revision that put the
+// euro at 0xDB, as the fonts with such a map have it.
+constexpr std::array<char16_t, 128> kMacRomanHigh = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
+constexpr std::uint32_t kAppleTrueTypeVersion = 0x74727565; // "true"
 
 class Reader {
 public:
@@ -93,6 +111,7 @@ public:
         Step("hmtx",
              [&] { r_.missing_width = Scaled(static_cast<std::int32_t>(file_.U16(t_.hmtx, 0))); });
         Step("hhea", [&] { long_metrics_ = file_.U16(t_.hhea, 34); });
+        CheckGlyphTables();
         Step("post", [&] {
             // The fraction counts in 65535ths; the italic angles written depend on it.
             const float angle = static_cast<float>(file_.S16(t_.post, 4)) +
@@ -135,10 +154,18 @@ private:
         return static_cast<std::int32_t>(std::nearbyint(product));
     }
 
+    // The directory must describe a TrueType outline font and every table it lists must lie
+    // within the file: viewers refuse a font whose tables run past its end (and substitute
+    // another), so such a table is a failure even where the reader itself needs none of its
+    // bytes. A table past the end is left out, so that the steps reading it fail too.
     void ReadDirectory() {
         const Table whole = file_.Whole();
         Step("table directory", [&] {
+            const std::uint32_t version = file_.U32(whole, 0);
             const std::uint32_t count = file_.U16(whole, 4);
+            // Other outlines (compact font format) or a collection of fonts: no TrueType font.
+            if ((version != kTrueTypeVersion && version != kAppleTrueTypeVersion) || count == 0)
+                directory_damaged_ = true;
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
                 std::string tag;
@@ -149,35 +176,133 @@ private:
                     tag.pop_back();
                 while (!tag.empty() && tag.front() == ' ')
                     tag.erase(0, 1);
-                const Table table =
-                    file_.Cut(file_.U32(whole, entry + 8), file_.U32(whole, entry + 12));
+                const std::uint64_t offset = file_.U32(whole, entry + 8);
+                const std::uint64_t length = file_.U32(whole, entry + 12);
+                const bool inside = offset + length <= whole.length;
+                const Table table = inside ? file_.Cut(offset, length) : Table{};
                 for (auto [wanted, slot] :
                      {std::pair{"OS/2", &t_.os2}, std::pair{"head", &t_.head},
                       std::pair{"hhea", &t_.hhea}, std::pair{"hmtx", &t_.hmtx},
                       std::pair{"glyf", &t_.glyf}, std::pair{"loca", &t_.loca},
                       std::pair{"post", &t_.post}, std::pair{"name", &t_.name},
-                      std::pair{"cmap", &t_.cmap}}) {
+                      std::pair{"cmap", &t_.cmap}, std::pair{"maxp", &t_.maxp}}) {
                     if (tag == wanted) *slot = table;
                 }
+                if (!inside) directory_damaged_ = true;
             }
+            if (directory_damaged_) throw StepError{kErrSubscript};
         });
     }
 
-    // The first Windows subtable of format 4, expanded into a glyph number per code point.
+    // What a viewer checks before it draws a glyph: a glyph count, a long metric for glyph 0 at
+    // least and all the long metrics hhea promises, a location for every glyph and the end of
+    // the last, and outlines to locate.
+    void CheckGlyphTables() {
+        Step("maxp", [&] {
+            glyph_count_ = file_.U16(t_.maxp, 4);
+            if (glyph_count_ == 0) throw StepError{kErrSubscript};
+        });
+        Step("hhea", [&] {
+            if (long_metrics_ == 0 || !t_.hmtx.present ||
+                4 * std::size_t{long_metrics_} > t_.hmtx.length) {
+                throw StepError{kErrSubscript};
+            }
+        });
+        Step("loca", [&] {
+            const std::size_t entry = r_.short_locations ? 2 : 4;
+            if (!t_.loca.present || (std::size_t{glyph_count_} + 1) * entry > t_.loca.length)
+                throw StepError{kErrSubscript};
+        });
+        Step("glyf", [&] {
+            if (!t_.glyf.present) throw StepError{kErrSubscript};
+        });
+    }
+
+    // The character map a viewer reads for a simple font: the first Windows subtable of format
+    // 4, else the first Windows subtable of format 12, else the Macintosh Roman one (formats 0,
+    // 4 and 6), expanded into a glyph number per code point. A font with none of them would
+    // give every character the width of glyph 0 while the viewer draws other glyphs.
     void ReadCharacterMap() {
         Step("cmap", [&] {
             const Table& c = t_.cmap;
             const std::uint32_t count = file_.U16(c, 2);
+            std::size_t format12 = 0;
+            std::size_t mac = 0;
+            std::uint32_t mac_format = 0;
+            bool format12_symbolic = false;
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::size_t record = 4 + 8 * static_cast<std::size_t>(i);
-                if (file_.U16(c, record) != 3) continue;
-                r_.symbolic = file_.U16(c, record + 2) == 0;
+                const std::uint32_t platform = file_.U16(c, record);
+                const std::uint32_t encoding = file_.U16(c, record + 2);
                 const std::size_t sub = file_.U32(c, record + 4);
-                if (file_.U16(c, sub) != 4) continue;
+                if (platform == 1 && encoding == 0) {
+                    const std::uint32_t format = file_.U16(c, sub);
+                    if (mac == 0 && (format == 0 || format == 4 || format == 6)) {
+                        mac = sub;
+                        mac_format = format;
+                    }
+                    continue;
+                }
+                if (platform != 3) continue;
+                const std::uint32_t format = file_.U16(c, sub);
+                if (format == 12 && format12 == 0) {
+                    format12 = sub;
+                    format12_symbolic = encoding == 0;
+                }
+                if (format != 4) continue;
+                r_.symbolic = encoding == 0;
                 ReadFormat4(sub);
                 return;
             }
+            if (format12 != 0) {
+                r_.symbolic = format12_symbolic;
+                ReadFormat12(format12);
+            } else if (mac != 0) {
+                ReadMacRoman(mac, mac_format);
+            } else {
+                throw StepError{kErrSubscript};
+            }
         });
+    }
+
+    void ReadFormat12(std::size_t sub) {
+        const Table& c = t_.cmap;
+        const std::uint32_t groups = file_.U32(c, sub + 12);
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            const std::size_t at = sub + 16 + 12 * std::size_t{g};
+            const std::uint32_t first = file_.U32(c, at);
+            const std::uint32_t last =
+                std::min<std::uint32_t>(file_.U32(c, at + 4), kHighestCodePoint);
+            const std::uint32_t glyph = file_.U32(c, at + 8);
+            for (std::uint32_t u = first; u <= last; ++u)
+                glyphs_[u] = static_cast<std::uint16_t>((glyph + (u - first)) & 0xFFFF);
+            // Groups are sorted: once one passes the code points kept, the rest do too.
+            if (first > kHighestCodePoint) return;
+        }
+    }
+
+    // A Macintosh Roman subtable maps byte codes; each is kept under its code point.
+    void ReadMacRoman(std::size_t sub, std::uint32_t format) {
+        const Table& c = t_.cmap;
+        std::array<std::uint16_t, 256> by_code{};
+        if (format == 0) {
+            for (std::size_t code = 0; code < 256; ++code)
+                by_code[code] = file_.Byte(c, sub + 6 + code);
+        } else if (format == 6) {
+            const std::uint32_t first = file_.U16(c, sub + 6);
+            const std::uint32_t entries = file_.U16(c, sub + 8);
+            for (std::uint32_t i = 0; i < entries && first + i < 256; ++i)
+                by_code[first + i] = static_cast<std::uint16_t>(file_.U16(c, sub + 10 + 2 * i));
+        } else {
+            ReadFormat4(sub);
+            std::copy_n(glyphs_.begin(), 256, by_code.begin());
+            glyphs_.fill(0);
+        }
+        for (std::size_t code = 0; code < 256; ++code) {
+            const char32_t point =
+                code < 128 ? static_cast<char32_t>(code) : kMacRomanHigh[code - 128];
+            if (point <= kHighestCodePoint) glyphs_[point] = by_code[code];
+        }
     }
 
     void ReadFormat4(std::size_t sub) {
@@ -217,7 +342,9 @@ private:
             Step("hmtx", [&] { r_.widths[code] = Width(r_.missing_width); });
             return;
         }
-        const std::uint32_t glyph = point <= kHighestCodePoint ? glyphs_[point] : 0;
+        std::uint32_t glyph = point <= kHighestCodePoint ? glyphs_[point] : 0;
+        // A glyph number past the font's glyphs is drawn as glyph 0.
+        if (glyph >= glyph_count_) glyph = 0;
         Step("hmtx", [&] {
             // Glyphs beyond the long metrics share the last one's advance: what follows the
             // long metrics in the table are side bearings, not advances.
@@ -298,6 +425,8 @@ private:
     const CodePageMap& code_page_;
     Tables t_;
     std::uint32_t long_metrics_ = 0;
+    std::uint32_t glyph_count_ = 0;
+    bool directory_damaged_ = false;
     std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
     TrueTypeMetrics r_;
 };

@@ -44,10 +44,13 @@ struct TrueTypeMetrics {
     std::vector<TrueTypeFailure> failures;
 };
 
-// Reads the tables head, hhea, hmtx, OS/2, post, cmap (the first Windows subtable of format 4),
-// loca, glyf and name, giving each byte code the width of the glyph of its code point in
-// code_page (a code from 128 up that maps to 0 is undefined and gets the missing width). Each
-// step runs even when an earlier one failed; no read leaves its table or the file.
+// Reads the tables head, hhea, maxp, hmtx, OS/2, post, cmap (the first Windows subtable of
+// format 4, else of format 12, else the Macintosh Roman one), loca, glyf and name, giving each
+// byte code the width of the glyph of its code point in code_page (a code from 128 up that maps
+// to 0 is undefined and gets the missing width; a glyph past the font's glyph count is glyph
+// 0). A directory that lists a table past the end of the file, a font without glyphs, or
+// glyph tables shorter than the counts they declare fail with 9, as viewers refuse such fonts.
+// Each step runs even when an earlier one failed; no read leaves its table or the file.
 TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page);
 
 } // namespace pagora::detail

@@ -1,5 +1,6 @@
 // Fuzz target: the JPEG marker walk over arbitrary bytes. Besides not crashing, a picture it
-// accepts must have a size, a known colour space and data that begins with its start marker.
+// accepts must have a size, a known colour space, data that begins with its start marker and
+// an end-of-image marker after it, and a frame header of eight-bit samples.
 #include "pdf/content/jpeg_reader.h"
 
 #include <cstddef>
@@ -16,5 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data[result.start] != 0xFF || data[result.start + 1] != 0xD8) {
         std::abort();
     }
+    bool ended = false;
+    bool eight_bits = false;
+    for (std::size_t i = result.start + 2; i + 1 < size; ++i) {
+        if (data[i] != 0xFF) continue;
+        ended = ended || data[i + 1] == 0xD9;
+        const std::uint8_t code = data[i + 1];
+        if ((code == 0xC0 || code == 0xC1 || code == 0xC2) && i + 4 < size && data[i + 4] == 8)
+            eight_bits = true;
+    }
+    if (!ended || !eight_bits) std::abort();
     return 0;
 }

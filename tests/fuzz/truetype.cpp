@@ -24,6 +24,25 @@ void Check(const pagora::detail::TrueTypeMetrics& metrics) {
     if (metrics.descent > 0 || metrics.ascent < 0 || metrics.scale < 0.0F) std::abort();
 }
 
+// A font read without failure lists at least one table, and every table it lists lies within
+// the file.
+void CheckSound(std::span<const std::uint8_t> bytes) {
+    const auto read = [&](std::size_t at, std::size_t n) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (at + i >= bytes.size()) std::abort();
+            value = value << 8 | bytes[at + i];
+        }
+        return value;
+    };
+    const std::uint64_t count = read(4, 2);
+    if (count == 0) std::abort();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        if (read(entry + 8, 4) + read(entry + 12, 4) > bytes.size()) std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto western =
         pagora::detail::ReadTrueType(bytes, pagora::detail::GetCharsetUnicodeMap(0));
     Check(western);
+    if (western.failures.empty()) CheckSound(bytes);
     const auto cyrillic =
         pagora::detail::ReadTrueType(bytes, pagora::detail::GetCharsetUnicodeMap(204));
     Check(cyrillic);

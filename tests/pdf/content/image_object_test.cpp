@@ -62,14 +62,23 @@ TEST_F(ImageObjects, IndexedImageGetsItsPaletteObjectPaddedToTheDeclaredRange) {
 }
 
 TEST_F(ImageObjects, OneByteSamplesAndColourKeyMakeACompleteObject) {
-    // A 2 x 1 picture of 1 bit has a single sample byte.
+    // A 2 x 1 picture of 1 bit has a single sample byte. Its key becomes a mask of the pixels
+    // it names (the first), as some readers apply no key to indexes below eight bits.
     const int number =
         Write(ImageCoding::kBmp, std::string(1, '\x80'), "\xFF\0\0\0\0\xFF", 1, "1 1 ");
+    // At eight bits the key stays.
+    const int wide =
+        Write(ImageCoding::kBmp, std::string("\x01\x00", 2), "\xFF\0\0\0\0\xFF", 8, "1 1 ");
     Finish();
     const std::string image = Show(number);
-    EXPECT_NE(image.find("/Mask [ 1 1 ]"), std::string::npos) << image;
+    EXPECT_EQ(image.find("/Mask ["), std::string::npos) << image;
+    EXPECT_NE(image.find("/Mask " + std::to_string(number + 2) + " 0 R"), std::string::npos)
+        << image;
     EXPECT_NE(image.find("/Indexed /DeviceRGB 1 "), std::string::npos) << image;
     EXPECT_EQ(Show(number, true), std::string(1, '\x80'));
+    EXPECT_NE(Show(number + 2).find("/ImageMask true"), std::string::npos);
+    EXPECT_EQ(Show(number + 2, true), std::string(1, '\x80'));
+    EXPECT_NE(Show(wide).find("/Mask [ 1 1 ]"), std::string::npos) << Show(wide);
 }
 
 TEST_F(ImageObjects, RgbSamplesHaveNoPalette) {

@@ -129,4 +129,32 @@ TEST_F(PngDocuments, AnImageGivenAsBytesIsPlacedByItsAlias) {
     EXPECT_EQ(images.out, "2\n") << images.out;
 }
 
+TEST_F(PngDocuments, PalettesOfEveryDepthWithTransparentEntriesDrawAlikeInBothRenderers) {
+    std::vector<std::string> keyed;
+    for (const char* name : {"indexed_key1.png", "indexed_key2.png", "indexed_key4.png",
+                             "indexed_scattered4.png", "pil_indexed2_key.png", "indexed_key.png"})
+        keyed.push_back(Files::File(name));
+    const auto pages = content_test::DrawEachOnAPage(pdf_, Path(), dir_, keyed);
+    ExpectValidPdf();
+    ASSERT_EQ(pages.size(), keyed.size());
+    // Poppler smooths pictures drawn at one pixel a point, so it draws ten pixels a point here
+    // and each picture pixel is probed at its centre.
+    const auto drawn =
+        Run("pdftoppm -r 720 -x 0 -y 0 -W 400 -H 200 -png %f '" + dir_.File("poppler") + "' 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.out;
+    EXPECT_EQ(drawn.out, "");
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::string poppler = dir_.File("poppler-" + std::to_string(i + 1) + ".png");
+        for (const auto& [page, scale] : {std::pair{pages[i], 1}, std::pair{poppler, 10}}) {
+            const auto compared = RunCommand("/usr/bin/python3 " + Files::Script() + " compare " +
+                                             page + " " + keyed[i] + " " + std::to_string(scale));
+            EXPECT_EQ(compared.out, "0\n") << keyed[i] << " in " << page;
+        }
+    }
+    // Indexes packed below eight bits carry their transparency as a stencil mask: six pictures
+    // and the masks of the five below eight bits.
+    const auto images = testing_support::InspectPdf(Path(), "image-count");
+    EXPECT_EQ(images.out, "11\n");
+}
+
 } // namespace

@@ -118,7 +118,12 @@ def well_formed():
     files["rgb_key_used.png"] = picture(13, 11, 8, 2, chunk(b"tRNS", b"\x00\x25\x00\x5a\x00\x8f"))
     files["grey_key.png"] = picture(13, 11, 8, 0, chunk(b"tRNS", b"\x00\xff"))
     files["rgb_key.png"] = picture(13, 11, 8, 2, chunk(b"tRNS", b"\x00\x10\x00\x20\x00\x30"))
-    # Indexed keys at 8 bits: the renderer of the tests ignores keys of fewer bits per index.
+    # Indexed keys at every depth: one run of transparent entries, or entries scattered.
+    files["indexed_key1.png"] = picture(13, 11, 1, 3, palette(2) + chunk(b"tRNS", b"\x00"))
+    files["indexed_key2.png"] = picture(13, 11, 2, 3, palette(4) + chunk(b"tRNS", b"\xff\x00\x00"))
+    files["indexed_key4.png"] = picture(13, 11, 4, 3, palette(16) + chunk(b"tRNS", b"\xff\xff\x00"))
+    files["indexed_scattered4.png"] = picture(13, 11, 4, 3, palette(16) +
+                                              chunk(b"tRNS", b"\x00\xff\x10\xff\x00"))
     files["indexed_key.png"] = picture(13, 11, 8, 3, palette(256) + chunk(b"tRNS", b"\xff\x00\x00"))
     files["indexed_key_used.png"] = picture(13, 11, 8, 3, palette(256) +
                                             chunk(b"tRNS", b"\xff" * 37 + b"\x00\x80"))
@@ -135,6 +140,7 @@ def well_formed():
     files["pil_grey.png"] = pil_file("L", (31, 17))
     files["pil_indexed.png"] = pil_file("P", (31, 17))
     files["pil_indexed2.png"] = pil_file("P", (31, 17), bits=2)
+    files["pil_indexed2_key.png"] = pil_file("P", (31, 17), bits=2, transparency=1)
     return files
 
 
@@ -208,7 +214,11 @@ def main():
         white = Image.new("RGBA", source.size, (255, 255, 255, 255))
         picture_ = Image.alpha_composite(white, source).convert("RGB")
         width, height = picture_.size
-        crop = rendered.crop((0, 0, width, height))
+        # A rendering at SCALE pixels per picture pixel is probed at each pixel's centre.
+        scale = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+        crop = rendered.resize((width, height), Image.NEAREST,
+                               box=(0, 0, width * scale, height * scale)) if scale > 1 \
+            else rendered.crop((0, 0, width, height))
         print(sum(1 for a, b in zip(crop.getdata(), picture_.getdata()) if a != b))
 
 

@@ -188,8 +188,7 @@ TEST_F(RasterDocuments, MalformedAndCutFilesLeaveNoPlacementAndAValidDocument) {
     EXPECT_EQ(pdf_.ErrNumber(), 53);
     EXPECT_NE(pdf_.ErrDescription().find("missing.gif"), std::string::npos);
     int cuts = 0;
-    // (A JPEG cut after its frame header is embedded as it is: its data is never decoded.)
-    for (const char* name : {"interlaced.gif", "rgb_rle.tga"}) {
+    for (const char* name : {"interlaced.gif", "rgb_rle.tga", "progressive.jpg"}) {
         const std::string bytes = ReadFileBytes(Files::File(name));
         const std::string extension = std::string(name).substr(std::string(name).size() - 4);
         for (std::size_t length = 0; length < bytes.size(); length += 3, ++cuts) {

@@ -19,6 +19,7 @@ PIL decodes them independently.
 import io
 import os
 import struct
+import subprocess
 import sys
 
 from PIL import Image
@@ -258,9 +259,30 @@ def pil_jpeg(mode, size, **options):
     return out.getvalue()
 
 
+def libjpeg_tool(tool, data, *options):
+    """DATA through cjpeg or jpegtran (libjpeg-turbo-progs) with OPTIONS."""
+    return subprocess.run([tool, *options], input=data, check=True, capture_output=True).stdout
+
+
+def ppm(size):
+    image = Image.new("RGB", size)
+    w, h = size
+    image.putdata([((x * 13) % 256, (y * 17) % 256, (x * y) % 256) for y in range(h) for x in range(w)])
+    out = io.BytesIO()
+    image.save(out, "PPM")
+    return out.getvalue()
+
+
 def jpegs():
     rgb = pil_jpeg("RGB", (24, 16))
+    picture = ppm((40, 32))
     return {
+        # Restart markers every row of units, and every three units of a progressive file whose
+        # scans are subsampled; a file made progressive without decoding it again.
+        "restart.jpg": libjpeg_tool("cjpeg", picture, "-quality", "90", "-restart", "1"),
+        "progressive_restart.jpg": libjpeg_tool("cjpeg", picture, "-progressive", "-restart", "3B",
+                                                "-sample", "2x1"),
+        "transcoded.jpg": libjpeg_tool("jpegtran", rgb, "-progressive", "-optimize"),
         "rgb.jpg": rgb,
         "grey.jpg": pil_jpeg("L", (17, 9)),
         "progressive.jpg": pil_jpeg("RGB", (32, 24), progressive=True),

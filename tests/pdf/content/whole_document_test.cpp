@@ -195,8 +195,9 @@ TEST_F(WholeDocument, EveryOperationTogetherGivesAValidFile) {
     const auto images = Run("pdfimages -list %f 2>&1");
     EXPECT_NE(images.out.find("   30    15  rgb     3   8  image"), std::string::npos)
         << images.out;
+    // Three images, and the mask of the two-colour pattern whose white is transparent.
     const auto objects = testing_support::InspectPdf(Path(), "image-count");
-    EXPECT_EQ(objects.out, "3\n");
+    EXPECT_EQ(objects.out, "4\n");
 }
 
 } // namespace

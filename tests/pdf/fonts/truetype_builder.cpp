@@ -40,23 +40,54 @@ std::string CharacterMap(const BuiltFont& font) {
         }
     }
     std::string sub;
-    Put16(sub, 4);
-    Put16(sub, static_cast<std::uint32_t>(16 + 8 * count + glyph_array.size()));
-    Put16(sub, 0);
-    Put16(sub, 2 * count);
-    Put16(sub, 0);
-    Put16(sub, 0);
-    Put16(sub, 0);
-    sub += ends;
-    Put16(sub, 0);
-    sub += starts + deltas + ranges + glyph_array;
+    if (!font.groups.empty()) {
+        Put16(sub, 12);
+        Put16(sub, 0);
+        Put32(sub, static_cast<std::uint32_t>(16 + 12 * font.groups.size()));
+        Put32(sub, 0);
+        Put32(sub, static_cast<std::uint32_t>(font.groups.size()));
+        for (const auto& group : font.groups) {
+            for (const std::uint32_t value : group)
+                Put32(sub, value);
+        }
+    } else {
+        Put16(sub, 4);
+        Put16(sub, static_cast<std::uint32_t>(16 + 8 * count + glyph_array.size()));
+        Put16(sub, 0);
+        Put16(sub, 2 * count);
+        Put16(sub, 0);
+        Put16(sub, 0);
+        Put16(sub, 0);
+        sub += ends;
+        Put16(sub, 0);
+        sub += starts + deltas + ranges + glyph_array;
+    }
+    const std::uint16_t encoding = font.cmap_platform != 3 ? 0
+                                   : font.groups.empty()   ? font.cmap_encoding
+                                                           : 10;
     std::string table;
     Put16(table, 0);
+    if (font.mac_byte_map.empty()) {
+        Put16(table, 1);
+        Put16(table, font.cmap_platform);
+        Put16(table, encoding);
+        Put32(table, 12);
+        return table + sub;
+    }
+    std::string bytes;
+    Put16(bytes, 0);
+    Put16(bytes, 262);
+    Put16(bytes, 0);
+    for (std::size_t code = 0; code < 256; ++code)
+        bytes += static_cast<char>(code < font.mac_byte_map.size() ? font.mac_byte_map[code] : 0);
+    Put16(table, 2);
     Put16(table, 1);
-    Put16(table, 3);
-    Put16(table, font.cmap_encoding);
-    Put32(table, 12);
-    return table + sub;
+    Put16(table, 0);
+    Put32(table, 20);
+    Put16(table, font.cmap_platform);
+    Put16(table, encoding);
+    Put32(table, 20 + static_cast<std::uint32_t>(bytes.size()));
+    return table + bytes + sub;
 }
 
 std::string NameTable(const BuiltFont& font) {
@@ -135,6 +166,10 @@ std::string BuiltFont::Build() const {
     tables["glyf"] = glyf;
     tables["loca"] = loca;
     tables["cmap"] = CharacterMap(*this);
+    std::string maxp;
+    Put32(maxp, 0x00005000);
+    Put16(maxp, glyph_count.value_or(static_cast<std::uint16_t>(glyphs.size())));
+    tables["maxp"] = maxp;
     tables["name"] = NameTable(*this);
 
     for (const std::string& tag : omit)
@@ -179,6 +214,21 @@ std::size_t TableOffset(const std::string& file, const std::string& tag) {
         }
     }
     return 0;
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+std::vector<std::pair<std::string, std::size_t>> Directory(const std::string& file) {
+    const std::size_t count = Read32(file, 4) >> 16;
+    std::vector<std::pair<std::string, std::size_t>> entries;
+    for (std::size_t i = 0; i < count; ++i)
+        entries.emplace_back(file.substr(12 + 16 * i, 4), 12 + 16 * i);
+    return entries;
 }
 
 } // namespace font_test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace font_test {
@@ -22,6 +23,13 @@ struct BuiltFont {
     std::uint16_t italic_fraction = 0;
     std::uint32_t fixed_pitch = 0;
     std::uint16_t cmap_encoding = 1;
+    // The platform of the segments' subtable: 3 Windows, 1 Macintosh (encoding 0, Roman codes).
+    std::uint16_t cmap_platform = 3;
+    // When not empty, a Macintosh Roman subtable of format 0 listed first: a glyph per code.
+    std::vector<std::uint8_t> mac_byte_map;
+    // When not empty, the Windows subtable is of format 12 (encoding 10) with these groups of
+    // first code point, last code point and first glyph, in place of the segments.
+    std::vector<std::array<std::uint32_t, 3>> groups;
 
     // A code point range; with glyph_ids it maps through the glyph array, else by delta.
     struct Segment {
@@ -43,6 +51,8 @@ struct BuiltFont {
         std::array<std::int16_t, 4> box = {}; // xMin, yMin, xMax, yMax
     };
     std::vector<std::optional<Glyph>> glyphs; // nullopt: an empty glyph (no outline)
+    // The glyph count maxp gives; the number of glyphs when not set.
+    std::optional<std::uint16_t> glyph_count;
 
     struct Name {
         std::uint16_t platform = 3;
@@ -64,5 +74,9 @@ std::string Patch16(std::string bytes, std::size_t at, std::uint16_t value);
 std::string Patch32(std::string bytes, std::size_t at, std::uint32_t value);
 // The position of a table in a built or real file (0 when not listed).
 std::size_t TableOffset(const std::string& file, const std::string& tag);
+// The 32-bit big-endian value at a position.
+std::uint32_t Read32(const std::string& bytes, std::size_t at);
+// The tags of a file's table directory and the positions of their entries, in its order.
+std::vector<std::pair<std::string, std::size_t>> Directory(const std::string& file);
 
 } // namespace font_test

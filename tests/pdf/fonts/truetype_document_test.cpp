@@ -277,4 +277,128 @@ TEST_F(TrueTypeDocument, LoadingBeforeTheDocumentIsOpenKeepsNoRecord) {
     EXPECT_NE(Bytes().find("/Name /AABC12+Early /BaseFont /Arial "), std::string::npos);
 }
 
+KERBOLT_TEST_LABEL(oracle, "TrueTypeDocument.ATablePastTheEndIsRefusedWithNothingWritten");
+TEST_F(TrueTypeDocument, ATablePastTheEndIsRefusedWithNothingWritten) {
+    pdf_.BeginDoc(Path());
+    const std::int64_t before = Writer().output_position;
+    int variant = 0;
+    for (const std::string& source :
+         {kDejaVuMono,
+          std::string("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")}) {
+        const std::string font = testing_support::ReadFileBytes(source);
+        const auto size = static_cast<std::uint32_t>(font.size());
+        for (const auto& [tag, entry] : font_test::Directory(font)) {
+            const std::uint32_t offset = font_test::Read32(font, entry + 8);
+            // The offset past the end, and the length one byte past it.
+            for (const auto& [at, value] :
+                 {std::pair{entry + 8, size + 16}, std::pair{entry + 12, size - offset + 1}}) {
+                const std::string path = dir_.File("damaged" + std::to_string(++variant) + ".ttf");
+                testing_support::WriteFileBytes(path, font_test::Patch32(font, at, value));
+                EXPECT_EQ(pdf_.AddFont(path, "Damaged"), "") << source << " " << tag;
+                EXPECT_EQ(pdf_.ErrNumber(), 9) << source << " " << tag;
+            }
+        }
+    }
+    EXPECT_EQ(Fonts().list.size(), 0U);
+    EXPECT_EQ(Writer().output_position, before);
+    FinishWithLine("Damaged", "Standard");
+    EXPECT_EQ(Bytes().find("/FontFile2"), std::string::npos);
+}
+
+KERBOLT_TEST_LABEL(oracle, "TrueTypeDocument.ARenamedTableIsRefusedOrDrawnWithoutAComplaint");
+TEST_F(TrueTypeDocument, ARenamedTableIsRefusedOrDrawnWithoutAComplaint) {
+    // Each table's tag damaged in turn (its first letter in the other case): a table the reader
+    // or a viewer needs is then missing, and the font is refused; without any other the font
+    // is embedded, and every reader draws it without a complaint.
+    const std::string source = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    const std::string font = testing_support::ReadFileBytes(source);
+    pdf_.BeginDoc(Path());
+    std::vector<std::string> placed;
+    std::vector<std::string> refused;
+    for (const auto& [tag, entry] : font_test::Directory(font)) {
+        std::string damaged = font;
+        damaged[entry] = static_cast<char>(damaged[entry] ^ 0x20);
+        const std::string path = dir_.File("renamed-" + std::to_string(entry) + ".ttf");
+        testing_support::WriteFileBytes(path, damaged);
+        const std::int64_t before = Writer().output_position;
+        const std::string alias = pdf_.AddFont(path, "Renamed" + std::to_string(entry));
+        if (alias.empty()) {
+            EXPECT_EQ(pdf_.ErrNumber(), 9) << tag;
+            EXPECT_EQ(Writer().output_position, before) << tag;
+            refused.push_back(tag);
+            continue;
+        }
+        pdf_.BeginPage();
+        pdf_.SetFont(alias, 12);
+        const std::string name = tag.substr(0, tag.find(' ')); // "cvt " without its blank
+        pdf_.DrawText(20, 40, name + " renamed");
+        pdf_.EndPage();
+        placed.push_back(name);
+    }
+    // Those the reader reads or a viewer needs for a simple font are the refused ones.
+    EXPECT_EQ(refused, (std::vector<std::string>{"OS/2", "cmap", "glyf", "head", "hhea", "hmtx",
+                                                 "loca", "maxp", "name", "post"}));
+    ASSERT_FALSE(placed.empty());
+    pdf_.EndDoc();
+    ExpectValidPdf();
+    for (const char* command : {"mutool draw -q -o /dev/null -F pnm %f 2>&1 | grep -v ICC",
+                                "pdftoppm -r 20 %f %f-page 2>&1"}) {
+        EXPECT_EQ(Run(command).out, "") << command;
+    }
+    std::string text;
+    for (const std::string& tag : placed)
+        text += tag + " renamed\n\n\f";
+    EXPECT_EQ(Run("pdftotext %f - 2>&1").out, text);
+}
+
+// A real face whose only character map for text is the Macintosh Roman one: the Windows and
+// Unicode platform records are renamed to a platform no reader uses for text.
+std::string MacintoshOnly(const std::string& font) {
+    std::string copy = font;
+    const std::size_t cmap = font_test::TableOffset(font, "cmap");
+    const std::size_t count = font_test::Read32(font, cmap) & 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = cmap + 4 + 8 * i;
+        if (font[record + 1] != 1) copy = font_test::Patch16(copy, record, 2);
+    }
+    return copy;
+}
+
+KERBOLT_TEST_LABEL(oracle, "TrueTypeDocument.AMacintoshMapGivesEachCharacterItsOwnWidth");
+TEST_F(TrueTypeDocument, AMacintoshMapGivesEachCharacterItsOwnWidth) {
+    const std::string source = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    const std::string path = dir_.File("mac.ttf");
+    testing_support::WriteFileBytes(path, MacintoshOnly(testing_support::ReadFileBytes(source)));
+    pdf_.BeginDoc(Path());
+    ASSERT_EQ(pdf_.AddFont(path, "Mac"), "Mac");
+    ASSERT_EQ(pdf_.ErrNumber(), 0) << pdf_.ErrDescription();
+    // FreeType's widths of the unchanged face, through its Unicode map, for every code of the
+    // code page whose character the Macintosh Roman set holds too.
+    std::istringstream reference(ReferenceWidths(source, "cp1252"));
+    const auto macintosh = testing_support::RunCommand(
+        "/usr/bin/python3 -c \"import sys\nfor c in range(32, 256):\n  try: "
+        "bytes([c]).decode('cp1252').encode('mac_roman'); print(1)\n  except Exception: "
+        "print(0)\"");
+    ASSERT_EQ(macintosh.status, 0) << macintosh.out;
+    std::istringstream shared(macintosh.out);
+    std::string width;
+    for (std::size_t code = 32; std::getline(reference, width, ','); ++code) {
+        int in_both = 0;
+        ASSERT_TRUE(shared >> in_both);
+        if (in_both == 1) EXPECT_EQ(std::to_string(Font(0).widths[code]), width) << code;
+    }
+    pdf_.SetFont("Mac", 10);
+    const std::string text = pagora::Pagora::FromUtf8("Café Ängström ‰ «Œuvre»");
+    const float measured = pdf_.GetTextWidth(text);
+    EXPECT_EQ(pdf_.AddFont(source, "Windows"), "Windows");
+    pdf_.SetFont("Windows", 10);
+    EXPECT_FLOAT_EQ(measured, pdf_.GetTextWidth(text));
+    pdf_.SetFont("Mac", 10);
+    FinishWithLine("Mac", text);
+    const auto drawn = Run("mutool draw -q -o /dev/null -F pnm %f 2>&1");
+    EXPECT_EQ(drawn.out.find("error"), std::string::npos) << drawn.out;
+    EXPECT_EQ(Run("pdftoppm -r 20 %f " + dir_.File("p") + " 2>&1").out, "");
+    EXPECT_EQ(Run("pdftotext -enc UTF-8 %f - 2>&1").out, "Café Ängström ‰ «Œuvre»\n\n\f");
+}
+
 } // namespace

@@ -296,14 +296,15 @@ TEST(TrueTypeReader, DamagedFilesRecordTheFailedStepsAndKeepWhatCouldBeRead) {
         std::string full_name;
     };
     const Case cases[] = {
-        {"empty", "", "table directory:9 OS/2:9 head:9 hhea:9 post:9 cmap:9 hmtx:9 loca:9 name:9 ",
+        {"empty", "",
+         "table directory:9 OS/2:9 head:9 maxp:9 hhea:9 glyf:9 post:9 cmap:9 hmtx:9 loca:9 name:9 ",
          0, ""},
         {"no units per em", font_test::Patch16(sound, head + 18, 0), "head:11 ", 0, "BuiltFace"},
         {"units per em beyond 16 bits signed", font_test::Patch16(sound, head + 18, 40000),
          "head:6 ", 0, "BuiltFace"},
         {"head table past the end", font_test::Patch32(sound, 12 + 16 * 3 + 8, 0x7FFFFFF0),
-         "head:9 loca:9 ", 0, "BuiltFace"},
-        {"no hmtx table", without_widths.Build(), "hmtx:9 ", 0, "BuiltFace"},
+         "table directory:9 head:9 loca:9 ", 0, "BuiltFace"},
+        {"no hmtx table", without_widths.Build(), "hhea:9 hmtx:9 ", 0, "BuiltFace"},
         {"width beyond 16 bits", huge_advance.Build(), "hmtx:6 ", 0, "BuiltFace"},
         {"glyph array beyond the cmap table", font_test::Patch16(sound, cmap + 12 + 6, 0x7FFE),
          "cmap:9 ", 250, "BuiltFace"},
@@ -329,6 +330,149 @@ TEST(TrueTypeReader, EveryCutOfARealFontIsReadWithinItsBytes) {
         EXPECT_FALSE(metrics.failures.empty()) << length;
     }
     EXPECT_TRUE(Read(font).failures.empty());
+}
+
+TEST(TrueTypeReader, ATablePastTheEndOfTheFileFailsWhicheverTableItIs) {
+    // Real files list tables the reader never reads (hinting programs, layout tables); a viewer
+    // reads them, so each one counts.
+    for (const std::string& font :
+         {ThreeGlyphs().Build(), testing_support::ReadFileBytes(kDejaVu + "DejaVuSans.ttf"),
+          testing_support::ReadFileBytes(kLiberation + "LiberationSerif-Italic.ttf")}) {
+        const auto size = static_cast<std::uint32_t>(font.size());
+        ASSERT_TRUE(Read(font).failures.empty()) << Steps(Read(font));
+        for (const auto& [tag, entry] : font_test::Directory(font)) {
+            SCOPED_TRACE(tag);
+            const std::uint32_t offset = font_test::Read32(font, entry + 8);
+            for (const auto& [at, value] :
+                 {std::pair{entry + 8, size}, std::pair{entry + 8, size + 4},
+                  std::pair{entry + 8, 0xFFFFFFF0u}, std::pair{entry + 12, size - offset + 1},
+                  std::pair{entry + 12, 0xFFFFFFFFu}}) {
+                const TrueTypeMetrics metrics = Read(font_test::Patch32(font, at, value));
+                EXPECT_NE(Steps(metrics).find("table directory:9"), std::string::npos)
+                    << at - entry << " " << value << ": " << Steps(metrics);
+            }
+        }
+    }
+}
+
+TEST(TrueTypeReader, TablesAViewerNeedsMustHoldWhatTheFontDeclares) {
+    const std::string sound = ThreeGlyphs().Build();
+    const std::size_t hhea = font_test::TableOffset(sound, "hhea");
+    const std::size_t maxp = font_test::TableOffset(sound, "maxp");
+    BuiltFont without_maxp = ThreeGlyphs();
+    without_maxp.omit = {"maxp"};
+    BuiltFont without_glyf = ThreeGlyphs();
+    without_glyf.omit = {"glyf"};
+    BuiltFont fewer_glyphs = ThreeGlyphs();
+    fewer_glyphs.glyph_count = 2; // the loca table holds more: allowed
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string failures; // empty: none
+    } cases[] = {
+        {"no glyphs", font_test::Patch16(sound, maxp + 4, 0), "maxp:9 "},
+        {"no maxp table", without_maxp.Build(), "maxp:9 "},
+        {"no glyf table", without_glyf.Build(), "glyf:9 loca:9 "},
+        {"more glyphs than locations", font_test::Patch16(sound, maxp + 4, 5), "loca:9 "},
+        {"no long metric", font_test::Patch16(sound, hhea + 34, 0), "hhea:9 "},
+        {"more long metrics than hmtx holds", font_test::Patch16(sound, hhea + 34, 5), "hhea:9 "},
+        {"another outline format", font_test::Patch32(sound, 0, 0x4F54544F), "table directory:9 "},
+        {"a collection", font_test::Patch32(sound, 0, 0x74746366), "table directory:9 "},
+        {"no tables", font_test::Patch16(sound, 4, 0), ""},
+        {"fewer glyphs than locations", fewer_glyphs.Build(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrueTypeMetrics metrics = Read(c.bytes);
+        if (std::string(c.what) == "no tables") {
+            EXPECT_NE(Steps(metrics).find("table directory:9"), std::string::npos)
+                << Steps(metrics);
+        } else {
+            EXPECT_EQ(Steps(metrics), c.failures);
+        }
+    }
+    // A code mapped to a glyph the font does not have gets glyph 0's width, as viewers draw
+    // glyph 0 for it.
+    const TrueTypeMetrics fewer = Read(fewer_glyphs.Build());
+    EXPECT_EQ(fewer.widths['A'], 600);
+    EXPECT_EQ(fewer.widths['B'], 250);
+    EXPECT_EQ(fewer.widths['C'], 250);
+}
+
+TEST(TrueTypeReader, MacintoshAndFullUnicodeMapsGiveTheirGlyphs) {
+    // Codes of the Western code page through the Macintosh Roman map: 'A' (0x41), e acute
+    // (0xE9 in the code page, 0x8E on the Macintosh), the euro (0x80, absent there) and the
+    // per mille sign (0x89 in the code page, 0xE4 on the Macintosh).
+    BuiltFont mac_bytes = ThreeGlyphs();
+    mac_bytes.cmap_platform = 1;
+    mac_bytes.segments = {};
+    mac_bytes.mac_byte_map.assign(256, 0);
+    mac_bytes.mac_byte_map['A'] = 1;
+    mac_bytes.mac_byte_map[0x8E] = 2;
+    mac_bytes.mac_byte_map[0xE4] = 3;
+    BuiltFont mac_segments = ThreeGlyphs();
+    mac_segments.cmap_platform = 1;
+    mac_segments.segments = {{'A', 'A', static_cast<std::int16_t>(1 - 'A')},
+                             {0x8E, 0x8E, static_cast<std::int16_t>(2 - 0x8E)},
+                             {0xE4, 0xE4, static_cast<std::int16_t>(3 - 0xE4)}};
+    BuiltFont full = ThreeGlyphs();
+    full.groups = {{'A', 'A', 1}, {0xE9, 0xE9, 2}, {0x2030, 0x2030, 3}, {0x1F600, 0x1F64F, 1}};
+    for (const BuiltFont* font : {&mac_bytes, &mac_segments, &full}) {
+        const TrueTypeMetrics metrics = Read(font->Build());
+        EXPECT_TRUE(metrics.failures.empty()) << Steps(metrics);
+        EXPECT_FALSE(metrics.symbolic);
+        EXPECT_EQ(metrics.widths['A'], 600);
+        EXPECT_EQ(metrics.widths[0xE9], 700);
+        EXPECT_EQ(metrics.widths[0x89], 800);
+        EXPECT_EQ(metrics.widths[0x80], 250);
+        EXPECT_EQ(metrics.widths['B'], 250);
+    }
+    // A font whose maps a viewer cannot read for text (Unicode platform only) is refused: its
+    // widths would all be glyph 0's.
+    BuiltFont unicode_platform = ThreeGlyphs();
+    unicode_platform.cmap_platform = 0;
+    EXPECT_EQ(Steps(Read(unicode_platform.Build())), "cmap:9 ");
+}
+
+KERBOLT_TEST_LABEL(oracle, "TrueTypeReader.TheMacintoshRomanTableMatchesAnIndependentCodec");
+TEST(TrueTypeReader, TheMacintoshRomanTableMatchesAnIndependentCodec) {
+    // The test font maps each Macintosh code to the glyph of its own number.
+    const auto codec = testing_support::RunCommand(
+        "/usr/bin/python3 -c \"import sys; sys.stdout.write(' '.join(str(ord(c)) for c in "
+        "bytes(range(128, 256)).decode('mac_roman')))\"");
+    ASSERT_EQ(codec.status, 0) << codec.out;
+    std::istringstream points(codec.out);
+    BuiltFont font = ThreeGlyphs();
+    font.cmap_platform = 1;
+    font.segments = {};
+    font.mac_byte_map.assign(256, 0);
+    font.advances.clear();
+    font.glyphs.clear();
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        font.advances.push_back(static_cast<std::uint16_t>(1000 + glyph));
+        font.glyphs.emplace_back(std::nullopt);
+        font.mac_byte_map[static_cast<std::size_t>(glyph)] = static_cast<std::uint8_t>(glyph);
+    }
+    // The code pages that hold each Macintosh character tell its width: a code of a code page
+    // whose character has Macintosh code m gets 1000 + m.
+    std::map<int, int> mac_of_point;
+    for (int code = 128, point = 0; points >> point; ++code)
+        mac_of_point[point] = code;
+    ASSERT_EQ(mac_of_point.size(), 128U);
+    const std::string built = font.Build();
+    int checked = 0;
+    for (const int charset : {0, 161, 162, 186, 204, 238}) {
+        const TrueTypeMetrics metrics = Read(built, charset);
+        ASSERT_TRUE(metrics.failures.empty()) << Steps(metrics);
+        const auto& map = pagora::detail::GetCharsetUnicodeMap(charset);
+        for (std::size_t code = 128; code < 256; ++code) {
+            const auto mac = mac_of_point.find(static_cast<int>(map[code]));
+            if (mac == mac_of_point.end()) continue;
+            EXPECT_EQ(metrics.widths[code], 1000 + mac->second) << charset << " " << code;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
 }
 
 } // namespace
