@@ -12,7 +12,10 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kerbolt {
@@ -123,6 +126,21 @@ FtpStatus StatusOf(CURLcode code) {
     default:
         return FtpStatus::Failed;
     }
+}
+
+// Opens a file to receive a download, emptied, readable by its owner alone: what comes down is
+// the account's data file (its password, the IBAN) or its signed mandate.
+std::FILE* OpenPrivately(const std::string& path) {
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "wb");
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    // A file that was there before keeps its mode through O_TRUNC.
+    std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) ::close(fd);
+    return file;
+#endif
 }
 
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
@@ -270,7 +288,7 @@ FtpStatus CurlFtp::Download(const std::string& remote_path, const std::string& l
     CurlHandle curl = OpenSession();
     if (!curl) return FtpStatus::SessionFailed;
     // Created before the transfer: an empty remote file gives an empty local file.
-    FileHandle file(std::fopen(local_path.c_str(), "wb"));
+    FileHandle file(OpenPrivately(local_path));
     if (!file) return FtpStatus::Failed;
 
     SetCommonOptions(curl.get(), config_, UrlOf(remote_path));
