@@ -66,8 +66,7 @@ constexpr int kSendBufferBytes = 64 * 1024;
 int LimitSendBuffer(void*, curl_socket_t socket, curlsocktype) {
     const int bytes = kSendBufferBytes;
 #ifdef _WIN32
-    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes),
-               sizeof bytes);
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 #else
     setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 #endif

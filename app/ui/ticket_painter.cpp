@@ -142,8 +142,8 @@ double ShownHeight(const QFontMetricsF& metrics, const QStringList& lines, qsize
                    double width) {
     const QString shown = lines.mid(0, count).join(QLatin1Char('\n'));
     constexpr double kUnbounded = 1e6;
-    return metrics.boundingRect(QRectF(0, 0, width, kUnbounded), Qt::AlignLeft | Qt::AlignTop,
-                                shown)
+    return metrics
+        .boundingRect(QRectF(0, 0, width, kUnbounded), Qt::AlignLeft | Qt::AlignTop, shown)
         .height();
 }
 

@@ -14,9 +14,9 @@ struct FtpFaults {
     long die_after_upload = -1;   // ends itself when an upload has received this many bytes
     int slow_ms = 0;              // waits this long before each download and upload
     // A slow or stalling link, and encryption.
-    long rate = 0;             // bytes a second each transfer moves at most (0: no limit)
-    long stall_after = -1;     // a transfer stops moving, its connection open, after this many bytes
-    std::string tls_pem;       // offers TLS with this certificate and key (PEM)
+    long rate = 0;         // bytes a second each transfer moves at most (0: no limit)
+    long stall_after = -1; // a transfer stops moving, its connection open, after this many bytes
+    std::string tls_pem;   // offers TLS with this certificate and key (PEM)
     bool tls_required = false; // with tls_pem: no sign-in or transfer without TLS
 };
 

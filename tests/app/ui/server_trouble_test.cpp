@@ -43,7 +43,9 @@ struct TroubledServer {
         EXPECT_TRUE(testing_support::WriteSampleTickets(DataFile(), 40));
         testing_support::WriteFileBytes(harness.ServerFile("000NZFAP"), ReadFileBytes(DataFile()));
     }
-    ~TroubledServer() { EXPECT_TRUE(ProcessEventsUntil([this] { return !runner.Busy(); })); }
+    ~TroubledServer() {
+        EXPECT_TRUE(ProcessEventsUntil([this] { return !runner.Busy(); }));
+    }
     const std::string& DataFile() const { return harness.context->state.DataFile; }
     // Prints a ticket and waits until its transfer and the question after it are done.
     void Print(frmMain& window) {

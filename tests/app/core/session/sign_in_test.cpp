@@ -118,8 +118,8 @@ TEST_F(SignInTest, UnreachableServerWithoutLocalFileCreatesNoAccount) {
 // certificate is not trusted, in the window's language, and no account is made meanwhile.
 TEST_F(SignInTest, AnUntrustedServerIsNamedAndCreatesNoAccount) {
     ftp_.status = FtpStatus::Untrusted;
-    for (const std::int16_t language : {texts::kFrench, texts::kGerman, texts::kEnglish,
-                                        texts::kItalian}) {
+    for (const std::int16_t language :
+         {texts::kFrench, texts::kGerman, texts::kEnglish, texts::kItalian}) {
         state_.Language = language;
         EXPECT_EQ(Attempt("a@b.ch", "secret1"), SignInNext::Stay);
         EXPECT_EQ(prompts_.shown.back(), texts::UntrustedServerMessage(language));
