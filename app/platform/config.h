@@ -17,11 +17,15 @@ struct ServerConfig {
     std::string ftp_user = kFtpUser;
     std::string ftp_password = kFtpPassword;
     // A dead or hung server must not hold the program: limits for connecting, for each reply and
-    // for a whole transfer. The data file is small, so short limits suffice.
-    // Set at build time (KERBOLT_FTP_CONNECT_TIMEOUT, KERBOLT_FTP_TRANSFER_TIMEOUT).
+    // for a transfer that has stalled (no byte moved for that long). A transfer that moves is
+    // never cut by these: on a slow link a large data file takes longer than any of them, and
+    // only the generous cap over a whole transfer bounds it.
+    // Set at build time (KERBOLT_FTP_CONNECT_TIMEOUT, KERBOLT_FTP_TRANSFER_TIMEOUT,
+    // KERBOLT_FTP_TRANSFER_CAP).
     long ftp_connect_timeout_s = KERBOLT_FTP_CONNECT_TIMEOUT;
     long ftp_response_timeout_s = KERBOLT_FTP_TRANSFER_TIMEOUT;
     long ftp_transfer_timeout_s = KERBOLT_FTP_TRANSFER_TIMEOUT;
+    long ftp_transfer_cap_s = KERBOLT_FTP_TRANSFER_CAP;
     std::string web_url = KERBOLT_WEB_URL;         // version file
     std::string notify_url = KERBOLT_NOTIFY_URL;   // notification script
     std::string product_url = KERBOLT_PRODUCT_URL; // installer and terms pages

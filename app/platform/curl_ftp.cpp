@@ -9,6 +9,14 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kerbolt {
 
@@ -49,6 +57,22 @@ std::string PercentEncodePath(const std::string& path) {
     return out;
 }
 
+// The most an upload leaves in the system's send buffer. Once the last byte is handed over, the
+// server's final reply is waited for with the reply time-out alone, and no progress shows
+// meanwhile; a send buffer grown to a megabyte on a slow link would take longer to drain than
+// that, and a transfer still moving would be cut after all.
+constexpr int kSendBufferBytes = 64 * 1024;
+
+int LimitSendBuffer(void*, curl_socket_t socket, curlsocktype) {
+    const int bytes = kSendBufferBytes;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+#endif
+    return CURL_SOCKOPT_OK;
+}
+
 void SetCommonOptions(CURL* curl, const ServerConfig& config, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // The account is handed over apart from the URL, so that it never shows in one.
@@ -63,10 +87,14 @@ void SetCommonOptions(CURL* curl, const ServerConfig& config, const std::string&
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config.ftp_connect_timeout_s);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, config.ftp_response_timeout_s);
+    // A transfer is given up when it has stalled: less than a byte a second over the transfer
+    // time-out. One that moves goes on, however long the file takes on a slow link; a fixed
+    // total would cut a large data file on every try and it would never reach the server. Only
+    // a generous cap bounds a whole operation.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, config.ftp_response_timeout_s);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT,
-                     config.ftp_connect_timeout_s + config.ftp_transfer_timeout_s);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, config.ftp_transfer_timeout_s);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, config.ftp_transfer_cap_s);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &LimitSendBuffer);
     // The password and the data file travel encrypted when the server offers it, in the clear
     // otherwise.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
@@ -90,9 +118,28 @@ FtpStatus StatusOf(CURLcode code) {
         return FtpStatus::Unreachable;
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return FtpStatus::NotFound;
+    // Told apart from a server that cannot be reached: the user can do something about it (have
+    // the certificate trusted), and nothing will change by waiting.
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return FtpStatus::Untrusted;
     default:
         return FtpStatus::Failed;
     }
+}
+
+// Opens a file to receive a download, emptied, readable by its owner alone: what comes down is
+// the account's data file (its password, the IBAN) or its signed mandate.
+std::FILE* OpenPrivately(const std::string& path) {
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "wb");
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    // A file that was there before keeps its mode through O_TRUNC.
+    std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) ::close(fd);
+    return file;
+#endif
 }
 
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
@@ -240,7 +287,7 @@ FtpStatus CurlFtp::Download(const std::string& remote_path, const std::string& l
     CurlHandle curl = OpenSession();
     if (!curl) return FtpStatus::SessionFailed;
     // Created before the transfer: an empty remote file gives an empty local file.
-    FileHandle file(std::fopen(local_path.c_str(), "wb"));
+    FileHandle file(OpenPrivately(local_path));
     if (!file) return FtpStatus::Failed;
 
     SetCommonOptions(curl.get(), config_, UrlOf(remote_path));

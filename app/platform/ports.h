@@ -74,6 +74,8 @@ enum class FtpStatus {
     Unreachable,   // no connection or no sign-in to the server
     NotFound,      // the server was reached and holds no such file
     Failed,        // any other failure (local file, transfer broken off)
+    Untrusted,     // the server offered encryption under a certificate this computer does not
+                   // trust: refused before the account's password was sent
 };
 
 // Transfers to and from the operator's FTP server, one connection per call. Remote paths are

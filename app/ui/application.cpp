@@ -91,6 +91,11 @@ bool Application::Start() {
         context_.exit.Exit(1);
         return false;
     }
+    // A server refused for its certificate would otherwise fail in silence, start after start.
+    if (decision.sync && decision.sync->outcome == web::SyncOutcome::Untrusted) {
+        context_.prompts.Show(texts::UntrustedServerMessage(context_.state.Language),
+                              MessageIcon::Exclamation);
+    }
     // A ticket printed while this computer could not reach the server may share its reference
     // with another computer's: the user is to tell the operator.
     if (decision.sync && !decision.sync->shared_references.empty()) {

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -445,23 +446,26 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
             texts::SharedReferenceMessage(state.Language, claimed.shared_references),
             MessageIcon::Exclamation);
     }
-    if (!claimed.saved.uploaded) OfferUploadAgain();
+    if (!claimed.saved.uploaded) OfferUploadAgain(claimed.server_untrusted);
 }
 
-void frmMain::OfferUploadAgain() {
+void frmMain::OfferUploadAgain(bool untrusted) {
     const store::State& state = context_.state;
-    const std::string question =
-        texts::frmMain::Message(state.Language, texts::frmMain::kMsgUploadFailed) + "\n" +
-        texts::RetryQuestion(state.Language);
+    const std::string question = texts::NotUpdatedQuestion(
+        state.Language, texts::frmMain::Message(state.Language, texts::frmMain::kMsgUploadFailed),
+        untrusted);
     // The upload stays owed either way: the next save or start sends it.
     if (!context_.prompts.Ask(question, MessageIcon::Information)) return;
     // Copies: the window's state may change while the job runs.
-    auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey] {
-        return web::UploadDataFile(ftp, file, key);
+    const auto refused = std::make_shared<std::atomic<bool>>(false);
+    auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey, refused] {
+        const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/true);
+        *refused = sync.outcome == web::SyncOutcome::Untrusted;
+        return sync.uploaded;
     };
     const QPointer<frmMain> self(this);
-    auto report = [self](bool uploaded) {
-        if (self && !uploaded) self->OfferUploadAgain();
+    auto report = [self, refused](bool uploaded) {
+        if (self && !uploaded) self->OfferUploadAgain(*refused);
     };
     if (context_.transfers == nullptr) {
         report(upload());

@@ -51,7 +51,8 @@ private:
     void PrintClaimed(const kerbolt::ticket::ClaimedTicket& claimed,
                       const ticket::TicketEntry& entry);
     // Tells that the server's copy is behind and sends the data file again on Yes.
-    void OfferUploadAgain();
+    // `untrusted`: the server was refused for its certificate, which the question names.
+    void OfferUploadAgain(bool untrusted);
     void FetchMandate();
     void cmbPrinters_Click();
     // A setting the settings file did not take: it holds for this run only.

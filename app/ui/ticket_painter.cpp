@@ -133,11 +133,27 @@ namespace {
 constexpr double kSmallestPointSize = 5.0;
 constexpr double kPointSizeStep = 0.25;
 
-// How many lines of a font fit a height whole; the first line always counts.
-qsizetype LinesFitting(const QFontMetricsF& metrics, double height) {
-    return std::max<qsizetype>(
-        1, static_cast<qsizetype>(std::floor((height - metrics.height()) / metrics.lineSpacing())) +
-               1);
+// The height the first `count` lines take in a preview label, measured as the label lays them
+// out. The label sets each line at a whole pixel below the one before, so a stack of lines is
+// taller than their line spacing adds up to; a box counted by the spacing alone lost the bottom
+// of its last line on the screen (the long texts of some languages fill the box to its last
+// pixel), while the paper, which is not rounded so, showed it whole.
+double ShownHeight(const QFontMetricsF& metrics, const QStringList& lines, qsizetype count,
+                   double width) {
+    const QString shown = lines.mid(0, count).join(QLatin1Char('\n'));
+    constexpr double kUnbounded = 1e6;
+    return metrics
+        .boundingRect(QRectF(0, 0, width, kUnbounded), Qt::AlignLeft | Qt::AlignTop, shown)
+        .height();
+}
+
+// How many of the lines show whole in a box of `height`; the first line always counts.
+qsizetype LinesFitting(const QFontMetricsF& metrics, const QStringList& lines, double width,
+                       double height) {
+    qsizetype count = lines.size();
+    while (count > 1 && ShownHeight(metrics, lines, count, width) > height)
+        --count;
+    return std::max<qsizetype>(1, count);
 }
 
 } // namespace
@@ -160,7 +176,7 @@ TicketLabelText TicketLabelLayout(int label, const QString& text) {
         for (const QString& paragraph : paragraphs)
             layout.lines += WrapParagraph(paragraph, metrics, width);
         const bool fits =
-            layout.lines.size() <= LinesFitting(metrics, height) &&
+            ShownHeight(metrics, layout.lines, layout.lines.size(), width) <= height &&
             std::all_of(layout.lines.begin(), layout.lines.end(), [&](const QString& line) {
                 return metrics.horizontalAdvance(line) <= width;
             });
@@ -168,7 +184,7 @@ TicketLabelText TicketLabelLayout(int label, const QString& text) {
         if (!smallest) continue;
         // Even the smallest size does not hold it: a line partly below the box would show only
         // its upper half, and a word wider than the box shows what fits.
-        const qsizetype fitting = LinesFitting(metrics, height);
+        const qsizetype fitting = LinesFitting(metrics, layout.lines, width, height);
         if (layout.lines.size() > fitting) layout.lines.resize(fitting);
         for (QString& line : layout.lines)
             line = CutToWidth(line, metrics, width);

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 
+#include <atomic>
 #include <memory>
 
 namespace kerbolt::ui {
@@ -169,15 +170,35 @@ bool RunTransfer(TransferRunner* runner, const std::string& step,
     return runner->Wait(step, job);
 }
 
+namespace {
+
+// UploadDataFileWaiting; `untrusted` tells whether the server was refused for its certificate.
+bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state, bool& untrusted) {
+    std::atomic<bool> refused{false};
+    const bool uploaded =
+        RunTransfer(runner, texts::StepText(state.Language, texts::Step::Upload), [&] {
+            const web::SyncResult sync =
+                web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/true);
+            refused = sync.outcome == web::SyncOutcome::Untrusted;
+            return sync.uploaded;
+        });
+    untrusted = refused;
+    return uploaded;
+}
+
+} // namespace
+
 bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state) {
-    return RunTransfer(runner, texts::StepText(state.Language, texts::Step::Upload),
-                       [&] { return web::UploadDataFile(ftp, state.DataFile, state.AccountKey); });
+    bool untrusted = false;
+    return UploadWaiting(runner, ftp, state, untrusted);
 }
 
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated) {
-    const std::string question = not_updated + "\n" + texts::RetryQuestion(state.Language);
-    while (!UploadDataFileWaiting(runner, ftp, state)) {
+    bool untrusted = false;
+    while (!UploadWaiting(runner, ftp, state, untrusted)) {
+        const std::string question =
+            texts::NotUpdatedQuestion(state.Language, not_updated, untrusted);
         if (!prompts.Ask(question, MessageIcon::Exclamation)) return false;
     }
     return true;

@@ -45,6 +45,19 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back("--die-after-upload");
             args.push_back(std::to_string(faults.die_after_upload));
         }
+        if (faults.rate > 0) {
+            args.push_back("--rate");
+            args.push_back(std::to_string(faults.rate));
+        }
+        if (faults.stall_after >= 0) {
+            args.push_back("--stall-after");
+            args.push_back(std::to_string(faults.stall_after));
+        }
+        if (!faults.tls_pem.empty()) {
+            args.push_back("--tls");
+            args.push_back(faults.tls_pem);
+            if (faults.tls_required) args.push_back("--tls-required");
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -99,6 +112,17 @@ bool FtpServer::Ended(double seconds) {
 
 std::string FtpServer::Log() const {
     return ReadFileBytes(log_path_);
+}
+
+bool MakeSelfSignedPem(const std::string& path) {
+    const std::string key = path + ".key";
+    const std::string certificate = path + ".crt";
+    const CommandResult made = RunCommand(
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout " +
+        ShellQuoted(key) + " -out " + ShellQuoted(certificate) + " >/dev/null 2>&1; echo $?");
+    if (made.out != "0\n") return false;
+    WriteFileBytes(path, ReadFileBytes(key) + ReadFileBytes(certificate));
+    return true;
 }
 
 int ClosedLoopbackPort() {

@@ -13,6 +13,11 @@ struct FtpFaults {
     long die_after_download = -1; // ends itself when a download has sent this many bytes
     long die_after_upload = -1;   // ends itself when an upload has received this many bytes
     int slow_ms = 0;              // waits this long before each download and upload
+    // A slow or stalling link, and encryption.
+    long rate = 0;         // bytes a second each transfer moves at most (0: no limit)
+    long stall_after = -1; // a transfer stops moving, its connection open, after this many bytes
+    std::string tls_pem;   // offers TLS with this certificate and key (PEM)
+    bool tls_required = false; // with tls_pem: no sign-in or transfer without TLS
 };
 
 class FtpServer {
@@ -41,5 +46,9 @@ private:
 
 // A port of 127.0.0.1 on which nothing listens (it was free a moment ago).
 int ClosedLoopbackPort();
+
+// Makes a self-signed certificate for 127.0.0.1 with its key, both in the PEM file `path`, with
+// openssl (a net test's outside program); false when it could not.
+bool MakeSelfSignedPem(const std::string& path);
 
 } // namespace testing_support

@@ -13,15 +13,24 @@ Faults on request, to show what the client does when the server misbehaves:
                           (the bytes received so far stay in the file, as after a crash);
   --slow SECONDS          wait that long before each download and upload, each connection on a
                           thread of its own, so that two clients' transfers overlap.
+
+A slow or stalling link, and encryption:
+  --rate BYTES_PER_SEC    send and receive the data of each transfer at most this fast;
+  --stall-after N         a transfer stops moving once N bytes went through, its connection
+                          left open and silent;
+  --tls PEM               offer TLS with the certificate and key in PEM (a self-signed one
+                          when the test makes it so);
+  --tls-required          with --tls, refuse the sign-in and every transfer without TLS.
 """
 import argparse
 import logging
 import os
+import socket
 import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 USER = "tqwz_lunarok"
@@ -39,13 +48,27 @@ def main():
     parser.add_argument("--die-after-download", type=int)
     parser.add_argument("--die-after-upload", type=int)
     parser.add_argument("--slow", type=float, default=0)
+    # A slow or stalling link, and encryption.
+    parser.add_argument("--rate", type=int, default=0)
+    parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--tls")
+    parser.add_argument("--tls-required", action="store_true")
     args = parser.parse_args()
 
     os.makedirs(os.path.join(args.root, "web", "ctrl", "KB", "Mandats"), exist_ok=True)
     log = open(args.log, "a", encoding="utf-8", buffering=1)
     logging.basicConfig(level=logging.CRITICAL)  # pyftpdlib's own chatter stays off
 
-    class LoggingHandler(FTPHandler):
+    command_handler = FTPHandler
+    if args.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler  # needs python3-openssl
+
+        command_handler = TLS_FTPHandler
+        command_handler.certfile = args.tls
+        command_handler.tls_control_required = args.tls_required
+        command_handler.tls_data_required = args.tls_required
+
+    class LoggingHandler(command_handler):
         def pre_process_command(self, line, cmd, arg):
             log.write("PASS ****\n" if cmd == "PASS" else (cmd + (" " + arg if arg else "")) + "\n")
             if args.slow > 0 and cmd in ("RETR", "STOR"):
@@ -81,12 +104,63 @@ def main():
 
         handle_read_event = handle_read  # the base class binds its own method under this name
 
+    class SlowLinkDTPHandler(ThrottledDTPHandler):
+        """Moves the data no faster than --rate; with --stall-after, stops moving it for good
+        once that many bytes went through, the connection staying open."""
+
+        read_limit = args.rate
+        write_limit = args.rate
+        moved = 0
+        stalled = False
+
+        def __init__(self, sock, cmd_channel):
+            super().__init__(sock, cmd_channel)
+            if args.rate > 0:
+                # The link is what is slow, not the server's reading: little waits in its buffers.
+                for option in (socket.SO_RCVBUF, socket.SO_SNDBUF):
+                    self.socket.setsockopt(socket.SOL_SOCKET, option, 16384)
+
+        def _stall_if_due(self):
+            if args.stall_after is None or self.stalled or self.moved < args.stall_after:
+                return
+            log.write("STALLED after %d bytes\n" % self.moved)
+            # Out of the loop for good: no more reads or writes, and the socket stays open.
+            self.stalled = True
+            self._cancel_throttler()
+            self.del_channel()
+
+        # Nothing brings a stalled transfer back into the loop.
+        def add_channel(self, map=None, events=None):
+            if not self.stalled:
+                super().add_channel(map, events)
+
+        def modify_ioloop_events(self, events, logdebug=False):
+            if not self.stalled:
+                super().modify_ioloop_events(events, logdebug)
+
+        def recv(self, buffer_size):
+            chunk = super().recv(buffer_size)
+            self.moved += len(chunk)
+            self._stall_if_due()
+            return chunk
+
+        def send(self, data):
+            if args.stall_after is not None:
+                data = data[:max(0, args.stall_after - self.moved)]
+            sent = super().send(data)
+            self.moved += sent
+            self._stall_if_due()
+            return sent
+
     if args.hang:
         # The connection is accepted and then nothing comes: no greeting, no reply.
         LoggingHandler.handle = lambda self: None
     if args.die_after_download is not None or args.die_after_upload is not None:
         LoggingHandler.dtp_handler = FaultyDTPHandler
         LoggingHandler.use_sendfile = False  # every byte passes through send()
+    if args.rate > 0 or args.stall_after is not None:
+        LoggingHandler.dtp_handler = SlowLinkDTPHandler
+        LoggingHandler.use_sendfile = False
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(USER, PASSWORD, os.path.abspath(args.root), perm="elradfmwMT")

@@ -64,8 +64,8 @@ enum class Server { Running, Stopped, Hung };
 class UiHarness {
 public:
     // `faults` go to the stand-in it starts; `shared_ftp_port` makes it use the stand-in of
-    // another harness instead (a second computer of one account). A hung server is given up
-    // after `hung_timeout_s` seconds.
+    // another harness instead (a second computer of one account). A hung server, or a transfer
+    // that stalls, is given up after `hung_timeout_s` seconds.
     explicit UiHarness(Server server = Server::Running, testing_support::FtpFaults faults = {},
                        int shared_ftp_port = 0, long hung_timeout_s = 2)
         : paths_(dir.File("data/Kerbolt"), dir.File("tmp")),
@@ -82,7 +82,7 @@ public:
             ftp_server = std::make_unique<testing_support::FtpServer>(
                 dir.File("ftp"), dir.File("ftp.log"), 300, faults);
             config.ftp_port = ftp_server->Port();
-            if (faults.hang) {
+            if (faults.hang || faults.stall_after >= 0) {
                 config.ftp_connect_timeout_s = hung_timeout_s;
                 config.ftp_response_timeout_s = hung_timeout_s;
                 config.ftp_transfer_timeout_s = hung_timeout_s;

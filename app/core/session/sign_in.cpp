@@ -5,6 +5,7 @@
 #include "app/core/store/stored_text.h"
 #include "app/core/texts/connect_texts.h"
 #include "app/core/texts/desktop_texts.h"
+#include "app/core/texts/transfer_texts.h"
 #include "app/core/web/data_transfers.h"
 
 #include <algorithm>
@@ -84,6 +85,10 @@ SignInNext SignIn::Attempt(const std::string& mail_text, const std::string& pass
     }
     // Without an answer from the server the address may well have an account there; a new one
     // made now would overwrite it at its first upload.
+    if (sync.outcome == web::SyncOutcome::Untrusted) {
+        prompts_.Show(texts::UntrustedServerMessage(state_.Language), MessageIcon::Exclamation);
+        return SignInNext::Stay;
+    }
     if (sync.outcome != web::SyncOutcome::NotOnServer) {
         prompts_.Show(texts::frmConnect::LoginMessage(state_.Language,
                                                       texts::frmConnect::kServerUnreachableMessage),

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <unordered_set>
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -535,10 +536,33 @@ bool ReplaceContent(const std::string& requested, std::string_view bytes, bool /
     return false;
 }
 #else
+// Creates a new temporary file beside `path`, under a name no file has, with `mode` narrowed by
+// the file-creation mask as every new file is; its name goes to `temp`. -1 when it cannot.
+int CreateTemporary(const std::string& path, mode_t mode, std::string& temp) {
+    static constexpr char kNameCharacters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        temp = path + std::string(kTempSuffix);
+        for (int i = 0; i < 6; ++i)
+            temp += kNameCharacters[random() % (sizeof kNameCharacters - 1)];
+        // O_EXCL: a name taken meanwhile is tried again, never overwritten.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 bool ReplaceContent(const std::string& requested, std::string_view bytes, bool owner_only) {
     const std::string path = ResolvedTarget(requested);
-    std::string temp = path + std::string(kTempSuffix) + "XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // The file is created with its mode rather than by changing the process's file-creation mask
+    // to learn it: the mask is the whole process's, and a transfer beside the windows creates
+    // files at any moment. A file holding a password is its owner's alone from its first byte;
+    // any other file keeps the mode it had, and a new one gets the usual mode.
+    struct stat old {};
+    const bool keeps_mode = !owner_only && ::stat(path.c_str(), &old) == 0;
+    std::string temp;
+    const int fd = CreateTemporary(path, owner_only || keeps_mode ? 0600 : 0666, temp);
     if (fd < 0) return false;
     bool ok = true;
     std::size_t done = 0;
@@ -550,23 +574,11 @@ bool ReplaceContent(const std::string& requested, std::string_view bytes, bool o
         else
             done += static_cast<std::size_t>(n);
     }
+    if (ok && owner_only) ok = ::fchmod(fd, 0600) == 0;
+    if (ok && keeps_mode) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     // The new content must be on the disk before the rename makes it the file.
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    // mkstemp creates the file for its owner only. A file holding a password stays so; any other
-    // file keeps the mode it had, and a new one gets the usual mode.
-    if (ok && !owner_only) {
-        struct stat old {};
-        mode_t mode = 0;
-        if (::stat(path.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ok = ::chmod(temp.c_str(), mode) == 0;
-    }
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;

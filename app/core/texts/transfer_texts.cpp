@@ -49,6 +49,27 @@ std::string RetryQuestion(int language) {
     return Pick(language, kText);
 }
 
+std::string UntrustedServerMessage(int language) {
+    static const Texts4 kText = {
+        "Le certificat du serveur n'est pas reconnu comme digne de confiance par cet ordinateur ; "
+        "la connexion a été refusée. Les tickets restent sur cet ordinateur jusqu'à ce que le "
+        "certificat soit reconnu.",
+        "Das Zertifikat des Servers wird von diesem Computer nicht als vertrauenswürdig "
+        "anerkannt; die Verbindung wurde abgelehnt. Die Belege bleiben auf diesem Computer, bis "
+        "das Zertifikat anerkannt ist.",
+        "The server's certificate is not trusted by this computer; the connection was refused. "
+        "The tickets stay on this computer until the certificate is trusted.",
+        "Il certificato del server non è considerato attendibile da questo computer; la "
+        "connessione è stata rifiutata. I ticket restano su questo computer finché il certificato "
+        "non sarà riconosciuto."};
+    return Pick(language, kText);
+}
+
+std::string NotUpdatedQuestion(int language, const std::string& not_updated, bool untrusted) {
+    return not_updated + "\n" + (untrusted ? UntrustedServerMessage(language) + "\n" : "") +
+           RetryQuestion(language);
+}
+
 std::string SharedReferenceMessage(int language, const std::vector<std::string>& references) {
     static const Texts4 kText = {
         "Ces références de paiement ont été imprimées sur deux tickets, l'un pendant que cet "

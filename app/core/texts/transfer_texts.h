@@ -23,6 +23,16 @@ std::string ServerSkippedMessage(int language);
 // a question whose Yes sends the data again at once.
 std::string RetryQuestion(int language);
 
+// Shown when the server offered an encrypted connection under a certificate this computer does
+// not trust: the connection was refused before anything was sent, and the tickets stay on this
+// computer until the certificate is trusted. Without it the user would see only that the data
+// could not be updated, and try again in vain.
+std::string UntrustedServerMessage(int language);
+
+// The question after an upload that failed: the window's `not_updated` message, why when the
+// server's certificate is not trusted, and RetryQuestion.
+std::string NotUpdatedQuestion(int language, const std::string& not_updated, bool untrusted);
+
 // Shown when a synchronisation found one printed payment reference on two tickets (one printed
 // while this computer could not reach the server, the other on another computer): both tickets
 // stay recorded; the operator needs to be told which payment belongs to which.

@@ -32,6 +32,7 @@ ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntr
     claimed.saved.uploaded = claimed.saved.written && sync.uploaded;
     claimed.numbered_with_server = sync.changed_with_server && sync.uploaded;
     claimed.shared_references = sync.shared_references;
+    claimed.server_untrusted = sync.outcome == web::SyncOutcome::Untrusted;
     return claimed;
 }
 

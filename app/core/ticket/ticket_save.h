@@ -32,6 +32,8 @@ struct ClaimedTicket {
     bool numbered_with_server = false;
     // References printed on two tickets, found by this synchronisation (see SyncResult).
     std::vector<std::string> shared_references;
+    // True when the server was refused for its certificate: the user is told why.
+    bool server_untrusted = false;
 };
 
 // Records a ticket for the entry and uploads the data file, in one synchronisation: the

@@ -79,6 +79,8 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
         return fail(SyncOutcome::Failed);
     case FtpStatus::Unreachable:
         return fail(SyncOutcome::Unreachable);
+    case FtpStatus::Untrusted:
+        return fail(SyncOutcome::Untrusted);
     case FtpStatus::NotFound:
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
@@ -290,6 +292,8 @@ SyncResult SyncRun::Run() {
         return report_session();
     case FtpStatus::Unreachable:
         return give_up(SyncOutcome::Unreachable);
+    case FtpStatus::Untrusted:
+        return give_up(SyncOutcome::Untrusted);
     default:
         // Held; or a server that makes no lock: the check after each upload still finds an
         // upload that came in between.
@@ -306,6 +310,8 @@ SyncResult SyncRun::Run() {
             return report_session();
         case FtpStatus::Unreachable:
             return give_up(SyncOutcome::Unreachable);
+        case FtpStatus::Untrusted:
+            return give_up(SyncOutcome::Untrusted);
         case FtpStatus::NotFound: {
             fs::remove(temp, ec);
             if (round == 0) result.outcome = SyncOutcome::NotOnServer;

@@ -38,6 +38,7 @@ enum class SyncOutcome {
     Foreign,     // the server sent something that is no data file of this account: ignored
     NotOnServer, // the server was reached and holds no copy
     Unreachable, // the server could not be reached or refused the sign-in
+    Untrusted,   // the server's certificate is not trusted: nothing was sent or fetched
     Failed,      // the transfer layer could not be set up, or the transfer or the local
                  // replacement failed
 };

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +175,26 @@ TEST_F(FtpTransfers, MandateComesDownOnlyWhenTheServerHasOne) {
     EXPECT_EQ(r.size, 15);
     EXPECT_EQ(ReadFileBytes(local), "%PDF-1.4 signed");
     EXPECT_EQ(FilesIn(data), std::vector<std::string>{"Mandat_000NZFAP.pdf"});
+}
+
+// What comes down is the account's data file or its mandate: readable by its owner alone from
+// its first byte, whether the file is new or was there with a wider mode, whatever the mask.
+TEST_F(FtpTransfers, ADownloadIsItsOwnersAlone) {
+    WriteFileBytes(ServerFile("000NZFAP"), "[INFOS]\r\npwd=secret\r\n");
+    const mode_t users_mask = ::umask(002);
+    const std::string fresh = (data / "fresh").string();
+    const std::string existing = (data / "existing").string();
+    WriteFileBytes(existing, "older and longer content");
+    ASSERT_EQ(::chmod(existing.c_str(), 0664), 0);
+    for (const std::string& local : {fresh, existing}) {
+        SCOPED_TRACE(local);
+        EXPECT_TRUE(web::DownloadFile(*ftp, web::DataFileDownloadPath("000NZFAP"), local));
+        struct stat st {};
+        ASSERT_EQ(::stat(local.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(ReadFileBytes(local), "[INFOS]\r\npwd=secret\r\n");
+    }
+    ::umask(users_mask);
 }
 
 TEST_F(FtpTransfers, WrongAccountCountsAsUnreachable) {

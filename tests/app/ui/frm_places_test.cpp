@@ -177,5 +177,28 @@ TEST_F(FrmPlaces, LimitsAndWordsOfTheCurrentLanguage) {
     EXPECT_EQ(store::ReadPlaces(state.DataFile).at(0).Proprietaire, "1");
 }
 
+// A server refused for its certificate: the question after the save says why the server's copy
+// is behind, in the window's language, and the spots stay saved on this computer.
+TEST_F(FrmPlaces, AServerRefusedForItsCertificateIsNamedWhenTheSpotsAreSaved) {
+    state.Language = texts::kItalian;
+    testing_support::FtpFaults faults;
+    faults.tls_pem = dir.File("server.pem");
+    ASSERT_TRUE(testing_support::MakeSelfSignedPem(faults.tls_pem));
+    server.emplace(dir.File("ftp"), dir.File("ftp.log"), 300, faults);
+    ftp.emplace(FtpConfig(server->Port()));
+    QPointer<frmPlaces> window = new frmPlaces(Context());
+    Click(window, "cmdAddPlace");
+    Type(window, "txtNPlace", QStringLiteral("B1"));
+    Click(window, "cmdSavePlace");
+    prompts.answer = false;
+    Click(window, "cmdSave");
+    ASSERT_EQ(prompts.shown, std::vector<std::string>{texts::NotUpdatedQuestion(
+                                 state.Language, "main message 4", /*untrusted=*/true)});
+    EXPECT_NE(prompts.shown[0].find(texts::UntrustedServerMessage(texts::kItalian)),
+              std::string::npos);
+    EXPECT_EQ(store::ReadPlaces(state.DataFile).at(0).IdPlace, "B1");
+    EXPECT_EQ(server->Log().find("PASS"), std::string::npos);
+}
+
 } // namespace
 } // namespace kerbolt::ui::testing

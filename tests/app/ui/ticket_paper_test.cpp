@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +226,65 @@ TEST(TicketPaperLanguages, EveryWordOfTheDefaultTextsPrintsWhole) {
             }
             if (!word.empty()) EXPECT_TRUE(printed.count(word) > 0) << word;
             word.clear();
+        }
+    }
+}
+
+// The lowest row with ink when `shown`'s text is drawn by a label like it, as wide but with room
+// to spare below, so that nothing can cut it; -1 when it draws no ink.
+int LowestInkRow(const QLabel& shown) {
+    QLabel free;
+    free.setFont(shown.font());
+    free.setAlignment(shown.alignment());
+    free.setText(shown.text());
+    free.setAutoFillBackground(true);
+    QPalette white = free.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    free.setPalette(white);
+    free.setFixedSize(shown.width(), shown.height() * 2 + 40);
+    const QImage image = free.grab().toImage();
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) return y;
+    return -1;
+}
+
+// Every preview label, in every language, shows its last line whole: drawn with room below, its
+// text puts no ink below the label's own height. The default texts of some languages fill the
+// text's box to its last line, where a box counted by line spacing alone cut the bottom of that
+// line off on the screen. Texts with letters reaching below the line fill it in every language
+// too.
+TEST(TicketPreviewLanguages, EveryLabelShowsItsLastLineWhole) {
+    UiHarness harness{testing_support::Server::Stopped};
+    harness.SignedIn(texts::kFrench);
+    ASSERT_TRUE(store::WriteAccount(harness.context->state.DataFile, "a@b.ch", "secret1"));
+    ASSERT_TRUE(store::WritePlaces(harness.context->state.DataFile,
+                                   {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
+    const std::string low_letters = "gjpqy, gjpqy; gjpqy";
+    for (const bool own_texts : {false, true}) {
+        for (std::int16_t language = 1; language <= 4; ++language) {
+            SCOPED_TRACE(std::to_string(language) + (own_texts ? " low letters" : " defaults"));
+            harness.SignedIn(language);
+            store::State& state = harness.context->state;
+            if (own_texts) {
+                // As many lines of low letters as the text's box can hold, and then one more.
+                state.TicketTitle = low_letters + " " + low_letters;
+                state.TicketText.clear();
+                for (int i = 0; i < 13; ++i)
+                    state.TicketText += low_letters + "\r\n";
+                state.TicketText += low_letters;
+            }
+            frmMain window(*harness.context);
+            window.show();
+            Control<QComboBox>(&window, "cmbPlace")->setCurrentIndex(0);
+            Control<QLineEdit>(&window, "txtPlaques")->setText(QStringLiteral("VD 1 gjpqy"));
+            for (int label = 0; label < ticket::kTicketLabelCount; ++label) {
+                const QLabel* shown =
+                    Control<QLabel>(&window, ("lblBV" + std::to_string(label)).c_str());
+                EXPECT_LT(LowestInkRow(*shown), shown->height())
+                    << "label " << label << ": " << shown->text().toStdString();
+            }
         }
     }
 }

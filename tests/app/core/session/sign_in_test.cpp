@@ -4,6 +4,7 @@
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/texts/connect_texts.h"
 #include "app/core/texts/desktop_texts.h"
+#include "app/core/texts/transfer_texts.h"
 #include "app/core/web/data_transfers.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ini_dump.h"
@@ -111,6 +112,48 @@ TEST_F(SignInTest, UnreachableServerWithoutLocalFileCreatesNoAccount) {
         EXPECT_FALSE(fs::exists(DataFile()));
         EXPECT_EQ(sign_in_.FailedAttempts(), 0);
     }
+}
+
+// A server refused for its certificate is not "unreachable": the user learns that the
+// certificate is not trusted, in the window's language, and no account is made meanwhile.
+TEST_F(SignInTest, AnUntrustedServerIsNamedAndCreatesNoAccount) {
+    ftp_.status = FtpStatus::Untrusted;
+    for (const std::int16_t language :
+         {texts::kFrench, texts::kGerman, texts::kEnglish, texts::kItalian}) {
+        state_.Language = language;
+        EXPECT_EQ(Attempt("a@b.ch", "secret1"), SignInNext::Stay);
+        EXPECT_EQ(prompts_.shown.back(), texts::UntrustedServerMessage(language));
+        EXPECT_EQ(prompts_.icons.back(), MessageIcon::Exclamation);
+    }
+    EXPECT_FALSE(fs::exists(DataFile()));
+    EXPECT_EQ(sign_in_.FailedAttempts(), 0);
+}
+
+// Each language names the certificate, says the tickets stay on this computer, and reads as its
+// own text rather than another language's.
+TEST(UntrustedServerText, EachLanguageNamesTheCertificateAndWhereTheTicketsStay) {
+    const struct {
+        std::int16_t language;
+        const char* certificate;
+        const char* stay;
+    } cases[] = {
+        {texts::kFrench, "certificat du serveur", "restent sur cet ordinateur"},
+        {texts::kGerman, "Zertifikat des Servers", "bleiben auf diesem Computer"},
+        {texts::kEnglish, "server's certificate", "stay on this computer"},
+        {texts::kItalian, "certificato del server", "restano su questo computer"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = texts::UntrustedServerMessage(c.language);
+        EXPECT_NE(text.find(c.certificate), std::string::npos) << text;
+        EXPECT_NE(text.find(c.stay), std::string::npos) << text;
+        // The question after a failed upload carries the reason only when there is one.
+        const std::string with = texts::NotUpdatedQuestion(c.language, "X", true);
+        const std::string without = texts::NotUpdatedQuestion(c.language, "X", false);
+        EXPECT_EQ(with, "X\n" + text + "\n" + texts::RetryQuestion(c.language));
+        EXPECT_EQ(without, "X\n" + texts::RetryQuestion(c.language));
+    }
+    // Before a language is chosen the message reads in French, as the start-up's others do.
+    EXPECT_EQ(texts::UntrustedServerMessage(0), texts::UntrustedServerMessage(texts::kFrench));
 }
 
 TEST_F(SignInTest, ServersCopySignsInAndRemembersOnlyWhenAsked) {

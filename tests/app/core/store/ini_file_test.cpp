@@ -16,6 +16,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -327,6 +328,49 @@ TEST(IniFile, EditsReadAndWriteAsLinesOfTheirOwn) {
         }
     }
 }
+
+#ifndef _WIN32
+// The modes the written files get, under the file-creation masks users set: a file holding a
+// password is its owner's alone, a file that existed keeps its mode, a new one gets the usual mode
+// (0666 narrowed by the mask), and the mask itself is left as it was.
+TEST(IniFileModes, EachFileGetsItsModeWhateverTheMask) {
+    const auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    const mode_t users_mask = ::umask(022);
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        ::umask(mask);
+        const std::string fresh = dir.File("Param.ini");
+        const std::string kept = dir.File("kept.ini");
+        const std::string secret = dir.File("000NZFAP");
+        WriteFileBytes(kept, "old");
+        ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+        WriteFileBytes(secret, "old");
+        ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
+
+        EXPECT_TRUE(WriteFileAtomically(fresh, "new"));
+        EXPECT_TRUE(WriteFileAtomically(kept, "new"));
+        EXPECT_TRUE(WriteFileAtomically(secret, "new", /*owner_only=*/true));
+        EXPECT_TRUE(WriteFileAtomically(dir.File("new_secret"), "new", /*owner_only=*/true));
+        EXPECT_EQ(mode_of(fresh), 0666 & ~mask);
+        EXPECT_EQ(mode_of(kept), 0640u);
+        EXPECT_EQ(mode_of(secret), 0600u);
+        EXPECT_EQ(mode_of(dir.File("new_secret")), 0600u);
+        EXPECT_EQ(ReadFileBytes(kept), "new");
+        // The mask is what the test set: nothing changed it.
+        EXPECT_EQ(::umask(mask), mask);
+        // Nothing but the files themselves is left in the folder.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  4);
+    }
+    ::umask(users_mask);
+}
+#endif
 
 } // namespace
 } // namespace kerbolt::store

@@ -1,0 +1,178 @@
+// Transfers over a slow link, over a link that stalls, and to a server that offers encryption
+// under a certificate this computer does not trust, against the stand-in FTP server. Nothing here
+// is timed against the clock but the limits of the behaviour itself: a transfer lasts at least
+// as long as the stand-in's rate makes it, and one that stalls ends well before the cap.
+#include "app/core/store/records.h"
+#include "app/core/web/data_transfers.h"
+#include "app/platform/curl_ftp.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace kerbolt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FtpFaults;
+using testing_support::FtpServer;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+constexpr const char* kKey = "000NZFAP";
+constexpr long kConnectS = 1;
+constexpr long kTransferS = 1; // no byte for this long (as libcurl measures it): stalled
+constexpr long kCapS = 300;
+
+ServerConfig LinkConfig(int port) {
+    ServerConfig config;
+    config.ftp_host = "127.0.0.1";
+    config.ftp_port = port;
+    config.ftp_connect_timeout_s = kConnectS;
+    config.ftp_response_timeout_s = 4;
+    config.ftp_transfer_timeout_s = kTransferS;
+    config.ftp_transfer_cap_s = kCapS;
+    return config;
+}
+
+// Bytes of every value in no order, so that neither a text-mode transfer nor compression passes
+// them unchanged.
+std::string Noise(std::size_t size) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(size));
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Direction {
+    const char* name;
+    bool upload;
+    std::size_t size;
+};
+
+// A stand-in showing `faults` and a client for it, in a folder of their own.
+struct Link {
+    explicit Link(const FtpFaults& faults)
+        : server((dir.Path() / "server").string(), dir.File("ftp.log"), 200, faults),
+          ftp(LinkConfig(server.Port())) {}
+
+    // Moves `bytes` up from the local file to the server's data file, or down from it.
+    FtpStatus Move(const Direction& d, const std::string& bytes) {
+        if (d.upload) {
+            WriteFileBytes(local, bytes);
+            return ftp.Upload(local, web::DataFileUploadPath(kKey));
+        }
+        WriteFileBytes(remote, bytes);
+        return ftp.Download(web::DataFileDownloadPath(kKey), local);
+    }
+
+    TempDir dir;
+    fs::path remote = dir.Path() / "server/web/ctrl/KB" / kKey;
+    std::string local = dir.File(kKey);
+    FtpServer server;
+    CurlFtp ftp;
+};
+
+KERBOLT_TEST_LABEL(net, "FtpLink.*");
+
+// A data file of some 3,000 tickets over a link of 60 KB/s takes many times the time-outs: it
+// arrives whole, however long it takes, as long as it moves.
+TEST(FtpLink, ATransferThatMovesIsNeverCutWhateverItLasts) {
+    const Direction directions[] = {{"upload", true, 1'200'000}, {"download", false, 300'000}};
+    for (const Direction& d : directions) {
+        SCOPED_TRACE(d.name);
+        FtpFaults faults;
+        faults.rate = 60'000;
+        Link link(faults);
+        const std::string bytes = Noise(d.size);
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(link.Move(d, bytes), FtpStatus::Ok);
+        const double lasted = SecondsSince(start);
+        EXPECT_TRUE(ReadFileBytes(d.upload ? link.remote : fs::path(link.local)) == bytes);
+        // The stand-in's rate made it outlast a fixed total of the connect and transfer limits,
+        // the bound that used to cut it.
+        EXPECT_GT(lasted, static_cast<double>(kConnectS + kTransferS));
+        EXPECT_EQ(link.server.Log().find("STALLED"), std::string::npos);
+        // Up under its temporary name, then renamed into place: nothing else is left.
+        if (d.upload) {
+            for (const auto& entry : fs::directory_iterator(link.remote.parent_path()))
+                EXPECT_EQ(entry.path().filename(), entry.is_directory() ? "Mandats" : kKey);
+        }
+    }
+}
+
+// A transfer that stops moving is given up once it has stalled for the transfer time-out, long
+// before the cap, and counts as a server that cannot be reached.
+TEST(FtpLink, ATransferThatStallsEndsLongBeforeTheCap) {
+    const Direction directions[] = {{"upload", true, 3'000'000}, {"download", false, 300'000}};
+    for (const Direction& d : directions) {
+        SCOPED_TRACE(d.name);
+        FtpFaults faults;
+        faults.stall_after = 50'000;
+        Link link(faults);
+        if (d.upload) WriteFileBytes(link.remote, "the server's copy before");
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(link.Move(d, Noise(d.size)), FtpStatus::Ok);
+        EXPECT_LT(SecondsSince(start), kCapS / 2.0);
+        EXPECT_NE(link.server.Log().find("STALLED"), std::string::npos) << link.server.Log();
+        // A cut upload never takes the place of the server's copy.
+        if (d.upload) EXPECT_EQ(ReadFileBytes(link.remote), "the server's copy before");
+    }
+}
+
+// A server that offers TLS (or requires it) under a self-signed certificate: every operation is
+// refused as untrusted before the account's name or password goes out, and the synchronisation
+// says so, leaving the local file as it was and the upload owed.
+TEST(FtpLink, AServerWithAnUntrustedCertificateIsRefusedBeforeTheSignIn) {
+    TempDir certificates;
+    const std::string pem = certificates.File("server.pem");
+    ASSERT_TRUE(testing_support::MakeSelfSignedPem(pem));
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "TLS required" : "TLS offered");
+        FtpFaults faults;
+        faults.tls_pem = pem;
+        faults.tls_required = required;
+        Link link(faults);
+        CurlFtp& ftp = link.ftp;
+        const std::string& local = link.local;
+        const fs::path& remote = link.remote;
+        ASSERT_TRUE(store::WriteAccount(local, "a@b.ch", "secret1"));
+        WriteFileBytes(remote, ReadFileBytes(local));
+        ASSERT_TRUE(store::WriteIndemnite(
+            local, 0, store::MakeIndemniteRecord(0, {}, "VD 1", "50", kKey, 0)));
+        const std::string before = ReadFileBytes(local);
+
+        EXPECT_EQ(ftp.Download(web::DataFileDownloadPath(kKey), link.dir.File("copy")),
+                  FtpStatus::Untrusted);
+        EXPECT_EQ(ftp.Upload(local, web::DataFileUploadPath(kKey)), FtpStatus::Untrusted);
+        EXPECT_EQ(ftp.Lock(web::DataFileLockPath(kKey)), FtpStatus::Untrusted);
+        const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, local, kKey, true);
+        EXPECT_EQ(sync.outcome, web::SyncOutcome::Untrusted);
+        EXPECT_FALSE(sync.uploaded);
+        EXPECT_EQ(ReadFileBytes(local), before);
+        EXPECT_TRUE(web::UploadOwed(local));
+
+        const std::string log = link.server.Log();
+        EXPECT_NE(log.find("AUTH "), std::string::npos) << log;
+        EXPECT_EQ(log.find("USER"), std::string::npos) << log;
+        EXPECT_EQ(log.find("PASS"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(remote.string() + ".lock"));
+    }
+}
+
+} // namespace
+} // namespace kerbolt
