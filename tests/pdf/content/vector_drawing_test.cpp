@@ -174,7 +174,10 @@ TEST_F(VectorDrawings, PageLevelOperatorsAroundTheDrawingAreNotCountedAsSkipped)
         // A showpage inside the drawing does not end it on a placed drawing.
         {"mid showpage", {"showpage"}, {}, 0, ""},
         // Inside the drawing a save or restore counts: the state it brackets is not followed.
-        {"inner pair", {"gsave"}, {"gsave", "0.5 g", "grestore", "0 0 m", "2 2 l", "S"}, 2,
+        {"inner pair",
+         {"gsave"},
+         {"gsave", "0.5 g", "grestore", "0 0 m", "2 2 l", "S"},
+         2,
          "gsave, grestore"},
         {"restore then more", {}, {"restore", "0 0 m", "2 2 l", "S"}, 1, "restore"},
         // Lines that only look like page operators are what they are.
@@ -206,9 +209,8 @@ TEST_F(VectorDrawings, PageLevelOperatorsAroundTheDrawingAreNotCountedAsSkipped)
             const std::string name = std::string(trailer ? "trailer" : "showpage") + ".eps";
             EXPECT_EQ(Place(name, text), Concat(Concat(kPlaced, expected), {"Q"}))
                 << c.name << " " << name;
-            const auto drawing =
-                pagora::detail::ConvertEps({reinterpret_cast<const std::uint8_t*>(text.data()),
-                                            text.size()});
+            const auto drawing = pagora::detail::ConvertEps(
+                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
             EXPECT_EQ(drawing.skipped_lines, c.skipped) << c.name << " " << name;
             EXPECT_EQ(drawing.skipped_operators, c.operators) << c.name << " " << name;
             ExpectError(c.skipped == 0 ? 0 : 321, name);
