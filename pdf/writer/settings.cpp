@@ -68,7 +68,11 @@ void Pagora::SetDocProperty(const std::string& DocTitle, const std::string& DocS
                             const std::string& DocProducer, const std::string& DocKeywords) try {
     auto& s = m_->writer;
     s.title = DocTitle;
-    if (!s.bookmarks.empty()) s.bookmarks.front().caption = DocTitle;
+    s.info_charset = m_->fonts.font_encoding;
+    if (!s.bookmarks.empty()) {
+        s.bookmarks.front().caption = DocTitle;
+        s.bookmarks.front().charset = s.info_charset;
+    }
     s.subject = DocSubject;
     s.keywords = DocKeywords;
     if (!DocAuthor.empty()) s.author = DocAuthor;
