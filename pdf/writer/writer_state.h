@@ -54,6 +54,7 @@ struct PageLabelRecord {
     int style = 0;      // 1 decimal, 2 and 3 Roman, 4 and 5 letters
     std::string prefix;
     int first_value = -1; // -1: the style's default start
+    int charset = 0;      // of the prefix's code page: the font's in force when it was given
 };
 
 // One named destination.

@@ -189,6 +189,51 @@ TEST_F(RichDocument, EveryAlignmentHandsOnTheWholeTextInOrder) {
     EXPECT_GT(words, 100);
 }
 
+// A word wider than its box is cut to the box with the cut marker in every alignment, in the
+// call's style and inside a tag, as a text box cuts it: poppler finds every word between the
+// box's edges, the cut word's beginning and the marker, and none of the letters cut off.
+TEST_F(RichDocument, AWordWiderThanItsBoxStaysInsideItInEveryAlignment) {
+    pdf.SetTextTag("b", "", 0, 1);
+    const std::int32_t aligns[] = {8, 2, 4, 64, 16 | 2, 32 | 4};
+    const std::string texts[] = {"Le mot supercalifragilistic est long.",
+                                 "Le mot <b>supercalifragilistic</b> est long."};
+    pdf.BeginDoc(path);
+    pdf.SetFont("Arial", 12);
+    for (const std::int32_t align : aligns) {
+        for (const std::string& text : texts) {
+            pdf.BeginPage();
+            EXPECT_EQ(pdf.DrawTextRich(100, 100, 60, 200, text, align, 0), "") << align;
+            pdf.EndPage();
+        }
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0);
+    int status = -1;
+    EXPECT_EQ(ErrorsOf("qpdf --check '" + path + "'", &status), "");
+    EXPECT_EQ(status, 0);
+    const auto text = testing_support::RunCommand("pdftotext -enc UTF-8 '" + path + "' -");
+    ASSERT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.find("istic"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("supercal"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\u2026"), std::string::npos) << text.out;
+    const auto boxes =
+        testing_support::RunCommand("pdftotext -bbox '" + path + "' - | grep '<word'");
+    ASSERT_EQ(boxes.status, 0);
+    std::size_t at = 0;
+    int words = 0;
+    while ((at = boxes.out.find("xMin=\"", at)) != std::string::npos) {
+        float x_min = 0, y_min = 0, x_max = 0;
+        ASSERT_EQ(std::sscanf(boxes.out.c_str() + at, "xMin=\"%f\" yMin=\"%f\" xMax=\"%f\"", &x_min,
+                              &y_min, &x_max),
+                  3);
+        EXPECT_GE(x_min, 99.5f) << boxes.out.substr(at, 80);
+        EXPECT_LE(x_max, 160.5f) << boxes.out.substr(at, 80);
+        ++words;
+        ++at;
+    }
+    EXPECT_EQ(words, 5 * static_cast<int>(std::size(aligns) * std::size(texts)));
+}
+
 TEST_F(RichDocument, ATableWithSpansBordersAndRoundedCorners) {
     pdf.BeginDoc(path);
     pdf.BeginPage();

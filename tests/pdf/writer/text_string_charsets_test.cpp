@@ -51,7 +51,9 @@ TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
         // dashes) or not at all (no-break space, soft hyphen).
         {"5 \x80", 0, Utf16(u"5 €")},
         {"\x93q\x94 \x96", 0, Utf16(u"“q” –")},
-        {"a\xA0" "b\xAD", 0, Utf16(u"a\u00A0b\u00AD")},
+        {"a\xA0"
+         "b\xAD",
+         0, Utf16(u"a\u00A0b\u00AD")},
         // Bytes PDFDocEncoding reads as accents, and DEL.
         {"\x18\x7F", 0, Utf16(u"\u0018\u007F")},
         // Plain bytes that would be read as a byte-order mark.
@@ -65,7 +67,10 @@ TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
     }
     // Archival document information: only printable ASCII stays, control characters go.
     EXPECT_EQ(PdfTextString("Caf\xE9", 0, true), Utf16(u"Café"));
-    EXPECT_EQ(PdfTextString("a\x01" "b", 0, true), Utf16(u"ab"));
+    EXPECT_EQ(PdfTextString("a\x01"
+                            "b",
+                            0, true),
+              Utf16(u"ab"));
     EXPECT_EQ(PdfTextString("a\tb", 0, true), "a\tb");
 }
 
@@ -89,6 +94,7 @@ TEST_F(TextStringCharsets, NotesFieldsAndPropertiesReadBackInTheirCharacters) {
     pdf_.SetFont("Arial", 12, 0, 204);
     pdf_.SetDocProperty(Pagora::FromUtf8("Заголовок", 204), Pagora::FromUtf8("Тема", 204),
                         Pagora::FromUtf8("Автор", 204));
+    pdf_.SetLabel(1, Pagora::FromUtf8("Стр. ", 204));
     pdf_.BeginPage();
     float y = 20;
     for (const auto& s : scripts) {
@@ -101,6 +107,9 @@ TEST_F(TextStringCharsets, NotesFieldsAndPropertiesReadBackInTheirCharacters) {
         pdf_.AddBookmark(in(s.bookmark));
         std::string name = "data" + std::to_string(s.charset) + ".bin";
         EXPECT_TRUE(pdf_.AddAttach(attached, name, in(s.description)));
+        pdf_.BeginLayer(in(s.bookmark) + " 1");
+        pdf_.DrawText(10, y + 30, in(s.note));
+        pdf_.EndLayer();
         y += 40;
     }
     pdf_.EndPage();
@@ -131,6 +140,9 @@ with pdf.open_outline() as outline:
     for item in outline.root:
         for child in [item] + list(item.children):
             print("bookmark", child.title)
+for group in pdf.Root.OCProperties.OCGs:
+    print("layer", str(group.Name))
+print("label", str(pdf.Root.PageLabels.Nums[1].P))
 for name, spec in pdf.attachments.items():
     print("attachment", spec.description)
 )PY";
@@ -140,10 +152,10 @@ for name, spec in pdf.attachments.items():
     ASSERT_EQ(read.status, 0) << read.out;
     const std::string& out = read.out;
     for (const std::string& expected :
-         {"title Заголовок", "subject Тема", "author Автор", "note Заметка",
-          "bookmark Заголовок", "field Поле Значение поля Подсказка", "field Поле2 Два Один|Два",
-          "field Поле3 Значение поля", "bookmark Глава", "attachment Описание",
-          "note Σημείωση", "field Πεδίο Τιμή πεδίου Συμβουλή",
+         {"title Заголовок", "subject Тема", "author Автор", "note Заметка", "bookmark Заголовок",
+          "field Поле Значение поля Подсказка", "field Поле2 Два Один|Два",
+          "field Поле3 Значение поля", "bookmark Глава", "attachment Описание", "layer Глава 1",
+          "layer Κεφάλαιο 1", "label Стр. ", "note Σημείωση", "field Πεδίο Τιμή πεδίου Συμβουλή",
           "field Πεδίο2 Δύο Ένα|Δύο", "field Πεδίο3 Τιμή πεδίου", "bookmark Κεφάλαιο",
           "attachment Περιγραφή"}) {
         EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n" << out;
