@@ -41,6 +41,7 @@ struct LayerRecord {
     bool show_in_list = true;
     int object_number = 0; // set when the document ends
     std::string parent;    // empty for a top-level layer
+    int charset = 0;       // of the name's code page: the font's in force when it was given
 };
 
 // One membership group: content shown by the states of several layers.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace pagora::detail {
 
@@ -291,14 +292,51 @@ bool DrawsNothing(std::string_view op) {
     return false;
 }
 
+// How a line stands to the page around the drawing: "showpage" alone, or saves (of the graphic
+// state, the virtual memory or a dictionary on its stack) or restores alone, each possibly ending
+// in "showpage". Such lines draw nothing themselves.
+enum class PageLevel { kOther, kShowpage, kOpen, kClose };
+
+PageLevel PageLevelKind(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    ForEachToken(line, [&](std::size_t, std::string_view token) { tokens.push_back(token); });
+    while (!tokens.empty() && tokens.back() == "showpage")
+        tokens.pop_back();
+    if (tokens.empty()) return PageLevel::kShowpage;
+    const auto is_name = [](std::string_view token) {
+        return !token.empty() && !IsContentNumber(token) && token != "[" && token != "]" &&
+               token.front() != '(';
+    };
+    const std::size_t n = tokens.size();
+    // "gsave", "save", "/name save def", "name begin"
+    if ((n == 1 && (tokens[0] == "gsave" || tokens[0] == "save")) ||
+        (n == 3 && tokens[0].size() > 1 && tokens[0].front() == '/' && tokens[1] == "save" &&
+         tokens[2] == "def") ||
+        (n == 2 && is_name(tokens[0]) && tokens[0].front() != '/' && tokens[1] == "begin")) {
+        return PageLevel::kOpen;
+    }
+    // "grestore", "restore", "name restore", "end"
+    if ((n == 1 && (tokens[0] == "grestore" || tokens[0] == "restore" || tokens[0] == "end")) ||
+        (n == 2 && is_name(tokens[0]) && tokens[0].front() != '/' && tokens[1] == "restore")) {
+        return PageLevel::kClose;
+    }
+    return PageLevel::kOther;
+}
+
 // The converter's state between lines.
 struct Converter {
+    explicit Converter(EpsDrawing& into) : drawing(into) {}
+
     EpsDrawing& drawing;
     bool painted = false;   // a painting operator has consumed the current path
     bool pending = false;   // path or state operators since the last painting operator
     bool path_open = false; // a path begun and not yet painted or ended
+    bool begun = false;     // something of the drawing was met, drawn or not
+    // The restores after the last line of the drawing so far.
+    std::vector<std::string_view> pending_closes;
 
     void Write(std::string_view line) {
+        DrawingGoesOn();
         drawing.content += '\r';
         drawing.content += ContentLine(line);
         ForEachToken(line, [&](std::size_t, std::string_view token) {
@@ -312,6 +350,45 @@ struct Converter {
         std::string_view op;
         ForEachToken(line, [&](std::size_t, std::string_view token) { op = token; });
         if (op.empty() || DrawsNothing(op)) return;
+        // What a page does around its drawing draws nothing where the drawing is placed: a
+        // "showpage", and the saves before the first line of the drawing and the restores after
+        // its last (a save in the file's setup may be restored at its end).
+        switch (PageLevelKind(line)) {
+        case PageLevel::kShowpage:
+            return;
+        case PageLevel::kOpen:
+            if (!begun) return;
+            break;
+        case PageLevel::kClose:
+            pending_closes.push_back(line);
+            return;
+        case PageLevel::kOther:
+            break;
+        }
+        Count(op);
+    }
+
+    // A restore met before the drawing went on restored a state inside it: what it undoes is
+    // lost.
+    void DrawingGoesOn() {
+        begun = true;
+        for (const std::string_view line : pending_closes)
+            CountLine(line);
+        pending_closes.clear();
+    }
+
+    void Count(std::string_view op) {
+        DrawingGoesOn();
+        CountOperator(op);
+    }
+
+    void CountLine(std::string_view line) {
+        std::string_view op;
+        ForEachToken(line, [&](std::size_t, std::string_view token) { op = token; });
+        CountOperator(op);
+    }
+
+    void CountOperator(std::string_view op) {
         ++drawing.skipped_lines;
         // A few distinct names say enough of what is missing.
         constexpr std::size_t kNamesShown = 5;
@@ -448,7 +525,7 @@ EpsDrawing ConvertEps(std::span<const std::uint8_t> data) {
         start = box_line + 1;
     }
 
-    Converter converter{drawing};
+    Converter converter(drawing);
     ForEachLine(text, [&](std::size_t number, std::string_view line) {
         // The line that ends the drawing (a page trailer, or "showpage") is none of it.
         if (number >= end) return false;

@@ -123,7 +123,7 @@ LayerOutput WriteLayerObjects(Pagora::Members& m) {
     for (std::size_t i = 0; i < c.layers.size(); ++i) {
         LayerRecord& layer = c.layers[i];
         const int n = BeginIndirectObject(s, 0);
-        WriteFileLine(s, "<</Type /OCG /Name " + FormatLiteral(s, layer.name));
+        WriteFileLine(s, "<</Type /OCG /Name " + FormatTextString(s, layer.name, layer.charset));
         if (layer.name == "SCREEN") {
             WriteFileLine(s, "/Usage <</Print <</PrintState /OFF>> /View <</ViewState /ON>> >>");
             layer.start_state = true;
@@ -186,7 +186,7 @@ void WriteLayerCatalogLine(Pagora::Members& m, const LayerOutput& layers) {
     if (layers.has_screen)
         line += "<</Event /View /OCGs [" + layers.usage + "] /Category [/View]>> ";
     line += "]\n/ON [" + layers.on + "] \n/OFF [" + layers.off + "] \n/Order [" +
-            FormatLiteral(s, s.title) + " " + layers.order + "]>>  >>";
+            FormatTextString(s, s.title, s.info_charset) + " " + layers.order + "]>>  >>";
     WriteFileLine(s, line);
 }
 
@@ -212,6 +212,7 @@ void Pagora::BeginLayer(const std::string& Layer, bool StartState, bool ShowInLi
         try {
             layer.name = Layer;
             layer.parent = Parent;
+            layer.charset = m_->fonts.font_encoding;
         } catch (...) {
             c.layers.pop_back(); // no record without its index entry
             throw;

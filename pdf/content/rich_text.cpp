@@ -275,6 +275,7 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     const detail::TextBoxStyle& style = c.kept.box_style;
     const float sf = m.writer.scale_factor;
 
+    detail::CheckTextBoxGeometry(X, Y, Width, Height, "DrawTextRich");
     if (Width == 0) Width = GetPageWidth(true) - X;
     const detail::BoxInterior box =
         detail::InteriorOf(style, sf, X, Y, Width, Height, GetPageHeight(true));

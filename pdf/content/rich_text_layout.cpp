@@ -73,14 +73,25 @@ public:
                     continue; // no wrap test after a paragraph break
                 }
             } else {
+                // The letters after the cut of a word too wide for the box are dropped.
+                if (!cut_word_.empty()) continue;
                 if (word_length_ == 0) word_start_ = p;
                 ++word_length_;
                 word_sum_ += measure_.CodeWidth(c);
                 word_width_ = measure_.WidthOfSums(word_sum_, 0, word_length_);
             }
             if (word_width_ + layout_.lines.back().width > area_.inner_width) {
-                Wrap(std::min(p + 1, n));
-                if (layout_.text_height > area_.stop_height) return Stopped(p);
+                const RichLineRecord& line = layout_.lines.back();
+                if (line.fragments.empty() && line.width <= 0) {
+                    // Alone on a line of its own the word is still too wide: wrapping again
+                    // cannot help, and placed whole it would stick out of the box, off its left
+                    // edge when aligned right or centred. It is cut with the cut marker, as a
+                    // plain text box cuts it.
+                    CutPending(area_.inner_width - line.width);
+                } else {
+                    Wrap(std::min(p + 1, n));
+                    if (layout_.text_height > area_.stop_height) return Stopped(p);
+                }
             }
         }
         if (word_length_ > 0) StorePending(false, false);
@@ -120,7 +131,9 @@ private:
     // word.
     void StorePending(bool blank, bool after_close) {
         if (word_length_ == 0 && !blank && !after_close) return;
-        std::string text(text_.substr(word_start_, word_length_));
+        std::string text =
+            cut_word_.empty() ? std::string(text_.substr(word_start_, word_length_)) : cut_word_;
+        cut_word_.clear();
         RichLineRecord& line = layout_.lines.back();
         float trailing = 0;
         if (blank) {
@@ -162,6 +175,27 @@ private:
             line.descent = d;
             line.height = d + h;
         }
+    }
+
+    // Cuts the pending word to its longest beginning that fits the room with the cut marker
+    // appended; error 5 when not even the marker fits.
+    void CutPending(float room) {
+        const std::string_view word = text_.substr(word_start_, word_length_);
+        const auto cut = [&](std::size_t length) {
+            std::string candidate(word.substr(0, length));
+            candidate += kCutMarker;
+            return candidate;
+        };
+        if (measure_.Width(cut(0)) > room) RaiseError(kErrInvalidCall, "DrawTextRich");
+        // Widths grow with every letter: the beginnings that fit are those up to one length.
+        std::size_t low = 0;            // fits
+        std::size_t high = word.size(); // does not
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            (measure_.Width(cut(middle)) <= room ? low : high) = middle;
+        }
+        cut_word_ = cut(low);
+        word_width_ = measure_.Width(cut_word_);
     }
 
     // Closes the current line before the pending word, which moves to the next line; the rest
@@ -209,6 +243,8 @@ private:
     std::size_t word_length_ = 0;
     long word_sum_ = 0;
     float word_width_ = 0;
+    // The pending word as cut to the box, when it was too wide for it; empty otherwise.
+    std::string cut_word_;
 };
 
 } // namespace

@@ -26,6 +26,10 @@ float TextHeightIn(const Pagora::Members& m, const FontRecord* font);
 // The same for the current font.
 float CurrentTextHeight(const Pagora::Members& m);
 
+// Raises error 6 for a box (of a text box or a rich-text box) whose position or size is not a
+// finite number: a height that is no number would let every line fit, and draw them all.
+void CheckTextBoxGeometry(float x, float y, float width, float height, std::string_view operation);
+
 // Writes one line of text with its baseline at y (user units, downwards), aligned in width from
 // x after an indentation; records its box and moves the position after it, or to the start of
 // the next line with new_line. Justified text is changed in place (blanks collapsed). Raises

@@ -7,10 +7,18 @@
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
 namespace pagora {
+
+void detail::CheckTextBoxGeometry(float x, float y, float width, float height,
+                                  std::string_view operation) {
+    for (const float value : {x, y, width, height}) {
+        if (!std::isfinite(value)) RaiseError(kErrOverflow, operation);
+    }
+}
 
 namespace {
 
@@ -25,6 +33,7 @@ detail::TextBoxLayout DrawBox(Pagora& pdf, float X, float Y, float Width, float 
     const detail::TextBoxStyle& style = m.content.kept.box_style;
     const float sf = s.scale_factor;
 
+    detail::CheckTextBoxGeometry(X, Y, Width, Height, operation);
     if (Width == 0) Width = pdf.GetPageWidth(true) - X;
     const detail::BoxInterior box =
         detail::InteriorOf(style, sf, X, Y, Width, Height, pdf.GetPageHeight(true));

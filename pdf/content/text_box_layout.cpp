@@ -200,6 +200,16 @@ bool ContinuesAParagraph(std::string_view text, std::size_t from) {
     return before != '\r' && !(before == '\n' && from >= 2 && text[from - 2] == '\r');
 }
 
+// Whether a text holds nothing but blanks and paragraph ends (CR, or CR LF; a lone LF is a
+// character of its own); most rests show at their first byte that they hold more.
+bool OnlyBlanks(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != ' ' && c != '\r' && !(c == '\n' && i > 0 && text[i - 1] == '\r')) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, const TextWidth& width,
@@ -263,6 +273,12 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
                 // blank) goes on after it: the blank is not in the text to go on from.
                 const bool inside = next < count && !paragraphs.ReadAsBlank(paragraph);
                 layout.rest_from = inside ? words.start[next] : paragraphs.NextStart();
+                // Blanks and empty paragraphs alone show nothing: handing them back would have a
+                // caller's loop draw one more, empty box.
+                if (OnlyBlanks(text.substr(layout.rest_from))) {
+                    layout.rest_from = text.size();
+                    return layout;
+                }
                 if (form == RestForm::kText) {
                     std::string& rest = layout.remainder;
                     if (next < count) {

@@ -58,15 +58,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 
 void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view contents,
                      std::string_view title, std::string_view appearance, std::string_view link,
-                     bool embed) {
+                     bool embed, int charset) {
     // The file is read before the annotation refers to it: a failed read writes nothing.
     std::string file_bytes;
     if (embed && !ReadWholeFile(std::string(link), file_bytes))
         RaiseError(kErrPathFileAccess, "WriteAnnotation");
 
     const int n = BeginIndirectObject(s, 0);
-    if (!title.empty()) annotation += " /T " + FormatLiteral(s, title);
-    if (!contents.empty()) annotation += " /Contents " + FormatLiteral(s, contents);
+    // The title is the document's author, given with the document properties.
+    if (!title.empty()) annotation += " /T " + FormatTextString(s, title, s.info_charset);
+    if (!contents.empty()) annotation += " /Contents " + FormatTextString(s, contents, charset);
     if (!appearance.empty()) annotation += " /DA " + FormatLiteral(s, appearance);
     if (embed) {
         annotation += " /FS << /Type /Filespec /F " + FormatLiteral(s, AttachmentName(link)) +
@@ -148,7 +149,8 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
         break;
     }
     text += ">>\r";
-    detail::WriteAnnotation(s, text, Text, s.author, appearance, "", false);
+    detail::WriteAnnotation(s, text, Text, s.author, appearance, "", false,
+                            m_->fonts.font_encoding);
 } catch (...) {
     detail::RethrowFailure("DrawNote");
 }
@@ -181,7 +183,7 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
     if (PlaceHolder >= 256 && PlaceHolder <= 269) {
         text += "\r/Subtype /Stamp\r/Rect [" + detail::AnnotationRect(s, X, Y, Width, Height) +
                 "]\r /Name /" + kStamps[static_cast<std::size_t>(PlaceHolder - 256)];
-        detail::WriteAnnotation(s, text, Content, s.author, "", "", false);
+        detail::WriteAnnotation(s, text, Content, s.author, "", "", false, m_->fonts.font_encoding);
         return;
     }
     // Icons and attachments sit at a point: a rectangle of no size.
@@ -198,13 +200,14 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
         if (PlaceHolder <= 515)
             text += "\r /Name /" +
                     std::string(kAttachmentIcons[static_cast<std::size_t>(PlaceHolder - 512)]);
-        detail::WriteAnnotation(s, text, description, s.author, "", Content, true);
+        detail::WriteAnnotation(s, text, description, s.author, "", Content, true,
+                                m_->fonts.font_encoding);
         return;
     }
     text += "\r/Subtype /Text\r/Rect [" + at + " " + at + "]";
     if (PlaceHolder >= 0 && PlaceHolder <= 6)
         text += "\r /Name /" + std::string(kNoteIcons[static_cast<std::size_t>(PlaceHolder)]);
-    detail::WriteAnnotation(s, text, Content, s.author, "", "", false);
+    detail::WriteAnnotation(s, text, Content, s.author, "", "", false, m_->fonts.font_encoding);
 } catch (...) {
     detail::RethrowFailure("DrawPlaceHolder");
 }

@@ -150,7 +150,8 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         detail::WriteFileLine(s, "<< /Type /Filespec /F " + detail::FormatLiteral(s, FileName) +
                                      " /EF <</F " + detail::Ref(n + 1) + ">>");
         if (!Description.empty())
-            detail::WriteFileLine(s, "/Desc " + detail::FormatLiteral(s, Description));
+            detail::WriteFileLine(
+                s, "/Desc " + detail::FormatTextString(s, Description, m_->fonts.font_encoding));
         detail::WriteFileLine(s, ">>");
         detail::EndIndirectObject(s);
         detail::BeginIndirectObject(s, n + 1);

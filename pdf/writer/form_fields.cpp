@@ -233,6 +233,7 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     }
 
     field.name = FieldName;
+    field.charset = fonts.font_encoding;
     field.field_dict = std::move(dict);
     field.characteristics = std::move(characteristics);
     field.tooltip = Tooltip;
@@ -248,12 +249,15 @@ namespace detail {
 void WriteFormWidgets(WriterState& s, int page_object) {
     for (const FormFieldRecord& field : s.form_fields) {
         const int n = BeginIndirectObject(s, 0);
+        const auto text_string = [&s, &field](std::string_view value) {
+            return FormatTextString(s, value, field.charset);
+        };
         std::string text = field.field_dict + " /DA " + FormatLiteral(s, field.appearance) +
-                           " /T " + FormatLiteral(s, field.name);
-        if (!field.tooltip.empty()) text += " /TU " + FormatLiteral(s, field.tooltip);
+                           " /T " + text_string(field.name);
+        if (!field.tooltip.empty()) text += " /TU " + text_string(field.tooltip);
         switch (field.field_type) {
         case 0: {
-            const std::string v = FormatLiteral(s, field.value);
+            const std::string v = text_string(field.value);
             text += " /MK <<" + field.characteristics + ">> \r /V " + v + " /DV " + v + " ";
             break;
         }
@@ -262,12 +266,12 @@ void WriteFormWidgets(WriterState& s, int page_object) {
             const std::vector<std::string> options = SplitText(field.value, "|");
             text += " /MK <<" + field.characteristics + ">> /Opt [ ";
             for (const std::string& option : options)
-                text += FormatLiteral(s, option);
+                text += text_string(option);
             text += " ] ";
             if (field.default_option >= 0 &&
                 static_cast<std::size_t>(field.default_option) < options.size()) {
                 const std::string d =
-                    FormatLiteral(s, options[static_cast<std::size_t>(field.default_option)]);
+                    text_string(options[static_cast<std::size_t>(field.default_option)]);
                 text += " /DV " + d + " /V " + d;
             }
             break;
@@ -275,8 +279,11 @@ void WriteFormWidgets(WriterState& s, int page_object) {
         case 1:
         case 4:
         case 5:
-            text += " /MK << /CA " + FormatLiteral(s, field.caption) + " " + field.characteristics +
-                    ">> ";
+            // A push button's caption is its label; a check mark's is a code of the mark's font.
+            text += " /MK << /CA " +
+                    (field.field_type == 5 ? text_string(field.caption)
+                                           : FormatLiteral(s, field.caption)) +
+                    " " + field.characteristics + ">> ";
             break;
         default:
             break;

@@ -30,7 +30,7 @@ std::string Ref(int number) {
 void WriteLinkAnnotation(detail::WriterState& s, std::string text, std::string_view link) {
     // An archived document must print its annotations as they are shown: the print flag.
     if (s.pdfa_mode) text.insert(text.find("/Subtype"), "/F 4 ");
-    detail::WriteAnnotation(s, text, {}, {}, {}, link, false);
+    detail::WriteAnnotation(s, text, {}, {}, {}, link, false, 0);
 }
 
 std::string Upper(std::string_view text) {

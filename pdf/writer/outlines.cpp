@@ -187,7 +187,7 @@ int WriteOutlines(WriterState& s) {
     for (std::size_t j = 0; j < n; ++j) {
         const BookmarkRecord& b = items[j];
         BeginIndirectObject(s, b.object_number);
-        std::string text = "<< /Title " + FormatLiteral(s, b.caption) + "\r";
+        std::string text = "<< /Title " + FormatTextString(s, b.caption, b.charset) + "\r";
         text += "/Parent " + Ref(b.parent) + "\r";
         if (b.first > 0) text += "/First " + Ref(b.first) + "\r";
         if (b.last > 0) text += "/Last " + Ref(b.last) + "\r";
@@ -259,6 +259,7 @@ std::string Pagora::AddBookmark(std::string_view Caption, int Level, int TypeOfB
                                                       Param2, Param3, Param4);
     if (reference.empty()) return reference;
     detail::BookmarkRecord& item = s.bookmarks.back();
+    item.charset = m_->fonts.font_encoding;
     if (TypeOfBookmark == 5) item.destination = detail::WriteBookmarkAction(s, LinkParam);
     if (!color.empty()) {
         item.color = color;

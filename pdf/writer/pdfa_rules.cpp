@@ -30,29 +30,7 @@ int PdfaAnnotationFlags(const WriterState& s, int flags) {
 }
 
 std::string PdfaInfoText(const WriterState& s, std::string_view value) {
-    if (!s.pdfa_mode) return std::string(value);
-    bool plain = true;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')) plain = false;
-    }
-    if (plain) return std::string(value);
-    const std::string utf8 = DecodeCodePage(value, 0);
-    std::string text = "\xFE\xFF";
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            point = point << 6 |
-                    (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        i += static_cast<std::size_t>(length);
-        if (point < 0x20 && point != '\t' && point != '\n' && point != '\r') continue;
-        // Every single-byte code page maps into the basic plane: one unit per character.
-        text += static_cast<char>(point >> 8 & 0xFF);
-        text += static_cast<char>(point & 0xFF);
-    }
-    return text;
+    return PdfTextString(value, s.info_charset, s.pdfa_mode);
 }
 
 std::string PdfaRgbContent(const WriterState& s, std::string content) {

@@ -22,10 +22,10 @@ void DropPdfaClaim(WriterState& s, int error, std::string_view operation, std::s
 // invisible, hidden or kept from view, so that every reader shows and prints the same page.
 int PdfaAnnotationFlags(const WriterState& s, int flags);
 
-// A document property as the information dictionary of an archival document holds it: the
-// same text its metadata packet holds, so that checkers find the two alike. Text beyond ASCII
-// is written in UTF-16 (the single-byte form would be read in another encoding), without the
-// control characters the packet leaves out. Other documents keep the text as it is.
+// A document property as the information dictionary holds it, as a text string of the charset
+// the properties were given in. An archival document's holds the same text its metadata packet
+// holds, so that checkers find the two alike: text beyond ASCII is written in UTF-16, without the
+// control characters the packet leaves out.
 std::string PdfaInfoText(const WriterState& s, std::string_view value);
 
 // Content copied from a drawing file with its CMYK colours ("c m y k k", "c m y k K") given in

@@ -68,7 +68,11 @@ void Pagora::SetDocProperty(const std::string& DocTitle, const std::string& DocS
                             const std::string& DocProducer, const std::string& DocKeywords) try {
     auto& s = m_->writer;
     s.title = DocTitle;
-    if (!s.bookmarks.empty()) s.bookmarks.front().caption = DocTitle;
+    s.info_charset = m_->fonts.font_encoding;
+    if (!s.bookmarks.empty()) {
+        s.bookmarks.front().caption = DocTitle;
+        s.bookmarks.front().charset = s.info_charset;
+    }
     s.subject = DocSubject;
     s.keywords = DocKeywords;
     if (!DocAuthor.empty()) s.author = DocAuthor;
@@ -82,7 +86,7 @@ void Pagora::SetLabel(int PageLabel, const std::string& LabelPrefix, int FirstVa
     auto& s = m_->writer;
     if (PageLabel < 1 || PageLabel > 5) return;
     const int index = s.in_page ? s.current_page - 1 : s.current_page;
-    s.page_labels.push_back({index, PageLabel, LabelPrefix, FirstValue});
+    s.page_labels.push_back({index, PageLabel, LabelPrefix, FirstValue, m_->fonts.font_encoding});
 } catch (...) {
     detail::RethrowFailure("SetLabel");
 }
@@ -269,7 +273,8 @@ std::string PageLabelNumbers(WriterState& s) {
     for (const auto& [page_index, label] : by_page) {
         text +=
             std::to_string(page_index) + " << " + kStyles[static_cast<std::size_t>(label->style)];
-        if (!label->prefix.empty()) text += " /P " + FormatLiteral(s, label->prefix);
+        if (!label->prefix.empty())
+            text += " /P " + FormatTextString(s, label->prefix, label->charset);
         // Page numbers start at 1 or more; a lower first value would make an invalid label.
         if (label->first_value >= 1) text += " /St " + std::to_string(label->first_value);
         text += " >> ";

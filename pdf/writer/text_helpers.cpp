@@ -1,4 +1,5 @@
 // Text helpers: literal strings, names, replacement, splitting and byte readers.
+#include "pdf/fonts/code_pages.h"
 #include "pdf/writer/protection.h"
 #include "pdf/writer/writer.h"
 
@@ -87,6 +88,56 @@ std::string FormatLiteral(WriterState& s, std::string_view text) {
     std::string bytes(text);
     if (s.encrypted && !bytes.empty()) EncipherForObject(s, s.kept.current_object, bytes);
     return "(" + EscapeString(bytes) + ")";
+}
+
+namespace {
+
+// Whether a byte of a text in the code page stands for the same character in PDFDocEncoding:
+// ASCII and Latin-1 agree with it but for the accents it puts at 0x18 to 0x1F, the marks and the
+// euro sign it puts at 0x80 to 0xA0, and the codes it leaves undefined (0x7F, 0xAD).
+bool SameInDocEncoding(unsigned char byte, const UnicodeMap& map) {
+    if ((byte >= 0x18 && byte <= 0x1F) || (byte >= 0x7F && byte <= 0xA0) || byte == 0xAD)
+        return false;
+    return map[byte] == byte;
+}
+
+bool PrintableAscii(unsigned char byte) {
+    return (byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+} // namespace
+
+std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
+    const UnicodeMap& map = GetCharsetUnicodeMap(charset);
+    bool plain = true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (ascii_only ? !PrintableAscii(byte) : !SameInDocEncoding(byte, map)) {
+            plain = false;
+            break;
+        }
+    }
+    // Plain bytes that begin as a byte-order mark would be read as one ("\xFE\xFF" is "þÿ").
+    if (plain && !text.starts_with("\xFE\xFF") && !text.starts_with("\xFF\xFE") &&
+        !text.starts_with("\xEF\xBB\xBF")) {
+        return std::string(text);
+    }
+    std::string utf16 = "\xFE\xFF";
+    utf16.reserve(2 + 2 * text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (ascii_only && byte < 0x20 && !PrintableAscii(byte)) continue;
+        // Every code page maps into the basic plane; a code it leaves undefined is shown as the
+        // replacement character rather than dropped.
+        const char32_t point = byte == 0 || map[byte] != 0 ? map[byte] : char32_t{0xFFFD};
+        utf16 += static_cast<char>(point >> 8 & 0xFF);
+        utf16 += static_cast<char>(point & 0xFF);
+    }
+    return utf16;
+}
+
+std::string FormatTextString(WriterState& s, std::string_view text, int charset) {
+    return FormatLiteral(s, PdfTextString(text, charset));
 }
 
 std::string FormatName(std::string_view text) {

@@ -101,6 +101,15 @@ void AppendEscaped(std::string& out, std::string_view text);
 // "(" + escaped text + ")"; in a protected document the text is enciphered first under the key
 // of the current object (the empty text never).
 std::string FormatLiteral(WriterState& s, std::string_view text);
+// A caller's text, in the code page of a Windows charset, as the bytes of a PDF text string: its
+// own bytes when each of them stands in PDFDocEncoding for the character it stands for in the
+// code page, else UTF-16BE with its byte-order mark. With `ascii_only` (archival document
+// information) only printable ASCII, tab, LF and CR keep their bytes, and other control
+// characters are dropped from the UTF-16 form. Every text string the writer writes (notes, form
+// fields, bookmarks, document properties, attachment descriptions) is made here.
+std::string PdfTextString(std::string_view text, int charset, bool ascii_only = false);
+// The same as a literal string of the object being written (enciphered when protected).
+std::string FormatTextString(WriterState& s, std::string_view text, int charset);
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);

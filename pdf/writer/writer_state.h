@@ -38,6 +38,7 @@ struct FormObjectRecord {
 struct BookmarkRecord {
     int kind = 0;
     std::string caption;
+    int charset = 0; // of the caption's code page: the font's in force when it was given
     int level = 0;
     int page = 0;
     std::string color;
@@ -53,6 +54,7 @@ struct PageLabelRecord {
     int style = 0;      // 1 decimal, 2 and 3 Roman, 4 and 5 letters
     std::string prefix;
     int first_value = -1; // -1: the style's default start
+    int charset = 0;      // of the prefix's code page: the font's in force when it was given
 };
 
 // One named destination.
@@ -78,6 +80,7 @@ struct FormFieldRecord {
     std::string value;              // a text field's value; "|"-separated options of a choice
     int default_option = -1;        // index of a choice's default option, -1 for none
     int field_type = 0;             // 0 text, 1 check box, 2 list, 3 combo, 4 radio, 5 push
+    int charset = 0; // of the texts' code page: the font's in force when the field was drawn
 };
 
 // One embedded file. Its name stays plain text until the object that holds the name tree is
@@ -103,6 +106,9 @@ struct WriterState {
     std::string author = "Oskelbrann";
     std::string creator = "Pagora Library";
     std::string producer = "Pagora Library 2020.1";
+    // The charset of the font in force when the properties were set: their text is in its code
+    // page, as every text the caller gives.
+    int info_charset = 0;
     std::string creation_date; // "D:yyyymmddhhmmss+hh'mm'", set by Abort from the host clock
     std::string file_id;       // a copy of creation_date
     bool pdfa_mode = false;

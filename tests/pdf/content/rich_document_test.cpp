@@ -45,6 +45,38 @@ protected:
         return content_test::RenderWithBoth(path, page, dir);
     }
 
+    // The file is well formed and poppler reads its text: returned as pdftotext gives it.
+    std::string CheckedText() {
+        int status = -1;
+        EXPECT_EQ(ErrorsOf("qpdf --check '" + path + "'", &status), "");
+        EXPECT_EQ(status, 0);
+        const auto text = testing_support::RunCommand("pdftotext -enc UTF-8 '" + path + "' -");
+        EXPECT_EQ(text.status, 0);
+        return text.out;
+    }
+
+    // The box of every word poppler finds, in points from the page's top left.
+    struct WordBox {
+        float x_min, y_min, x_max, y_max;
+    };
+    std::vector<WordBox> WordBoxes() {
+        const auto boxes =
+            testing_support::RunCommand("pdftotext -bbox '" + path + "' - | grep '<word'");
+        EXPECT_EQ(boxes.status, 0);
+        std::vector<WordBox> words;
+        for (std::size_t at = 0; (at = boxes.out.find("xMin=\"", at)) != std::string::npos; ++at) {
+            WordBox box{};
+            if (std::sscanf(boxes.out.c_str() + at,
+                            "xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &box.x_min,
+                            &box.y_min, &box.x_max, &box.y_max) != 4) {
+                ADD_FAILURE() << boxes.out.substr(at, 80);
+                break;
+            }
+            words.push_back(box);
+        }
+        return words;
+    }
+
     testing_support::TempDir dir;
     std::string path = dir.File("rich.pdf");
     Pagora pdf;
@@ -161,32 +193,49 @@ TEST_F(RichDocument, EveryAlignmentHandsOnTheWholeTextInOrder) {
     }
     pdf.EndDoc();
     ASSERT_EQ(pdf.ErrNumber(), 0);
-    int status = -1;
-    EXPECT_EQ(ErrorsOf("qpdf --check '" + path + "'", &status), "");
-    EXPECT_EQ(status, 0);
-    const auto text = testing_support::RunCommand("pdftotext -enc UTF-8 '" + path + "' -");
-    ASSERT_EQ(text.status, 0);
+    const std::string text = CheckedText();
     std::string expected;
     for (std::size_t i = 0; i < std::size(aligns); ++i)
         expected += Untagged(source, {"b"}) + " | ";
-    EXPECT_EQ(Collapsed(text.out), Collapsed(expected));
+    EXPECT_EQ(Collapsed(text), Collapsed(expected));
     // Every line stays inside its box: nothing above its top or below its bottom.
-    const auto boxes =
-        testing_support::RunCommand("pdftotext -bbox '" + path + "' - | grep '<word'");
-    ASSERT_EQ(boxes.status, 0);
-    std::size_t at = 0;
-    int words = 0;
-    while ((at = boxes.out.find("yMin=\"", at)) != std::string::npos) {
-        float y_min = 0, x_max = 0, y_max = 0;
-        ASSERT_EQ(std::sscanf(boxes.out.c_str() + at, "yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &y_min,
-                              &x_max, &y_max),
-                  3);
-        EXPECT_GE(y_min, 99.0f);
-        EXPECT_LE(y_max, 131.0f);
-        ++words;
-        ++at;
+    const std::vector<WordBox> words = WordBoxes();
+    for (const WordBox& word : words) {
+        EXPECT_GE(word.y_min, 99.0f);
+        EXPECT_LE(word.y_max, 131.0f);
     }
-    EXPECT_GT(words, 100);
+    EXPECT_GT(words.size(), 100u);
+}
+
+// A word wider than its box is cut to the box with the cut marker in every alignment, in the
+// call's style and inside a tag, as a text box cuts it: poppler finds every word between the
+// box's edges, the cut word's beginning and the marker, and none of the letters cut off.
+TEST_F(RichDocument, AWordWiderThanItsBoxStaysInsideItInEveryAlignment) {
+    pdf.SetTextTag("b", "", 0, 1);
+    const std::int32_t aligns[] = {8, 2, 4, 64, 16 | 2, 32 | 4};
+    const std::string texts[] = {"Le mot supercalifragilistic est long.",
+                                 "Le mot <b>supercalifragilistic</b> est long."};
+    pdf.BeginDoc(path);
+    pdf.SetFont("Arial", 12);
+    for (const std::int32_t align : aligns) {
+        for (const std::string& text : texts) {
+            pdf.BeginPage();
+            EXPECT_EQ(pdf.DrawTextRich(100, 100, 60, 200, text, align, 0), "") << align;
+            pdf.EndPage();
+        }
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0);
+    const std::string text = CheckedText();
+    EXPECT_EQ(text.find("istic"), std::string::npos) << text;
+    EXPECT_NE(text.find("supercal"), std::string::npos) << text;
+    EXPECT_NE(text.find("\u2026"), std::string::npos) << text;
+    const std::vector<WordBox> words = WordBoxes();
+    for (const WordBox& word : words) {
+        EXPECT_GE(word.x_min, 99.5f);
+        EXPECT_LE(word.x_max, 160.5f);
+    }
+    EXPECT_EQ(words.size(), 5 * std::size(aligns) * std::size(texts));
 }
 
 TEST_F(RichDocument, ATableWithSpansBordersAndRoundedCorners) {

@@ -320,18 +320,50 @@ TEST_F(RichLayout, LinesTakeTheTallestFragmentAndTheLineSpacing) {
     EXPECT_FLOAT_EQ(mixed.lines[0].descent, -4.42f);
 }
 
-TEST_F(RichLayout, AWordWiderThanTheBoxTakesALineOfItsOwn) {
-    // 400 letters of 5 units in a box 20 wide: every further letter wraps again, yet the run of
-    // empty lines is kept as one.
+// A word wider than the box, alone on its line, is cut to its longest beginning that fits with
+// the cut marker (5 units regular, 6 bold), and the letters cut off are lost, as a plain text box
+// cuts it: placed whole it would stick out of the box, off its left edge when aligned right.
+TEST_F(RichLayout, AWordWiderThanTheBoxIsCutToTheBox) {
+    Define(1, Tag("b", 1));
     const std::string word(400, 'x');
+    const struct {
+        std::string text;
+        float width;
+        std::vector<Texts> lines;
+    } cases[] = {
+        {"ab " + word + " cd", 20, {{"ab"}, {"xxx\x85"}, {"cd"}}},
+        {word, 20, {{"xxx\x85"}}},
+        {word, 22, {{"xxx\x85"}}},
+        {word, 5, {{"\x85"}}},
+        // In the bold style it is measured in, up to a tag that ends the word's run.
+        {"<b>" + word + "</b>y", 20, {{"xx\x85"}, {"y"}}},
+        {"ab <b>" + word + "</b> cd", 20, {{"ab"}, {"xx\x85"}, {"cd"}}},
+        // Each paragraph's and each word's own cut.
+        {word + " " + word + "\r" + word, 20, {{"xxx\x85"}, {"xxx\x85"}, {"xxx\x85"}}},
+        // A word that fits after a wrap is not cut.
+        {"abc xxxx", 20, {{"abc"}, {"xxxx"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12) + " in " + std::to_string(c.width));
+        const RichTextLayout layout = Layout(c.text, c.width);
+        std::vector<Texts> lines;
+        for (const RichLineRecord& line : layout.lines) {
+            lines.push_back(TextsOf(line));
+            EXPECT_LE(line.width, c.width);
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+    // What a box hands back from a line before the cut word holds the whole word, to be cut
+    // again in the next box; after it, what follows the word.
     const RichTextLayout layout = Layout("ab " + word + " cd", 20);
-    ASSERT_EQ(layout.lines.size(), 4u);
-    EXPECT_EQ(TextsOf(layout.lines[0]), (Texts{"ab"}));
-    EXPECT_TRUE(layout.lines[1].fragments.empty());
-    EXPECT_EQ(TextsOf(layout.lines[2]), (Texts{word}));
-    EXPECT_EQ(TextsOf(layout.lines[3]), (Texts{"cd"}));
-    EXPECT_EQ(RichRemainder(layout, prepared, layout.lines[1]), "\xFF\x01\xFF" + word + " cd");
+    ASSERT_EQ(layout.lines.size(), 3u);
+    EXPECT_EQ(RichRemainder(layout, prepared, layout.lines[0]), "\xFF\x01\xFF" + word + " cd");
+    EXPECT_EQ(RichRemainder(layout, prepared, layout.lines[1]), "\xFF\x01\xFF"
+                                                                "cd");
     EXPECT_FLOAT_EQ(layout.text_height, 3 * 12.21f);
+    // A box narrower than the cut marker cannot hold any word cut to it.
+    EXPECT_THROW(Layout(word, 4), pagora::PdfError);
+    EXPECT_NO_THROW(Layout("a b", 5));
 }
 
 // A box of a given height stops the layout once its finished lines are taller than the box:

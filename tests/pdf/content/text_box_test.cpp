@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,64 @@ TEST_F(TextBoxes, ANewDocumentResetsTheBorderAndKeepsTheRestOfTheStyle) {
 
 TEST_F(TextBoxes, ABoxNarrowerThanTheCutMarkerIsRefused) {
     EXPECT_THROW(pdf.DrawTextBox(10, 20, 0.5f, 50, "ab"), pagora::PdfError);
+}
+
+// A position or size that is not a finite number is refused with error 6 under the operation the
+// caller called, framed or not, before anything is drawn or the position moves: a height that is
+// no number would otherwise let every line fit.
+TEST_F(TextBoxes, NonFiniteBoxesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y, width, height;
+    } boxes[] = {{10, 20, 30, nan}, {10, 20, nan, 50},  {nan, 20, 30, 50}, {10, nan, 30, 50},
+                 {10, 20, 30, inf}, {10, 20, -inf, 50}, {inf, 20, 30, 50}, {10, -inf, 30, 0}};
+    for (const auto& b : boxes) {
+        for (const std::int32_t options : {1, 0, 3}) {
+            SCOPED_TRACE(std::to_string(b.x) + " " + std::to_string(b.y) + " " +
+                         std::to_string(b.width) + " " + std::to_string(b.height) + " options " +
+                         std::to_string(options));
+            pdf.SetXY(5, 6);
+            const auto expect_refused = [&](auto&& call, const std::string& operation) {
+                try {
+                    call();
+                    ADD_FAILURE() << operation << " drew";
+                } catch (const pagora::PdfError& error) {
+                    EXPECT_EQ(error.Number(), 6);
+                    EXPECT_EQ(error.Source(), "Pagora." + operation);
+                }
+                EXPECT_TRUE(Written().empty());
+                EXPECT_FLOAT_EQ(pdf.GetX(), 5);
+                EXPECT_FLOAT_EQ(pdf.GetY(), 6);
+            };
+            expect_refused(
+                [&] { pdf.DrawTextBox(b.x, b.y, b.width, b.height, Words(40), 9, options); },
+                "DrawTextBox");
+            expect_refused(
+                [&] { pdf.DrawTextBoxFrom(b.x, b.y, b.width, b.height, Words(40), 0, 9, options); },
+                "DrawTextBoxFrom");
+            expect_refused(
+                [&] { pdf.DrawTextRich(b.x, b.y, b.width, b.height, Words(40), 9, options); },
+                "DrawTextRich");
+        }
+    }
+}
+
+// A text whose rest would be nothing but blanks and empty paragraphs hands back nothing, so a
+// caller's loop that draws box after box until the rest is empty draws no empty box; reading on
+// from an offset ends at the text's end the same way.
+TEST_F(TextBoxes, ARestOfBlanksIsNoRest) {
+    for (const std::string& tail : {" ", "   ", " \r\n", "\r\n\r\n ", " \r\r\n  \r"}) {
+        SCOPED_TRACE(static_cast<int>(tail.size()));
+        // Two lines "ab ab" fill a box 26 wide and 25 high, with no room for a blank after them.
+        const std::string text = Words(4) + tail;
+        EXPECT_EQ(pdf.DrawTextBox(10, 20, 26, 25, text), "");
+        EXPECT_EQ(pdf.DrawTextBoxFrom(10, 20, 26, 25, text, 0), text.size());
+        // With a letter after the blanks the rest is handed back.
+        const std::string rest = pdf.DrawTextBox(10, 20, 26, 25, text + "x");
+        EXPECT_EQ(rest.back(), 'x');
+        EXPECT_LE(pdf.DrawTextBoxFrom(10, 20, 26, 25, text + "x", 0), text.size());
+    }
 }
 
 } // namespace

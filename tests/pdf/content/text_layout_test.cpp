@@ -178,7 +178,16 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
         {"aa\r\nbb\r\r\ncc\r\n", "bb\r\n \r\ncc\r\n"},
         {"aa bb cc\rdd\r", "\x01"
                            "cc\r\ndd\r\n"},
-        {"aa\r\r\r", " \r\n \r\n"},
+        {"aa\r\r\rb", " \r\n \r\nb"},
+        // Nothing but blanks and empty paragraphs left shows nothing: the rest is empty.
+        {"aa\r\r\r", ""},
+        {"aa \r\n  \r\r\n ", ""},
+        {"aa bb cc ", "\x01"
+                      "cc "},
+        {"aaaaa ", ""},
+        {"aa\r\n", ""},
+        // A lone LF is a character, not the end of a paragraph.
+        {"aa\r \n", " \n"},
         {"aa\rbb", "bb"},
         {"aa\r", ""},
         {"\r\raa\r\r", " \r\naa\r\n \r\n"},
@@ -235,7 +244,21 @@ std::string ExpectedRest(const Lines& paragraphs, const std::vector<TextBoxLine>
     }
     for (; paragraph < paragraphs.size(); ++paragraph)
         rest += (rest.empty() ? "" : "\r\n") + paragraphs[paragraph];
-    return rest;
+    // A rest of nothing but blanks and paragraph ends is handed back as nothing.
+    std::string shown = rest;
+    if (!shown.empty() && shown.front() == '\x01') shown.erase(0, 1);
+    for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;)
+        shown.erase(at, 2);
+    return shown.find_first_not_of(' ') == std::string::npos ? std::string() : rest;
+}
+
+// Paragraphs joined by CR, without the blanks and paragraph ends at the end: what shows of them.
+std::string Shown(const Lines& paragraphs) {
+    std::string text;
+    for (const std::string& paragraph : paragraphs)
+        text += paragraph + "\r";
+    text.erase(text.find_last_not_of(" \r") + 1);
+    return text;
 }
 
 // A text of `length` bytes or more in the form a box hands back, with a tail that is not: a lone
@@ -320,9 +343,8 @@ TEST(LayoutTextBox, AFlowedTextHandsBackThePreparedRestAfterEveryBox) {
                     }
                     open = !line.last;
                 }
-                // A last empty paragraph that a box would begin is handed back as nothing.
-                if (joined.size() + 1 == paragraphs.size()) joined.emplace_back();
-                EXPECT_EQ(joined, paragraphs);
+                // Blanks and empty paragraphs at the end are handed back as nothing.
+                EXPECT_EQ(Shown(joined), Shown(paragraphs));
             }
         }
     }
@@ -379,9 +401,8 @@ std::string RandomText(std::uint32_t& state, std::size_t length) {
 }
 
 // A box that reads on from where the last one broke draws, box for box, what it draws when it is
-// handed the rest as a text: the same lines, indented and justified alike. The one difference
-// allowed is at the end: the text's last blank can leave a rest of one empty line, which a box
-// handed the rest draws and a box reading on does not.
+// handed the rest as a text: the same lines, indented and justified alike, and the same number
+// of boxes (a text's last blanks leave no rest of an empty line to either).
 TEST(LayoutTextBox, ReadingOnFromTheBreakDrawsWhatTheHandedBackRestDraws) {
     std::vector<Flow> flows = Flows();
     std::uint32_t state = 12345;
@@ -395,12 +416,8 @@ TEST(LayoutTextBox, ReadingOnFromTheBreakDrawsWhatTheHandedBackRestDraws) {
                                  " lines " + std::to_string(lines_per_box) + " width " +
                                  std::to_string(width));
                     const TextBoxArea area = Area(width, lines_per_box, align);
-                    Boxes handed = FlowHandingBackTexts(flow.text, area);
+                    const Boxes handed = FlowHandingBackTexts(flow.text, area);
                     const Boxes read_on = FlowReadingOn(flow.text, area);
-                    if (handed.size() == read_on.size() + 1 && handed.back().size() == 1 &&
-                        handed.back()[0] == "|last") {
-                        handed.pop_back();
-                    }
                     ASSERT_EQ(handed, read_on);
                 }
             }
@@ -409,7 +426,8 @@ TEST(LayoutTextBox, ReadingOnFromTheBreakDrawsWhatTheHandedBackRestDraws) {
 }
 
 // A box narrower than a blank breaks inside an empty paragraph read as a blank; the next box
-// reads on after that paragraph, not from it again. Reading from past the end is refused.
+// reads on after that paragraph, not from it again, and once nothing but empty paragraphs is
+// left it reads on from the end. Reading from past the end is refused.
 TEST(LayoutTextBox, ReadingOnMovesOnAndStopsAtTheTextsEnd) {
     const std::string blanks = "\r\r\r\n\r";
     std::vector<std::size_t> starts;
@@ -418,7 +436,22 @@ TEST(LayoutTextBox, ReadingOnMovesOnAndStopsAtTheTextsEnd) {
         from = LayoutTextBox(blanks, Area(0.5f, 1), OnePerCharacter, from, RestForm::kOffset)
                    .rest_from;
     }
-    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 2, 4}));
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0}));
+    for (const std::size_t from : {1u, 2u, 4u}) {
+        EXPECT_EQ(LayoutTextBox(blanks, Area(0.5f, 1), OnePerCharacter, from, RestForm::kOffset)
+                      .rest_from,
+                  blanks.size())
+            << from;
+    }
+    // With a letter at the end, each empty paragraph takes a box of its own on the way.
+    const std::string lettered = blanks + "\rx";
+    starts.clear();
+    for (std::size_t from = 0; from < lettered.size() && starts.size() < 10;) {
+        starts.push_back(from);
+        from =
+            LayoutTextBox(lettered, Area(1, 1), OnePerCharacter, from, RestForm::kOffset).rest_from;
+    }
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 2, 4, 5, 6}));
     EXPECT_EQ(LayoutTextBox("aa bb", Area(5, 1), OnePerCharacter, 5, RestForm::kOffset).rest_from,
               5u);
     EXPECT_THROW(LayoutTextBox("aa bb", Area(5, 1), OnePerCharacter, 6, RestForm::kOffset),

@@ -1,5 +1,6 @@
 // EPS, Illustrator and metafile drawings placed by DrawImage: the content lines they become, and
 // hostile files that must leave balanced content and a recorded error.
+#include "pdf/content/eps_converter.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
 #include "tests/fuzz/content_paths.h"
@@ -135,11 +136,86 @@ TEST_F(VectorDrawings, ArtworkLinesBecomeContentOperators) {
               "Invalid file format (drawn without 3 lines of PostScript it does not draw: x, Tf, "
               "Tj) - " +
                   dir_.File("case.ai"));
-    Place("case.ai", AiFile({"gsave", "0 0 moveto"}));
+    Place("case.ai", AiFile({"0 0 moveto", "gsave"}));
     EXPECT_EQ(pdf.ErrDescription(),
               "Invalid file format (nothing it can draw; 2 lines of PostScript it does not draw: "
-              "gsave, moveto) - " +
+              "moveto, gsave) - " +
                   dir_.File("case.ai"));
+}
+
+// What a page does around its drawing (showing the page, saving and restoring the whole drawing,
+// a dictionary opened for it) draws nothing where the drawing is placed: an ordinary, completely
+// drawn file records no error, whichever marker ends its drawing. A save or restore inside the
+// drawing undoes or keeps state the converter did not follow, so it still counts.
+TEST_F(VectorDrawings, PageLevelOperatorsAroundTheDrawingAreNotCountedAsSkipped) {
+    const Lines art = {"0 0 m", "1 1 l", "S"};
+    const struct {
+        std::string name;
+        Lines before, after;
+        std::size_t skipped; // lines counted as not drawn
+        std::string operators;
+    } cases[] = {
+        {"showpage", {}, {"showpage"}, 0, ""},
+        {"gsave pair", {"gsave"}, {"grestore", "showpage"}, 0, ""},
+        {"save pair", {"save"}, {"restore", "showpage"}, 0, ""},
+        {"named save",
+         {"/pagesave save def", "mydict begin", "gsave"},
+         {"grestore", "end", "pagesave restore", "showpage"},
+         0,
+         ""},
+        {"one line", {"gsave"}, {"grestore showpage"}, 0, ""},
+        {"blanks around", {"  gsave  "}, {"\tgrestore", "showpage  showpage"}, 0, ""},
+        // A save in the file's setup is restored at the end; a save never restored draws
+        // nothing either.
+        {"restore only", {}, {"restore", "showpage"}, 0, ""},
+        {"save only", {"gsave"}, {"showpage"}, 0, ""},
+        // Illustrator's marks between the wrapper and the drawing change nothing.
+        {"marks", {"u", "gsave", "0 A"}, {"U", "grestore", "LB", "showpage"}, 0, ""},
+        // A showpage inside the drawing does not end it on a placed drawing.
+        {"mid showpage", {"showpage"}, {}, 0, ""},
+        // Inside the drawing a save or restore counts: the state it brackets is not followed.
+        {"inner pair",
+         {"gsave"},
+         {"gsave", "0.5 g", "grestore", "0 0 m", "2 2 l", "S"},
+         2,
+         "gsave, grestore"},
+        {"restore then more", {}, {"restore", "0 0 m", "2 2 l", "S"}, 1, "restore"},
+        // Lines that only look like page operators are what they are.
+        {"save with more", {"1 save"}, {}, 1, "save"},
+        {"show and save", {}, {"(x) show showpage"}, 1, "showpage"},
+        {"saved and drawn", {}, {"gsave 0 0 m"}, 1, "m"},
+    };
+    for (const auto& c : cases) {
+        Lines artwork = Concat(c.before, art);
+        artwork = Concat(artwork, c.after);
+        Lines expected = Concat(art, {});
+        // The lines of the extra path are drawn where a case has one.
+        for (const std::string& line : c.after) {
+            if (line == "0 0 m" || line == "2 2 l" || line == "S" || line == "0.5 g")
+                expected.push_back(line);
+        }
+        for (const bool trailer : {true, false}) {
+            std::string text;
+            if (trailer) {
+                text = AiFile(artwork);
+            } else {
+                // Ended by the last "showpage" instead of a page trailer.
+                text = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%EndProlog\n%%Page: "
+                       "1 1\n";
+                for (const std::string& line : artwork)
+                    text += line + "\n";
+                text += "showpage\n%%Trailer\n%%EOF\n";
+            }
+            const std::string name = std::string(trailer ? "trailer" : "showpage") + ".eps";
+            EXPECT_EQ(Place(name, text), Concat(Concat(kPlaced, expected), {"Q"}))
+                << c.name << " " << name;
+            const auto drawing = pagora::detail::ConvertEps(
+                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+            EXPECT_EQ(drawing.skipped_lines, c.skipped) << c.name << " " << name;
+            EXPECT_EQ(drawing.skipped_operators, c.operators) << c.name << " " << name;
+            ExpectError(c.skipped == 0 ? 0 : 321, name);
+        }
+    }
 }
 
 TEST_F(VectorDrawings, TheBoundingBoxPlacesAndScalesTheDrawing) {
