@@ -170,14 +170,14 @@ std::string ManyObjectStreams() {
     return made_files::StreamIndexedFile(objects, packed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, BoundedStreams,
-    testing::Values(Bomb{"ObjectStream", ObjectStreamBomb, 0},
-                    Bomb{"CrossReferenceStream", [] { return CrossReferenceStreamBomb(true); }, 0},
-                    Bomb{"MegabyteCrossReferenceStream",
-                         [] { return CrossReferenceStreamBomb(false); }, 0},
-                    Bomb{"ObjectStreamsTogether", ManyObjectStreams, 19}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoundedStreams,
+                         testing::Values(Bomb{"ObjectStream", ObjectStreamBomb, 0},
+                                         Bomb{"CrossReferenceStream",
+                                              [] { return CrossReferenceStreamBomb(true); }, 0},
+                                         Bomb{"MegabyteCrossReferenceStream",
+                                              [] { return CrossReferenceStreamBomb(false); }, 0},
+                                         Bomb{"ObjectStreamsTogether", ManyObjectStreams, 19}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The bound of a stream follows its stored size, with room for real content below it, and no
 // decoder takes memory past it: each stops at the bound, whatever its filter.
@@ -220,7 +220,8 @@ TEST(BoundedStreams, EveryDecoderStopsAtTheBound) {
     }
 }
 
-// ---- One walk of the page tree, any depth ----------------------------------------------------------
+// ---- One walk of the page tree, any depth
+// ----------------------------------------------------------
 
 // A chain-shaped tree: node k holds page k and node k + 1, so page k lies k levels deep. The
 // root gives the box and turn; every `box_every`-th node gives a box of its own.
@@ -240,8 +241,8 @@ std::string ChainTree(int pages, int box_every) {
             node += " /MediaBox [0 0 " + std::to_string(300 + k % 7) + " 792]";
         }
         objects[node0 + k] = node + " >>";
-        objects[page0 + k] = "<< /Type /Page /Parent " + std::to_string(node0 + k) +
-                             " 0 R /Contents 5 0 R >>";
+        objects[page0 + k] =
+            "<< /Type /Page /Parent " + std::to_string(node0 + k) + " 0 R /Contents 5 0 R >>";
     }
     return made_files::ClassicFile(objects);
 }
@@ -301,7 +302,8 @@ TEST(DeepPageTrees, QpdfCountsAndChecksTheSame) {
     }
 }
 
-// ---- Pages without a usable MediaBox --------------------------------------------------------------
+// ---- Pages without a usable MediaBox
+// --------------------------------------------------------------
 
 struct BoxCase {
     const char* box; // the page's MediaBox entry, nothing for none
@@ -357,7 +359,8 @@ TEST(MediaBoxes, SizesAreMutoolsAndPdfinfos) {
         std::smatch m;
         const std::string trace =
             RunCommand("mutool draw -F trace " + ShellQuoted(source) + " 2>/dev/null").out;
-        static const std::regex media(R"re(<page mediabox="([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)")re");
+        static const std::regex media(
+            R"re(<page mediabox="([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)")re");
         ASSERT_TRUE(std::regex_search(trace, m, media)) << trace;
         EXPECT_NEAR(std::stod(m[3]) - std::stod(m[1]), c.width, 0.01);
         EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), c.height, 0.01);
@@ -398,9 +401,7 @@ std::vector<IndexCase> IndexCases() {
         {"ParametersInAnArray",
          "/Filter [/FlateDecode] /DecodeParms [<< /Predictor 12 /Columns 7 >>]", PngIndex({2})},
         {"Horizontal", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 7 >>",
-         [](const std::string& rows) {
-             return Deflate(made_files::TiffDifferences(rows, 7, 1));
-         }},
+         [](const std::string& rows) { return Deflate(made_files::TiffDifferences(rows, 7, 1)); }},
         {"Lzw", "/Filter /LZWDecode",
          [](const std::string& rows) { return made_files::LzwEncode(rows, true); }},
     };
@@ -446,12 +447,11 @@ TEST(PredictedIndex, ParametersNoReaderAppliesAreRecorded) {
     for (const char* parms : {"<< /Predictor 7 /Columns 7 >>", "<< /Predictor 12 /Colors 0 >>",
                               "<< /Predictor 12 /BitsPerComponent 3 >>"}) {
         SCOPED_TRACE(parms);
-        const std::string source = Written(
-            dir, "index.pdf",
-            made_files::StreamIndexedFile(OnePage(Stream("", TextContent("x"))), {},
-                                          "/Filter /FlateDecode /DecodeParms " +
-                                              std::string(parms),
-                                          PngIndex({0})));
+        const std::string source =
+            Written(dir, "index.pdf",
+                    made_files::StreamIndexedFile(
+                        OnePage(Stream("", TextContent("x"))), {},
+                        "/Filter /FlateDecode /DecodeParms " + std::string(parms), PngIndex({0})));
         pagora::Pagora pdf(testing_support::MakeFixedHost());
         EXPECT_EQ(pdf.GetInfo(source), 0);
         EXPECT_EQ(pdf.ErrNumber(), 321);
@@ -545,8 +545,8 @@ Objects FilteredPages() {
                   "/F1 4 0 R >> >> /Contents [" +
                   all + "] >>";
     kids += "50 0 R";
-    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(cases.size() + 1) +
-                 " >>";
+    objects[2] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(cases.size() + 1) + " >>";
     return objects;
 }
 
@@ -560,7 +560,8 @@ TEST(FilteredContent, EveryFilterAndParameterIsDecoded) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(cases[k].name);
         std::string expected = kContent;
-        if (std::string(cases[k].name) == "LzwLong") expected = kContent + kContent + kContent + kContent;
+        if (std::string(cases[k].name) == "LzwLong")
+            expected = kContent + kContent + kContent + kContent;
         EXPECT_EQ(pdf.GetContentPage(source, static_cast<int>(k) + 1), expected);
     }
     std::vector<int> every;
@@ -662,8 +663,8 @@ std::vector<Damage> Damages() {
 
 std::string DamagedSource(const TempDir& dir, const Damage& c) {
     Objects objects = OnePage(Stream("", kContent));
-    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
-                 c.resources + " /Contents 5 0 R >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + c.resources +
+                 " /Contents 5 0 R >>";
     for (const auto& [number, body] : c.extra)
         objects[number] = body;
     return Written(dir, "damaged.pdf", made_files::ClassicFile(objects));
@@ -732,7 +733,8 @@ TEST(ShuffledObjectStream, EachObjectIsReadAlone) {
     const std::string bytes = ReadFileBytes(out);
     EXPECT_NE(bytes.find("obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj"),
               std::string::npos);
-    EXPECT_TRUE(std::regex_search(bytes, std::regex("/Resources << /Font << /F1 \\d+ 0 R >> >>\n")));
+    EXPECT_TRUE(
+        std::regex_search(bytes, std::regex("/Resources << /Font << /F1 \\d+ 0 R >> >>\n")));
 }
 
 KERBOLT_TEST_LABEL(oracle, "ShuffledObjectStream.ImportsAsQpdfReadsIt");
@@ -748,7 +750,8 @@ TEST(ShuffledObjectStream, ImportsAsQpdfReadsIt) {
     EXPECT_NE(PageText(out, 1).find("Filtered content 5"), std::string::npos);
 }
 
-// ---- Files other readers open ---------------------------------------------------------------------
+// ---- Files other readers open
+// ---------------------------------------------------------------------
 
 struct Wrapped {
     const char* name;
@@ -836,7 +839,8 @@ TEST(WrappedFiles, SectionsAreBoundedByTheFilesSize) {
     EXPECT_EQ(report.bad_sections, 1);
 }
 
-// ---- What the errors say --------------------------------------------------------------------------
+// ---- What the errors say
+// --------------------------------------------------------------------------
 
 TEST(ReaderErrors, SayWhatIsWrong) {
     TempDir dir;
@@ -852,8 +856,8 @@ TEST(ReaderErrors, SayWhatIsWrong) {
     no_tree[1] = "<< /Type /Catalog >>";
     const Case cases[] = {
         {"encrypted",
-         made_files::ClassicFile(OnePage(Stream("", kContent)), "/Root 1 0 R /Encrypt 4 0 R"),
-         321, "encrypted"},
+         made_files::ClassicFile(OnePage(Stream("", kContent)), "/Root 1 0 R /Encrypt 4 0 R"), 321,
+         "encrypted"},
         {"missing page", made_files::ClassicFile(missing), 9, "40 0 R"},
         {"no page tree", made_files::ClassicFile(no_tree), 321, "page tree"},
         {"no catalog", made_files::ClassicFile(OnePage(Stream("", kContent)), "/Info 4 0 R"), 321,
@@ -869,7 +873,8 @@ TEST(ReaderErrors, SayWhatIsWrong) {
     }
 }
 
-// ---- Shared content is written once ---------------------------------------------------------------
+// ---- Shared content is written once
+// ---------------------------------------------------------------
 
 // Pages that share their content and resources (a page repeated by its producer) are one form
 // in the output: the content is written once, as qpdf writes it once.

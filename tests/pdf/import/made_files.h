@@ -162,11 +162,11 @@ std::string StreamIndexedFile(const Objects& objects,
             row(0, 0, 0);
         }
     }
-    out += std::to_string(own) + " 0 obj\n" +
-           Stream("/Type /XRef /Size " + std::to_string(size) + " /W [1 4 2] /Root 1 0 R " +
-                      entries,
-                  encode(rows)) +
-           "\nendobj\nstartxref\n" + std::to_string(offsets[own]) + "\n%%EOF\n";
+    out +=
+        std::to_string(own) + " 0 obj\n" +
+        Stream("/Type /XRef /Size " + std::to_string(size) + " /W [1 4 2] /Root 1 0 R " + entries,
+               encode(rows)) +
+        "\nendobj\nstartxref\n" + std::to_string(offsets[own]) + "\n%%EOF\n";
     return out;
 }
 
@@ -190,8 +190,7 @@ inline std::string PngRows(const std::string& data, std::size_t width, std::size
             const int x = static_cast<unsigned char>(row[k]);
             const int a = k >= pixel_bytes ? static_cast<unsigned char>(row[k - pixel_bytes]) : 0;
             const int b = static_cast<unsigned char>(above[k]);
-            const int c =
-                k >= pixel_bytes ? static_cast<unsigned char>(above[k - pixel_bytes]) : 0;
+            const int c = k >= pixel_bytes ? static_cast<unsigned char>(above[k - pixel_bytes]) : 0;
             int predicted = 0;
             if (type == 1) predicted = a;
             if (type == 2) predicted = b;
@@ -209,8 +208,7 @@ inline std::string PngRows(const std::string& data, std::size_t width, std::size
 }
 
 // Bytes as horizontal differences of 8-bit samples, `colors` to a pixel, rows of `width` bytes.
-inline std::string TiffDifferences(const std::string& data, std::size_t width,
-                                   std::size_t colors) {
+inline std::string TiffDifferences(const std::string& data, std::size_t width, std::size_t colors) {
     std::string out = data;
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i % width >= colors) {
