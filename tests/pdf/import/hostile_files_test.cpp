@@ -364,6 +364,9 @@ TEST(MediaBoxes, SizesAreMutoolsAndPdfinfos) {
         ASSERT_TRUE(std::regex_search(trace, m, media)) << trace;
         EXPECT_NEAR(std::stod(m[3]) - std::stod(m[1]), c.width, 0.01);
         EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), c.height, 0.01);
+        const std::string out = dir.File("out.pdf");
+        ASSERT_EQ(ImportPages(source, {1}, out).error, 0);
+        EXPECT_EQ(Check(out).status, 0) << Check(out).out;
         if (c.no_area) continue;
         const std::string info = RunCommand("pdfinfo " + ShellQuoted(source) + " 2>/dev/null").out;
         ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(size: +([0-9.]+) x ([0-9.]+))")));
@@ -429,8 +432,8 @@ TEST_P(PredictedIndex, IsReadAsOtherReadersReadIt) {
 INSTANTIATE_TEST_SUITE_P(Parameters, PredictedIndex, testing::ValuesIn(IndexCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-KERBOLT_TEST_LABEL(oracle, "PredictedIndex.MutoolCountsTheSamePages");
-TEST(PredictedIndex, MutoolCountsTheSamePages) {
+KERBOLT_TEST_LABEL(oracle, "PredictedIndex.MutoolCountsTheSamePagesAndImportsPassQpdf");
+TEST(PredictedIndex, MutoolCountsTheSamePagesAndImportsPassQpdf) {
     TempDir dir;
     for (const IndexCase& c : IndexCases()) {
         SCOPED_TRACE(c.name);
@@ -438,6 +441,9 @@ TEST(PredictedIndex, MutoolCountsTheSamePages) {
         const std::string info =
             RunCommand("mutool info " + ShellQuoted(source) + " 2>/dev/null").out;
         EXPECT_NE(info.find("Pages: 1"), std::string::npos) << info;
+        const std::string out = dir.File("out.pdf");
+        ASSERT_EQ(ImportPages(source, {1}, out).error, 0);
+        EXPECT_EQ(Check(out).status, 0) << Check(out).out;
     }
 }
 
@@ -594,7 +600,9 @@ TEST(FilteredContent, IsQpdfsDecodingAndImportsClean) {
 }
 
 // Content this reader cannot decode is refused by its filter's name, by the query and the import
-// alike, on a page of one stream and in a part of several; nothing is written.
+// alike, on a page of one stream and in a part of several; nothing is written, and the file
+// finished after the refusal passes qpdf's check.
+KERBOLT_TEST_LABEL(oracle, "FilteredContent.FiltersNotDecodedAreNamed");
 TEST(FilteredContent, FiltersNotDecodedAreNamed) {
     struct Case {
         std::string entries;
@@ -626,11 +634,13 @@ TEST(FilteredContent, FiltersNotDecodedAreNamed) {
                 EXPECT_NE(error.Description().find(c.named), std::string::npos)
                     << error.Description();
             }
-            const Import imported = ImportPages(source, {1}, dir.File("out.pdf"));
+            const std::string out = dir.File("out.pdf");
+            const Import imported = ImportPages(source, {1}, out);
             EXPECT_EQ(imported.error, 321);
             EXPECT_NE(imported.description.find(c.named), std::string::npos)
                 << imported.description;
             EXPECT_EQ(imported.size_after, imported.size_before);
+            EXPECT_EQ(Check(out).status, 0) << Check(out).out;
         }
     }
 }
