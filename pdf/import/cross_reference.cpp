@@ -3,6 +3,7 @@
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <unordered_map>
@@ -16,6 +17,8 @@ namespace {
 constexpr std::string_view kOperation = "GetInfo";
 // A trailer dictionary is looked for in this many bytes after its keyword.
 constexpr std::size_t kTrailerBytes = 65536;
+// The fewest bytes a section takes: "xref", a subsection's two numbers and "trailer".
+constexpr std::int64_t kLeastSectionBytes = 16;
 
 [[noreturn]] void BadFormat() {
     RaiseError(kErrInvalidFileFormat, kOperation);
@@ -45,7 +48,8 @@ private:
     std::int64_t pos_;
     std::int64_t start_ = 0;
     std::size_t length_ = 0;
-    std::array<std::uint8_t, 65536> buffer_{};
+    // Small: a chain of many short sections reads each one anew.
+    std::array<std::uint8_t, 4096> buffer_{};
 };
 
 bool IsDigit(int c) {
@@ -92,16 +96,20 @@ public:
     ChainReader(SourceReader& reader, TrailerNumbers& numbers,
                 const std::function<void()>& bad_section)
         : reader_(reader), numbers_(numbers), bad_section_(bad_section),
-          base_(reader.doc.offset_base) {}
+          base_(reader.doc.offset_base),
+          max_sections_(std::max<std::int64_t>(kMaxCrossReferenceSections,
+                                               reader.bytes.Size() / kLeastSectionBytes)) {}
 
     void Run(std::int64_t offset) {
         pending_.push_back(offset);
         while (!pending_.empty()) {
             const std::int64_t next = pending_.back();
             pending_.pop_back();
-            // A chain that comes back to a section read before, or never ends, is damage.
+            // A chain that comes back to a section read before is damage. A chain without a loop
+            // is as long as the file holds sections: each one takes at least the bytes of its
+            // keywords, so the file's size bounds their count (and their reading time).
             if (!visited_.insert(next).second) BadFormat();
-            if (static_cast<int>(visited_.size()) > kMaxCrossReferenceSections) BadFormat();
+            if (static_cast<std::int64_t>(visited_.size()) > max_sections_) BadFormat();
             Section(next);
         }
     }
@@ -182,7 +190,16 @@ private:
     }
 
     void Trailer(std::int64_t position) {
-        const std::string text = reader_.bytes.Text(position, kTrailerBytes);
+        // Read in growing pieces until the dictionary closes, so that short sections cost little.
+        std::string text;
+        for (std::size_t want = 1024;; want *= 4) {
+            text = reader_.bytes.Text(position, std::min(want, kTrailerBytes));
+            const std::size_t open = text.find("<<");
+            if (want >= kTrailerBytes || text.size() < want ||
+                (open != std::string::npos && SkipPdfValue(text, open) < text.size())) {
+                break;
+            }
+        }
         if (!std::string_view(text).starts_with("trailer")) BadFormat();
         const std::string_view dict = std::string_view(text).substr(7);
         Common(dict);
@@ -250,8 +267,8 @@ private:
         }
         if (row_width == 0) BadFormat();
 
-        std::vector<std::uint8_t> rows = DecodeStreamData(object);
-        Unpredict(dict, rows, static_cast<std::size_t>(row_width));
+        // Filters and their predictors are undone as for every stream the reader decodes.
+        const std::vector<std::uint8_t> rows = DecodeStreamData(reader_, object);
         const std::size_t row_count = rows.size() / static_cast<std::size_t>(row_width);
 
         std::vector<std::int64_t> index;
@@ -316,67 +333,11 @@ private:
         }
     }
 
-    // Undoes the PNG row filters of a stream with /Predictor 10 to 15 (one byte per sample,
-    // Columns bytes per row, which must be the entry width).
-    void Unpredict(std::string_view dict, std::vector<std::uint8_t>& data, std::size_t width) {
-        std::string_view parms = DictValue(dict, "DecodeParms");
-        if (parms.starts_with("[")) parms = parms.substr(1);
-        std::string resolved;
-        if (const std::int32_t ref = ReferenceAt(parms, 0); ref != 0) {
-            resolved = GetObjectText(reader_, ref);
-            parms = resolved;
-        }
-        const std::int64_t predictor = IntegerAt(DictValue(parms, "Predictor"), 0).value_or(1);
-        if (predictor <= 1) return;
-        if (predictor < 10 || predictor > 15) BadFormat();
-        const std::int64_t columns = IntegerAt(DictValue(parms, "Columns"), 0).value_or(1);
-        if (columns != static_cast<std::int64_t>(width)) BadFormat();
-        const std::size_t stride = width + 1;
-        const std::size_t row_count = data.size() / stride;
-        std::vector<std::uint8_t> out(row_count * width);
-        std::vector<std::uint8_t> above(width, 0);
-        for (std::size_t r = 0; r < row_count; ++r) {
-            const std::uint8_t* in = data.data() + r * stride;
-            std::uint8_t* row = out.data() + r * width;
-            const std::uint8_t type = in[0];
-            for (std::size_t k = 0; k < width; ++k) {
-                const int a = k > 0 ? row[k - 1] : 0;
-                const int b = above[k];
-                const int c = k > 0 ? above[k - 1] : 0;
-                int value = in[k + 1];
-                switch (type) {
-                case 0:
-                    break;
-                case 1:
-                    value += a;
-                    break;
-                case 2:
-                    value += b;
-                    break;
-                case 3:
-                    value += (a + b) / 2;
-                    break;
-                case 4: {
-                    const int pa = std::abs(b - c);
-                    const int pb = std::abs(a - c);
-                    const int pc = std::abs(a + b - 2 * c);
-                    value += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                    break;
-                }
-                default:
-                    value = 0; // an unknown filter type gives a row of zeros
-                }
-                row[k] = static_cast<std::uint8_t>(value & 0xFF);
-            }
-            std::copy(row, row + width, above.begin());
-        }
-        data = std::move(out);
-    }
-
     SourceReader& reader_;
     TrailerNumbers& numbers_;
     const std::function<void()>& bad_section_;
     std::int64_t base_;
+    std::int64_t max_sections_;
     std::vector<std::int64_t> pending_;
     std::unordered_set<std::int64_t> visited_;
     // The numbers the table being read marked free, and those of each hybrid table, kept for its

@@ -22,7 +22,8 @@ struct TrailerNumbers {
 void ParseCrossReference(SourceReader& reader, std::int64_t offset, TrailerNumbers& numbers,
                          const std::function<void()>& bad_section);
 
-// No chain of updates may hold more sections than this.
+// A chain of updates may hold this many sections in any file, and more in a file large enough
+// to hold more (one per 16 bytes).
 inline constexpr int kMaxCrossReferenceSections = 1000;
 
 } // namespace pagora::detail

@@ -36,8 +36,9 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
     auto record = [this, &FileName](const PdfError& error) {
         detail::RecordError(m_->writer, error, "GetInfo", FileName);
     };
-    auto fail = [&](int number) {
-        record(PdfError(number, "Pagora.GetInfo", detail::ErrorText(number)));
+    auto fail = [&](int number, std::string description = {}) {
+        if (description.empty()) description = detail::ErrorText(number);
+        record(PdfError(number, "Pagora.GetInfo", std::move(description)));
         state.current_source_doc.reset();
         return 0;
     };
@@ -86,7 +87,9 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
     if (!found) {
         // Encrypted documents are refused and not kept; the caller still learns why.
         if (encrypted && PDFEncrypted) *PDFEncrypted = true;
-        return fail(detail::kErrInvalidFileFormat);
+        return fail(detail::kErrInvalidFileFormat,
+                    std::string(detail::ErrorText(detail::kErrInvalidFileFormat)) +
+                        " - the file is encrypted, and this reader reads no encrypted file");
     }
     state.current_source_doc = found;
     const detail::SourceDocRecord& doc = state.source_docs[*found];

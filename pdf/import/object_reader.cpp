@@ -246,7 +246,13 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
     const auto count = IntegerAt(DictValue(object.text, "N"), 0);
     const auto first = IntegerAt(DictValue(object.text, "First"), 0);
     if (!count || !first) RaiseError(kErrTypeMismatch, kOperation);
-    std::vector<std::uint8_t> decoded = DecodeStreamData(object);
+    // Decoded streams stay for the document's life: all of them together are held to the bound
+    // of the whole file's bytes, so many small streams cost no more than one large one.
+    const std::size_t budget = ExpansionBound(static_cast<std::size_t>(reader.bytes.Size()));
+    const auto held = static_cast<std::size_t>(reader.doc.object_stream_bytes);
+    const std::size_t left = budget - std::min(budget, held);
+    std::vector<std::uint8_t> decoded =
+        DecodeStreamData(reader, object, std::min(left, ExpansionBound(object.data.size())));
     if (*count < 0 || *first < 0 || *first > static_cast<std::int64_t>(decoded.size()) ||
         *count > static_cast<std::int64_t>(decoded.size())) {
         BadFormat("object stream header");
@@ -271,12 +277,17 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
         cache.object_offsets.push_back(*offset);
     }
     cache.object_offsets.push_back(static_cast<std::int64_t>(cache.text.size()));
-    // Decoded streams stay for the document's life: all of them together are held to the same
-    // bound as one inflated stream.
-    reader.doc.object_stream_bytes += static_cast<std::int64_t>(cache.text.size());
-    if (reader.doc.object_stream_bytes > static_cast<std::int64_t>(kMaxInflatedBytes)) {
-        RaiseError(kErrOutOfMemory, kOperation);
+    // A damaged header may list its offsets in any order: each object ends where the next object
+    // in the text begins, never at the offset listed after its own, which could lie before it
+    // (its text would then take in the objects between) or be its own (an empty object).
+    std::vector<std::int64_t> sorted = cache.object_offsets;
+    std::sort(sorted.begin(), sorted.end());
+    cache.object_ends.reserve(cache.object_numbers.size());
+    for (std::size_t k = 0; k < cache.object_numbers.size(); ++k) {
+        const auto above = std::upper_bound(sorted.begin(), sorted.end(), cache.object_offsets[k]);
+        cache.object_ends.push_back(above == sorted.end() ? sorted.back() : *above);
     }
+    reader.doc.object_stream_bytes += static_cast<std::int64_t>(cache.text.size());
     return streams.emplace(stream_number, std::move(cache)).first->second;
 }
 
@@ -295,13 +306,11 @@ SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
         if (it == cache.object_numbers.end()) BadFormat("object not in its object stream");
         index = static_cast<std::size_t>(it - cache.object_numbers.begin());
     }
-    const std::int64_t begin = cache.object_offsets[index];
-    const std::int64_t end = cache.object_offsets[index + 1];
-    if (end < begin) BadFormat("object stream offsets out of order");
-    object.text = FormText(
-        std::string_view(cache.text)
-            .substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)),
-        form);
+    const auto begin = static_cast<std::size_t>(cache.object_offsets[index]);
+    const auto end = static_cast<std::size_t>(cache.object_ends[index]);
+    // An object of a stream is one value: what follows it before the next object is no part of it.
+    const std::string_view room = std::string_view(cache.text).substr(begin, end - begin);
+    object.text = FormText(room.substr(0, SkipPdfValue(room, 0)), form);
     SetType(object);
     return object;
 }
@@ -314,7 +323,9 @@ SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, bool with_st
     if (record == nullptr) {
         // Beyond every number the sections declared: no such object.
         if (number < 0 || number > reader.doc.objects.UpperBound()) {
-            RaiseError(kErrSubscript, kOperation);
+            RaiseError(kErrSubscript, kOperation,
+                       std::string(ErrorText(kErrSubscript)) + " - object " +
+                           std::to_string(number) + " 0 R is not in the file");
         }
         return {};
     }
@@ -360,14 +371,38 @@ std::string NormaliseFilter(std::string_view value) {
     return std::string(value.substr(pos));
 }
 
-std::vector<std::uint8_t> DecodeStreamData(const SourceObject& object) {
+std::string DecodeParmsOf(SourceReader& reader, std::string_view text) {
+    const std::string_view value = DictValue(text, "DecodeParms");
+    if (const std::int32_t ref = ReferenceAt(value, 0);
+        ref != 0 && SkipPdfValue(value, 0) == value.size()) {
+        return DecodeParmsOf(reader, "<< /DecodeParms " + GetObjectText(reader, ref) + " >>");
+    }
+    if (!value.starts_with('[')) return std::string(value);
+    // An array's elements may each be a reference to a dictionary.
+    std::string out = "[";
+    const std::size_t end = SkipPdfValue(value, 0);
+    for (std::size_t at = SkipPdfWhite(value, 1); at < end && value[at] != ']';
+         at = SkipPdfWhite(value, at)) {
+        const std::size_t next = SkipPdfValue(value, at);
+        if (next == at) break;
+        const std::int32_t element = ReferenceAt(value, at);
+        out += element != 0 ? GetObjectText(reader, element)
+                            : std::string(value.substr(at, next - at));
+        out += ' ';
+        at = next;
+    }
+    return out + "]";
+}
+
+std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object,
+                                           std::optional<std::size_t> bound) {
     if (object.filter.empty()) return object.data;
-    // The decoders of page content serve here too, so that an object stream is read alike by
-    // every operation. Object streams and cross-reference streams hold many small objects and
-    // may expand further than content does: only the reader's overall bound applies.
-    auto decoded =
-        DecodeFilters(object.data, object.filter, {}, kMaxInflatedBytes, FlateMemory::kOnePass);
-    if (!decoded) BadFormat("stream filter not supported");
+    const std::string parms = DecodeParmsOf(reader, object.text);
+    auto decoded = DecodeFilters(object.data, object.filter, parms, bound);
+    if (!decoded) {
+        RaiseError(kErrInvalidFileFormat, kOperation,
+                   UndecodedFilterText(UndecodedFilter(object.filter, parms)));
+    }
     return std::move(*decoded);
 }
 

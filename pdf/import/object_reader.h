@@ -7,6 +7,7 @@
 #include "pdf/import/source_records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -49,10 +50,16 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number);
 // the parsed value.
 std::string ResolvedValueAt(SourceReader& reader, std::string_view text, std::size_t pos);
 
-// The stream's bytes decoded: as stored without a filter, else through the filters page content
-// is decoded with (Flate, ASCII85, ASCIIHex, run-length; no Flate bytes give none), without
-// parameters. Raises 321 for other filters and for damaged data, 7 past the reader's bound.
-std::vector<std::uint8_t> DecodeStreamData(const SourceObject& object);
+// The stream's bytes decoded: as stored without a filter, else through its filters and their
+// parameters (see DecodeFilters; no Flate bytes give none). Raises 321 naming the filter for a
+// filter or parameter this reader does not decode, 321 for damaged data, 7 past the stream's
+// bound (ExpansionBound of its stored bytes), or past bound when one is given.
+std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object,
+                                           std::optional<std::size_t> bound = {});
+
+// The DecodeParms value of an object's text, a reference to it or to any element of its array
+// replaced by the referenced object's text; empty without one.
+std::string DecodeParmsOf(SourceReader& reader, std::string_view text);
 
 // The normalised filter of a /Filter value: a one-element array becomes its name.
 std::string NormaliseFilter(std::string_view value);

@@ -102,6 +102,54 @@ std::int64_t WholeNumber(std::string_view token) {
 
 } // namespace
 
+void CheckWritableText(std::string_view text) {
+    auto refuse = [] { RaiseError(kErrInvalidFileFormat, kOperation); };
+    std::vector<char> open; // '[' and '<' (a dictionary), innermost last
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const int c = CharAt(text, pos);
+        if (c == '(') {
+            std::size_t depth = 0;
+            for (++pos;; ++pos) {
+                if (pos >= text.size()) refuse();
+                if (text[pos] == '\\') {
+                    ++pos;
+                } else if (text[pos] == '(') {
+                    ++depth;
+                } else if (text[pos] == ')') {
+                    if (depth == 0) break;
+                    --depth;
+                }
+            }
+            ++pos;
+        } else if (c == '<' && CharAt(text, pos + 1) == '<') {
+            open.push_back('<');
+            pos += 2;
+        } else if (c == '<') {
+            pos = text.find('>', pos);
+            if (pos == std::string_view::npos) refuse();
+            ++pos;
+        } else if (c == '>') {
+            if (CharAt(text, pos + 1) != '>' || open.empty() || open.back() != '<') refuse();
+            open.pop_back();
+            pos += 2;
+        } else if (c == '[') {
+            open.push_back('[');
+            ++pos;
+        } else if (c == ']') {
+            if (open.empty() || open.back() != '[') refuse();
+            open.pop_back();
+            ++pos;
+        } else if (c == '%') {
+            pos = CommentEnd(text, pos);
+        } else {
+            ++pos;
+        }
+        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) refuse();
+    }
+    if (!open.empty()) refuse();
+}
+
 std::string RewriteObjectText(std::string_view text,
                               const std::function<std::string(std::int64_t)>& reference,
                               const std::function<std::string(std::string_view)>& strings) {
@@ -206,6 +254,7 @@ public:
             PendingCopy copy;
             copy.source = n;
             SourceObject object = ReadObject(reader_, n, true);
+            CheckWritableText(object.text);
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
             copy.data = std::move(object.data);
@@ -324,18 +373,37 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
 
     // ---- Everything read and checked before the first byte is written.
     const std::string text = GetObjectText(reader, page.object_number);
-    std::string resources = GetInheritedAttribute(reader, text, "Resources");
-    const PageBox box = ParsePageBox(GetInheritedAttribute(reader, text, "MediaBox"));
-    const std::int16_t rotate = ParseRotate(GetInheritedAttribute(reader, text, "Rotate"));
-    PageContent content = ReadPageContent(reader, text, ContentJoin::kForImport);
+    const std::int32_t node = page.tree_node;
+    std::string resources = GetInheritedAttribute(reader, text, "Resources", node);
+    // Never without width or height: the placing matrix divides by both.
+    const PageBox box = MediaBoxOf(GetInheritedAttribute(reader, text, "MediaBox", node));
+    const std::int16_t rotate = ParseRotate(GetInheritedAttribute(reader, text, "Rotate", node));
     const float width = box.x2 - box.x1;
     const float height = box.y2 - box.y1;
-    // The placing matrix divides by both.
-    if (width == 0 || height == 0) RaiseError(kErrDivisionByZero, kOperation);
     const std::size_t start = SkipPdfWhite(resources, 0);
     if (start >= resources.size() || resources.compare(start, 2, "<<") != 0) {
         resources = "<< >>"; // no resources anywhere, or a value that is no dictionary
     }
+    // What is copied must read back: nothing damaged or nested past what readers take.
+    CheckWritableText(resources);
+    // Pages that share their content, resources and box (a page repeated by its producer) share
+    // one form, so the content is written once per document, not once per page.
+    std::string form_key;
+    for (const std::int32_t number : ContentStreamNumbers(reader, text))
+        form_key += std::to_string(number) + " ";
+    form_key += "|" + std::to_string(box.x1) + " " + std::to_string(box.y1) + " " +
+                std::to_string(box.x2) + " " + std::to_string(box.y2) + "|" + resources;
+    if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
+        s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
+                               std::to_string(shared->second) + " 0 R \r";
+        page.width = width;
+        page.height = height;
+        page.rotate = rotate;
+        page.imported = true;
+        return;
+    }
+    PageContent content = ReadPageContent(reader, text, ContentJoin::kForImport);
+    CheckWritableText(content.decode_parms);
     std::string bbox = "   /BBox [" + FormatReal(s, box.x1) + " " + FormatReal(s, box.y1) + " " +
                        FormatReal(s, box.x2) + " " + FormatReal(s, box.y2) + " ]";
     // A page whose lower-left corner is not the origin is moved there, so that the placing
@@ -407,6 +475,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
 
     s.xobject_resources +=
         "/" + ImportedPageName(s, doc_index, page_number) + " " + std::to_string(form) + " 0 R \r";
+    doc.shared_forms.emplace(std::move(form_key), form);
     page.width = width;
     page.height = height;
     page.rotate = rotate;

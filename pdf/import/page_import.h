@@ -24,6 +24,15 @@ std::string RewriteObjectText(std::string_view text,
                               const std::function<std::string(std::int64_t)>& reference,
                               const std::function<std::string(std::string_view)>& strings = {});
 
+// Objects of a copied page may nest arrays and dictionaries this deep; readers refuse deeper ones.
+inline constexpr int kMaxCopiedNesting = 256;
+
+// Raises 321 unless the text reads back as written: every string closed, every array and
+// dictionary closed in order and nested at most kMaxCopiedNesting deep. The import writes nothing
+// it has not checked so: a damaged object is refused with its page, never copied on into a file
+// no reader opens.
+void CheckWritableText(std::string_view text);
+
 // The numbers the references of a text name, in order, repeats included.
 std::vector<std::int64_t> ReferencedNumbers(std::string_view text);
 

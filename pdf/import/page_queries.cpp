@@ -42,7 +42,13 @@ const PageTreeNode& TreeNode(SourceReader& reader, std::int32_t number) {
     if (const auto found = nodes.find(number); found != nodes.end()) return found->second;
     const std::string text = GetObjectText(reader, number);
     PageTreeNode node;
-    if (const auto at = FindDictKey(text, "Parent")) node.parent = ReferenceAt(text, *at);
+    // Up the path GetInfo's walk took where it went through this node, else as Parent says.
+    if (const auto walked = reader.doc.page_tree_parents.find(number);
+        walked != reader.doc.page_tree_parents.end()) {
+        node.parent = walked->second;
+    } else if (const auto at = FindDictKey(text, "Parent")) {
+        node.parent = ReferenceAt(text, *at);
+    }
     for (const std::string_view key : kInheritedKeys) {
         if (auto value = OwnValue(reader, text, key)) {
             node.inherited.emplace_back(std::string(key), std::move(*value));
@@ -59,15 +65,14 @@ std::int32_t ParentOf(std::string_view text) {
 } // namespace
 
 std::string GetInheritedAttribute(SourceReader& reader, std::string_view page_text,
-                                  std::string_view key) {
+                                  std::string_view key, std::int32_t tree_node) {
     if (auto value = OwnValue(reader, page_text, key)) return std::move(*value);
-    // Every object is entered once: a Parent that leads back into the chain is a loop.
+    // Every object is entered once: a Parent that leads back into the chain is a loop. That is
+    // the only limit: a tree GetInfo walked is read to its root, however deep.
     std::unordered_set<std::int32_t> entered;
-    std::int32_t parent = ParentOf(page_text);
-    for (int step = 0; parent != 0; ++step) {
-        if (step == kMaxParentChain || !entered.insert(parent).second) {
-            RaiseError(kErrInvalidFileFormat, kImportOperation);
-        }
+    std::int32_t parent = tree_node >= 0 ? tree_node : ParentOf(page_text);
+    while (parent != 0) {
+        if (!entered.insert(parent).second) RaiseError(kErrInvalidFileFormat, kImportOperation);
         const PageTreeNode& node = TreeNode(reader, parent);
         for (const auto& [name, value] : node.inherited) {
             if (name == key) return value;
@@ -111,6 +116,51 @@ PageBox ParsePageBox(std::string_view text) {
     return {corners[0], corners[1], corners[2], corners[3]};
 }
 
+PageBox MediaBoxOf(std::string_view text) {
+    constexpr PageBox kLetter{0, 0, 612, 792};
+    std::size_t pos = SkipPdfWhite(text, 0);
+    if (pos >= text.size() || text[pos] != '[') return kLetter;
+    double corners[4] = {0, 0, 0, 0};
+    ++pos;
+    for (double& corner : corners) {
+        pos = SkipPdfWhite(text, pos);
+        std::size_t end = pos;
+        while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
+            ++end;
+        // A number of the file's syntax: a sign, digits and at most one point, nothing else.
+        const std::string_view token = text.substr(pos, end - pos);
+        std::size_t k = token.starts_with('+') || token.starts_with('-') ? 1 : 0;
+        bool digit = false;
+        bool point = false;
+        for (; k < token.size(); ++k) {
+            if (token[k] >= '0' && token[k] <= '9') {
+                digit = true;
+            } else if (token[k] == '.' && !point) {
+                point = true;
+            } else {
+                return kLetter;
+            }
+        }
+        if (!digit) return kLetter;
+        corner = LeadingNumber(token);
+        pos = end;
+    }
+    for (const double corner : corners) {
+        // Beyond any float, no size a reader could show.
+        if (!std::isfinite(corner) || std::abs(corner) >= 1e30) return kLetter;
+    }
+    PageBox box{static_cast<float>(std::min(corners[0], corners[2])),
+                static_cast<float>(std::min(corners[1], corners[3])),
+                static_cast<float>(std::max(corners[0], corners[2])),
+                static_cast<float>(std::max(corners[1], corners[3]))};
+    const float width = box.x2 - box.x1;
+    const float height = box.y2 - box.y1;
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
+        return kLetter;
+    }
+    return box;
+}
+
 std::int16_t ParseRotate(std::string_view text) {
     const double value = std::nearbyint(LeadingNumber(text)); // halves to even by default
     if (value < std::numeric_limits<std::int16_t>::min() ||
@@ -139,6 +189,8 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
     const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
     if (numbers.empty()) return content;
     content.has_stream = true;
+    const std::string_view operation =
+        join == ContentJoin::kForImport ? kImportOperation : "GetContentPage";
     if (numbers.size() == 1 && join == ContentJoin::kForImport) {
         SourceObject object = ReadObject(reader, numbers.front(), true);
         content.data = std::move(object.data);
@@ -147,40 +199,59 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
         if (content.data.empty()) return content;
         content.filter = std::move(object.filter);
         content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
-        // Copied as stored, but decoded once to be sure it can be: damaged data or data that
-        // expands past its bound is refused as the page query refuses it, not copied on into a
-        // page no reader can draw.
+        // Copied as stored, but decoded once to be sure it can be: damaged data, data that
+        // expands past its bound or a filter this reader does not know is refused as the page
+        // query refuses it, not copied on into a page no reader can draw.
         if (content.filter == "/FlateDecode" || content.filter == "/Fl") {
-            CheckStreamData(content.data, ExpansionBound(content.data.size()), kImportOperation);
-        } else {
-            // A chain of filters is rare: decoded whole, within the same bound, and let go.
-            DecodeFilters(content.data, content.filter, content.decode_parms);
+            if (content.decode_parms.empty()) {
+                CheckStreamData(content.data, ExpansionBound(content.data.size()), operation);
+                return content;
+            }
+        }
+        if (!content.filter.empty()) {
+            const std::string parms = DecodeParmsOf(reader, object.text);
+            if (!DecodeFilters(content.data, content.filter, parms)) {
+                RaiseError(kErrInvalidFileFormat, operation,
+                           UndecodedFilterText(UndecodedFilter(content.filter, parms)));
+            }
         }
         return content;
     }
     // The parts together are held to the bound of all their stored bytes: each part may use
-    // what the parts before it left.
+    // what the parts before it left. They are kept apart until all are decoded and joined once,
+    // so that the page costs its decoded size twice at most.
     std::size_t stored = 0;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        SourceObject object = ReadObject(reader, numbers[i], true);
+    std::size_t decoded = 0;
+    std::vector<std::vector<std::uint8_t>> parts;
+    parts.reserve(numbers.size());
+    for (const std::int32_t number : numbers) {
+        SourceObject object = ReadObject(reader, number, true);
         stored += object.data.size();
         const std::size_t bound = ExpansionBound(stored);
-        const std::size_t left = bound - std::min(bound, content.data.size());
-        std::vector<std::uint8_t> part;
+        const std::size_t left = bound - std::min(bound, decoded);
         if (object.filter.empty()) {
-            part = std::move(object.data);
-        } else if (auto decoded = DecodeFilters(object.data, object.filter,
-                                                DictValue(object.text, "DecodeParms"), left)) {
-            part = std::move(*decoded);
-        } else if (join == ContentJoin::kAsQueried) {
-            part = std::move(object.data); // a filter this reader does not decode: as stored
+            parts.push_back(std::move(object.data));
         } else {
-            // Joined into one unfiltered stream, data left encoded would be drawn as garbage.
-            RaiseError(kErrInvalidFileFormat, kImportOperation);
+            // Every part is decoded, whatever its filters and parameters; a part this reader
+            // cannot decode is refused by name, never handed on (or joined) as content.
+            const std::string parms = DecodeParmsOf(reader, object.text);
+            auto part = DecodeFilters(std::move(object.data), object.filter, parms, left);
+            if (!part) {
+                RaiseError(kErrInvalidFileFormat, operation,
+                           UndecodedFilterText(UndecodedFilter(object.filter, parms)));
+            }
+            parts.push_back(std::move(*part));
         }
-        if (join == ContentJoin::kForImport && i > 0) content.data.push_back('\n');
-        content.data.insert(content.data.end(), part.begin(), part.end());
-        if (content.data.size() > kMaxInflatedBytes) RaiseError(kErrOutOfMemory, kImportOperation);
+        decoded += parts.back().size();
+        if (decoded > bound) RaiseError(kErrOutOfMemory, operation, kExpansionText);
+    }
+    const bool separate = join == ContentJoin::kForImport;
+    content.data.reserve(decoded + (separate ? parts.size() : 0));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        // Operators at the ends of two parts never run together in one stream.
+        if (separate && i > 0) content.data.push_back('\n');
+        content.data.insert(content.data.end(), parts[i].begin(), parts[i].end());
+        std::vector<std::uint8_t>().swap(parts[i]);
     }
     return content;
 }
@@ -199,13 +270,15 @@ bool Pagora::GetInfoPage(const std::string& FileName, std::int32_t PageNumber, f
     std::int16_t rotate = page->rotate;
     if (!page->imported) {
         const std::int32_t number = page->object_number;
+        const std::int32_t node = page->tree_node;
         detail::WithCurrentSource(*m_, "GetInfoPage", [&](detail::SourceReader& reader) {
             const std::string text = detail::GetObjectText(reader, number);
             const detail::PageBox box =
-                detail::ParsePageBox(detail::GetInheritedAttribute(reader, text, "MediaBox"));
+                detail::MediaBoxOf(detail::GetInheritedAttribute(reader, text, "MediaBox", node));
             width = box.x2 - box.x1;
             height = box.y2 - box.y1;
-            rotate = detail::ParseRotate(detail::GetInheritedAttribute(reader, text, "Rotate"));
+            rotate =
+                detail::ParseRotate(detail::GetInheritedAttribute(reader, text, "Rotate", node));
         });
     }
     // In user units, cut (not rounded) to a tenth.

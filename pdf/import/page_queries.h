@@ -12,19 +12,18 @@
 
 namespace pagora::detail {
 
-// A Parent chain is followed at most this far; a page tree is never that deep, a loop is.
-inline constexpr int kMaxParentChain = 64;
-
 // The keys a page inherits from the nodes above it.
 inline constexpr std::string_view kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
 // The value of key (one of kInheritedKeys) in the page's text or, failing that, in the nearest
 // ancestor that has it, with a reference resolved to the referenced object's text. Empty when no
-// object of the chain has the key. Raises 321 when the chain loops (or runs deeper than any page
-// tree) before one is found: a page whose size or resources cannot be known is damage. The
-// ancestors are read once per document and kept in its record.
+// object of the chain has the key. The ancestors are those GetInfo's walk of the page tree found
+// the page under, from tree_node up (any depth: the walk entered each node once); for a page
+// not found by the walk (tree_node -1) they are those its Parent entries name, and a chain of
+// them that loops before the key is found raises 321. The ancestors are read once per document
+// and kept in its record.
 std::string GetInheritedAttribute(SourceReader& reader, std::string_view page_text,
-                                  std::string_view key);
+                                  std::string_view key, std::int32_t tree_node = -1);
 
 // A rectangle as written ("[x1 y1 x2 y2]"): each corner's number is its leading numeric part,
 // and a missing or unreadable number reads as 0.
@@ -32,6 +31,12 @@ struct PageBox {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 PageBox ParsePageBox(std::string_view text);
+
+// The size a page is read at: its MediaBox with its corners in order when it is four finite
+// numbers enclosing an area; otherwise (no MediaBox anywhere, too few or unreadable numbers,
+// values beyond any float, no width or no height) US Letter, 612 x 792 points, as other readers
+// read such pages, in every operation.
+PageBox MediaBoxOf(std::string_view text);
 
 // The leading decimal number of a text (after white space), 0 when there is none.
 double LeadingNumber(std::string_view text);
@@ -46,9 +51,9 @@ std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string
 
 // How the content streams of a page become one.
 enum class ContentJoin {
-    // Each part decoded (Flate, ASCII85, ASCIIHex, run-length; a part of other filters as
-    // stored), joined without separator (the page query). Damaged data raises 321, data that
-    // expands past its bound (see ExpansionBound) 7.
+    // Each part decoded through all its filters and their parameters, joined without separator
+    // (the page query). A filter this reader does not decode raises 321 naming it, and so does
+    // damaged data; data that expands past its bound (see ExpansionBound) raises 7.
     kAsQueried,
     // A single stream kept as stored with its filter (Flate data checked by decoding it, and
     // no bytes kept without their filter); several decoded and joined with a line feed between

@@ -15,8 +15,6 @@ namespace pagora::detail {
 namespace {
 
 constexpr std::string_view kOperation = "GetInfo";
-// The tail in which the last "startxref" is looked for.
-constexpr std::size_t kTailBytes = 1024;
 constexpr std::int32_t kMaxPageCount = 32767;
 
 // Runs one step; a failure is reported and the next step runs all the same.
@@ -32,19 +30,30 @@ template <typename F> void Step(SourceReadReport& report, F&& step) {
     }
 }
 
+// How far into the file the header may stand: other readers find it after up to 1,024 bytes of
+// anything (a mail header, a print job's preamble).
+constexpr std::size_t kHeaderSearchBytes = 1024;
+
 // The header: CR and LF before it are counted (offsets written from its "%" still land right),
 // then the version: the minor version after "PDF-1.", or for a later major version (2.0) the
-// major version's tens plus the minor version, so that levels keep their order. Returns the
-// count of bytes up to and with the "%".
+// major version's tens plus the minor version, so that levels keep their order. A file with
+// other bytes before its "%PDF-" has its offsets counted from the "%" as well. Returns the count
+// of bytes up to and with the "%".
 std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
     std::int64_t skip = 0;
-    std::uint8_t byte = 0;
-    do {
-        if (bytes.ReadAt(skip, std::span(&byte, 1)) == 0) {
-            RaiseError(kErrInvalidFileFormat, kOperation); // nothing but line ends
-        }
-        ++skip;
-    } while (byte == '\r' || byte == '\n');
+    const std::string lead = bytes.Text(0, kHeaderSearchBytes + 5);
+    if (const std::size_t found = lead.find("%PDF-");
+        found != std::string::npos && found <= kHeaderSearchBytes) {
+        skip = static_cast<std::int64_t>(found) + 1;
+    } else {
+        std::uint8_t byte = 0;
+        do {
+            if (bytes.ReadAt(skip, std::span(&byte, 1)) == 0) {
+                RaiseError(kErrInvalidFileFormat, kOperation); // nothing but line ends
+            }
+            ++skip;
+        } while (byte == '\r' || byte == '\n');
+    }
     std::string version = bytes.Text(skip, 8);
     int major = 1;
     if (version.size() > 6 && version.starts_with("PDF-") && version[4] >= '2' &&
@@ -68,16 +77,27 @@ std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
     return skip;
 }
 
-// The offset after the last "startxref" of the file's tail; 0 when there is none.
+// The offset after the last "startxref" of the file; 0 when there is none. Looked for from the
+// end back, in pieces, through whatever follows it (other readers take files with kilobytes of
+// NUL bytes or junk after the end): the file's size bounds the search.
 std::int64_t ReadTail(SourceBytes& bytes) {
-    const std::int64_t size = bytes.Size();
-    const std::int64_t from =
-        std::max<std::int64_t>(0, size - static_cast<std::int64_t>(kTailBytes));
-    const std::string tail = bytes.Text(from, kTailBytes);
-    const std::size_t at = tail.rfind("startxref");
-    if (at == std::string::npos) return 0;
-    const auto offset = IntegerAt(tail, at + 9);
-    return offset && *offset >= 0 ? *offset : 0;
+    constexpr std::string_view kKeyword = "startxref";
+    constexpr std::int64_t kPiece = 65536;
+    // The piece reaches a little past its end: the keyword and its number may straddle pieces.
+    constexpr std::int64_t kOverlap = 64;
+    for (std::int64_t end = bytes.Size(); end > 0; end -= kPiece) {
+        const std::int64_t from = std::max<std::int64_t>(0, end - kPiece);
+        const std::string piece = bytes.Text(from, static_cast<std::size_t>(end - from + kOverlap));
+        std::size_t at = piece.rfind(kKeyword);
+        // A keyword that begins in the overlap belongs to the piece after this one.
+        while (at != std::string::npos && static_cast<std::int64_t>(at) >= end - from) {
+            at = at == 0 ? std::string::npos : piece.rfind(kKeyword, at - 1);
+        }
+        if (at == std::string::npos) continue;
+        const auto offset = IntegerAt(piece, at + kKeyword.size());
+        return offset && *offset >= 0 ? *offset : 0;
+    }
+    return 0;
 }
 
 // A value of the document information as UTF-8: a string (also one an indirect reference
@@ -115,22 +135,25 @@ void ReadInformation(SourceReader& reader, std::int32_t info) {
 }
 
 // The page tree below a node, depth first in the order of the Kids arrays (document order).
-// Walked with a stack of its own, so no tree can exhaust the call stack; a node met twice is a
-// loop and ends the walk, keeping the pages found.
+// Walked with a stack of its own, so no depth of tree can exhaust the call stack: a tree may be
+// as deep as it has nodes, and only a node met twice (a loop) ends the walk, keeping the pages
+// found. The node each page and node was found under is kept, so that the page queries and the
+// import inherit along the very path this walk took, with no limit of their own.
 void CollectPages(SourceReader& reader, std::int32_t root) {
     struct Frame {
+        std::int32_t node;
         std::vector<std::int32_t> kids;
         std::size_t next = 0;
     };
     SourceDocRecord& doc = reader.doc;
     std::unordered_set<std::int32_t> entered{root};
-    auto kids_of = [&reader](std::int32_t node) {
-        const std::string text = GetObjectText(reader, node);
+    doc.page_tree_parents[root] = 0;
+    auto kids_of = [](std::string_view text) {
         const auto at = FindDictKey(text, "Kids");
         return at ? ReferencesAt(text, *at) : std::vector<std::int32_t>{};
     };
     std::vector<Frame> stack;
-    stack.push_back({kids_of(root)});
+    stack.push_back({root, kids_of(GetObjectText(reader, root))});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.kids.size()) {
@@ -138,29 +161,44 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
             continue;
         }
         const std::int32_t kid = frame.kids[frame.next++];
-        const std::string text = GetObjectText(reader, kid);
+        const std::int32_t node = frame.node;
+        std::string text;
+        try {
+            text = GetObjectText(reader, kid);
+        } catch (const PdfError& error) {
+            if (error.Number() != kErrSubscript) throw;
+            RaiseError(kErrSubscript, kOperation,
+                       std::string(ErrorText(kErrSubscript)) + " - the page tree names object " +
+                           std::to_string(kid) + " 0 R, which is not in the file");
+        }
         const auto at = FindDictKey(text, "Type");
         if (!at) continue; // a kid without a type is not counted
         const std::string_view type = NameAt(text, *at);
         if (type == "/Page") {
             if (doc.PageCount() == kMaxPageCount) RaiseError(kErrOverflow, kOperation);
-            doc.pages.push_back({kid, 0, 0, 0, false});
+            SourcePageRecord page;
+            page.object_number = kid;
+            page.tree_node = node;
+            doc.pages.push_back(page);
         } else if (type == "/Pages") {
             if (!entered.insert(kid).second) RaiseError(kErrInvalidFileFormat, kOperation);
-            if (stack.size() >= static_cast<std::size_t>(kMaxPageTreeDepth)) {
-                RaiseError(kErrInvalidFileFormat, kOperation);
-            }
-            const auto at_kids = FindDictKey(text, "Kids");
-            stack.push_back({at_kids ? ReferencesAt(text, *at_kids) : std::vector<std::int32_t>{}});
+            doc.page_tree_parents[kid] = node;
+            stack.push_back({kid, kids_of(text)});
         }
     }
 }
 
 void ReadPageTree(SourceReader& reader, const std::string& catalog) {
     const auto at = FindDictKey(catalog, "Pages");
-    if (!at) return;
-    const std::int32_t pages = ReferenceAt(catalog, *at);
-    if (pages != 0) CollectPages(reader, pages);
+    const std::int32_t pages = at ? ReferenceAt(catalog, *at) : 0;
+    // A document whose pages cannot be found says so: no pages in silence.
+    if (pages == 0) {
+        RaiseError(kErrInvalidFileFormat, kOperation,
+                   std::string(ErrorText(kErrInvalidFileFormat)) +
+                       (catalog.empty() ? " - the catalog is not in the file"
+                                        : " - the catalog names no page tree"));
+    }
+    CollectPages(reader, pages);
 }
 
 // PDF/A: the XMP packet as stored names the PDF/A schema, or (without metadata) an output
@@ -209,9 +247,22 @@ void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadRepo
     });
     if (doc.encrypted) return;
     if (numbers.info != 0) Step(report, [&] { ReadInformation(reader, numbers.info); });
-    if (numbers.root == 0) return;
+    if (numbers.root == 0) {
+        if (report.errors.empty()) {
+            report.errors.emplace_back(kErrInvalidFileFormat, "Pagora.GetInfo",
+                                       std::string(ErrorText(kErrInvalidFileFormat)) +
+                                           " - the trailer names no catalog");
+        }
+        return;
+    }
     std::string catalog;
-    Step(report, [&] { catalog = GetObjectText(reader, numbers.root); });
+    bool catalog_read = false;
+    Step(report, [&] {
+        catalog = GetObjectText(reader, numbers.root);
+        catalog_read = true;
+    });
+    // A catalog missing because the index could not be read is that failure, already reported.
+    if (!catalog_read || (catalog.empty() && !report.errors.empty())) return;
     Step(report, [&] { ReadPageTree(reader, catalog); });
     Step(report, [&] { ReadConformance(reader, catalog); });
 }

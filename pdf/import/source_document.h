@@ -16,9 +16,6 @@ namespace pagora::detail {
 // The text the host's message seam receives for a section of the index that is not there.
 inline constexpr const char* kXrefErrorText = "Parsing XRef error";
 
-// A page tree may not be nested deeper than this.
-inline constexpr int kMaxPageTreeDepth = 256;
-
 // What went wrong while reading, in order: each failure ended its step and the next step ran.
 struct SourceReadReport {
     std::vector<PdfError> errors;

@@ -36,6 +36,9 @@ struct SourceXrefRecord {
 struct ObjectStreamCache {
     std::vector<std::int32_t> object_numbers;
     std::vector<std::int64_t> object_offsets; // into text, one more than objects: the end
+    // Where each object's text ends at the latest: the next offset above its own (the offsets
+    // need not rise in stream order), or the end.
+    std::vector<std::int64_t> object_ends;
     std::string text;
 };
 
@@ -71,6 +74,8 @@ struct SourcePageRecord {
     float height = 0;
     std::int16_t rotate = 0;
     bool imported = false;
+    // The page-tree node the walk found the page under: what it inherits comes down this path.
+    std::int32_t tree_node = 0;
 };
 
 // A node of the page tree above the pages, as the page queries use it: the node it hangs from
@@ -96,6 +101,11 @@ struct SourceDocRecord {
     std::unordered_map<std::int32_t, ObjectStreamCache> object_streams;
     std::int64_t object_stream_bytes = 0; // decoded bytes kept in object_streams
     std::unordered_map<std::int32_t, PageTreeNode> page_tree_nodes; // by object number
+    // The forms written for this document's pages, by what makes a form (its content streams,
+    // box and resources): pages alike share one.
+    std::unordered_map<std::string, std::int32_t> shared_forms;
+    // The node each node of the page tree was found under by GetInfo's walk (the root: 0).
+    std::unordered_map<std::int32_t, std::int32_t> page_tree_parents;
     // The document information's texts as UTF-8, decoded from their encodings; GetInfo hands
     // them on in the document's code page.
     std::string title, author, creator, producer, subject;

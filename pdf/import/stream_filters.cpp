@@ -1,8 +1,13 @@
 #include "pdf/import/stream_filters.h"
 
 #include "pdf/import/inflate.h"
+#include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace pagora::detail {
@@ -101,13 +106,33 @@ void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
     });
 }
 
-std::vector<std::uint8_t> DecodeASCII85(std::span<const std::uint8_t> data, std::size_t bound) {
+namespace {
+
+// Every decoder below hands its output to a sink piece by piece. Run once to measure and once to
+// fill a buffer of exactly that size, it never takes more memory than its output needs, and
+// output past the bound is refused before any of it is kept.
+using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
+
+template <typename Decode> std::vector<std::uint8_t> Exactly(std::size_t bound, Decode decode) {
+    std::size_t size = 0;
+    decode(Sink([&size, bound](const std::uint8_t*, std::size_t n) {
+        size += n;
+        CheckBound(size, bound);
+    }));
     std::vector<std::uint8_t> out;
+    out.reserve(size);
+    decode(Sink([&out](const std::uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); }));
+    return out;
+}
+
+void ASCII85To(std::span<const std::uint8_t> data, const Sink& sink) {
     std::uint32_t group = 0;
     int count = 0;
-    auto flush = [&out](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<std::uint8_t>(value >> (24 - 8 * i)));
+    auto flush = [&sink](std::uint32_t value, int bytes) {
+        const std::uint8_t four[4] = {
+            static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        sink(four, static_cast<std::size_t>(bytes));
     };
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::uint8_t c = data[i];
@@ -125,7 +150,6 @@ std::vector<std::uint8_t> DecodeASCII85(std::span<const std::uint8_t> data, std:
             flush(group, 4);
             group = 0;
             count = 0;
-            CheckBound(out.size(), bound);
         }
     }
     if (count == 1) Damaged();
@@ -137,11 +161,112 @@ std::vector<std::uint8_t> DecodeASCII85(std::span<const std::uint8_t> data, std:
         if (value > 0xFFFFFFFFu) Damaged();
         flush(static_cast<std::uint32_t>(value), count - 1);
     }
-    return out;
+}
+
+void RunLengthTo(std::span<const std::uint8_t> data, const Sink& sink) {
+    std::array<std::uint8_t, 128> run{};
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const std::uint8_t length = data[i++];
+        if (length == 128) break;
+        if (length < 128) {
+            const std::size_t n = std::size_t{length} + 1;
+            if (data.size() - i < n) Damaged();
+            sink(data.data() + i, n);
+            i += n;
+        } else {
+            if (i >= data.size()) Damaged();
+            const std::size_t n = std::size_t{257} - length;
+            std::fill(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n), data[i++]);
+            sink(run.data(), n);
+        }
+    }
+}
+
+// Codes read most significant bit first.
+class CodeBits {
+public:
+    explicit CodeBits(std::span<const std::uint8_t> data) : data_(data) {}
+    bool Next(int width, std::uint32_t& code) {
+        while (count_ < width) {
+            if (at_ == data_.size()) return false;
+            bits_ = (bits_ << 8) | data_[at_++];
+            count_ += 8;
+        }
+        count_ -= width;
+        code = static_cast<std::uint32_t>(bits_ >> count_) & ((1u << width) - 1);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t at_ = 0;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
+void LZWTo(std::span<const std::uint8_t> data, bool early_change, const Sink& sink) {
+    constexpr std::uint32_t kClear = 256;
+    constexpr std::uint32_t kEnd = 257;
+    constexpr std::uint32_t kTable = 4096;
+    // Each entry is the entry before it plus one byte; its bytes are rebuilt backwards.
+    std::vector<std::uint16_t> prefix(kTable);
+    std::vector<std::uint8_t> last(kTable);
+    std::vector<std::uint8_t> first(kTable);
+    std::vector<std::uint16_t> length(kTable);
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        last[b] = first[b] = static_cast<std::uint8_t>(b);
+        length[b] = 1;
+    }
+    std::array<std::uint8_t, kTable> text{};
+    const std::uint32_t early = early_change ? 1 : 0;
+    std::uint32_t next = 258;
+    int width = 9;
+    bool have_previous = false;
+    std::uint32_t previous = 0;
+    CodeBits bits(data);
+    std::uint32_t code = 0;
+    // Data that ends without its end code ends where its codes end, as other readers take it.
+    while (bits.Next(width, code)) {
+        if (code == kClear) {
+            next = 258;
+            width = 9;
+            have_previous = false;
+            continue;
+        }
+        if (code == kEnd) break;
+        if (!have_previous) {
+            if (code > 255) Damaged(); // only a byte can follow a clear
+        } else {
+            // A code one past the table is the previous entry plus its own first byte.
+            if (code > next || (code == next && next == kTable)) Damaged();
+            if (next < kTable) {
+                prefix[next] = static_cast<std::uint16_t>(previous);
+                last[next] = code == next ? first[previous] : first[code];
+                first[next] = first[previous];
+                length[next] = static_cast<std::uint16_t>(length[previous] + 1);
+                ++next;
+                if (next + early >= (1u << width) && width < 12) ++width;
+            }
+        }
+        std::size_t n = length[code];
+        for (std::uint32_t c = code; n > 0; c = prefix[c])
+            text[--n] = last[c];
+        sink(text.data(), length[code]);
+        previous = code;
+        have_previous = true;
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> DecodeASCII85(std::span<const std::uint8_t> data, std::size_t bound) {
+    return Exactly(bound, [data](const Sink& sink) { ASCII85To(data, sink); });
 }
 
 std::vector<std::uint8_t> DecodeASCIIHex(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out;
+    out.reserve(data.size() / 2 + 1);
     int high = -1;
     for (const std::uint8_t c : data) {
         if (IsWhite(c)) continue;
@@ -163,24 +288,224 @@ std::vector<std::uint8_t> DecodeASCIIHex(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> DecodeRunLength(std::span<const std::uint8_t> data, std::size_t bound) {
-    std::vector<std::uint8_t> out;
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const std::uint8_t length = data[i++];
-        if (length == 128) break;
-        if (length < 128) {
-            const std::size_t n = std::size_t{length} + 1;
-            if (data.size() - i < n) Damaged();
-            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                       data.begin() + static_cast<std::ptrdiff_t>(i + n));
-            i += n;
-        } else {
-            if (i >= data.size()) Damaged();
-            out.insert(out.end(), std::size_t{257} - length, data[i++]);
+    return Exactly(bound, [data](const Sink& sink) { RunLengthTo(data, sink); });
+}
+
+std::vector<std::uint8_t> DecodeLZW(std::span<const std::uint8_t> data, bool early_change,
+                                    std::size_t bound) {
+    return Exactly(bound,
+                   [data, early_change](const Sink& sink) { LZWTo(data, early_change, sink); });
+}
+
+namespace {
+
+// A whole number of a dictionary's key; a number with a fraction by its whole part.
+std::optional<std::int64_t> NumberOf(std::string_view dict, std::string_view key) {
+    const std::string_view value = DictValue(dict, key);
+    if (value.empty()) return std::nullopt;
+    if (const auto whole = IntegerAt(value, 0)) return whole;
+    std::size_t end = 0;
+    const std::size_t dot = value.find('.');
+    if (dot == std::string_view::npos) return std::int64_t{-1}; // no number: no reader applies it
+    const auto before = dot == 0 || (dot == 1 && (value[0] == '-' || value[0] == '+'))
+                            ? std::optional<std::int64_t>(0)
+                            : IntegerAt(value.substr(0, dot), 0, &end);
+    if (!before) return std::int64_t{-1};
+    for (std::size_t i = dot + 1; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9') return std::int64_t{-1};
+    }
+    return *before;
+}
+
+} // namespace
+
+std::optional<PredictorParms> ReadPredictorParms(std::string_view dict) {
+    PredictorParms parms;
+    auto read = [dict](std::string_view key, int fallback, std::int64_t low,
+                       std::int64_t high) -> std::optional<int> {
+        const auto value = NumberOf(dict, key);
+        if (!value) return fallback;
+        if (*value < low || *value > high) return std::nullopt;
+        return static_cast<int>(*value);
+    };
+    const auto predictor = read("Predictor", 1, 0, 15);
+    const auto colors = read("Colors", 1, 1, 255);
+    const auto bits = read("BitsPerComponent", 8, 1, 16);
+    const auto columns = read("Columns", 1, 1, 1 << 24);
+    const auto early = read("EarlyChange", 1, 0, 1);
+    if (!predictor || !colors || !bits || !columns || !early) return std::nullopt;
+    if (*predictor == 0) {
+        parms.predictor = 1;
+    } else if (*predictor == 1 || *predictor == 2 || *predictor >= 10) {
+        parms.predictor = *predictor;
+    } else {
+        return std::nullopt; // 3 to 9 name no predictor
+    }
+    if (*bits != 1 && *bits != 2 && *bits != 4 && *bits != 8 && *bits != 16) return std::nullopt;
+    parms.colors = *colors;
+    parms.bits_per_component = *bits;
+    parms.columns = *columns;
+    parms.early_change = *early == 1;
+    return parms;
+}
+
+std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const PredictorParms& parms) {
+    if (parms.predictor < 2) return data;
+    const std::size_t bits_per_pixel =
+        static_cast<std::size_t>(parms.colors) * static_cast<std::size_t>(parms.bits_per_component);
+    const std::size_t row_bytes =
+        (bits_per_pixel * static_cast<std::size_t>(parms.columns) + 7) / 8;
+    const std::size_t pixel_bytes = (bits_per_pixel + 7) / 8;
+    if (parms.predictor == 2) {
+        // Each sample the difference from the one a pixel before it, in place.
+        const std::size_t bits = static_cast<std::size_t>(parms.bits_per_component);
+        const std::size_t samples_per_row =
+            static_cast<std::size_t>(parms.columns) * static_cast<std::size_t>(parms.colors);
+        const auto colors = static_cast<std::size_t>(parms.colors);
+        for (std::size_t row = 0; row < data.size(); row += row_bytes) {
+            std::uint8_t* p = data.data() + row;
+            const std::size_t have = std::min(row_bytes, data.size() - row);
+            if (bits == 8) {
+                for (std::size_t k = colors; k < have; ++k)
+                    p[k] = static_cast<std::uint8_t>(p[k] + p[k - colors]);
+            } else if (bits == 16) {
+                for (std::size_t k = 2 * colors; k + 1 < have; k += 2) {
+                    const unsigned value =
+                        ((unsigned{p[k]} << 8) | p[k + 1]) +
+                        ((unsigned{p[k - 2 * colors]} << 8) | p[k + 1 - 2 * colors]);
+                    p[k] = static_cast<std::uint8_t>(value >> 8);
+                    p[k + 1] = static_cast<std::uint8_t>(value);
+                }
+            } else {
+                // Samples of 1, 2 or 4 bits, most significant first.
+                const unsigned mask = (1u << bits) - 1;
+                auto get = [&](std::size_t s) {
+                    const std::size_t bit = s * bits;
+                    return (unsigned{p[bit / 8]} >> (8 - bits - bit % 8)) & mask;
+                };
+                auto put = [&](std::size_t s, unsigned value) {
+                    const std::size_t bit = s * bits;
+                    const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
+                    p[bit / 8] = static_cast<std::uint8_t>((p[bit / 8] & ~(mask << shift)) |
+                                                           ((value & mask) << shift));
+                };
+                const std::size_t samples = std::min(samples_per_row, have * 8 / bits);
+                for (std::size_t s = colors; s < samples; ++s)
+                    put(s, get(s) + get(s - colors));
+            }
         }
-        CheckBound(out.size(), bound);
+        return data;
+    }
+    // A filter type before each row; the rows above the first are zeros.
+    const std::size_t stride = row_bytes + 1;
+    const std::size_t rows = (data.size() + stride - 1) / stride;
+    std::vector<std::uint8_t> out;
+    out.reserve(rows * row_bytes);
+    std::vector<std::uint8_t> above(row_bytes, 0);
+    std::vector<std::uint8_t> row(row_bytes, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* in = data.data() + r * stride;
+        const std::size_t have = std::min(stride, data.size() - r * stride) - 1;
+        const std::uint8_t type = in[0];
+        for (std::size_t k = 0; k < have; ++k) {
+            const int a = k >= pixel_bytes ? row[k - pixel_bytes] : 0;
+            const int b = above[k];
+            const int c = k >= pixel_bytes ? above[k - pixel_bytes] : 0;
+            int value = in[k + 1];
+            switch (type) {
+            case 1:
+                value += a;
+                break;
+            case 2:
+                value += b;
+                break;
+            case 3:
+                value += (a + b) / 2;
+                break;
+            case 4: {
+                const int pa = std::abs(b - c);
+                const int pb = std::abs(a - c);
+                const int pc = std::abs(a + b - 2 * c);
+                value += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                break;
+            }
+            default:
+                break; // 0, and types no filter has: as stored
+            }
+            row[k] = static_cast<std::uint8_t>(value & 0xFF);
+        }
+        out.insert(out.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(have));
+        std::swap(above, row);
     }
     return out;
+}
+
+namespace {
+
+enum class FilterKind { kFlate, kLZW, kASCII85, kASCIIHex, kRunLength, kUnknown };
+
+FilterKind KindOf(std::string_view name) {
+    if (name == "FlateDecode" || name == "Fl") return FilterKind::kFlate;
+    if (name == "LZWDecode" || name == "LZW") return FilterKind::kLZW;
+    if (name == "ASCII85Decode" || name == "A85") return FilterKind::kASCII85;
+    if (name == "ASCIIHexDecode" || name == "AHx") return FilterKind::kASCIIHex;
+    if (name == "RunLengthDecode" || name == "RL") return FilterKind::kRunLength;
+    return FilterKind::kUnknown;
+}
+
+// The parameters of each filter: a dictionary for a single filter, an array's elements in order.
+std::vector<std::string_view> ParmsOfFilters(std::string_view decode_parms, std::size_t count) {
+    std::vector<std::string_view> parms(count);
+    const std::size_t pos = SkipPdfWhite(decode_parms, 0);
+    if (pos < decode_parms.size() && decode_parms[pos] == '[') {
+        const std::size_t end = SkipPdfValue(decode_parms, pos);
+        std::size_t at = pos + 1;
+        for (std::size_t k = 0; k < count; ++k) {
+            at = SkipPdfWhite(decode_parms, at);
+            if (at >= end || decode_parms[at] == ']') break;
+            const std::size_t next = SkipPdfValue(decode_parms, at);
+            if (next == at) break;
+            parms[k] = decode_parms.substr(at, next - at);
+            at = next;
+        }
+    } else if (count > 0) {
+        parms[0] = decode_parms.substr(pos);
+    }
+    return parms;
+}
+
+bool IsDictionary(std::string_view text) {
+    const std::size_t pos = SkipPdfWhite(text, 0);
+    return text.substr(pos).starts_with("<<");
+}
+
+// Why a filter with these parameters cannot be decoded; empty when it can.
+std::string Undecodable(const std::string& name, std::string_view parms) {
+    const FilterKind kind = KindOf(name);
+    if (kind == FilterKind::kUnknown) return "/" + name;
+    if (!IsDictionary(parms)) return {}; // null or nothing: no parameters
+    if (kind != FilterKind::kFlate && kind != FilterKind::kLZW) return {};
+    if (!ReadPredictorParms(parms)) {
+        return "/" + name + " with /DecodeParms " + std::string(parms.substr(0, 80));
+    }
+    return {};
+}
+
+} // namespace
+
+std::string UndecodedFilter(std::string_view filter, std::string_view decode_parms) {
+    const std::vector<std::string> names = FilterNames(filter);
+    const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        std::string why = Undecodable(names[k], parms[k]);
+        if (!why.empty()) return why;
+    }
+    return {};
+}
+
+std::string UndecodedFilterText(std::string_view filter_named) {
+    return std::string(ErrorText(kErrInvalidFileFormat)) + " - the filter " +
+           std::string(filter_named) + " is not decoded by this reader";
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t> data,
@@ -188,27 +513,38 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
                                                        std::string_view decode_parms,
                                                        std::optional<std::size_t> given_bound,
                                                        FlateMemory memory) {
-    // Predictors and other parameters are not applied here: such data is left as it is.
-    if (decode_parms.find('/') != std::string_view::npos) return std::nullopt;
     const std::vector<std::string> names = FilterNames(filter);
-    for (const std::string& name : names) {
-        if (name != "FlateDecode" && name != "Fl" && name != "ASCII85Decode" && name != "A85" &&
-            name != "ASCIIHexDecode" && name != "AHx" && name != "RunLengthDecode" &&
-            name != "RL") {
-            return std::nullopt;
-        }
+    const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!Undecodable(names[k], parms[k]).empty()) return std::nullopt;
     }
     // The bound comes from the bytes as stored, whatever the chain does in between.
     const std::size_t bound = given_bound.value_or(ExpansionBound(data.size()));
-    for (const std::string& name : names) {
-        if (name == "FlateDecode" || name == "Fl") {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const FilterKind kind = KindOf(names[k]);
+        PredictorParms predictor;
+        if (IsDictionary(parms[k])) predictor = ReadPredictorParms(parms[k]).value_or(predictor);
+        switch (kind) {
+        case FilterKind::kFlate:
             data = InflateStreamData(data, bound, kOperation, memory);
-        } else if (name == "ASCII85Decode" || name == "A85") {
+            break;
+        case FilterKind::kLZW:
+            data = DecodeLZW(data, predictor.early_change, bound);
+            break;
+        case FilterKind::kASCII85:
             data = DecodeASCII85(data, bound);
-        } else if (name == "ASCIIHexDecode" || name == "AHx") {
+            break;
+        case FilterKind::kASCIIHex:
             data = DecodeASCIIHex(data);
-        } else {
+            break;
+        case FilterKind::kRunLength:
             data = DecodeRunLength(data, bound);
+            break;
+        case FilterKind::kUnknown:
+            return std::nullopt;
+        }
+        if (kind == FilterKind::kFlate || kind == FilterKind::kLZW) {
+            data = Unpredict(std::move(data), predictor);
         }
     }
     return data;

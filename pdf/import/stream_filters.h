@@ -1,5 +1,6 @@
-// Decoders of the stream filters page content comes in: Flate, ASCII85, ASCIIHex and
-// run-length, alone or chained. A pure unit over bytes.
+// Decoders of the stream filters page content, object streams and cross-reference streams come
+// in: Flate, LZW, ASCII85, ASCIIHex and run-length, alone or chained, with the row predictors of
+// Flate and LZW. A pure unit over bytes.
 #pragma once
 
 #include "pdf/import/inflate.h"
@@ -8,17 +9,21 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace pagora::detail {
 
-// How far the stored bytes of one stream may expand when decoded. Real streams (page content,
-// object streams, cross-reference streams) expand a few times, seldom a hundred; a stream made
-// to expand a thousandfold (a decompression bomb of a few kilobytes) is refused as soon as its
-// output passes this, so it can never take more memory than an ordinary page's content.
+// How far the stored bytes of one stream may expand when decoded: one bound for every stream the
+// reader decodes, page content, object streams and cross-reference streams alike. Real streams
+// expand a few times, seldom twenty; a stream made to expand a thousandfold (a decompression bomb
+// of a few kilobytes) is refused as soon as its output passes this. Every decoder measures its
+// output before it takes memory for it, so a stream costs at most its bound, and a file of 1 MB
+// (whose streams together hold at most 1 MB) never makes a reading take 100 MB: a stream's
+// bound and the copy handed to the caller stay below that.
 inline constexpr std::size_t kMinExpansionBound = 16u * 1024 * 1024;
-inline constexpr std::size_t kExpansionFactor = 128;
+inline constexpr std::size_t kExpansionFactor = 24;
 std::size_t ExpansionBound(std::size_t stored_size);
 
 // The text of the error a stream expanding past its bound raises (number 7).
@@ -46,20 +51,53 @@ void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
                      std::string_view operation);
 
 // The data decoded through every filter of the /Filter value as written (a name or an array of
-// names, in the order they were applied to decode), none when a filter is one this reader does
-// not decode or has parameters (DecodeParms) it does not apply. Raises 321 for damaged data of a
-// filter it decodes, 7 when the data would expand past the bound of the stored data.
-// bound, when given, replaces the bound of the stored data.
+// names, in the order they were applied to decode), with the parameters of decode_parms (a
+// dictionary for a single filter, or an array with one element per filter, null for none; its
+// references already resolved to their objects' texts). None when a filter or a parameter is one
+// this reader does not decode (UndecodedFilter names it). Raises 321 for damaged data, 7 when
+// the data would expand past the bound of the stored data; bound, when given, replaces it.
 std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t> data,
                                                        std::string_view filter,
                                                        std::string_view decode_parms = {},
                                                        std::optional<std::size_t> bound = {},
                                                        FlateMemory memory = FlateMemory::kExact);
 
+// The first filter of a /Filter value (with its parameters) that DecodeFilters cannot decode,
+// as a text for an error ("/DCTDecode", "/FlateDecode with /Predictor 7"); empty when it can
+// decode them all.
+std::string UndecodedFilter(std::string_view filter, std::string_view decode_parms = {});
+
+// The description of the error raised for data whose filter this reader does not decode.
+std::string UndecodedFilterText(std::string_view filter_named);
+
 std::vector<std::uint8_t> DecodeASCII85(std::span<const std::uint8_t> data,
                                         std::size_t bound = kMaxInflatedBytes);
 std::vector<std::uint8_t> DecodeASCIIHex(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> DecodeRunLength(std::span<const std::uint8_t> data,
                                           std::size_t bound = kMaxInflatedBytes);
+// LZW codes as the filter stores them (most significant bit first, 9 to 12 bits, 256 clears the
+// table, 257 ends the data); early_change 1 widens the codes one code early (the default).
+std::vector<std::uint8_t> DecodeLZW(std::span<const std::uint8_t> data, bool early_change = true,
+                                    std::size_t bound = kMaxInflatedBytes);
+
+// The parameters of the row predictors that Flate and LZW data may carry.
+struct PredictorParms {
+    int predictor = 1; // 1 none, 2 the horizontal differences, 10 to 15 a filter type per row
+    int colors = 1;
+    int bits_per_component = 8;
+    int columns = 1;
+    bool early_change = true; // LZW only
+};
+
+// The parameters of a DecodeParms dictionary as written; none for values no reader could apply
+// (an unknown predictor, colours, bits or columns out of range). A number with a fraction is
+// taken by its whole part, as other readers take it.
+std::optional<PredictorParms> ReadPredictorParms(std::string_view dict);
+
+// Undoes the predictor of the parameters on decoded data. Rows are Columns samples of Colors
+// components of BitsPerComponent bits; with a filter type per row (10 to 15), each row begins
+// with its type, and a type no filter has is read as none, as other readers read it. A last row
+// cut short is undone as far as it goes.
+std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const PredictorParms& parms);
 
 } // namespace pagora::detail

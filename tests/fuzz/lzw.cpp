@@ -7,6 +7,9 @@
 // have yet.
 #include "pdf/writer/lzw.h"
 
+#include "pdf/import/stream_filters.h"
+#include "pdf/writer/errors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -98,5 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!back || !std::equal(data.begin(), data.end(), back->data.begin(), back->data.end()))
         std::abort();
     if (back->widest > 9 + std::clamp(level, 0, 3)) std::abort();
+    // The reader's decoder gives the same bytes back, and on the input taken as codes it ends
+    // with bytes or with its errors of damage (321) and size (7), never otherwise.
+    if (pagora::detail::DecodeLZW(codes) != back->data) std::abort();
+    try {
+        pagora::detail::DecodeLZW(data, bytes[0] % 2 == 0, std::size_t{1} << 20);
+    } catch (const pagora::PdfError& error) {
+        if (error.Number() != 321 && error.Number() != 7) std::abort();
+    }
     return 0;
 }

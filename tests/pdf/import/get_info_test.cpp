@@ -92,7 +92,9 @@ TEST(GetInfo, EncryptedFilesAreRefusedAndNotKept) {
         EXPECT_EQ(info.version, -1);
         EXPECT_EQ(pdf.ErrNumber(), 321);
         EXPECT_EQ(pdf.ErrSource(), "Pagora.GetInfo");
-        EXPECT_EQ(pdf.ErrDescription(), "Invalid file format - " + file);
+        EXPECT_EQ(pdf.ErrDescription(), "Invalid file format - the file is encrypted, and this "
+                                        "reader reads no encrypted file - " +
+                                            file);
         // Nothing was kept: the same name is read again, now holding a plain file.
         std::filesystem::copy_file(CorpusFile("base.pdf"), file,
                                    std::filesystem::copy_options::overwrite_existing);

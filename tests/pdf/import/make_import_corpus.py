@@ -102,7 +102,7 @@ def made():
         (6, b"<< /Length %d /Filter /ASCIIHexDecode >>\nstream\n" % len(hexed) + hexed +
             b"\nendstream"),
     ])
-    # A part compressed with a predictor, which the reader does not undo.
+    # A part compressed with a predictor.
     row = b"\x00" + text
     files["predicted_parts.pdf"] = classic([
         (1, b"<< /Type /Catalog /Pages 2 0 R >>"),
@@ -111,6 +111,15 @@ def made():
             b"/Resources << /Font << /F1 4 0 R >> >> /Contents [5 0 R 6 0 R] >>"),
         (4, FONT), (5, stream(b"q")),
         (6, stream(row, b" /DecodeParms << /Predictor 12 /Columns %d >>" % len(text))),
+    ])
+    # The same part under a predictor no reader applies.
+    files["unknown_predictor_parts.pdf"] = classic([
+        (1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+        (2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        (3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+            b"/Resources << /Font << /F1 4 0 R >> >> /Contents [5 0 R 6 0 R] >>"),
+        (4, FONT), (5, stream(b"q")),
+        (6, stream(row, b" /DecodeParms << /Predictor 9 /Columns %d >>" % len(text))),
     ])
     # A page without content and without resources.
     files["blank.pdf"] = classic([

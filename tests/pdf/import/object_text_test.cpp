@@ -120,11 +120,19 @@ TEST(StreamFilters, DecodersAndChains) {
     const auto flate_a85 = Bytes("Garg^;/csF!!D$X:]~>");
     EXPECT_EQ(DecodeFilters(flate_a85, "[/ASCII85Decode /FlateDecode]"), Bytes("BT ET"));
     EXPECT_EQ(DecodeFilters(flate_a85, "[/A85 /Fl]"), Bytes("BT ET"));
+    // LZW codes of the format's own example; PNG rows of types 2 and 1 under Flate ("BT E" and
+    // "T 00"), the parameters a dictionary or the element of an array.
+    EXPECT_EQ(DecodeFilters(Bytes("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01"), "/LZWDecode"),
+              Bytes("-----A---B"));
+    const auto rows = Bytes(std::string_view("\x78\x9c\x63\x72\x0a\x51\x70\x65\x0c\x39"
+                                             "\x23\xc0\x00\x00\x0b\x67\x02\x2f",
+                                             18));
+    EXPECT_EQ(DecodeFilters(rows, "/FlateDecode", "<< /Predictor 12 /Columns 4 >>"),
+              Bytes("BT ET 00"));
+    EXPECT_EQ(DecodeFilters(rows, "[/Fl]", "[<< /Predictor 15 /Columns 4 >>]"), Bytes("BT ET 00"));
     // Filters or parameters this reader does not apply: nothing decoded.
-    EXPECT_EQ(DecodeFilters(Bytes("x"), "/LZWDecode"), std::nullopt);
     EXPECT_EQ(DecodeFilters(Bytes("x"), "[/AHx /DCTDecode]"), std::nullopt);
-    EXPECT_EQ(DecodeFilters(Bytes("x"), "/FlateDecode", "<< /Predictor 12 /Columns 4 >>"),
-              std::nullopt);
+    EXPECT_EQ(DecodeFilters(rows, "/FlateDecode", "<< /Predictor 12 /Columns 0 >>"), std::nullopt);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NaturalSize{"multi_stream.pdf", 1}, NaturalSize{"multi_stream.pdf", 2},
                     NaturalSize{"hex_content.pdf", 1}, NaturalSize{"hex_parts.pdf", 1},
                     NaturalSize{"odd_resources.pdf", 1}, NaturalSize{"blank.pdf", 1},
-                    NaturalSize{"four.pdf", 4}));
+                    NaturalSize{"four.pdf", 4}, NaturalSize{"predicted_parts.pdf", 1}));
 
 // Pages 1, 1 and 2 of one file: two forms, three placements, the shared font once.
 void ImportSharedPages(pagora::Pagora& pdf, const std::string& source, const std::string& out) {
@@ -210,9 +210,11 @@ TEST(ImportPage, PagesThatCannotBeCopiedFailBeforeWritingAnything) {
         const char* file;
         int error;
     };
-    // Content parts with a predictor cannot be decoded to be joined; a page whose box loops
-    // away through its Parent chain has no size to place by.
-    for (const Case& c : {Case{"predicted_parts.pdf", 321}, Case{"parent_loop.pdf", 321}}) {
+    // Content parts under a predictor no reader applies cannot be decoded to be joined (one
+    // under a predictor is, and imports); a page whose Parent entry loops still has the path
+    // GetInfo's walk found it by, and no box there reads as Letter (error 0: imported).
+    for (const Case& c : {Case{"unknown_predictor_parts.pdf", 321}, Case{"predicted_parts.pdf", 0},
+                          Case{"parent_loop.pdf", 0}}) {
         SCOPED_TRACE(c.file);
         TempDir dir;
         const std::string out = dir.File("out.pdf");
@@ -223,12 +225,13 @@ TEST(ImportPage, PagesThatCannotBeCopiedFailBeforeWritingAnything) {
         const auto before = pdf.FileSize();
         try {
             pdf.ImportPage(source, 1, 0, 0);
-            ADD_FAILURE() << "imported";
+            EXPECT_EQ(c.error, 0) << "imported";
+            EXPECT_GT(pdf.FileSize(), before);
         } catch (const pagora::PdfError& error) {
             EXPECT_EQ(error.Number(), c.error);
             EXPECT_EQ(error.Source(), "Pagora.ImportPage");
+            EXPECT_EQ(pdf.FileSize(), before);
         }
-        EXPECT_EQ(pdf.FileSize(), before);
         pdf.ImportPage(CorpusFile("base.pdf"), 1, 0, 0);
         pdf.EndPage();
         pdf.EndDoc();

@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PageQueriesCorpus,
                                          "v16.pdf", "inc.pdf", "inc_os.pdf", "gs.pdf", "plain.pdf",
                                          "objstm.pdf", "hybrid.pdf", "pages_inherit.pdf",
                                          "multi_stream.pdf", "hex_content.pdf", "origin.pdf",
-                                         "rot90.pdf", "odd_resources.pdf", "blank.pdf",
-                                         "four.pdf"));
+                                         "rot90.pdf", "odd_resources.pdf", "blank.pdf", "four.pdf",
+                                         "predicted_parts.pdf"));
 
 KERBOLT_TEST_LABEL(oracle, "PageQueries.EdgesOfTheQueries");
 TEST(PageQueries, EdgesOfTheQueries) {
@@ -154,19 +154,16 @@ TEST(PageQueries, EdgesOfTheQueries) {
     EXPECT_FLOAT_EQ(width, 210.0f);
     EXPECT_FLOAT_EQ(height, 297.0f);
 
-    // A Parent chain that loops before the box is found leaves the page without a size: the
-    // query fails as the import of a damaged file does, and the results stay as they were.
+    // A Parent entry that loops is not followed: the page inherits along the path GetInfo's walk
+    // found it by, and with no box there it reads as Letter, as pdfinfo reads it.
     const std::string loop = CorpusFile("parent_loop.pdf");
     ASSERT_EQ(pdf.GetInfo(loop), 1);
-    width = -1;
-    try {
-        pdf.GetInfoPage(loop, 1, &width, &height, &rotate);
-        ADD_FAILURE() << "answered";
-    } catch (const pagora::PdfError& error) {
-        EXPECT_EQ(error.Number(), 321);
-        EXPECT_EQ(error.Source(), "Pagora.GetInfoPage");
-    }
-    EXPECT_EQ(width, -1);
+    ASSERT_TRUE(pdf.GetInfoPage(loop, 1, &width, &height, &rotate));
+    EXPECT_FLOAT_EQ(width, 612.0f);
+    EXPECT_FLOAT_EQ(height, 792.0f);
+    const ToolPage tool = PdfinfoPage(loop, 1);
+    EXPECT_EQ(tool.width, 612);
+    EXPECT_EQ(tool.height, 792);
 
     // Parts joined without separator, Flate parts inflated and CR LF made LF; a Contents that
     // refers to an array object; an ASCIIHex stream decoded; no Contents.

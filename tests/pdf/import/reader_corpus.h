@@ -125,4 +125,25 @@ inline testing_support::CommandResult Check(const std::string& file,
                                        testing_support::ShellQuoted(file) + " 2>&1");
 }
 
+// A page's content as qpdf decodes it: its content streams' data joined, CR LF made LF.
+inline std::string QpdfContent(const std::string& file, int page) {
+    const std::string pages =
+        testing_support::RunCommand("qpdf --show-pages " + testing_support::ShellQuoted(file)).out;
+    const std::regex heading("page " + std::to_string(page) +
+                             ": [^\n]*\n  content:\n((    \\d+ "
+                             "0 R\n)*)");
+    std::smatch m;
+    if (!std::regex_search(pages, m, heading)) return "no page";
+    std::string joined;
+    std::istringstream refs(m[1].str());
+    for (int number = 0, generation = 0; refs >> number >> generation;) {
+        refs.ignore(3); // " R"
+        joined += testing_support::RunCommand("qpdf --show-object=" + std::to_string(number) +
+                                              " --filtered-stream-data " +
+                                              testing_support::ShellQuoted(file))
+                      .out;
+    }
+    return std::regex_replace(joined, std::regex("\r\n"), "\n");
+}
+
 } // namespace reader_testing

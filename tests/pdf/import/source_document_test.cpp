@@ -3,6 +3,7 @@
 // information, the page tree and the PDF/A marks, and the faults the reader must catch.
 #include "pdf/import/source_document.h"
 
+#include "tests/pdf/import/made_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -56,31 +57,10 @@ std::string Deflate(const std::string& data) {
 
 // Rows of a cross-reference stream filtered with the PNG filter of each row's type.
 std::string PngRows(const std::vector<std::string>& rows, const std::vector<int>& types) {
-    std::string out;
-    std::string above(rows.front().size(), '\0');
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string& row = rows[r];
-        const int type = types[r % types.size()];
-        out.push_back(static_cast<char>(type));
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            const int x = static_cast<unsigned char>(row[k]);
-            const int a = k > 0 ? static_cast<unsigned char>(row[k - 1]) : 0;
-            const int b = static_cast<unsigned char>(above[k]);
-            const int c = k > 0 ? static_cast<unsigned char>(above[k - 1]) : 0;
-            int predicted = 0;
-            if (type == 1) predicted = a;
-            if (type == 2) predicted = b;
-            if (type == 3) predicted = (a + b) / 2;
-            if (type == 4) {
-                const int p = a + b - c;
-                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            }
-            out.push_back(static_cast<char>((x - predicted) & 0xFF));
-        }
-        above = row;
-    }
-    return out;
+    std::string joined;
+    for (const std::string& row : rows)
+        joined += row;
+    return made_files::PngRows(joined, rows.front().size(), 1, types);
 }
 
 // A file indexed by one compressed cross-reference stream (/W [1 3 1], PNG rows of the types
@@ -248,7 +228,7 @@ TEST(SourceDocument, PageTreeOrderDepthAndKidsWithoutType) {
     EXPECT_EQ(order, (std::vector<int>{8, 9, 4, 6}));
     EXPECT_TRUE(out.report.errors.empty());
 
-    // A chain of page-tree nodes deeper than any real file: the walk stops, pages found stay.
+    // A chain of page-tree nodes 400 deep: the walk has no depth limit, every page is found.
     Objects deep = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
     const int depth = 400;
     for (int n = 2; n < 2 + depth; ++n) {
@@ -258,8 +238,8 @@ TEST(SourceDocument, PageTreeOrderDepthAndKidsWithoutType) {
     }
     deep[2 + depth] = "<< /Type /Page >>";
     out = Read(ClassicFile(deep));
-    EXPECT_EQ(Numbers(out.report), std::vector<int>{321});
-    EXPECT_EQ(out.doc.PageCount(), pagora::detail::kMaxPageTreeDepth);
+    EXPECT_TRUE(out.report.errors.empty());
+    EXPECT_EQ(out.doc.PageCount(), depth + 1);
 }
 
 TEST(SourceDocument, PdfAMarks) {

@@ -22,6 +22,7 @@ using reader_testing::DifferingShare;
 using reader_testing::Gray;
 using reader_testing::PageText;
 using reader_testing::PdfInfo;
+using reader_testing::QpdfContent;
 using reader_testing::Render;
 using reader_testing::WildFile;
 using testing_support::RunCommand;
@@ -30,25 +31,6 @@ using testing_support::TempDir;
 
 int QpdfPages(const std::string& file) {
     return std::stoi(RunCommand("qpdf --show-npages " + ShellQuoted(file) + " 2>/dev/null").out);
-}
-
-// A page's content as qpdf decodes it: its content streams' data joined, CR LF made LF.
-std::string QpdfContent(const std::string& file, int page) {
-    const std::string pages = RunCommand("qpdf --show-pages " + ShellQuoted(file)).out;
-    const std::regex heading("page " + std::to_string(page) +
-                             ": [^\n]*\n  content:\n((    \\d+ "
-                             "0 R\n)*)");
-    std::smatch m;
-    if (!std::regex_search(pages, m, heading)) return "no page";
-    std::string joined;
-    std::istringstream refs(m[1].str());
-    for (int number = 0, generation = 0; refs >> number >> generation;) {
-        refs.ignore(3); // " R"
-        joined += RunCommand("qpdf --show-object=" + std::to_string(number) +
-                             " --filtered-stream-data " + ShellQuoted(file))
-                      .out;
-    }
-    return std::regex_replace(joined, std::regex("\r\n"), "\n");
 }
 
 // Every page imported at its own size, one a sheet.
