@@ -318,7 +318,7 @@ TEST_F(ObjectsDocument, FieldScriptsAndCalculationOrder) {
     pdf.OnFieldEvent(8, "Sum", "event.value = 1;");
     pdf.OnFieldEvent(8, "Total",
                      "event.value = this.getField('A').value + this.getField('B').value;");
-    pdf.OnFieldEvent(3, "Nobody", "app.alert(1);"); // written, referred to by nothing
+    pdf.OnFieldEvent(3, "Nobody", "app.alert(1);"); // no field: nothing written
     pdf.EndPage();
     pdf.EndDoc();
     ExpectClean(path);
@@ -329,6 +329,45 @@ TEST_F(ObjectsDocument, FieldScriptsAndCalculationOrder) {
     const auto js = RunCommand("pdfinfo -js '" + path + "'");
     EXPECT_NE(js.out.find("this.getField('A').value"), std::string::npos) << js.out;
     EXPECT_NE(js.out.find("AFNumber_Keystroke"), std::string::npos) << js.out;
+}
+
+// A script no field refers to any more, replaced by a later one for the same trigger or given to
+// no field at all, is not written: the file holds no object nothing refers to.
+KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.ReplacedFieldScriptsLeaveNothingBehind");
+TEST_F(ObjectsDocument, ReplacedFieldScriptsLeaveNothingBehind) {
+    const std::string path = Begin("scripts.pdf");
+    pdf.BeginPage();
+    pdf.DrawField("Go", 5, 10, 10, 100, 20, "Go", "app.alert('button first');");
+    pdf.DrawField("Amount", 0, 10, 40, 100, 20, "1");
+    pdf.DrawField("Amount.cents", 0, 10, 70, 100, 20, "1");
+    pdf.OnFieldEvent(0, "Go", "app.alert('button second');");
+    pdf.OnFieldEvent(6, "Amount", "keystroke('first');");
+    pdf.OnFieldEvent(6, "Amount", "keystroke('second');");
+    pdf.OnFieldEvent(8, "Amount.cents", "calculate('only');");
+    pdf.OnFieldEvent(3, "Nobody", "app.alert('nobody');");
+    pdf.EndPage();
+    // The same on an overlay, whose fields are written when it ends.
+    pdf.BeginOnPage(1);
+    pdf.DrawField("Later", 0, 10, 100, 100, 20, "1");
+    pdf.OnFieldEvent(7, "Later", "validate('first');");
+    pdf.OnFieldEvent(7, "Later", "validate('second');");
+    pdf.EndOnPage();
+    pdf.EndDoc();
+    ExpectClean(path);
+    const auto unreferenced = testing_support::InspectPdf(path, "unreferenced");
+    ASSERT_EQ(unreferenced.status, 0) << unreferenced.out;
+    // Object 3 alone: the common resources that tiling cells name, written with every document.
+    EXPECT_EQ(unreferenced.out, "3\n");
+    const auto scripts = testing_support::InspectPdf(path, "field-scripts");
+    ASSERT_EQ(scripts.status, 0) << scripts.out;
+    EXPECT_EQ(scripts.out, "Go\nAmount\n  /K keystroke('second');\nAmount.cents\n"
+                           "  /C calculate('only');\n  /K keystroke('second');\nLater\n"
+                           "  /V validate('second');\n");
+    const auto js = RunCommand("pdfinfo -js '" + path + "'");
+    EXPECT_NE(js.out.find("button second"), std::string::npos) << js.out;
+    const std::string file = ReadFileBytes(path);
+    for (const char* gone : {"button first", "keystroke('first')", "nobody", "validate('first')"})
+        EXPECT_EQ(file.find(gone), std::string::npos) << gone;
 }
 
 } // namespace
