@@ -37,12 +37,12 @@ struct FormObjectRecord {
 // One pattern of the document, kept so that it can be written again under another matrix for
 // a container whose space is not the page's (see PatternVariant).
 struct PatternRecord {
-    std::string token;         // its resource name, as content names it
-    std::string head;          // the object's text up to its matrix's numbers
-    std::string tail;          // the text after them
-    bool tiling = false;       // a tiling pattern, whose cell follows as a stream
-    float page_height = 0;     // a gradient's: the page height its own matrix turns over
-    std::string cell;          // the cell's content as recorded, before any filter
+    std::string token;     // its resource name, as content names it
+    std::string head;      // the object's text up to its matrix's numbers
+    std::string tail;      // the text after them
+    bool tiling = false;   // a tiling pattern, whose cell follows as a stream
+    float page_height = 0; // a gradient's: the page height its own matrix turns over
+    std::string cell;      // the cell's content as recorded, before any filter
 };
 
 // A pattern written again for a container whose space differs from the page's.

@@ -12,8 +12,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,10 +116,14 @@ TEST_F(ContainerContent, TheCellTurnsOverItsOwnBox) {
 
 // A step of 0 paints nothing in any reader; a negative or endless one tiles nothing meant.
 TEST_F(ContainerContent, StepsThatTileNothingAreRefused) {
-    for (const auto& [x, y] : {std::pair{0.0f, 10.0f}, {10.0f, 0.0f}, {-10.0f, 10.0f},
-                               {10.0f, -1e-3f}, {kNaN, 10.0f}, {10.0f, kInf}, {-kInf, 10.0f}}) {
-        EXPECT_EQ(ErrorOf([&] { pdf.BeginTiling("bad", 0, 0, 10, 10, x, y); }), 6)
-            << x << " " << y;
+    for (const auto& [x, y] : {std::pair{0.0f, 10.0f},
+                               {10.0f, 0.0f},
+                               {-10.0f, 10.0f},
+                               {10.0f, -1e-3f},
+                               {kNaN, 10.0f},
+                               {10.0f, kInf},
+                               {-kInf, 10.0f}}) {
+        EXPECT_EQ(ErrorOf([&] { pdf.BeginTiling("bad", 0, 0, 10, 10, x, y); }), 6) << x << " " << y;
         EXPECT_FALSE(W().in_tiling) << x << " " << y;
     }
     pdf.BeginTiling("good", 0, 0, 10, 10, 0.5f, 1e6f);

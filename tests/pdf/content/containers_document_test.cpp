@@ -135,32 +135,26 @@ const std::vector<Kind>& Kinds() {
              p.SetColorText("#000080");
              p.DrawTextRich(x, y, kSlotW, kSlotH, "MW", 9, 0);
          }},
-        {"barcode",
-         [](Pagora& p, const Files&, float x, float y, float, float) {
-             p.DrawBarCode(1, "7", x, y, false, 1, kSlotH);
-         }},
+        {"barcode", [](Pagora& p, const Files&, float x, float y, float,
+                       float) { p.DrawBarCode(1, "7", x, y, false, 1, kSlotH); }},
         {"image",
          [](Pagora& p, const Files&, float x, float y, float, float) {
              // Red above, blue below: an image turned over shows the other colour first.
              std::vector<std::uint8_t> samples;
              for (int row = 0; row < 2; ++row) {
                  for (int col = 0; col < 2; ++col) {
-                     samples.insert(samples.end(), {static_cast<std::uint8_t>(row == 0 ? 255 : 0),
-                                                    0,
-                                                    static_cast<std::uint8_t>(row == 0 ? 0 : 255)});
+                     samples.insert(samples.end(),
+                                    {static_cast<std::uint8_t>(row == 0 ? 255 : 0), 0,
+                                     static_cast<std::uint8_t>(row == 0 ? 0 : 255)});
                  }
              }
              p.AddImagePattern("halves", 2, 2, samples, {});
              p.DrawImage("HALVES", x, y, kSlotW, kSlotH);
          }},
-        {"EPS drawing",
-         [](Pagora& p, const Files& files, float x, float y, float, float) {
-             p.DrawImage(files.eps, x, y, kSlotW, kSlotH);
-         }},
-        {"WMF drawing",
-         [](Pagora& p, const Files& files, float x, float y, float, float) {
-             p.DrawImage(files.wmf, x, y, kSlotW, kSlotH);
-         }},
+        {"EPS drawing", [](Pagora& p, const Files& files, float x, float y, float,
+                           float) { p.DrawImage(files.eps, x, y, kSlotW, kSlotH); }},
+        {"WMF drawing", [](Pagora& p, const Files& files, float x, float y, float,
+                           float) { p.DrawImage(files.wmf, x, y, kSlotW, kSlotH); }},
         {"axial gradient defined on the page",
          [](Pagora& p, const Files&, float x, float y, float, float) {
              p.SetColorFill("across");
@@ -374,8 +368,7 @@ TEST_F(ContainerDocuments, EveryKindLandsWhereThePageHasIt) {
                 const int ink = InkIn(drawn[r], here);
                 inside += ink;
                 EXPECT_GT(ink, InkIn(page[r], there) / 2) << Kinds()[k].name;
-                EXPECT_LT(MeanDifference(drawn[r], here, page[r], there), 12.0)
-                    << Kinds()[k].name;
+                EXPECT_LT(MeanDifference(drawn[r], here, page[r], there), 12.0) << Kinds()[k].name;
             }
             // Nothing drawn anywhere else: no stray square at an object's origin, no copy
             // turned over or moved by the margins.
