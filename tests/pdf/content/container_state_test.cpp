@@ -188,6 +188,20 @@ TEST_F(ContainerContent, TheChosenFillEndsWithTheStateItWasChosenIn) {
     }
 }
 
+// An overlay starts in the page's black, which no caller chose: fields drawn on it are white
+// until a fill is chosen there.
+TEST_F(ContainerContent, AnOverlayStartsWithNoChosenFill) {
+    pdf.SetColorFill("red");
+    EXPECT_TRUE(Inner().content.fill_color_chosen);
+    pdf.EndPage();
+    pdf.BeginOnPage(1);
+    EXPECT_FALSE(Inner().content.fill_color_chosen);
+    EXPECT_EQ(Inner().content.AppearanceFill(), "#1 1 1");
+    pdf.SetColorFill("blue");
+    EXPECT_EQ(Inner().content.AppearanceFill(), "#0 0 1");
+    pdf.EndOnPage();
+}
+
 // Values no length can be made of are refused where they enter, the setting unchanged; zero and
 // negative ones keep being ignored as before.
 TEST_F(ContainerContent, ScaleAndLineWidthRefuseWhatNoLengthCanBeMadeOf) {
