@@ -233,6 +233,7 @@ void WriteColor(Pagora::Members& m, const std::string& color, const std::string&
         off = true;
         return;
     }
+    if (!IsPlainColor(color)) NotePatternUse(m.writer, color);
     WriteContent(m.writer, ColorOperator(m, color, pattern_color, fill));
     off = false;
     if (!IsPlainColor(color) && pattern_color.empty())
@@ -290,6 +291,7 @@ void SetColor(Pagora::Members& m, ColorTarget target, std::string_view color,
 void StartOverlayColours(Pagora::Members& m) {
     m.content.page_serial += 1; // an overlay is a content stream of its own
     SetColor(m, ColorTarget::kFill, "Black", "BeginOnPage");
+    m.content.fill_color_chosen = false; // the overlay's black is the page's, not a choice
     SetColor(m, ColorTarget::kLine, "Black", "BeginOnPage");
     SetColor(m, ColorTarget::kText, "Black", "BeginOnPage");
 }

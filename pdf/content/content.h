@@ -93,6 +93,17 @@ void WritePaintOperator(Pagora::Members& m, int32_t options);
 // Text trimmed of blanks at both ends and upper-cased (ASCII letters), as names are compared.
 std::string TrimmedUpper(std::string_view text);
 
+// ---- Patterns across containers ----------------------------------------------------------------
+
+// Notes that the open object or tiling cell paints with the pattern named (upper-cased alias),
+// writing the copy of it that lands, in that container's space, where it does on the page.
+void NotePatternUse(WriterState& s, const std::string& name);
+// Ends the record of the patterns a container paints with: 0 when it used none, else the number
+// of the resource object its dictionary names (written by the document's tail).
+int EndContainerResources(WriterState& s, ContainerResources& used);
+// The /Pattern entries of the page's resources with the container's own copies in place.
+std::string PatternEntries(const WriterState& s, const ContainerResources& used);
+
 // ---- Services to the writer ------------------------------------------------------------------
 
 // What the layer objects leave for the resources and the catalog.
@@ -111,6 +122,9 @@ void WriteLayerCatalogLine(Pagora::Members& m, const LayerOutput& layers);
 
 // Gives the page-content members their values after Abort (members marked kept stay).
 void ResetContentState(ContentState& content);
+
+// Forgets an open reusable object or tiling cell with what it recorded, as if never begun.
+void DropOpenRecordings(WriterState& s);
 
 // Draws the reusable objects placed automatically on the page being begun (at_end false) or
 // ended (at_end true). Called only while reusable objects exist.

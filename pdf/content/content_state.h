@@ -20,6 +20,7 @@ struct GraphicStateRecord {
     float current_y = 0;
     std::string fill_color;
     std::string fill_pattern_color;
+    bool fill_color_chosen = false;
     std::string line_color;
     std::string line_pattern_color;
     std::string text_color;
@@ -64,7 +65,8 @@ struct ContentState {
     std::string fill_color = "#0 0 0";
     bool no_fill = false;
     // Whether the caller chose the fill. Form fields and notes take their background from it;
-    // until the caller picks one they are white, not the page's black.
+    // until the caller picks one they are white, not the page's black. It belongs to the fill
+    // colour: saved and restored with it, and forgotten where the fill goes back to black.
     bool fill_color_chosen = false;
     const std::string& AppearanceFill() const {
         static const std::string kWhite = "#1 1 1";

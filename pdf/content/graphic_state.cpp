@@ -68,6 +68,7 @@ void PushGraphicState(Pagora::Members& m) {
     saved.current_y = m.content.current_y;
     saved.fill_color = c.fill_color;
     saved.fill_pattern_color = c.kept.fill_pattern_color;
+    saved.fill_color_chosen = c.fill_color_chosen;
     saved.line_color = c.line_color;
     saved.line_pattern_color = c.kept.line_pattern_color;
     saved.text_color = c.text_color;
@@ -96,6 +97,7 @@ void PopGraphicState(Pagora::Members& m) {
     WriteColorLine(m, c.line_color, c.kept.line_pattern_color);
     c.fill_color = saved.fill_color;
     c.kept.fill_pattern_color = saved.fill_pattern_color;
+    c.fill_color_chosen = saved.fill_color_chosen;
     c.no_fill = saved.no_fill;
     WriteColorFill(m, c.fill_color, c.kept.fill_pattern_color);
     c.text_color = saved.text_color;

@@ -60,8 +60,10 @@ void UseOpacity(Pagora::Members& m, int16_t value, std::array<bool, 101>& states
 } // namespace
 
 void ApplyLineWidth(Pagora::Members& m, float width) {
-    if (!(width >= 0)) return;
-    const float points = width * m.writer.scale_factor;
+    // A negative width is ignored; one that is no number or no length a page can hold is
+    // refused before it is written or kept.
+    if (width < 0 && std::isfinite(width)) return;
+    const float points = PointLength(width, m.writer.scale_factor, "SetLineWidth");
     const std::string line = FormatReal(m.writer, points) + " w";
     m.content.kept.line_width = points;
     WriteContent(m.writer, line);

@@ -2,6 +2,7 @@
 #include "pdf/content/content.h"
 #include "pdf/writer/writer.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,18 +67,8 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
     const std::string space = GradientSpace(start, end);
     if (space.empty()) detail::RaiseError(detail::kErrInvalidCall, "AddGradient");
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "AddGradient");
-    if (s.in_object) {
-        // A gradient's points are measured from the page's top-left corner. On a page the
-        // pattern space is the page's own; in an object it is the space the object is painted
-        // in, which the page has already moved to the margins and turned downwards. Taking that
-        // back here puts the gradient where the same call puts it on a page.
-        const float left = s.margin_left / s.scale_factor;
-        const float top = (s.page_height + s.margin_top) / s.scale_factor;
-        XStart -= left;
-        XEnd -= left;
-        YStart = top - YStart;
-        YEnd = top - YEnd;
-    }
+    // The object is written for the page's space wherever it is defined; a container of another
+    // space paints with a copy under its own matrix (NotePatternUse).
     const auto u = [&](float v) { return detail::FormatUnits(s, v); };
     std::string coords;
     if (Style == 1) {
@@ -87,18 +78,22 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         coords = "/ShadingType 2 /Coords [" + u(XStart) + " " + u(YStart) + " " + u(XEnd) + " " +
                  u(YEnd) + "]";
     }
-    const std::string text =
-        "<</Type /Pattern /PatternType 2 /Matrix [ 1 0 0 -1 0 " +
-        detail::FormatReal(s, s.page_height) + "] /Shading <<\r\n/ColorSpace " + space + "\r" +
-        coords + "\r/Extend [" + detail::BoolToText(ExtendBefore) + " " +
-        detail::BoolToText(ExtendAfter) +
-        "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
-        "\r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] /C0 [" +
-        start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    detail::PatternRecord record;
+    record.token = detail::FormatName(s.resource_prefix + alias);
+    record.head = "<</Type /Pattern /PatternType 2 /Matrix [";
+    record.tail = "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
+                  detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
+                  "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
+                  "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
+                  "/C0 [" +
+                  start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    record.page_height = s.page_height;
+    const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, text);
+    detail::WriteFileLine(s, record.head + matrix + record.tail);
     detail::EndIndirectObject(s);
     AddPatternResource(s, alias, n);
+    detail::AppendRecord(s.patterns, s.memory_factor) = std::move(record);
 } catch (...) {
     detail::RethrowFailure("AddGradient");
 }
@@ -108,6 +103,10 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     detail::RefuseNulName(Alias, "BeginTiling");
     auto& s = m_->writer;
     if (!s.in_tiling) {
+        // A step of 0 is no pattern a reader can paint, and a negative or endless one tiles
+        // nothing the caller meant.
+        if (!(XStep > 0) || !(YStep > 0) || !std::isfinite(XStep) || !std::isfinite(YStep))
+            detail::RaiseError(detail::kErrOverflow, "BeginTiling");
         const auto u = [&](float v) { return detail::FormatUnits(s, v); };
         const std::string alias = detail::TrimmedUpper(Alias);
         RefuseDefinedPattern(s, alias, "BeginTiling");
@@ -118,9 +117,14 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
                               "]\r/Resources 3 0 R\r/XStep " + u(XStep) + " /YStep " + u(YStep) +
                               "\r/Matrix [1 0 0 1 0 0]";
         s.tiling_content.clear();
-        // Flipped within the cell, so that content drawn downwards stands upright in the tile.
-        s.tiling_content += "\r1 0 0 -1 0 " + u(YMax - YMin) + " cm";
+        s.tiling_flip = u(YMax + YMin);
+        s.tiling_resources = {};
+        // Flipped within the cell's box, so that content drawn downwards stands upright in the
+        // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
+        // flip over its height alone would move a box away from the origin out of the cell).
+        s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
         s.in_tiling = true;
+        s.tiling_innermost = true;
     }
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
     s.tiling_uncoloured = Style != 0;
@@ -136,13 +140,124 @@ void Pagora::EndTiling() try {
     s.tiling_content.clear();
     s.in_tiling = false;
     s.tiling_uncoloured = false;
+    std::string dictionary = std::move(s.tiling_dictionary);
+    // A cell that paints with patterns names them in resources of its own; the common ones
+    // hold no patterns, and readers would find none.
+    const int resources = detail::EndContainerResources(s, s.tiling_resources);
+    if (resources != 0) {
+        dictionary = detail::ReplaceText(dictionary, "/Resources 3 0 R",
+                                         "/Resources " + std::to_string(resources) + " 0 R", 0, 1);
+    }
+    detail::PatternRecord record;
+    record.token = detail::FormatName(s.resource_prefix + s.tiling_alias);
+    const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
+    record.head = dictionary.substr(0, matrix);
+    record.tail = dictionary.substr(dictionary.find(']', matrix));
+    record.tiling = true;
+    record.cell = data;
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, s.tiling_dictionary);
+    detail::WriteFileLine(s, dictionary);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     AddPatternResource(s, s.tiling_alias, n);
+    detail::AppendRecord(s.patterns, s.memory_factor) = std::move(record);
 } catch (...) {
     detail::RethrowFailure("EndTiling");
 }
+
+namespace detail {
+
+namespace {
+
+// The matrix under which a pattern written for the page lands, in the container's space, where
+// the same drawing puts it on the page; empty where the page's own object serves. A gradient's
+// points are measured from the paper's top-left corner y downwards, margins left out: an object
+// is painted in the page's space moved to the margins and turned downwards, and that move is
+// taken back; a tiling cell has no margins and turns its drawings within its box, and the
+// gradient is turned with them. A tiling's cells lie on the page's grid: in an object the move
+// and the turn are taken back; a cell's own space is the page's, and nothing changes.
+std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Container where) {
+    if (where == Container::kTiling)
+        return pattern.tiling ? std::string() : "1 0 0 -1 0 " + s.tiling_flip;
+    const std::string left = FormatReal(s, -s.margin_left);
+    if (pattern.tiling)
+        return "1 0 0 -1 " + left + " " + FormatReal(s, s.page_height - s.margin_top);
+    return "1 0 0 1 " + left + " " +
+           FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
+}
+
+// The object of the pattern written under the matrix, written now when it is the first.
+int VariantObject(WriterState& s, const PatternRecord& pattern, const std::string& matrix) {
+    for (const PatternVariant& variant : s.pattern_variants) {
+        if (variant.token == pattern.token && variant.matrix == matrix)
+            return variant.object_number;
+    }
+    const int n = BeginIndirectObject(s, 0);
+    WriteFileLine(s, pattern.head + matrix + pattern.tail);
+    if (pattern.tiling) {
+        std::string data = pattern.cell;
+        WriteStream(s, data, 0, "", 0, StreamKind::kContent);
+    }
+    EndIndirectObject(s);
+    AppendRecord(s.pattern_variants, s.memory_factor) = PatternVariant{pattern.token, matrix, n};
+    return n;
+}
+
+} // namespace
+
+void NotePatternUse(WriterState& s, const std::string& name) {
+    const Container where = CurrentContainer(s);
+    if (where != Container::kObject && where != Container::kTiling) return;
+    const std::string token = FormatName(s.resource_prefix + name);
+    ContainerResources& used =
+        where == Container::kTiling ? s.tiling_resources : s.object_resources;
+    for (const auto& entry : used.patterns) {
+        if (entry.first == token) return;
+    }
+    for (const PatternRecord& pattern : s.patterns) {
+        if (pattern.token != token) continue;
+        const std::string matrix = VariantMatrix(s, pattern, where);
+        const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
+        AppendRecord(used.patterns, s.memory_factor) = {token, n};
+        return;
+    }
+}
+
+int EndContainerResources(WriterState& s, ContainerResources& used) {
+    if (used.patterns.empty()) return 0;
+    // The number is taken now, the object written with the document's tail, when every resource
+    // it holds is known.
+    used.object_number = ++s.last_object_number;
+    const int n = used.object_number;
+    AppendRecord(s.container_resources, s.memory_factor) = std::move(used);
+    used = {};
+    return n;
+}
+
+std::string PatternEntries(const WriterState& s, const ContainerResources& used) {
+    std::string entries;
+    std::size_t at = 0;
+    const std::string& list = s.pattern_resources;
+    while (at < list.size()) {
+        std::size_t end = list.find('\r', at);
+        end = end == std::string::npos ? list.size() : end + 1;
+        const std::string_view line(list.data() + at, end - at);
+        const std::string_view token = line.substr(0, line.find(' '));
+        int replaced = 0;
+        for (const auto& [name, object] : used.patterns) {
+            if (name == token) replaced = object;
+        }
+        if (replaced == 0) {
+            entries.append(line);
+        } else {
+            entries.append(token);
+            entries += " " + std::to_string(replaced) + " 0 R \r";
+        }
+        at = end;
+    }
+    return entries;
+}
+
+} // namespace detail
 
 } // namespace pagora

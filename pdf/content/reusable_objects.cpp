@@ -55,7 +55,9 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     }
     s.object_annots.clear();
     s.in_object = true;
+    s.tiling_innermost = false;
     s.object_content.clear();
+    s.object_resources = {};
 } catch (...) {
     detail::RethrowFailure("BeginObject");
 }
@@ -68,13 +70,18 @@ void Pagora::EndObject() try {
     std::string data = std::move(s.object_content);
     s.object_content.clear();
     const std::string name = detail::FormatName(s.resource_prefix + record.alias);
+    // An object that paints with patterns names its own copies of them; any other takes the
+    // page's resources as it stands.
+    std::string resources;
+    if (const int r = detail::EndContainerResources(s, s.object_resources); r != 0)
+        resources = "\r/Resources " + std::to_string(r) + " 0 R";
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<< /Type /XObject /Subtype /Form /FormType 1 /Name " + name +
                                  "\r/BBox [" + detail::FormatReal(s, -2 * s.page_width) + " " +
                                  detail::FormatReal(s, -2 * s.page_height) + " " +
                                  detail::FormatReal(s, 2 * s.page_width) + " " +
                                  detail::FormatReal(s, 2 * s.page_height) +
-                                 "]\r/Matrix [1 0 0 1 0 0]");
+                                 "]\r/Matrix [1 0 0 1 0 0]" + resources);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
@@ -114,6 +121,30 @@ void Pagora::DrawObject(const std::string& Name) try {
 }
 
 namespace detail {
+
+void DropOpenRecordings(WriterState& s) {
+    if (s.in_object) {
+        // The open object's record, and its entry for painting by name when it made one.
+        const std::size_t open = s.form_objects.size() - 1;
+        const auto found = s.form_object_index.find(s.form_objects.back().alias);
+        if (found != s.form_object_index.end() && found->second == open)
+            s.form_object_index.erase(found);
+        s.form_objects.pop_back();
+        s.in_object = false;
+        s.object_content.clear();
+        s.object_annots.clear();
+        s.object_resources = {};
+    }
+    if (s.in_tiling) {
+        s.in_tiling = false;
+        s.tiling_uncoloured = false;
+        s.tiling_content.clear();
+        s.tiling_dictionary.clear();
+        s.tiling_alias.clear();
+        s.tiling_resources = {};
+    }
+    s.tiling_innermost = false;
+}
 
 void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
     WriterState& s = m.writer;

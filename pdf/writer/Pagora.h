@@ -71,9 +71,11 @@ public:
     // Closes an open output file as it stands and gives every setting its default.
     void Abort();
     // Creates the output file (an empty name gives "~" + six hex digits + ".pdf" in the current
-    // folder) and writes the header; returns the name. Failures are recorded (ErrNumber).
+    // folder) and writes the header; returns the name. Failures are recorded (ErrNumber). An
+    // object or tiling cell begun before it is forgotten: the document starts with none.
     std::string BeginDoc(const std::string& strFileName = "");
-    // Writes the document's tail and closes the file.
+    // Writes the document's tail and closes the file. An object or tiling cell still being
+    // recorded is ended first and error 5 recorded.
     void EndDoc();
     // Opens the written file with the system's default application.
     void OpenDoc();
@@ -115,7 +117,8 @@ public:
     //   forbids (5), a CMYK JPEG picture (5).
     void SetPDFa(bool Value);
     void SetPrecision(int w);
-    // 0 points, 1 inches, 2 millimetres, 3 centimetres, 255 UserFactor points per unit.
+    // 0 points, 1 inches, 2 millimetres, 3 centimetres, 255 UserFactor points per unit (zero or
+    // negative: ignored; not a number, infinite, past 2^31 or too small to divide by: error 6).
     void SetScale(int ScaleMode, float UserFactor = 1);
     void SetViewerPreferences(int Mode);
     // The output file's current length while it is open, else the finished file's length.
@@ -249,7 +252,8 @@ public:
     void SetColorFill(std::string_view Color = {});
     void SetColorLine(std::string_view Color = {});
     void SetColorText(std::string_view Color = {});
-    // Line width in user units; a negative width is ignored.
+    // Line width in user units; a negative width is ignored; one that is not a number, infinite
+    // or past 2^31 points raises error 6, the width unchanged.
     void SetLineWidth(float Width);
     // Cap in bits 4 to 6 (0x00 butt, 0x20 round, 0x40 square), join in bits 0 to 2 (0 miter,
     // 2 round, 4 bevel); a miter limit below 1 is not written.
@@ -433,7 +437,8 @@ public:
     // Writes an axial (Style other than 1) or radial (Style 1) gradient between two colours of
     // the same form, usable as a colour under its upper-cased alias. Error 5 for colours of
     // different forms, a pattern name or an empty colour. Its points are measured from the
-    // page's top-left corner, inside an object as on a page. One alias names one pattern: a
+    // page's top-left corner (margins left out), inside an object as on a page, wherever it was
+    // defined; inside a tiling cell as the cell's drawings are. One alias names one pattern: a
     // gradient or tiling under an alias already taken (in any letter case) is refused with
     // error 5 and nothing is written; the first definition stays.
     void AddGradient(const std::string& Alias, std::int32_t Style, const std::string& StartColor,
@@ -441,7 +446,9 @@ public:
                      float YEnd, float RStart = 0, float REnd = 0, bool ExtendBefore = false,
                      bool ExtendAfter = false);
     // Records the content drawn until EndTiling as a pattern cell; Style 0 is coloured, any
-    // other uncoloured (colours are then set when painting: "alias|colour").
+    // other uncoloured (colours are then set when painting: "alias|colour"). The cell receives
+    // the drawing also when begun while an object is recorded. Error 6 for a step that is 0,
+    // negative or not finite.
     void BeginTiling(const std::string& Alias, float XMin, float YMin, float XMax, float YMax,
                      float XStep, float YStep, std::int32_t Style = 0);
     void EndTiling();

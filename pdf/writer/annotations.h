@@ -20,4 +20,12 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
 // naming page_object in /P, and empties the queue.
 void WriteFormWidgets(WriterState& s, int page_object);
 
+// Keeps a script for a field of the open page and returns the text that stands for its object
+// number in the field's entries until WriteFieldScripts writes it.
+std::string FieldScriptMark(WriterState& s, std::string_view script);
+// Writes the kept scripts that a field still refers to, in the order they came, and puts their
+// numbers in the fields' entries; a script a later one replaced is not written. Called before
+// the fields are written.
+void WriteFieldScripts(WriterState& s);
+
 } // namespace pagora::detail

@@ -80,6 +80,9 @@ std::string Pagora::BeginDoc(const std::string& strFileName) try {
         step([&] { detail::RaiseError(number, "BeginDoc"); });
         return std::string();
     }
+    // A reusable object or tiling cell begun before the document would take every page's
+    // drawing into a recording the document never had: the document starts with none.
+    detail::DropOpenRecordings(s);
     long random_number = 0;
     step([&] { random_number = RandomPrefixNumber(*m_->host); });
     step([&] {

@@ -149,18 +149,23 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
     detail::BeginIndirectObject(s, 3);
     detail::WriteFileLine(s, common + ">>");
     detail::EndIndirectObject(s);
+    // An archival document gives every colour in RGB or grey: it names no CMYK space, which its
+    // RGB output profile could not hold.
+    const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
+                               (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
+                               "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
     std::string page_resources = common;
-    if (!s.pattern_resources.empty()) {
-        // An archival document gives every colour in RGB or grey: it names no CMYK space,
-        // which its RGB output profile could not hold.
-        const char* cmyk = s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ";
-        page_resources += "/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] " + std::string(cmyk) +
-                          "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r" +
-                          s.pattern_resources + ">>\r";
-    }
+    if (!s.pattern_resources.empty()) page_resources += spaces + s.pattern_resources + ">>\r";
     detail::BeginIndirectObject(s, 2);
     detail::WriteFileLine(s, page_resources + ">>");
     detail::EndIndirectObject(s);
+    // The objects and tiling cells that paint with patterns: the page's resources with their
+    // own copies of those patterns.
+    for (const detail::ContainerResources& used : s.container_resources) {
+        detail::BeginIndirectObject(s, used.object_number);
+        detail::WriteFileLine(s, common + spaces + detail::PatternEntries(s, used) + ">>\r>>");
+        detail::EndIndirectObject(s);
+    }
 }
 
 // Page objects in page order, then the page tree.
@@ -260,6 +265,20 @@ void Pagora::EndDoc() try {
     auto& s = m_->writer;
     // Writing without an open file fails before anything else changes.
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "EndDoc");
+    // A recording never ended has taken what was drawn after it: the caller is told, and the
+    // recording is ended as the caller would have, innermost first, so that nothing it holds
+    // is lost from the file.
+    if (s.in_object || s.in_tiling) {
+        detail::RecordError(s,
+                            PdfError(detail::kErrInvalidCall, "Pagora.EndDoc",
+                                     detail::ErrorText(detail::kErrInvalidCall)),
+                            "EndDoc",
+                            s.in_object ? "a reusable object was never ended"
+                                        : "a tiling pattern was never ended");
+        if (detail::CurrentContainer(s) == detail::Container::kTiling) EndTiling();
+        EndObject();
+        EndTiling();
+    }
     if (s.pages.empty()) BeginPage(0);
     EndPage(); // closes an open page or overlay
 

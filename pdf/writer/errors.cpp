@@ -66,8 +66,13 @@ void RaiseError(int number, std::string_view operation, std::string description)
 void RethrowFailure(std::string_view operation) {
     try {
         throw;
-    } catch (const PdfError&) {
-        throw;
+    } catch (const PdfError& error) {
+        // The caller is told the operation it called, not the routine or the other public
+        // operation inside that found the fault: every public operation passes its failures
+        // through here, the outermost last.
+        const std::string source = "Pagora." + std::string(operation);
+        if (error.Source() == source) throw;
+        throw PdfError(error.Number(), source, error.Description());
     } catch (const std::bad_alloc&) {
         RaiseError(kErrOutOfMemory, operation);
     } catch (const std::length_error&) {

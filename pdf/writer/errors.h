@@ -65,9 +65,9 @@ int FileErrorNumber(std::error_code error, int missing = kErrFileNotFound);
 [[noreturn]] void RaiseError(int number, std::string_view operation, std::string description = {});
 
 // The handler every public operation that raises its failures ends with (`catch (...)`): a
-// PdfError goes on as it is, and an allocation that failed anywhere inside (std::bad_alloc, or a
-// size beyond what a container can hold) goes on as error 7, so that callers meet one kind of
-// failure. Anything else goes on unchanged.
+// PdfError goes on with the operation as its source, and an allocation that failed anywhere inside
+// (std::bad_alloc, or a size beyond what a container can hold) goes on as error 7, so that callers
+// meet one kind of failure. Anything else goes on unchanged.
 [[noreturn]] void RethrowFailure(std::string_view operation);
 
 } // namespace pagora::detail

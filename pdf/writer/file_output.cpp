@@ -54,10 +54,26 @@ void EndIndirectObject(WriterState& s) {
     WriteFileLine(s, "endobj");
 }
 
+Container CurrentContainer(const WriterState& s) {
+    // The container begun last receives the drawing: a tiling cell defined while an object is
+    // recorded is drawn into, not the object around it.
+    if (s.in_tiling && (s.tiling_innermost || !s.in_object)) return Container::kTiling;
+    if (s.in_object) return Container::kObject;
+    if (s.in_page) return Container::kPage;
+    return Container::kNone;
+}
+
 std::string* ContentBuffer(WriterState& s) {
-    if (s.in_object) return &s.object_content;
-    if (s.in_tiling) return &s.tiling_content;
-    if (s.in_page) return &s.page_content;
+    switch (CurrentContainer(s)) {
+    case Container::kTiling:
+        return &s.tiling_content;
+    case Container::kObject:
+        return &s.object_content;
+    case Container::kPage:
+        return &s.page_content;
+    case Container::kNone:
+        break;
+    }
     return nullptr;
 }
 

@@ -182,8 +182,8 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
         dict += " /FT /Btn /Ff " + std::to_string(ff + 65536);
         field.caption = Value;
         if (!script.empty()) {
-            const int stream = detail::WriteTextStream(s, script);
-            field.action = " /A << /S /JavaScript /JS " + std::to_string(stream) + " 0 R >> ";
+            field.action =
+                " /A << /S /JavaScript /JS " + detail::FieldScriptMark(s, script) + " 0 R >> ";
         }
         break;
     }

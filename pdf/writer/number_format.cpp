@@ -21,6 +21,15 @@ float RoundValue(const WriterState& s, float value) {
     return static_cast<float>(r);
 }
 
+float PointLength(float value, float scale_factor, std::string_view operation) {
+    // No reader holds coordinates past 2^31 points as whole numbers, and the sums and doubles the
+    // pages make of a larger length would overflow.
+    constexpr float kMaxLength = 2147483648.0f;
+    const float points = value * scale_factor;
+    if (!(std::fabs(points) <= kMaxLength)) RaiseError(kErrOverflow, operation);
+    return points;
+}
+
 namespace {
 
 // Writes a finite non-zero value as AppendSignificant does.

@@ -66,6 +66,7 @@ int Pagora::BeginPage(int PageNumber) try {
     s.kept.page_transition = s.kept.default_transition;
     s.kept.page_duration = s.kept.default_duration;
     s.form_fields.clear();
+    s.field_scripts.clear();
     return s.current_page;
 } catch (...) {
     detail::RethrowFailure("BeginPage");
@@ -98,6 +99,8 @@ void Pagora::EndPage() try {
     s.in_page = false;
     data += s.page_content;
 
+    // The fields' scripts come first, in the order they were given.
+    if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
     int open_script = 0;
     int close_script = 0;
     if (!s.page_open_script.empty()) open_script = detail::WriteTextStream(s, s.page_open_script);
@@ -184,8 +187,10 @@ void Pagora::EndOnPage() try {
     s.in_page = false;
     s.overlay_open = false;
     // Fields drawn on an overlay belong to the reopened page.
-    if (!s.form_fields.empty())
+    if (!s.form_fields.empty()) {
+        detail::WriteFieldScripts(s);
         detail::WriteFormWidgets(s, detail::PageAt(s, s.current_page).object_number);
+    }
     const int number = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<<");
     std::string data = std::move(s.page_content);

@@ -50,15 +50,10 @@ constexpr std::array<const char*, 18> kTransitionStyles = {
 };
 
 // A page side, a margin or a page's showing time is written into every page; one that cannot be
-// written (not a number, infinite, or so large that the sums and doubles the pages make of it
-// overflow) is refused where it enters, so that no later page or the end of the document fails
-// on it. No reader holds coordinates past 2^31 points as whole numbers anyway.
-constexpr float kMaxPageLength = 2147483648.0f;
-
+// written is refused where it enters (PointLength), so that no later page or the end of the
+// document fails on it.
 float PageLength(float value, float scale_factor, std::string_view operation) {
-    const float points = value * scale_factor;
-    if (!(std::fabs(points) <= kMaxPageLength)) detail::RaiseError(detail::kErrOverflow, operation);
-    return points;
+    return detail::PointLength(value, scale_factor, operation);
 }
 
 } // namespace
@@ -193,9 +188,14 @@ void Pagora::SetScale(int ScaleMode, float UserFactor) try {
         s.scale_factor = std::bit_cast<float>(std::uint32_t{0x41E2C58Bu});
         break;
     case 255:
-        // A factor of zero or below would divide by zero or mirror every page; an infinite one
-        // would make every later length unwritable.
-        if (UserFactor > 0.0f && std::isfinite(UserFactor)) s.scale_factor = UserFactor;
+        // A factor of zero or below would divide by zero or mirror every page: it is ignored. One
+        // that is no number, or so large that a single unit is no length a page can hold, or so
+        // small that dividing by it overflows, would make every later length unwritable or land
+        // it off the page: it is refused where it enters.
+        if (UserFactor <= 0.0f && std::isfinite(UserFactor)) break;
+        if (!std::isfinite(1.0f / UserFactor)) detail::RaiseError(detail::kErrOverflow, "SetScale");
+        detail::PointLength(1.0f, UserFactor, "SetScale");
+        s.scale_factor = UserFactor;
         break;
     default:
         break;

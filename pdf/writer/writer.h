@@ -64,9 +64,12 @@ int BeginIndirectObject(WriterState& s, int number = 0);
 // Writes "endobj".
 void EndIndirectObject(WriterState& s);
 
-// The content buffer every drawing writes to, by one rule: an open reusable object takes it,
-// else an open tiling pattern's cell, else the open page; null when none is open, and what is
-// drawn then goes nowhere.
+// Where drawing goes: the open reusable object or tiling cell begun last, else the open page.
+enum class Container : std::uint8_t { kNone, kPage, kObject, kTiling };
+Container CurrentContainer(const WriterState& s);
+
+// The content buffer every drawing writes to, that of CurrentContainer; null when none is open,
+// and what is drawn then goes nowhere.
 std::string* ContentBuffer(WriterState& s);
 
 // Appends CR and text to the content buffer of ContentBuffer; drops it when none is open.
@@ -74,6 +77,10 @@ void WriteContent(WriterState& s, std::string_view text);
 
 // ---- Numbers ------------------------------------------------------------------------------------
 
+// value × scale_factor, a length in points a page can hold; error 6 for one that is no number
+// or longer than 2^31 points. Settings that every later page writes are checked with it where
+// they enter.
+float PointLength(float value, float scale_factor, std::string_view operation);
 // Rounds half away from zero to the document's precision (in double, returned as float).
 float RoundValue(const WriterState& s, float value);
 // A value rounded to the document's precision as PDF number text: at most seven significant

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -31,6 +32,31 @@ struct FormObjectRecord {
     std::string alias;  // as passed: not trimmed, case kept
     std::string annots; // "n 0 R " of the annotations made while it was recorded
     int options = 0;    // placement bits; 0 = placed only by DrawObject
+};
+
+// One pattern of the document, kept so that it can be written again under another matrix for
+// a container whose space is not the page's (see PatternVariant).
+struct PatternRecord {
+    std::string token;     // its resource name, as content names it
+    std::string head;      // the object's text up to its matrix's numbers
+    std::string tail;      // the text after them
+    bool tiling = false;   // a tiling pattern, whose cell follows as a stream
+    float page_height = 0; // a gradient's: the page height its own matrix turns over
+    std::string cell;      // the cell's content as recorded, before any filter
+};
+
+// A pattern written again for a container whose space differs from the page's.
+struct PatternVariant {
+    std::string token;
+    std::string matrix;
+    int object_number = 0;
+};
+
+// The resources of a reusable object or tiling cell that paints with patterns: the page's,
+// with each pattern it uses under its own name mapped to the copy made for its space.
+struct ContainerResources {
+    int object_number = 0; // taken when the container ends, written with the document's tail
+    std::vector<std::pair<std::string, int>> patterns; // token, object (0: the page's own)
 };
 
 // One outline item. The first is the document title's item, which Abort records; the public
@@ -153,6 +179,9 @@ struct WriterState {
     bool overlay_open = false; // the open page is an overlay begun by BeginOnPage
     bool in_object = false;    // a reusable object is open (set by the page content)
     bool in_tiling = false;    // a tiling pattern is open (set by the page content)
+    // The open tiling cell was begun after the open reusable object: it, not the object,
+    // receives what is drawn (see ContentBuffer).
+    bool tiling_innermost = false;
     bool tiling_uncoloured = false;
     int current_page = 0; // position of the page or overlay opened last (GetPage), 0 for none
     std::vector<PageRecord> pages;       // in the order begun; pages.size() is the page count
@@ -171,6 +200,14 @@ struct WriterState {
     std::unordered_map<std::string, std::size_t> form_object_index;
     std::string tiling_alias;      // trimmed and upper-cased name of the open tiling pattern
     std::string tiling_dictionary; // its dictionary, written when it ends
+    std::string tiling_flip;       // y + flip is the cell's y upwards: YMin + YMax in points
+    // The patterns the open object and the open cell paint with, and the resources of the ended
+    // containers that do.
+    ContainerResources object_resources;
+    ContainerResources tiling_resources;
+    std::vector<ContainerResources> container_resources;
+    std::vector<PatternRecord> patterns; // in order of definition
+    std::vector<PatternVariant> pattern_variants;
     // A document to import pages from was opened: the resources then name the image procedure
     // sets that imported pages use.
     bool imports_pages = false;
@@ -181,6 +218,9 @@ struct WriterState {
     int outline_root = 0; // the outline root object, once the document's tail wrote it
     int dests_object = 0; // the named destinations' dictionary, likewise
     std::vector<FormFieldRecord> form_fields; // the fields of the page being built
+    // The scripts given to those fields, written with the fields, and only those a field still
+    // refers to: the fields name them by FieldScriptMark until then.
+    std::vector<std::string> field_scripts;
     // "n 0 R " of the annotations made while a reusable object is open; the object takes them.
     std::string object_annots;
     std::string doc_open_script, will_close_script, will_save_script, did_save_script,

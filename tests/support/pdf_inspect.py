@@ -142,6 +142,38 @@ def field_scripts(pdf, args):
             print(" ", key, script_text(action))
 
 
+@query("field-backgrounds")
+def field_backgrounds(pdf, args):
+    """Each widget's title and the components of its /MK /BG ("-" for none), page by page."""
+    for page in pdf.pages:
+        for annot in page.obj.get("/Annots", []):
+            mk = annot.get("/MK")
+            bg = mk.get("/BG") if mk is not None else None
+            print(str(annot.T), " ".join(str(v) for v in bg) if bg is not None else "-")
+
+
+@query("unreferenced")
+def unreferenced(pdf, args):
+    """The numbers of the objects that nothing reached from the trailer refers to, one a line."""
+    seen = set()
+    stack = [pdf.trailer]
+    while stack:
+        value = stack.pop()
+        if isinstance(value, (pikepdf.Dictionary, pikepdf.Stream, pikepdf.Array)):
+            if value.is_indirect:
+                if value.objgen in seen:
+                    continue
+                seen.add(value.objgen)
+            if isinstance(value, pikepdf.Array):
+                stack.extend(list(value))
+            else:
+                stack.extend(value[key] for key in value.keys())
+    for obj in pdf.objects:
+        if isinstance(obj, (pikepdf.Dictionary, pikepdf.Stream, pikepdf.Array)) and \
+                obj.objgen not in seen:
+            print(obj.objgen[0])
+
+
 @query("form-paints")
 def form_paints(pdf, args):
     """Each form XObject's /Name and the names of the XObjects its content paints."""

@@ -2,6 +2,7 @@
 // with independent readers and both renderers.
 #include "pdf/content/content.h"
 #include "tests/pdf/content/content_fixture.h"
+#include "tests/pdf/content/rendering.h"
 #include "tests/support/pdf_inspect.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,66 @@ TEST_F(ObjectsDocument, TilingPatternLinesAndUncolouredCells) {
     ExpectClean(path);
 }
 
+// A pattern is written once for the page's space; an object or a tiling cell that paints with it
+// names, under the same name, a copy under its own matrix in resources of its own.
+KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.ContainersPaintWithCopiesForTheirSpace");
+TEST_F(ObjectsDocument, ContainersPaintWithCopiesForTheirSpace) {
+    const std::string path = Begin("copies.pdf");
+    pdf.SetMargins(20, 0, 30, 0, false);
+    pdf.AddGradient("Sky", 0, "blue", "white", 0, 0, 0, 100);
+    pdf.BeginTiling("Dots", 0, 0, 10, 10, 10, 10);
+    pdf.SetColorFill("red");
+    pdf.DrawRect(0, 0, 5, 5, 5);
+    pdf.EndTiling();
+    pdf.BeginTiling("Cell", 0, 50, 20, 70, 20, 20);
+    pdf.SetColorFill("sky");
+    pdf.DrawRect(0, 50, 20, 10, 5);
+    pdf.SetColorFill("dots");
+    pdf.DrawRect(0, 60, 20, 10, 5);
+    pdf.EndTiling();
+    pdf.BeginObject("Logo");
+    pdf.SetColorFill("sky");
+    pdf.DrawRect(0, 0, 20, 10, 5);
+    pdf.SetColorFill("dots");
+    pdf.DrawRect(0, 10, 20, 10, 5);
+    pdf.SetColorFill("sky"); // one copy however often it is used
+    pdf.DrawRect(0, 20, 20, 10, 5);
+    pdf.EndObject();
+    pdf.BeginPage();
+    pdf.SetColorFill("sky");
+    pdf.DrawRect(100, 0, 20, 10, 5);
+    pdf.DrawObject("Logo");
+    pdf.SetColorFill("cell");
+    pdf.DrawRect(200, 200, 100, 100, 5);
+    pdf.EndPage();
+    pdf.EndDoc();
+    ExpectClean(path);
+    const std::string file = ReadFileBytes(path);
+    // The page's own, the cell's (turned over its box: 50 + 70), the object's (the margins
+    // taken back) and the dots for the object (moved and turned back onto the page's grid).
+    EXPECT_EQ(Count(file, "/Matrix [ 1 0 0 -1 0 842] /Shading"), 1u);
+    EXPECT_EQ(Count(file, "/Matrix [1 0 0 -1 0 120] /Shading"), 1u);
+    EXPECT_EQ(Count(file, "/Matrix [1 0 0 1 -20 -30] /Shading"), 1u);
+    EXPECT_EQ(Count(file, "/XStep 10 /YStep 10\r/Matrix [1 0 0 -1 -20 812]"), 1u);
+    EXPECT_EQ(Count(file, "/XStep 10 /YStep 10\r/Matrix [1 0 0 1 0 0]"), 1u);
+    // The cell and the object name resources of their own, holding the patterns.
+    EXPECT_EQ(Count(file, "/BBox [0 50 20 70]\r/Resources 3 0 R"), 0u);
+    // The dots and their copy, whose cell paints with no pattern.
+    EXPECT_EQ(Count(file, "/Resources 3 0 R"), 2u);
+    EXPECT_EQ(Count(file, "/Pattern <<"), 3u); // the page's, the cell's, the object's
+    const std::vector<content_test::Picture> pictures = content_test::RenderWithBoth(path, 1, dir);
+    for (const content_test::Picture& picture : pictures) {
+        ASSERT_EQ(picture.width, 596);
+        // The gradient at the same height of the paper on the page and in the object: a third
+        // of the way from blue to white.
+        const std::uint32_t in_object = picture.At(25, 35);
+        EXPECT_EQ(in_object & 0xFF, 0xFFu);
+        EXPECT_GT(in_object >> 16, 0x40u);
+        EXPECT_LT(in_object >> 16, 0x80u);
+        EXPECT_EQ(in_object, picture.At(125, 35));
+    }
+}
+
 KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.PatternsRenderInBothRenderers");
 TEST_F(ObjectsDocument, PatternsRenderInBothRenderers) {
     const std::string path = Begin("render.pdf");
@@ -318,7 +380,7 @@ TEST_F(ObjectsDocument, FieldScriptsAndCalculationOrder) {
     pdf.OnFieldEvent(8, "Sum", "event.value = 1;");
     pdf.OnFieldEvent(8, "Total",
                      "event.value = this.getField('A').value + this.getField('B').value;");
-    pdf.OnFieldEvent(3, "Nobody", "app.alert(1);"); // written, referred to by nothing
+    pdf.OnFieldEvent(3, "Nobody", "app.alert(1);"); // no field: nothing written
     pdf.EndPage();
     pdf.EndDoc();
     ExpectClean(path);
@@ -329,6 +391,45 @@ TEST_F(ObjectsDocument, FieldScriptsAndCalculationOrder) {
     const auto js = RunCommand("pdfinfo -js '" + path + "'");
     EXPECT_NE(js.out.find("this.getField('A').value"), std::string::npos) << js.out;
     EXPECT_NE(js.out.find("AFNumber_Keystroke"), std::string::npos) << js.out;
+}
+
+// A script no field refers to any more, replaced by a later one for the same trigger or given to
+// no field at all, is not written: the file holds no object nothing refers to.
+KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.ReplacedFieldScriptsLeaveNothingBehind");
+TEST_F(ObjectsDocument, ReplacedFieldScriptsLeaveNothingBehind) {
+    const std::string path = Begin("scripts.pdf");
+    pdf.BeginPage();
+    pdf.DrawField("Go", 5, 10, 10, 100, 20, "Go", "app.alert('button first');");
+    pdf.DrawField("Amount", 0, 10, 40, 100, 20, "1");
+    pdf.DrawField("Amount.cents", 0, 10, 70, 100, 20, "1");
+    pdf.OnFieldEvent(0, "Go", "app.alert('button second');");
+    pdf.OnFieldEvent(6, "Amount", "keystroke('first');");
+    pdf.OnFieldEvent(6, "Amount", "keystroke('second');");
+    pdf.OnFieldEvent(8, "Amount.cents", "calculate('only');");
+    pdf.OnFieldEvent(3, "Nobody", "app.alert('nobody');");
+    pdf.EndPage();
+    // The same on an overlay, whose fields are written when it ends.
+    pdf.BeginOnPage(1);
+    pdf.DrawField("Later", 0, 10, 100, 100, 20, "1");
+    pdf.OnFieldEvent(7, "Later", "validate('first');");
+    pdf.OnFieldEvent(7, "Later", "validate('second');");
+    pdf.EndOnPage();
+    pdf.EndDoc();
+    ExpectClean(path);
+    const auto unreferenced = testing_support::InspectPdf(path, "unreferenced");
+    ASSERT_EQ(unreferenced.status, 0) << unreferenced.out;
+    // Object 3 alone: the common resources that tiling cells name, written with every document.
+    EXPECT_EQ(unreferenced.out, "3\n");
+    const auto scripts = testing_support::InspectPdf(path, "field-scripts");
+    ASSERT_EQ(scripts.status, 0) << scripts.out;
+    EXPECT_EQ(scripts.out, "Go\nAmount\n  /K keystroke('second');\nAmount.cents\n"
+                           "  /C calculate('only');\n  /K keystroke('second');\nLater\n"
+                           "  /V validate('second');\n");
+    const auto js = RunCommand("pdfinfo -js '" + path + "'");
+    EXPECT_NE(js.out.find("button second"), std::string::npos) << js.out;
+    const std::string file = ReadFileBytes(path);
+    for (const char* gone : {"button first", "keystroke('first')", "nobody", "validate('first')"})
+        EXPECT_EQ(file.find(gone), std::string::npos) << gone;
 }
 
 } // namespace

@@ -73,9 +73,9 @@ TEST_F(WriterTest, PageSizesTheFileCannotHoldAreRefusedWhereTheyEnter) {
     }
     pdf_.EndPage();
     pdf_.BeginPage();
-    // An infinite unit is refused like a zero one: every later length would overflow.
-    pdf_.SetScale(255, inf);
-    pdf_.SetScale(255, nan);
+    // An infinite unit is refused where it enters: every later length would overflow.
+    EXPECT_EQ(ErrorOf([&] { pdf_.SetScale(255, inf); }), 6);
+    EXPECT_EQ(ErrorOf([&] { pdf_.SetScale(255, nan); }), 6);
     pdf_.DrawLine(1, 2, 3, 4);
     pdf_.EndDoc();
     ExpectValidPdf();
