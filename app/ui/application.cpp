@@ -98,6 +98,13 @@ bool Application::Start() {
                                                             decision.sync->shared_references),
                               MessageIcon::Exclamation);
     }
+    // A ticket recorded before the program ended and never printed took a new reference: the
+    // user learns that nothing was printed for those plates, and the reference it has now.
+    if (decision.sync && !decision.sync->renumbered.empty()) {
+        context_.prompts.Show(
+            UnprintedTicketsMessage(context_.state.Language, decision.sync->renumbered),
+            MessageIcon::Exclamation);
+    }
     if (decision.window == session::FirstWindow::frmMain)
         ShowMain();
     else

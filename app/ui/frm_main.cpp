@@ -433,8 +433,12 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
     } catch (const std::exception& e) {
         error = e.what();
     }
-    // The record stays written; the user sees why nothing came out.
-    if (!error.empty()) context_.prompts.Show(error, MessageIcon::Critical);
+    // The record stays written; the user sees why nothing came out. Once the page went to the
+    // printer, the ticket's reference is on paper: the note of unprinted tickets lets it go.
+    if (!error.empty())
+        context_.prompts.Show(error, MessageIcon::Critical);
+    else
+        ticket::TicketPrinted(state.DataFile, draft.record);
     // One rebuild shows the cleared entry and the number the next ticket now gets.
     Creer();
 
@@ -444,6 +448,10 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
         context_.prompts.Show(
             texts::SharedReferenceMessage(state.Language, claimed.shared_references),
             MessageIcon::Exclamation);
+    }
+    if (!claimed.renumbered.empty()) {
+        context_.prompts.Show(UnprintedTicketsMessage(state.Language, claimed.renumbered),
+                              MessageIcon::Exclamation);
     }
     if (!claimed.saved.uploaded) OfferUploadAgain();
 }

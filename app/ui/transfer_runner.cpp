@@ -183,4 +183,13 @@ bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& 
     return true;
 }
 
+std::string UnprintedTicketsMessage(int language,
+                                    const std::vector<store::RenumberedTicket>& tickets) {
+    std::vector<texts::UnprintedTicketText> named;
+    named.reserve(tickets.size());
+    for (const store::RenumberedTicket& t : tickets)
+        named.push_back({t.plates, t.new_reference});
+    return texts::UnprintedTicketsMessage(language, named);
+}
+
 } // namespace kerbolt::ui

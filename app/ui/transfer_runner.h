@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/store/app_state.h"
+#include "app/core/store/data_merge.h"
 #include "app/platform/ports.h"
 
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kerbolt::ui {
 
@@ -89,5 +91,9 @@ bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State
 // owed either way). True when the server holds the file in the end.
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated);
+
+// The message naming tickets recorded but never printed that took a new reference (see
+// texts::UnprintedTicketsMessage).
+std::string UnprintedTicketsMessage(int language, const std::vector<store::RenumberedTicket>& tickets);
 
 } // namespace kerbolt::ui

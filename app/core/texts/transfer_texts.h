@@ -28,4 +28,16 @@ std::string RetryQuestion(int language);
 // stay recorded; the operator needs to be told which payment belongs to which.
 std::string SharedReferenceMessage(int language, const std::vector<std::string>& references);
 
+// A ticket recorded but never printed that took a new reference: its plates and that reference.
+struct UnprintedTicketText {
+    std::string plates;
+    std::string reference;
+};
+
+// Shown when a synchronisation found tickets of this computer that were recorded but never
+// printed (the program ended first) and whose number another computer printed meanwhile: each
+// took a new reference; the user learns which plates, that no ticket was printed, and the
+// reference it is recorded under now.
+std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets);
+
 } // namespace kerbolt::texts

@@ -3,6 +3,9 @@
 #include "app/core/store/data_merge.h"
 #include "app/core/store/file_cache.h"
 #include "app/core/store/ini_file.h"
+#include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/platform/ports.h"
 
 #include <algorithm>
@@ -204,6 +207,7 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(data_file);
     // The owed mark is written the same way and may have been cut off as well.
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
+    store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
 }
 
 namespace {
@@ -270,7 +274,39 @@ struct SyncRun {
     }
 
     SyncResult Run();
+
+    // A server's copy that is empty or the cut start of this account's data file (an upload
+    // broken off where the server writes in place) is damaged, not foreign: merged, it is
+    // repaired by the upload that follows. Only a copy that names another account, or holds
+    // anything a data file of this account does not begin with, is refused.
+    bool DamagedStart(const std::string& server_bytes) const;
 };
+
+void Report(SyncResult& result, const store::MergeReport& report) {
+    result.shared_references.insert(result.shared_references.end(),
+                                    report.shared_references.begin(),
+                                    report.shared_references.end());
+    result.renumbered.insert(result.renumbered.end(), report.renumbered.begin(),
+                             report.renumbered.end());
+}
+
+bool SyncRun::DamagedStart(const std::string& server_bytes) const {
+    if (server_bytes.empty()) return true;
+    bool ok = false;
+    const std::string local_bytes = ReadBytes(data_file, ok);
+    if (!ok) return false;
+    if (local_bytes.compare(0, server_bytes.size(), server_bytes) == 0) return true;
+    // The start every data file of this account has, whatever this computer's file holds next.
+    const store::Document local = store::Document::Parse(local_bytes);
+    if (!IsAccountDataFile(local, account_key)) return false;
+    const std::string start = "[" + store::EncodeText(store::kInfosSection) + "]\r\n" +
+                              store::EncodeText("mail") + "=" +
+                              *local.Value(store::EncodeText(store::kInfosSection),
+                                           store::EncodeText("mail")) +
+                              "\r\n";
+    return server_bytes.size() < start.size() &&
+           start.compare(0, server_bytes.size(), server_bytes) == 0;
+}
 
 SyncResult SyncRun::Run() {
     const std::string temp = data_file + ".part";
@@ -344,7 +380,7 @@ SyncResult SyncRun::Run() {
             SetOwed(data_file, false);
             break;
         }
-        if (!IsAccountDataFile(server, account_key)) {
+        if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
             std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                                  "account; it was ignored.\n");
             return give_up(SyncOutcome::Foreign);
@@ -375,27 +411,33 @@ SyncResult SyncRun::Run() {
                     local_read = std::make_shared<const std::string>(std::move(bytes));
                 }
                 const std::string& local_bytes = *local_read;
+                // Tickets recorded here and never printed take a new reference when the
+                // server's copy holds another ticket under their number.
+                const std::vector<store::TicketIdentity> unprinted =
+                    store::ReadUnprinted(data_file);
                 // Most often the merge changes nothing: its bytes are compared with the file's as
                 // they come, and made whole only to be written.
-                std::vector<std::string> references;
+                store::MergeReport first;
                 std::size_t same = 0;
                 bool differs = false;
-                MergeDataFiles(*local, server, &references, [&](std::string_view piece) {
+                MergeDataFiles(*local, server, &first, unprinted, [&](std::string_view piece) {
                     differs = local_bytes.compare(same, piece.size(), piece) != 0;
                     same += piece.size();
                     return !differs;
                 });
                 if (!differs && same == local_bytes.size()) {
-                    result.shared_references.insert(result.shared_references.end(),
-                                                    references.begin(), references.end());
+                    Report(result, first);
                     mine_doc = local;
                     unchanged = std::move(local_read);
                 } else {
-                    const std::string merged =
-                        MergeDataFiles(*local, server, &result.shared_references);
+                    store::MergeReport report;
+                    const std::string merged = MergeDataFiles(*local, server, &report, unprinted);
                     KeepBackup(data_file, local_bytes);
                     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true))
                         return give_up(SyncOutcome::Failed);
+                    // The note follows the file: a renumbered ticket is still unprinted.
+                    store::NoteRenumbered(data_file, report.renumbered);
+                    Report(result, report);
                 }
             }
             MakeChange();

@@ -2,6 +2,7 @@
 // FTP server, on top of the IFtp port.
 #pragma once
 
+#include "app/core/store/data_merge.h"
 #include "app/platform/ports.h"
 
 #include <cstdint>
@@ -59,6 +60,9 @@ struct SyncResult {
     // Printed references that the merge found on two different tickets (one printed while this
     // computer could not reach the server): the ticket that moved keeps its reference.
     std::vector<std::string> shared_references;
+    // Tickets recorded here and never printed whose number the server's copy holds another
+    // ticket under: each took the next free number and reference.
+    std::vector<store::RenumberedTicket> renumbered;
     // True when the local file now holds exactly the server's copy.
     bool local_is_server_copy() const {
         return outcome == SyncOutcome::Placed || outcome == SyncOutcome::Replaced;
