@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kerbolt {
 
@@ -153,6 +155,12 @@ CURLcode Store(const ServerConfig& config, std::FILE* file, curl_off_t size, con
 } // namespace
 
 FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remote_path) {
+    return UploadKeepingPrevious(local_path, remote_path, {});
+}
+
+FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
+                                         const std::string& remote_path,
+                                         const std::string& previous_path) {
     if (!OpenSession()) return FtpStatus::SessionFailed;
     FileHandle file(std::fopen(local_path.c_str(), "rb"));
     if (!file) return FtpStatus::Failed;
@@ -165,8 +173,17 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
     // so the server's copy is always the old one or the new one. The name is this upload's own:
     // two computers uploading at once must not rename each other's half-sent file.
     const std::string temporary = remote_path + "." + UploadTag() + ".part";
+    std::vector<std::string> after;
+    if (!previous_path.empty()) {
+        // The copy being replaced steps aside first, for the caller to read what it held; a
+        // server without a copy yet refuses this pair, which is no failure ("*").
+        after.push_back("*RNFR " + remote_path);
+        after.push_back("*RNTO " + previous_path);
+    }
+    after.push_back("RNFR " + temporary);
+    after.push_back("RNTO " + remote_path);
     std::unique_ptr<curl_slist, SlistDeleter> rename;
-    for (const std::string& command : {"RNFR " + temporary, "RNTO " + remote_path}) {
+    for (const std::string& command : after) {
         curl_slist* grown = curl_slist_append(rename.get(), command.c_str());
         if (grown == nullptr) return FtpStatus::SessionFailed;
         // The grown list is the same list: the holder lets go of it before taking it again, so
@@ -181,6 +198,68 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
         return StatusOf(Store(config_, file.get(), size, UrlOf(remote_path), nullptr));
     if (code == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
     return StatusOf(code);
+}
+
+long CurlFtp::StaleSeconds() const {
+    if (config_.ftp_stale_s > 0) return config_.ftp_stale_s;
+    return 4 * (config_.ftp_connect_timeout_s + config_.ftp_transfer_timeout_s);
+}
+
+FtpStatus CurlFtp::Remove(const std::string& remote_path) {
+    const int removed = Command("DELE " + remote_path);
+    if (removed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+    if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
+    return StatusOf(static_cast<CURLcode>(removed));
+}
+
+namespace {
+
+std::size_t AppendText(char* data, std::size_t size, std::size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+} // namespace
+
+FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& prefix,
+                        std::vector<RemoteFile>& files) {
+    files.clear();
+    // One connection for the listing and every time asked after it: servers limit logins.
+    CurlHandle curl = OpenSession();
+    if (!curl) return FtpStatus::SessionFailed;
+    std::string folder = remote_folder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    std::string names;
+    SetCommonOptions(curl.get(), config_, UrlOf(folder));
+    curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &names);
+    const CURLcode listed = curl_easy_perform(curl.get());
+    if (listed != CURLE_OK) return StatusOf(listed);
+    std::size_t start = 0;
+    while (start < names.size()) {
+        std::size_t end = names.find('\n', start);
+        if (end == std::string::npos) end = names.size();
+        std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        // Some servers name the folder's files with the folder's path before them.
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        if (name.empty() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        RemoteFile entry{name, -1};
+        curl_easy_setopt(curl.get(), CURLOPT_URL, UrlOf(folder + name).c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
+        if (curl_easy_perform(curl.get()) == CURLE_OK) {
+            curl_off_t time = -1;
+            if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
+                entry.modified = static_cast<long long>(time);
+        }
+        files.push_back(std::move(entry));
+    }
+    return FtpStatus::Ok;
 }
 
 int CurlFtp::Command(const std::string& command) const {

@@ -6,6 +6,7 @@
 #include "app/platform/ports.h"
 
 #include <string>
+#include <vector>
 
 namespace kerbolt {
 
@@ -17,6 +18,12 @@ public:
     FtpStatus Download(const std::string& remote_path, const std::string& local_path) override;
     FtpStatus Lock(const std::string& remote_folder) override;
     FtpStatus Unlock(const std::string& remote_folder) override;
+    FtpStatus UploadKeepingPrevious(const std::string& local_path, const std::string& remote_path,
+                                    const std::string& previous_path) override;
+    FtpStatus Remove(const std::string& remote_path) override;
+    long StaleSeconds() const override;
+    FtpStatus List(const std::string& remote_folder, const std::string& prefix,
+                   std::vector<RemoteFile>& files) override;
 
     // The URL of a remote path. The server is sent the path as given: a leading "/" becomes
     // "%2F" so that it stays absolute.

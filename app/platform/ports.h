@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kerbolt {
 
@@ -95,6 +96,38 @@ public:
     virtual FtpStatus Lock(const std::string& remote_folder) = 0;
     // Gives a lock taken with Lock back: Ok, or NotFound when there was none to give back.
     virtual FtpStatus Unlock(const std::string& remote_folder) = 0;
+
+    // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
+    // that copy since it was read is not lost (nothing is kept when there was no copy). A port
+    // that cannot keep it uploads as Upload does.
+    virtual FtpStatus UploadKeepingPrevious(const std::string& local_path,
+                                            const std::string& remote_path,
+                                            const std::string& previous_path) {
+        static_cast<void>(previous_path);
+        return Upload(local_path, remote_path);
+    }
+    // Deletes a remote file: Ok, or NotFound when the server holds no such file.
+    virtual FtpStatus Remove(const std::string& remote_path) {
+        static_cast<void>(remote_path);
+        return FtpStatus::Failed;
+    }
+    // The files of a remote folder whose names begin with `prefix`, each with the time it was
+    // last written in seconds since 1970 by the server's clock (-1 when the server does not
+    // say).
+    struct RemoteFile {
+        std::string name;
+        long long modified = -1;
+    };
+    // How long a lock may show no sign of its holder before it counts as abandoned, in seconds;
+    // a temporary upload that old is left over from a broken one as well.
+    virtual long StaleSeconds() const { return 80; }
+    virtual FtpStatus List(const std::string& remote_folder, const std::string& prefix,
+                           std::vector<RemoteFile>& files) {
+        static_cast<void>(remote_folder);
+        static_cast<void>(prefix);
+        files.clear();
+        return FtpStatus::Failed;
+    }
 };
 
 } // namespace kerbolt

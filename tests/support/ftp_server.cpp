@@ -45,6 +45,12 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back("--die-after-upload");
             args.push_back(std::to_string(faults.die_after_upload));
         }
+        if (faults.edit_before_store > 0) {
+            args.push_back("--edit-before-store");
+            args.push_back(std::to_string(faults.edit_before_store));
+            args.push_back("--edit-source");
+            args.push_back(faults.edit_source);
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());

@@ -13,6 +13,11 @@ struct FtpFaults {
     long die_after_download = -1; // ends itself when a download has sent this many bytes
     long die_after_upload = -1;   // ends itself when an upload has received this many bytes
     int slow_ms = 0;              // waits this long before each download and upload
+    // Just before the store numbered `edit_before_store` (from 1), the file that upload is to
+    // replace receives the bytes of `edit_source`: the operator writing between a download and
+    // an upload.
+    int edit_before_store = 0;
+    std::string edit_source;
 };
 
 class FtpServer {

@@ -13,10 +13,16 @@ Faults on request, to show what the client does when the server misbehaves:
                           (the bytes received so far stay in the file, as after a crash);
   --slow SECONDS          wait that long before each download and upload, each connection on a
                           thread of its own, so that two clients' transfers overlap.
+
+The synchronisation's own edges:
+  --edit-before-store N   just before the N-th STOR (counting from 1) the file that upload is to
+  --edit-source FILE      replace (its name without ".<tag>.part") receives the bytes of FILE: an
+                          operator's mark written between a client's download and its upload.
 """
 import argparse
 import logging
 import os
+import re
 import sys
 import time
 
@@ -39,7 +45,10 @@ def main():
     parser.add_argument("--die-after-download", type=int)
     parser.add_argument("--die-after-upload", type=int)
     parser.add_argument("--slow", type=float, default=0)
+    parser.add_argument("--edit-before-store", type=int, default=0)
+    parser.add_argument("--edit-source")
     args = parser.parse_args()
+    stores = [0]
 
     os.makedirs(os.path.join(args.root, "web", "ctrl", "KB", "Mandats"), exist_ok=True)
     log = open(args.log, "a", encoding="utf-8", buffering=1)
@@ -50,6 +59,14 @@ def main():
             log.write("PASS ****\n" if cmd == "PASS" else (cmd + (" " + arg if arg else "")) + "\n")
             if args.slow > 0 and cmd in ("RETR", "STOR"):
                 time.sleep(args.slow)
+            if cmd == "STOR":
+                stores[0] += 1
+                if stores[0] == args.edit_before_store and args.edit_source:
+                    target = re.sub(r"\.[0-9A-Za-z]+\.part$", "", arg).lstrip("/")
+                    with open(args.edit_source, "rb") as src, \
+                            open(os.path.join(args.root, target), "wb") as dst:
+                        dst.write(src.read())
+                    log.write("EDITED %s\n" % target)
             super().pre_process_command(line, cmd, arg)
 
     class FaultyDTPHandler(DTPHandler):

@@ -216,6 +216,9 @@ namespace {
 // something: only a computer that ignores the lock can make a second round necessary.
 constexpr int kUploadRounds = 4;
 
+// The name beside the data file on the server under which an upload keeps the copy it replaced.
+constexpr const char* kPreviousSuffix = ".previous";
+
 // Marks beside the data file that this computer left the server's lock behind (the server went
 // away before the lock could be given back).
 std::string LockLeftMark(const std::string& data_file) {
@@ -275,6 +278,19 @@ struct SyncRun {
 
     SyncResult Run();
 
+    // Uploads the data file, keeping the server's copy it replaces aside.
+    bool Send() {
+        return ftp.UploadKeepingPrevious(data_file, DataFileUploadPath(account_key),
+                                         DataFileUploadPath(account_key) + kPreviousSuffix) ==
+               FtpStatus::Ok;
+    }
+    // Reads the copy the last upload replaced and merges what it holds into the local file.
+    enum class Taken { Nothing, Merged, Failed };
+    Taken TakeInPrevious(SyncResult& result);
+    // While the lock is held: removes the temporary uploads of this account that broken uploads
+    // left on the server (each a whole copy of the data file, password and IBAN included).
+    void RemoveStaleUploads();
+
     // A server's copy that is empty or the cut start of this account's data file (an upload
     // broken off where the server writes in place) is damaged, not foreign: merged, it is
     // repaired by the upload that follows. Only a copy that names another account, or holds
@@ -289,6 +305,63 @@ void Report(SyncResult& result, const store::MergeReport& report) {
     result.renumbered.insert(result.renumbered.end(), report.renumbered.begin(),
                              report.renumbered.end());
 }
+
+SyncRun::Taken SyncRun::TakeInPrevious(SyncResult& result) {
+    const std::string previous = data_file + ".previous";
+    std::error_code ec;
+    if (ftp.Download(DataFileDownloadPath(account_key) + kPreviousSuffix, previous) !=
+        FtpStatus::Ok) {
+        fs::remove(previous, ec);
+        return Taken::Nothing;
+    }
+    bool read_ok = false;
+    const std::string bytes = ReadBytes(previous, read_ok);
+    fs::remove(previous, ec);
+    // Read: the server keeps no second copy of the password and the IBAN.
+    ftp.Remove(DataFileUploadPath(account_key) + kPreviousSuffix);
+    if (!read_ok) return Taken::Nothing;
+    const store::Document copy = store::Document::Parse(bytes);
+    if (!IsAccountDataFile(copy, account_key)) return Taken::Nothing;
+
+    const auto lock = LockDataFile();
+    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
+    if (!local->Readable()) return Taken::Failed;
+    bool local_ok = false;
+    const std::string local_bytes = ReadBytes(data_file, local_ok);
+    if (!local_ok) return Taken::Failed;
+    store::MergeReport report;
+    const std::string merged =
+        MergeDataFiles(*local, copy, &report, store::ReadUnprinted(data_file));
+    if (merged == local_bytes) return Taken::Nothing;
+    KeepBackup(data_file, local_bytes);
+    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
+    store::NoteRenumbered(data_file, report.renumbered);
+    Report(result, report);
+    return Taken::Merged;
+}
+
+void SyncRun::RemoveStaleUploads() {
+    const std::string folder = "/web/ctrl/KB/";
+    std::vector<IFtp::RemoteFile> files;
+    if (ftp.List(folder, account_key, files) != FtpStatus::Ok) return;
+    // The server's clock, read from the newest of the files (the data file when this
+    // synchronisation uploaded it): the computers' clocks need not agree with the server's.
+    long long now = -1;
+    for (const IFtp::RemoteFile& f : files)
+        now = std::max(now, f.modified);
+    if (now < 0) return;
+    const std::string prefix = account_key + ".";
+    for (const IFtp::RemoteFile& f : files) {
+        const bool upload = f.name.size() > prefix.size() + 5 &&
+                            f.name.compare(0, prefix.size(), prefix) == 0 &&
+                            f.name.compare(f.name.size() - 5, 5, ".part") == 0;
+        const bool previous = f.name == account_key + kPreviousSuffix;
+        // A fresh one may be another computer's upload under way (one that ignores the lock).
+        if ((upload || previous) && f.modified >= 0 && now - f.modified > ftp.StaleSeconds())
+            ftp.Remove(folder + f.name);
+    }
+}
+
 
 bool SyncRun::DamagedStart(const std::string& server_bytes) const {
     if (server_bytes.empty()) return true;
@@ -355,8 +428,7 @@ SyncResult SyncRun::Run() {
             if (!owe && !changed) return result;
             bool ok = false;
             std::string sending = ReadBytes(data_file, ok);
-            if (!ok || round == kUploadRounds ||
-                !UploadFile(ftp, data_file, DataFileUploadPath(account_key))) {
+            if (!ok || round == kUploadRounds || !Send()) {
                 result.uploaded = false;
                 return result;
             }
@@ -376,9 +448,23 @@ SyncResult SyncRun::Run() {
         const store::Document server = store::Document::ParseShared(server_shared);
         // What was just sent came back as it was sent: nothing came in between.
         if (sent && !sent->empty() && server_bytes == *sent) {
-            result.uploaded = true;
-            SetOwed(data_file, false);
-            break;
+            // The copy this upload replaced may hold what was written into it after it was read
+            // (the operator's marks): merged in, it goes up again.
+            const Taken taken = TakeInPrevious(result);
+            if (taken == Taken::Failed) return give_up(SyncOutcome::Failed);
+            if (taken == Taken::Nothing) {
+                result.uploaded = true;
+                SetOwed(data_file, false);
+                break;
+            }
+            bool ok = false;
+            std::string sending = ReadBytes(data_file, ok);
+            if (!ok || round == kUploadRounds || !Send()) {
+                result.uploaded = false;
+                break;
+            }
+            sent = std::make_shared<const std::string>(std::move(sending));
+            continue;
         }
         if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
             std::fprintf(stderr, "The server's copy of the data file is no data file of this "
@@ -466,8 +552,7 @@ SyncResult SyncRun::Run() {
             SetOwed(data_file, false);
             break;
         }
-        if (round == kUploadRounds ||
-            !UploadFile(ftp, data_file, DataFileUploadPath(account_key))) {
+        if (round == kUploadRounds || !Send()) {
             result.uploaded = false;
             break;
         }
@@ -475,6 +560,7 @@ SyncResult SyncRun::Run() {
         // The next round downloads the server's copy again: the check that the upload arrived
         // whole and that no other upload took its place.
     }
+    if (server_lock.Status() == FtpStatus::Ok && result.uploaded) RemoveStaleUploads();
     std::sort(result.shared_references.begin(), result.shared_references.end());
     result.shared_references.erase(
         std::unique(result.shared_references.begin(), result.shared_references.end()),
