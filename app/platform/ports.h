@@ -2,6 +2,7 @@
 // main.cpp builds the real adapters, tests hand in fakes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,26 @@ public:
     virtual FtpStatus Lock(const std::string& remote_folder) = 0;
     // Gives a lock taken with Lock back: Ok, or NotFound when there was none to give back.
     virtual FtpStatus Unlock(const std::string& remote_folder) = 0;
+
+    // Lock, for the computer named `owner` (letters and digits, its own for good): while it holds
+    // the lock it shows that it is alive by KeepAlive, and a waiter breaks the lock only once the
+    // lock has shown no sign of its holder for StaleSeconds. A lock of its own that a program
+    // ended while holding is taken back at once. While another computer holds it, `waiting` is
+    // asked now and then, with the time the lock was taken (seconds since 1970 by the server's
+    // clock, -1 when unknown); false stops waiting, and the result is then Unreachable, as if
+    // there were no server. A port without these signs locks as Lock does.
+    using LockWaiting = std::function<bool(long long held_since)>;
+    virtual FtpStatus LockAs(const std::string& remote_folder, const std::string& owner,
+                             const LockWaiting& waiting) {
+        static_cast<void>(owner);
+        static_cast<void>(waiting);
+        return Lock(remote_folder);
+    }
+    // A sign of life of the holder of a lock taken with LockAs.
+    virtual FtpStatus KeepAlive(const std::string& remote_folder) {
+        static_cast<void>(remote_folder);
+        return FtpStatus::Ok;
+    }
 
     // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
     // that copy since it was read is not lost (nothing is kept when there was no copy). A port

@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace kerbolt::web {
@@ -219,42 +224,104 @@ constexpr int kUploadRounds = 4;
 // The name beside the data file on the server under which an upload keeps the copy it replaced.
 constexpr const char* kPreviousSuffix = ".previous";
 
-// Marks beside the data file that this computer left the server's lock behind (the server went
-// away before the lock could be given back).
+// The mark beside the data file that names this computer's locks while it may hold one.
 std::string LockLeftMark(const std::string& data_file) {
     return data_file + ".locked";
 }
 
-// Holds the server's lock and gives it back however the synchronisation ends. A lock this
-// computer could not give back is given back before it is taken again, rather than making every
-// computer of the account wait until it counts as abandoned.
+// A name for this computer's locks, its own for good: kept in the mark beside the data file.
+std::string NewOwner() {
+    std::random_device device;
+    char text[24];
+    std::snprintf(text, sizeof text, "%08x%08x", device(), device());
+    return text;
+}
+
+bool IsOwner(const std::string& text) {
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::mutex& WaitingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+IFtp::LockWaiting& Waiting() {
+    static IFtp::LockWaiting waiting;
+    return waiting;
+}
+
+// Holds the server's lock and gives it back however the synchronisation ends. While it holds the
+// lock it shows the other computers that it is alive, however long the transfers take. The mark
+// beside the data file names this computer's locks from before the lock is taken until it is
+// given back: a program ended while holding it takes it back at once at its next start.
 class ServerLock {
 public:
     ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
         : ftp_(ftp), folder_(std::move(folder)), left_mark_(std::move(left_mark)) {
+        std::string owner;
+        if (const std::optional<std::string> text = store::ReadFileBytes(left_mark_)) owner = *text;
         std::error_code ec;
-        if (fs::exists(left_mark_, ec)) {
-            const FtpStatus given_back = ftp_.Unlock(folder_);
-            if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
-                fs::remove(left_mark_, ec);
+        if (!IsOwner(owner)) {
+            // A mark without a name: the lock is given back as such marks asked.
+            if (fs::exists(left_mark_, ec)) {
+                const FtpStatus given_back = ftp_.Unlock(folder_);
+                if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
+                    fs::remove(left_mark_, ec);
+            }
+            owner = NewOwner();
         }
-        status_ = ftp_.Lock(folder_);
+        if (!store::WriteFileAtomically(left_mark_, owner)) owner = NewOwner();
+        IFtp::LockWaiting waiting;
+        {
+            const std::lock_guard<std::mutex> lock(WaitingMutex());
+            waiting = Waiting();
+        }
+        status_ = ftp_.LockAs(folder_, owner, waiting);
+        if (status_ != FtpStatus::Ok) {
+            fs::remove(left_mark_, ec);
+            return;
+        }
+        alive_ = std::thread([this] { ShowAlive(); });
     }
     ~ServerLock() {
         if (status_ != FtpStatus::Ok) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        alive_.join();
         const FtpStatus given_back = ftp_.Unlock(folder_);
-        if (given_back != FtpStatus::Ok && given_back != FtpStatus::NotFound)
-            store::WriteFileAtomically(left_mark_, "1");
+        std::error_code ec;
+        if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
+            fs::remove(left_mark_, ec);
     }
     ServerLock(const ServerLock&) = delete;
     ServerLock& operator=(const ServerLock&) = delete;
     FtpStatus Status() const { return status_; }
 
 private:
+    // A sign of life a few times within the stale time, beside the transfers.
+    void ShowAlive() {
+        const auto every = std::chrono::milliseconds(std::max(1000L, ftp_.StaleSeconds() * 250));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, every, [this] { return done_; })) {
+            lock.unlock();
+            ftp_.KeepAlive(folder_);
+            lock.lock();
+        }
+    }
+
     IFtp& ftp_;
     std::string folder_;
     std::string left_mark_;
     FtpStatus status_ = FtpStatus::Failed;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread alive_;
 };
 
 struct SyncRun {
@@ -569,6 +636,11 @@ SyncResult SyncRun::Run() {
 }
 
 } // namespace
+
+void SetLockWaiting(IFtp::LockWaiting waiting) {
+    const std::lock_guard<std::mutex> lock(WaitingMutex());
+    Waiting() = std::move(waiting);
+}
 
 std::string DataFileLockPath(const std::string& account_key) {
     return DataFileUploadPath(account_key) + ".lock";
