@@ -69,6 +69,7 @@ bool Application::Start() {
         run_sync =
             [this](const std::function<web::SyncResult()>& sync) -> std::optional<web::SyncResult> {
             const int language = context_.state.Language;
+            context_.transfers->SetLanguage(language);
             const auto result = std::make_shared<web::SyncResult>();
             const std::optional<bool> finished =
                 context_.transfers->WaitOrSkip(texts::StepText(language, texts::Step::Synchronise),

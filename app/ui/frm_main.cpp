@@ -399,6 +399,7 @@ void frmMain::cmdPrint_Click() {
         print(true);
         return;
     }
+    context_.transfers->SetLanguage(state.Language);
     context_.transfers->Start(texts::StepText(state.Language, texts::Step::Upload),
                               std::move(claim), std::move(print));
 }

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace kerbolt::ui {
@@ -31,6 +33,13 @@ TransferRunner::~TransferRunner() {
 }
 
 void TransferRunner::WorkerLoop() {
+    // While another computer holds the account, the dialog says so at once and offers to stop
+    // waiting; the answer is read here, on the transfer thread.
+    web::SetLockWaiting([this](long long since) {
+        QMetaObject::invokeMethod(
+            this, [this, since] { ShowLockHeld(since); }, Qt::QueuedConnection);
+        return !stop_waiting_.load();
+    });
     for (;;) {
         std::function<void()> work;
         {
@@ -40,6 +49,7 @@ void TransferRunner::WorkerLoop() {
             work = std::move(queue_.front());
             queue_.pop_front();
         }
+        stop_waiting_ = false;
         work();
     }
 }
@@ -123,7 +133,33 @@ void TransferRunner::Begin(const std::string& step, const std::string& skip_capt
     if (running_++ == 0) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         dialog_timer_.start();
+    } else if (dialog_ != nullptr && !dialog_->isVisible()) {
+        // The dialog of a job the user stopped waiting for (the start-up's): the job behind it
+        // waits for it, and shows so at once rather than after it ends.
+        ShowDialog();
     }
+}
+
+void TransferRunner::ShowLockHeld(long long since) {
+    if (running_ == 0) return;
+    std::string at;
+    if (since > 0) {
+        const auto seconds = static_cast<std::time_t>(since);
+        std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &seconds);
+#else
+        localtime_r(&seconds, &local);
+#endif
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+        at = text;
+    }
+    lock_held_shown_ = true;
+    ShowDialog();
+    dialog_->setLabelText(QString::fromStdString(texts::LockHeldText(language_, at)));
+    if (skip_caption_.empty())
+        dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
 }
 
 void TransferRunner::End() {
@@ -133,6 +169,7 @@ void TransferRunner::End() {
         if (dialog_ != nullptr) dialog_->setLabelText(QString::fromStdString(CurrentStep()));
         return;
     }
+    lock_held_shown_ = false;
     dialog_timer_.stop();
     QApplication::restoreOverrideCursor();
     if (dialog_ != nullptr) dialog_->deleteLater();
@@ -151,11 +188,16 @@ void TransferRunner::ShowDialog() {
         dialog_->setWindowModality(Qt::NonModal);
         dialog_->setWindowTitle(QApplication::applicationName());
         connect(dialog_, &QProgressDialog::canceled, this, [this] {
-            if (on_skip_) on_skip_();
+            if (on_skip_)
+                on_skip_();
+            else if (lock_held_shown_)
+                stop_waiting_ = true;
         });
     }
     dialog_->setLabelText(QString::fromStdString(CurrentStep()));
-    if (skip_caption_.empty()) {
+    if (skip_caption_.empty() && lock_held_shown_) {
+        dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
+    } else if (skip_caption_.empty()) {
         dialog_->setCancelButton(nullptr);
     } else {
         dialog_->setCancelButtonText(QString::fromStdString(skip_caption_));

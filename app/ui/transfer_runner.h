@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,6 +56,8 @@ public:
     std::string CurrentStep() const { return steps_.empty() ? std::string() : steps_.front(); }
     // The progress dialog while it shows, else null.
     QProgressDialog* ProgressDialog() const { return dialog_; }
+    // The language of what the runner says by itself (another computer holding the account).
+    void SetLanguage(int language) { language_ = language; }
     // How long a transfer runs before the dialog shows (1 s).
     void SetDialogDelay(int milliseconds) { dialog_timer_.setInterval(milliseconds); }
 
@@ -63,6 +66,8 @@ private:
     void End();
     void ShowDialog();
     void WorkerLoop();
+    // On the windows' thread: another computer holds the account's lock since `since`.
+    void ShowLockHeld(long long since);
 
     std::thread worker_;
     std::mutex mutex_;
@@ -75,6 +80,10 @@ private:
     std::deque<std::string> steps_;
     std::string skip_caption_;
     std::function<void()> on_skip_;
+    int language_ = 1;
+    // Set by the dialog's button while a job waits for another computer's lock.
+    std::atomic<bool> stop_waiting_{false};
+    bool lock_held_shown_ = false;
     QTimer dialog_timer_;
     QPointer<QProgressDialog> dialog_;
 };

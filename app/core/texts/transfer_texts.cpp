@@ -43,6 +43,21 @@ std::string ServerSkippedMessage(int language) {
     return Pick(language, kText);
 }
 
+std::string LockHeldText(int language, const std::string& since) {
+    static const Texts4 kText = {"Un autre ordinateur de ce compte travaille avec le serveur",
+                                 "Ein anderer Computer dieses Kontos arbeitet mit dem Server",
+                                 "Another computer of this account is working with the server",
+                                 "Un altro computer di questo account lavora con il server"};
+    static const Texts4 kSince = {" depuis ", " seit ", " since ", " dalle "};
+    return Pick(language, kText) + (since.empty() ? "" : Pick(language, kSince) + since) + "…";
+}
+
+std::string StopWaitingCaption(int language) {
+    static const Texts4 kText = {"Ne plus attendre", "Nicht mehr warten", "Stop waiting",
+                                 "Non aspettare più"};
+    return Pick(language, kText);
+}
+
 std::string RetryQuestion(int language) {
     static const Texts4 kText = {"Réessayer maintenant ?", "Jetzt erneut versuchen?",
                                  "Try again now?", "Riprovare adesso?"};

@@ -19,6 +19,14 @@ std::string SkipServerCaption(int language);
 // data of this computer.
 std::string ServerSkippedMessage(int language);
 
+// Shown while another computer of the account holds the server's lock: since `since` ("hh:mm"),
+// empty when unknown.
+std::string LockHeldText(int language, const std::string& since);
+
+// The progress dialog's button that stops waiting for the other computer: the ticket is then
+// printed as without the server.
+std::string StopWaitingCaption(int language);
+
 // Added to a "could not be updated on our server" message when the upload can be tried again:
 // a question whose Yes sends the data again at once.
 std::string RetryQuestion(int language);

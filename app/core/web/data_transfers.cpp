@@ -243,12 +243,9 @@ bool IsOwner(const std::string& text) {
            });
 }
 
-std::mutex& WaitingMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// Each thread that runs synchronisations (the windows' transfer thread) has its own.
 IFtp::LockWaiting& Waiting() {
-    static IFtp::LockWaiting waiting;
+    thread_local IFtp::LockWaiting waiting;
     return waiting;
 }
 
@@ -273,12 +270,7 @@ public:
             owner = NewOwner();
         }
         if (!store::WriteFileAtomically(left_mark_, owner)) owner = NewOwner();
-        IFtp::LockWaiting waiting;
-        {
-            const std::lock_guard<std::mutex> lock(WaitingMutex());
-            waiting = Waiting();
-        }
-        status_ = ftp_.LockAs(folder_, owner, waiting);
+        status_ = ftp_.LockAs(folder_, owner, Waiting());
         if (status_ != FtpStatus::Ok) {
             fs::remove(left_mark_, ec);
             return;
@@ -638,7 +630,6 @@ SyncResult SyncRun::Run() {
 } // namespace
 
 void SetLockWaiting(IFtp::LockWaiting waiting) {
-    const std::lock_guard<std::mutex> lock(WaitingMutex());
     Waiting() = std::move(waiting);
 }
 

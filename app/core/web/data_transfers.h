@@ -107,8 +107,8 @@ bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string&
 // and by the windows' own saves, so that neither writes its version over the other's change.
 std::unique_lock<std::mutex> LockDataFile();
 
-// Asked by every synchronisation while another computer holds the account's lock (see
-// IFtp::LockAs): the windows show who holds it since when, and false stops waiting.
+// Asked by every synchronisation of the calling thread while another computer holds the
+// account's lock (see IFtp::LockAs): the windows show since when, and false stops waiting.
 void SetLockWaiting(IFtp::LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.

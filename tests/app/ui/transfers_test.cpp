@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QDateTime>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,46 @@ TEST_F(TransfersToAWorkingServer, TicketsClickedInARowAreNumberedPrintedAndSentI
     EXPECT_EQ(harness_.notifier.references, (std::vector<std::string>{"000NZFAP-0", "000NZFAP-1"}));
     EXPECT_TRUE(harness_.prompts.prompts.empty());
     EXPECT_FALSE(web::UploadOwed(DataFile()));
+}
+
+// Another computer holds the account's lock: the dialog says so at once, with the time it took
+// the lock, and offers to stop waiting; stopped, the ticket is printed as without the server,
+// the upload stays owed, and the other computer's lock is left as it is.
+TEST_F(TransfersToAWorkingServer, WaitingForAnotherComputerSaysSinceWhenAndMayStop) {
+    const long long taken = 1797000000;
+    const std::filesystem::path lock =
+        harness_.dir.File("ftp/web/ctrl/KB/000NZFAP.lock/fedcba9876543210.1797000000.0");
+    std::filesystem::create_directories(lock);
+    frmMain window(*harness_.context);
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }));
+
+    Print(window, "VD 1");
+    const std::string since =
+        QDateTime::fromSecsSinceEpoch(taken).toString(QStringLiteral("hh:mm")).toStdString();
+    const std::string said = texts::LockHeldText(texts::kFrench, since);
+    QPushButton* stop = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible() || dialog->labelText().toStdString() != said)
+            return false;
+        stop = dialog->findChild<QPushButton*>();
+        return stop != nullptr && stop->isVisible();
+    }));
+    EXPECT_NE(said.find(since), std::string::npos);
+    EXPECT_EQ(stop->text().toStdString(), texts::StopWaitingCaption(texts::kFrench));
+    EXPECT_EQ(harness_.printers.pages_printed, 0);
+    stop->click();
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }));
+    const std::vector<store::IndemniteRecord> tickets = store::ReadIndemnites(DataFile());
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].NumIndemn, "000NZFAP-0");
+    EXPECT_EQ(harness_.printers.pages_printed, 1);
+    EXPECT_TRUE(web::UploadOwed(DataFile()));
+    ASSERT_EQ(harness_.prompts.prompts.size(), 1u);
+    EXPECT_TRUE(harness_.prompts.prompts[0].question);
+    EXPECT_TRUE(std::filesystem::exists(lock));
 }
 
 } // namespace
