@@ -103,6 +103,7 @@ bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& 
 
 // The message naming tickets recorded but never printed that took a new reference (see
 // texts::UnprintedTicketsMessage).
-std::string UnprintedTicketsMessage(int language, const std::vector<store::RenumberedTicket>& tickets);
+std::string UnprintedTicketsMessage(int language,
+                                    const std::vector<store::RenumberedTicket>& tickets);
 
 } // namespace kerbolt::ui

@@ -225,8 +225,7 @@ std::int32_t NumberOf(std::string_view reference) {
 // which references the staying tickets carry, and the next reference no ticket carries.
 class MovedTickets {
 public:
-    MovedTickets(PlainKeys& keys, const std::vector<TicketIdentity>& unprinted,
-                 MergeReport* report)
+    MovedTickets(PlainKeys& keys, const std::vector<TicketIdentity>& unprinted, MergeReport* report)
         : keys_(keys), unprinted_(unprinted), report_(report) {}
 
     // A ticket that keeps its number `number` in the result.
@@ -259,8 +258,8 @@ public:
         std::string renumbered = identity.reference.substr(0, dash) + "-" + std::to_string(++top_);
         references_.insert(renumbered);
         if (report_ != nullptr) {
-            report_->renumbered.push_back({identity.reference, renumbered, identity.plates,
-                                           identity.date, identity.time});
+            report_->renumbered.push_back(
+                {identity.reference, renumbered, identity.plates, identity.date, identity.time});
         }
         return &store.emplace_back(EncodeText(renumbered));
     }

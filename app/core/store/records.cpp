@@ -165,7 +165,8 @@ std::int32_t NextReferenceNumber(const Snapshot& file) {
     const std::int32_t highest = file.HighestSectionIndex(kIndemnitePrefix);
     if (highest < 0) return 0;
     const auto number_of = [&](std::int32_t section) {
-        const std::int32_t n = ReferenceNumber(file.ReadIni(IndemniteSection(section), "NumIndemn"));
+        const std::int32_t n =
+            ReferenceNumber(file.ReadIni(IndemniteSection(section), "NumIndemn"));
         // A ticket without a reference of its own may have been printed with its number's.
         return n >= 0 ? n : section;
     };

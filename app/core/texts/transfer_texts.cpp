@@ -87,7 +87,8 @@ std::string SharedReferenceMessage(int language, const std::vector<std::string>&
 
 std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets) {
     static const Texts4 kText = {
-        "Ces tickets ont été enregistrés mais jamais imprimés ; leur numéro a été donné entre-temps "
+        "Ces tickets ont été enregistrés mais jamais imprimés ; leur numéro a été donné "
+        "entre-temps "
         "à un autre ticket, ils sont enregistrés sous une nouvelle référence : ",
         "Diese Belege wurden gespeichert, aber nie gedruckt; ihre Nummer ging inzwischen an einen "
         "anderen Beleg, sie sind unter einer neuen Referenz gespeichert: ",
@@ -97,10 +98,9 @@ std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTic
         "frattempo a un altro ticket e sono registrati con un nuovo riferimento: "};
     static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
     static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
-    static const Texts4 kAfter = {". Aucun ticket n'a été imprimé pour eux.",
-                                  ". Für sie wurde kein Beleg gedruckt.",
-                                  ". No ticket was printed for them.",
-                                  ". Per loro non è stato stampato alcun ticket."};
+    static const Texts4 kAfter = {
+        ". Aucun ticket n'a été imprimé pour eux.", ". Für sie wurde kein Beleg gedruckt.",
+        ". No ticket was printed for them.", ". Per loro non è stato stampato alcun ticket."};
     std::string named;
     for (const UnprintedTicketText& t : tickets) {
         named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +

@@ -421,7 +421,6 @@ void SyncRun::RemoveStaleUploads() {
     }
 }
 
-
 bool SyncRun::DamagedStart(const std::string& server_bytes) const {
     if (server_bytes.empty()) return true;
     bool ok = false;
@@ -431,11 +430,9 @@ bool SyncRun::DamagedStart(const std::string& server_bytes) const {
     // The start every data file of this account has, whatever this computer's file holds next.
     const store::Document local = store::Document::Parse(local_bytes);
     if (!IsAccountDataFile(local, account_key)) return false;
-    const std::string start = "[" + store::EncodeText(store::kInfosSection) + "]\r\n" +
-                              store::EncodeText("mail") + "=" +
-                              *local.Value(store::EncodeText(store::kInfosSection),
-                                           store::EncodeText("mail")) +
-                              "\r\n";
+    const std::string start =
+        "[" + store::EncodeText(store::kInfosSection) + "]\r\n" + store::EncodeText("mail") + "=" +
+        *local.Value(store::EncodeText(store::kInfosSection), store::EncodeText("mail")) + "\r\n";
     return server_bytes.size() < start.size() &&
            start.compare(0, server_bytes.size(), server_bytes) == 0;
 }

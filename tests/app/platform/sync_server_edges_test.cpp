@@ -62,8 +62,8 @@ protected:
         return web::SyncDataFile(ftp, nullptr, path.empty() ? local : path, kKey, upload);
     }
     // The stand-in's log from `from` on, and how many times it shows `what` there.
-    static std::size_t Count(const std::string& log, const std::string& what,
-                             std::size_t from = 0, std::size_t to = std::string::npos) {
+    static std::size_t Count(const std::string& log, const std::string& what, std::size_t from = 0,
+                             std::size_t to = std::string::npos) {
         std::size_t n = 0;
         for (std::size_t at = log.find(what, from); at < to && at != std::string::npos;
              at = log.find(what, at + 1))
@@ -173,8 +173,8 @@ TEST_F(StandInEdges, AHolderSlowedPastTheStaleTimeKeepsItsLock) {
     const std::size_t given_back = log.find("RMD /web/ctrl/KB/000NZFAP.lock\n", first);
     ASSERT_NE(second, std::string::npos) << log;
     const std::string holder_marker =
-        marker + log.substr(first + marker.size(), log.find('.', first + marker.size()) -
-                                                       (first + marker.size()));
+        marker + log.substr(first + marker.size(),
+                            log.find('.', first + marker.size()) - (first + marker.size()));
     // The holder showed it was alive, nobody but the holder removed its marker, and the waiter
     // took the lock only once it was given back.
     EXPECT_GE(Count(log, "RNFR /web/ctrl/KB/000NZFAP.lock/", first, given_back), 1u) << log;

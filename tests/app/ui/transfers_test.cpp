@@ -13,11 +13,11 @@
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QDateTime>
 #include <QTimer>
 
 #include <gtest/gtest.h>

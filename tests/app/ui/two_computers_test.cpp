@@ -2,8 +2,8 @@
 // every printed ticket reaches the server's copy once, and every printed payment reference names
 // one ticket, on paper (the QR code read back from the printed page) and in the server's copy.
 #include "app/core/store/records.h"
-#include "app/core/texts/transfer_texts.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/texts/transfer_texts.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
 #include "app/ui/application.h"

@@ -130,8 +130,8 @@ TEST_F(TwoFolders, ATicketNeverPrintedTakesTheNextFreeReferenceAndAPrintedOneKee
         store::IndemniteRecord expected = mine.draft.record;
         expected.NumIndemn = "000NZFAP-3";
         const store::IndemniteRecord& moved = server.find("000NZFAP-3")->second;
-        EXPECT_EQ(std::tie(moved.IdPlace, moved.date, moved.heure, moved.nPlaques,
-                           moved.Montant100, moved.Montant60, moved.NumIndemn),
+        EXPECT_EQ(std::tie(moved.IdPlace, moved.date, moved.heure, moved.nPlaques, moved.Montant100,
+                           moved.Montant60, moved.NumIndemn),
                   std::tie(expected.IdPlace, expected.date, expected.heure, expected.nPlaques,
                            expected.Montant100, expected.Montant60, expected.NumIndemn));
         // Still not printed, under its new reference: a later clash tells the truth again.
@@ -237,8 +237,9 @@ TEST_F(TwoFolders, AnEmptyOrCutServerCopyIsRepairedAndAForeignOneRefused) {
         {"an error page", "<html>503</html>", false},
         {"junk after a good start", whole.substr(0, 12) + "\x01\x02junk", false},
     };
-    for (const std::size_t cut : {std::size_t{1}, std::size_t{5}, std::size_t{9}, std::size_t{20},
-                                  std::size_t{40}, shared, whole.find('\n', 12) + 1, std::size_t{60}})
+    for (const std::size_t cut :
+         {std::size_t{1}, std::size_t{5}, std::size_t{9}, std::size_t{20}, std::size_t{40}, shared,
+          whole.find('\n', 12) + 1, std::size_t{60}})
         cases.push_back({"cut after " + std::to_string(cut), whole.substr(0, cut), true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
