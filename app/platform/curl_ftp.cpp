@@ -408,6 +408,7 @@ FtpStatus CurlFtp::LockAs(const std::string& remote_folder, const std::string& o
                 if (broken) return FtpStatus::Failed;
                 broken = true;
                 std::vector<std::string> removal;
+                removal.reserve(markers.size() + 1);
                 for (const std::string& marker : markers)
                     removal.push_back("*RMD " + remote_folder + "/" + marker);
                 removal.push_back("*RMD " + remote_folder);

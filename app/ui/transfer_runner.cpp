@@ -188,10 +188,9 @@ void TransferRunner::ShowDialog() {
         dialog_->setWindowModality(Qt::NonModal);
         dialog_->setWindowTitle(QApplication::applicationName());
         connect(dialog_, &QProgressDialog::canceled, this, [this] {
-            if (on_skip_)
-                on_skip_();
-            else if (lock_held_shown_)
-                stop_waiting_ = true;
+            // Going on without the server ends any wait for another computer's lock as well.
+            if (lock_held_shown_ || on_skip_) stop_waiting_ = true;
+            if (on_skip_) on_skip_();
         });
     }
     dialog_->setLabelText(QString::fromStdString(CurrentStep()));

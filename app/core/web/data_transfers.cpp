@@ -260,7 +260,9 @@ public:
         std::string owner;
         if (const std::optional<std::string> text = store::ReadFileBytes(left_mark_)) owner = *text;
         std::error_code ec;
-        if (!IsOwner(owner)) {
+        // A lock of its own may still be on the server: its mark stays until it is given back.
+        const bool own_lock_left = IsOwner(owner);
+        if (!own_lock_left) {
             // A mark without a name: the lock is given back as such marks asked.
             if (fs::exists(left_mark_, ec)) {
                 const FtpStatus given_back = ftp_.Unlock(folder_);
@@ -272,7 +274,7 @@ public:
         if (!store::WriteFileAtomically(left_mark_, owner)) owner = NewOwner();
         status_ = ftp_.LockAs(folder_, owner, Waiting());
         if (status_ != FtpStatus::Ok) {
-            fs::remove(left_mark_, ec);
+            if (!own_lock_left) fs::remove(left_mark_, ec);
             return;
         }
         alive_ = std::thread([this] { ShowAlive(); });
