@@ -279,5 +279,41 @@ TEST_F(TransfersToAWorkingServer, WaitingForAnotherComputerSaysSinceWhenAndMaySt
     EXPECT_TRUE(std::filesystem::exists(lock));
 }
 
+// The user went on without the server while the start-up's synchronisation still waits for it:
+// the first print, queued behind that synchronisation, shows its progress at once, before the
+// synchronisation ends, rather than nothing until then.
+TEST_F(TransfersToALongHungServer, AfterGoingOnWithoutTheServerAPrintShowsItsProgressAtOnce) {
+    store::State& state = harness_.context->state;
+    ASSERT_TRUE(store::SaveLanguage(state.IniPath, texts::kGerman));
+    ASSERT_TRUE(store::SaveRememberedMail(state.IniPath, "a@b.ch"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        if (auto* skip = dialog->findChild<QPushButton*>(); skip != nullptr) skip->click();
+    });
+    poll.start(20);
+    Application application(*harness_.context);
+    ASSERT_TRUE(application.Start());
+    poll.stop();
+    ASSERT_NE(application.MainWindow(), nullptr);
+    const std::string start_up = texts::StepText(texts::kGerman, texts::Step::Synchronise);
+    ASSERT_EQ(runner_.CurrentStep(), start_up);
+
+    Print(*application.MainWindow(), "VD 1");
+    std::string running_when_shown;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible()) return false;
+        running_when_shown = runner_.CurrentStep();
+        return true;
+    }));
+    EXPECT_EQ(running_when_shown, start_up);
+    // Three transfers, each waiting for the silent server's time-out, come first.
+    for (int wait = 0; wait < 4 && runner_.Busy(); ++wait)
+        ProcessEventsUntil([&] { return !runner_.Busy(); });
+    EXPECT_EQ(harness_.printers.pages_printed, 1);
+}
+
 } // namespace
 } // namespace kerbolt::ui
