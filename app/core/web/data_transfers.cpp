@@ -213,6 +213,9 @@ void RemoveLeftovers(const std::string& data_file) {
     // The owed mark is written the same way and may have been cut off as well.
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
     store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
+    store::RemoveLeftoverTemporaries(data_file + ".locked");
+    // The copy an upload replaced, fetched to be read, is another copy of the password.
+    fs::remove(data_file + ".previous", ec);
 }
 
 namespace {
