@@ -26,6 +26,10 @@ struct ServerConfig {
     long ftp_response_timeout_s = KERBOLT_FTP_TRANSFER_TIMEOUT;
     long ftp_transfer_timeout_s = KERBOLT_FTP_TRANSFER_TIMEOUT;
     long ftp_transfer_cap_s = KERBOLT_FTP_TRANSFER_CAP;
+    // How long the account's lock on the server may show no sign of its holder before another
+    // computer breaks it, and how old a temporary upload must be before it counts as left by a
+    // broken one; 0: four times the connect and transfer limits together.
+    long ftp_stale_s = 0;
     std::string web_url = KERBOLT_WEB_URL;         // version file
     std::string notify_url = KERBOLT_NOTIFY_URL;   // notification script
     std::string product_url = KERBOLT_PRODUCT_URL; // installer and terms pages

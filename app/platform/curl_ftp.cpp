@@ -1,5 +1,6 @@
 #include "app/platform/curl_ftp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,8 +8,11 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -200,6 +204,12 @@ CURLcode Store(const ServerConfig& config, std::FILE* file, curl_off_t size, con
 } // namespace
 
 FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remote_path) {
+    return UploadKeepingPrevious(local_path, remote_path, {});
+}
+
+FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
+                                         const std::string& remote_path,
+                                         const std::string& previous_path) {
     if (!OpenSession()) return FtpStatus::SessionFailed;
     FileHandle file(std::fopen(local_path.c_str(), "rb"));
     if (!file) return FtpStatus::Failed;
@@ -212,8 +222,17 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
     // so the server's copy is always the old one or the new one. The name is this upload's own:
     // two computers uploading at once must not rename each other's half-sent file.
     const std::string temporary = remote_path + "." + UploadTag() + ".part";
+    std::vector<std::string> after;
+    if (!previous_path.empty()) {
+        // The copy being replaced steps aside first, for the caller to read what it held; a
+        // server without a copy yet refuses this pair, which is no failure ("*").
+        after.push_back("*RNFR " + remote_path);
+        after.push_back("*RNTO " + previous_path);
+    }
+    after.push_back("RNFR " + temporary);
+    after.push_back("RNTO " + remote_path);
     std::unique_ptr<curl_slist, SlistDeleter> rename;
-    for (const std::string& command : {"RNFR " + temporary, "RNTO " + remote_path}) {
+    for (const std::string& command : after) {
         curl_slist* grown = curl_slist_append(rename.get(), command.c_str());
         if (grown == nullptr) return FtpStatus::SessionFailed;
         // The grown list is the same list: the holder lets go of it before taking it again, so
@@ -230,6 +249,76 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
     return StatusOf(code);
 }
 
+long CurlFtp::StaleSeconds() const {
+    if (config_.ftp_stale_s > 0) return config_.ftp_stale_s;
+    return 4 * (config_.ftp_connect_timeout_s + config_.ftp_transfer_timeout_s);
+}
+
+FtpStatus CurlFtp::Remove(const std::string& remote_path) {
+    const int removed = Command("DELE " + remote_path);
+    if (removed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+    if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
+    return StatusOf(static_cast<CURLcode>(removed));
+}
+
+namespace {
+
+std::size_t AppendText(char* data, std::size_t size, std::size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+// The names of a listing, one a line; some servers put the folder's path before each.
+std::vector<std::string> SplitNames(const std::string& names) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < names.size()) {
+        std::size_t end = names.find('\n', start);
+        if (end == std::string::npos) end = names.size();
+        std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        if (!name.empty() && name != "." && name != "..") out.push_back(std::move(name));
+    }
+    return out;
+}
+
+} // namespace
+
+FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& prefix,
+                        std::vector<RemoteFile>& files) {
+    files.clear();
+    // One connection for the listing and every time asked after it: servers limit logins.
+    CurlHandle curl = OpenSession();
+    if (!curl) return FtpStatus::SessionFailed;
+    std::string folder = remote_folder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    std::string names;
+    SetCommonOptions(curl.get(), config_, UrlOf(folder));
+    curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &names);
+    const CURLcode listed = curl_easy_perform(curl.get());
+    if (listed != CURLE_OK) return StatusOf(listed);
+    for (const std::string& name : SplitNames(names)) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        RemoteFile entry{name, -1};
+        curl_easy_setopt(curl.get(), CURLOPT_URL, UrlOf(folder + name).c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
+        if (curl_easy_perform(curl.get()) == CURLE_OK) {
+            curl_off_t time = -1;
+            if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
+                entry.modified = static_cast<long long>(time);
+        }
+        files.push_back(std::move(entry));
+    }
+    return FtpStatus::Ok;
+}
+
 int CurlFtp::Command(const std::string& command) const {
     CurlHandle curl = OpenSession();
     if (!curl) return CURLE_FAILED_INIT;
@@ -241,44 +330,194 @@ int CurlFtp::Command(const std::string& command) const {
     return curl_easy_perform(curl.get());
 }
 
-FtpStatus CurlFtp::Lock(const std::string& remote_folder) {
-    using Clock = std::chrono::steady_clock;
-    // The longest a holder keeps the lock: a few transfers, each bounded by the time-outs.
-    const auto held_at_most =
-        std::chrono::seconds(4 * (config_.ftp_connect_timeout_s + config_.ftp_transfer_timeout_s));
-    auto waiting_since = Clock::now();
-    int no_folder = 0;
-    bool broken = false;
-    for (;;) {
-        const int made = Command("MKD " + remote_folder);
-        if (made == CURLE_OK) return FtpStatus::Ok;
-        if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
-        if (made != CURLE_QUOTE_ERROR) return StatusOf(static_cast<CURLcode>(made));
-        // Refused: another computer holds the lock, or the server makes no folder there. The
-        // holder may also have given it back in between: only a second refusal without a
-        // folder means the server makes none.
-        const int there = Command("CWD " + remote_folder);
-        if (there == CURLE_QUOTE_ERROR) {
-            if (++no_folder == 2) return FtpStatus::Failed;
-            continue;
+namespace {
+
+// One signed-in connection for a series of commands and listings: the handle keeps its
+// connection between them, so that a computer waiting for the lock logs in once.
+class Session {
+public:
+    Session(const ServerConfig& config, std::string root_url)
+        : curl_(OpenSession()), config_(config), root_url_(std::move(root_url)) {}
+    bool Open() const { return curl_ != nullptr; }
+    // Sends the commands in order; one prefixed "*" may fail without stopping the others.
+    int Quote(const std::vector<std::string>& commands) {
+        std::unique_ptr<curl_slist, SlistDeleter> list;
+        for (const std::string& command : commands) {
+            curl_slist* grown = curl_slist_append(list.get(), command.c_str());
+            if (grown == nullptr) return CURLE_FAILED_INIT;
+            static_cast<void>(list.release());
+            list.reset(grown);
         }
-        if (there != CURLE_OK) return StatusOf(static_cast<CURLcode>(there));
-        no_folder = 0;
-        if (Clock::now() - waiting_since > held_at_most) {
-            // A lock that outlives its breaking too cannot be taken at all: go on without it.
-            if (broken) return FtpStatus::Failed;
-            broken = true;
-            Command("RMD " + remote_folder);
-            waiting_since = Clock::now();
-            continue;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SetCommonOptions(curl_.get(), config_, root_url_);
+        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 0L);
+        curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, list.get());
+        const CURLcode code = curl_easy_perform(curl_.get());
+        curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, nullptr);
+        return code;
+    }
+    // The names in a folder, one a line.
+    int Names(const std::string& folder_url, std::string& names) {
+        names.clear();
+        SetCommonOptions(curl_.get(), config_, folder_url);
+        curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, &AppendText);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &names);
+        return curl_easy_perform(curl_.get());
+    }
+
+private:
+    CurlHandle curl_;
+    const ServerConfig& config_;
+    std::string root_url_;
+};
+
+// A lock's marker: "<owner>.<seconds since 1970 when taken>.<count of signs of life>".
+std::string Marker(const std::string& owner, long long taken, long count) {
+    return owner + "." + std::to_string(taken) + "." + std::to_string(count);
+}
+
+// The time a marker says its lock was taken, -1 when it says none.
+long long TakenAt(const std::string& marker) {
+    const std::size_t first = marker.find('.');
+    const std::size_t second = marker.find('.', first == std::string::npos ? first : first + 1);
+    if (first == std::string::npos || second == std::string::npos) return -1;
+    try {
+        return std::stoll(marker.substr(first + 1, second - first - 1));
+    } catch (...) {
+        return -1;
     }
 }
 
+long long SecondsSince1970() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+FtpStatus CurlFtp::Lock(const std::string& remote_folder) {
+    return LockAs(remote_folder, UploadTag(), {});
+}
+
+FtpStatus CurlFtp::LockAs(const std::string& remote_folder, const std::string& owner,
+                          const LockWaiting& waiting) {
+    using Clock = std::chrono::steady_clock;
+    Session session(config_, UrlOf(""));
+    if (!session.Open()) return FtpStatus::SessionFailed;
+    const auto stale = std::chrono::seconds(StaleSeconds());
+    const auto take = [&](const std::string& marker) {
+        const std::lock_guard<std::mutex> lock(markers_mutex_);
+        markers_[remote_folder] = marker;
+        return FtpStatus::Ok;
+    };
+    std::optional<std::string> seen; // the lock's content when last looked at
+    auto unchanged_since = Clock::now();
+    auto pause = std::chrono::milliseconds(200);
+    int no_folder = 0;
+    bool broken = false;
+    for (;;) {
+        const int made = session.Quote({"MKD " + remote_folder});
+        if (made == CURLE_OK) {
+            const std::string marker = Marker(owner, SecondsSince1970(), 0);
+            // Without its marker the lock still holds; waiters break it after the stale time.
+            session.Quote({"MKD " + remote_folder + "/" + marker});
+            return take(marker);
+        }
+        if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+        if (made != CURLE_QUOTE_ERROR) return StatusOf(static_cast<CURLcode>(made));
+        // Refused: another computer holds the lock, or the server makes no folder there. From
+        // here the waiter only looks at the lock, which keeps its connection (a refused command
+        // would end it), until the lock is gone or counts as abandoned.
+        for (;;) {
+            std::string names;
+            if (session.Names(UrlOf(remote_folder + "/"), names) != CURLE_OK) {
+                // Given back in between, or no folder at all: only a second refusal without a
+                // folder means the server makes none.
+                if (++no_folder == 2) return FtpStatus::Failed;
+                break;
+            }
+            no_folder = 0;
+            const std::vector<std::string> markers = SplitNames(names);
+            // This computer's own lock, left by a program that ended while holding it.
+            for (const std::string& marker : markers) {
+                if (marker.compare(0, owner.size() + 1, owner + ".") == 0) return take(marker);
+            }
+            // The holder renames its marker as it works: a lock that changes is alive, however
+            // long it is held. Only one unchanged for the stale time is broken.
+            if (!seen || *seen != names) {
+                seen = names;
+                unchanged_since = Clock::now();
+            } else if (Clock::now() - unchanged_since >= stale) {
+                // A lock that outlives its breaking too cannot be taken at all: go on without it.
+                if (broken) return FtpStatus::Failed;
+                broken = true;
+                std::vector<std::string> removal;
+                removal.reserve(markers.size() + 1);
+                for (const std::string& marker : markers)
+                    removal.push_back("*RMD " + remote_folder + "/" + marker);
+                removal.push_back("*RMD " + remote_folder);
+                session.Quote(removal);
+                seen.reset();
+                pause = std::chrono::milliseconds(200);
+                break;
+            }
+            if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
+                return FtpStatus::Unreachable;
+            // Back-off: a holder that works long is asked less and less often.
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
+        }
+    }
+}
+
+FtpStatus CurlFtp::KeepAlive(const std::string& remote_folder) {
+    std::string marker;
+    {
+        const std::lock_guard<std::mutex> lock(markers_mutex_);
+        const auto found = markers_.find(remote_folder);
+        if (found == markers_.end()) return FtpStatus::NotFound;
+        marker = found->second;
+    }
+    const std::size_t last = marker.rfind('.');
+    long count = 0;
+    try {
+        count = std::stol(marker.substr(last + 1)) + 1;
+    } catch (...) {
+        count = 1;
+    }
+    const std::string owner = marker.substr(0, marker.find('.'));
+    const std::string next = Marker(owner, TakenAt(marker), count);
+    Session session(config_, UrlOf(""));
+    if (!session.Open()) return FtpStatus::SessionFailed;
+    const int renamed = session.Quote(
+        {"RNFR " + remote_folder + "/" + marker, "RNTO " + remote_folder + "/" + next});
+    if (renamed != CURLE_OK) return StatusOf(static_cast<CURLcode>(renamed));
+    const std::lock_guard<std::mutex> lock(markers_mutex_);
+    markers_[remote_folder] = next;
+    return FtpStatus::Ok;
+}
+
 FtpStatus CurlFtp::Unlock(const std::string& remote_folder) {
-    const int removed = Command("RMD " + remote_folder);
-    if (removed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+    std::string marker;
+    {
+        const std::lock_guard<std::mutex> lock(markers_mutex_);
+        const auto found = markers_.find(remote_folder);
+        if (found != markers_.end()) {
+            marker = found->second;
+            markers_.erase(found);
+        }
+    }
+    Session session(config_, UrlOf(""));
+    if (!session.Open()) return FtpStatus::SessionFailed;
+    // Its own marker first: a lock broken and taken by another computer meanwhile holds that
+    // computer's marker, and its folder is then not empty and stays.
+    std::vector<std::string> commands;
+    if (!marker.empty()) commands.push_back("*RMD " + remote_folder + "/" + marker);
+    commands.push_back("RMD " + remote_folder);
+    const int removed = session.Quote(commands);
     if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
     return StatusOf(static_cast<CURLcode>(removed));
 }

@@ -5,7 +5,10 @@
 #include "app/platform/config.h"
 #include "app/platform/ports.h"
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace kerbolt {
 
@@ -17,6 +20,15 @@ public:
     FtpStatus Download(const std::string& remote_path, const std::string& local_path) override;
     FtpStatus Lock(const std::string& remote_folder) override;
     FtpStatus Unlock(const std::string& remote_folder) override;
+    FtpStatus LockAs(const std::string& remote_folder, const std::string& owner,
+                     const LockWaiting& waiting) override;
+    FtpStatus KeepAlive(const std::string& remote_folder) override;
+    FtpStatus UploadKeepingPrevious(const std::string& local_path, const std::string& remote_path,
+                                    const std::string& previous_path) override;
+    FtpStatus Remove(const std::string& remote_path) override;
+    long StaleSeconds() const override;
+    FtpStatus List(const std::string& remote_folder, const std::string& prefix,
+                   std::vector<RemoteFile>& files) override;
 
     // The URL of a remote path. The server is sent the path as given: a leading "/" becomes
     // "%2F" so that it stays absolute.
@@ -27,6 +39,9 @@ private:
     int Command(const std::string& command) const;
 
     ServerConfig config_;
+    // The marker this program keeps inside each lock it holds, by the lock's folder.
+    std::mutex markers_mutex_;
+    std::map<std::string, std::string> markers_;
 };
 
 } // namespace kerbolt

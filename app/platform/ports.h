@@ -2,7 +2,9 @@
 // main.cpp builds the real adapters, tests hand in fakes.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kerbolt {
 
@@ -97,6 +99,58 @@ public:
     virtual FtpStatus Lock(const std::string& remote_folder) = 0;
     // Gives a lock taken with Lock back: Ok, or NotFound when there was none to give back.
     virtual FtpStatus Unlock(const std::string& remote_folder) = 0;
+
+    // Lock, for the computer named `owner` (letters and digits, its own for good): while it holds
+    // the lock it shows that it is alive by KeepAlive, and a waiter breaks the lock only once the
+    // lock has shown no sign of its holder for StaleSeconds. A lock of its own that a program
+    // ended while holding is taken back at once. While another computer holds it, `waiting` is
+    // asked now and then, with the time the lock was taken (seconds since 1970 by the server's
+    // clock, -1 when unknown); false stops waiting, and the result is then Unreachable, as if
+    // there were no server. A port without these signs locks as Lock does.
+    using LockWaiting = std::function<bool(long long held_since)>;
+    virtual FtpStatus LockAs(const std::string& remote_folder, const std::string& owner,
+                             const LockWaiting& waiting) {
+        static_cast<void>(owner);
+        static_cast<void>(waiting);
+        return Lock(remote_folder);
+    }
+    // A sign of life of the holder of a lock taken with LockAs.
+    virtual FtpStatus KeepAlive(const std::string& remote_folder) {
+        static_cast<void>(remote_folder);
+        return FtpStatus::Ok;
+    }
+
+    // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
+    // that copy since it was read is not lost (nothing is kept when there was no copy). A port
+    // that cannot keep it uploads as Upload does.
+    virtual FtpStatus UploadKeepingPrevious(const std::string& local_path,
+                                            const std::string& remote_path,
+                                            const std::string& previous_path) {
+        static_cast<void>(previous_path);
+        return Upload(local_path, remote_path);
+    }
+    // Deletes a remote file: Ok, or NotFound when the server holds no such file.
+    virtual FtpStatus Remove(const std::string& remote_path) {
+        static_cast<void>(remote_path);
+        return FtpStatus::Failed;
+    }
+    // The files of a remote folder whose names begin with `prefix`, each with the time it was
+    // last written in seconds since 1970 by the server's clock (-1 when the server does not
+    // say).
+    struct RemoteFile {
+        std::string name;
+        long long modified = -1;
+    };
+    // How long a lock may show no sign of its holder before it counts as abandoned, in seconds;
+    // a temporary upload that old is left over from a broken one as well.
+    virtual long StaleSeconds() const { return 80; }
+    virtual FtpStatus List(const std::string& remote_folder, const std::string& prefix,
+                           std::vector<RemoteFile>& files) {
+        static_cast<void>(remote_folder);
+        static_cast<void>(prefix);
+        files.clear();
+        return FtpStatus::Failed;
+    }
 };
 
 } // namespace kerbolt

@@ -69,6 +69,7 @@ bool Application::Start() {
         run_sync =
             [this](const std::function<web::SyncResult()>& sync) -> std::optional<web::SyncResult> {
             const int language = context_.state.Language;
+            context_.transfers->SetLanguage(language);
             const auto result = std::make_shared<web::SyncResult>();
             const std::optional<bool> finished =
                 context_.transfers->WaitOrSkip(texts::StepText(language, texts::Step::Synchronise),
@@ -102,6 +103,13 @@ bool Application::Start() {
         context_.prompts.Show(texts::SharedReferenceMessage(context_.state.Language,
                                                             decision.sync->shared_references),
                               MessageIcon::Exclamation);
+    }
+    // A ticket recorded before the program ended and never printed took a new reference: the
+    // user learns that nothing was printed for those plates, and the reference it has now.
+    if (decision.sync && !decision.sync->renumbered.empty()) {
+        context_.prompts.Show(
+            UnprintedTicketsMessage(context_.state.Language, decision.sync->renumbered),
+            MessageIcon::Exclamation);
     }
     if (decision.window == session::FirstWindow::frmMain)
         ShowMain();

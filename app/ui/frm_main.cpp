@@ -400,6 +400,7 @@ void frmMain::cmdPrint_Click() {
         print(true);
         return;
     }
+    context_.transfers->SetLanguage(state.Language);
     context_.transfers->Start(texts::StepText(state.Language, texts::Step::Upload),
                               std::move(claim), std::move(print));
 }
@@ -434,8 +435,12 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
     } catch (const std::exception& e) {
         error = e.what();
     }
-    // The record stays written; the user sees why nothing came out.
-    if (!error.empty()) context_.prompts.Show(error, MessageIcon::Critical);
+    // The record stays written; the user sees why nothing came out. Once the page went to the
+    // printer, the ticket's reference is on paper: the note of unprinted tickets lets it go.
+    if (!error.empty())
+        context_.prompts.Show(error, MessageIcon::Critical);
+    else
+        ticket::TicketPrinted(state.DataFile, draft.record);
     // One rebuild shows the cleared entry and the number the next ticket now gets.
     Creer();
 
@@ -445,6 +450,10 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
         context_.prompts.Show(
             texts::SharedReferenceMessage(state.Language, claimed.shared_references),
             MessageIcon::Exclamation);
+    }
+    if (!claimed.renumbered.empty()) {
+        context_.prompts.Show(UnprintedTicketsMessage(state.Language, claimed.renumbered),
+                              MessageIcon::Exclamation);
     }
     if (!claimed.saved.uploaded) OfferUploadAgain(claimed.server_untrusted);
 }

@@ -8,6 +8,8 @@
 #include <QProgressDialog>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace kerbolt::ui {
@@ -32,6 +34,13 @@ TransferRunner::~TransferRunner() {
 }
 
 void TransferRunner::WorkerLoop() {
+    // While another computer holds the account, the dialog says so at once and offers to stop
+    // waiting; the answer is read here, on the transfer thread.
+    web::SetLockWaiting([this](long long since) {
+        QMetaObject::invokeMethod(
+            this, [this, since] { ShowLockHeld(since); }, Qt::QueuedConnection);
+        return !stop_waiting_.load();
+    });
     for (;;) {
         std::function<void()> work;
         {
@@ -41,6 +50,7 @@ void TransferRunner::WorkerLoop() {
             work = std::move(queue_.front());
             queue_.pop_front();
         }
+        stop_waiting_ = false;
         work();
     }
 }
@@ -124,7 +134,33 @@ void TransferRunner::Begin(const std::string& step, const std::string& skip_capt
     if (running_++ == 0) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         dialog_timer_.start();
+    } else if (dialog_ != nullptr && !dialog_->isVisible()) {
+        // The dialog of a job the user stopped waiting for (the start-up's): the job behind it
+        // waits for it, and shows so at once rather than after it ends.
+        ShowDialog();
     }
+}
+
+void TransferRunner::ShowLockHeld(long long since) {
+    if (running_ == 0) return;
+    std::string at;
+    if (since > 0) {
+        const auto seconds = static_cast<std::time_t>(since);
+        std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &seconds);
+#else
+        localtime_r(&seconds, &local);
+#endif
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+        at = text;
+    }
+    lock_held_shown_ = true;
+    ShowDialog();
+    dialog_->setLabelText(QString::fromStdString(texts::LockHeldText(language_, at)));
+    if (skip_caption_.empty())
+        dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
 }
 
 void TransferRunner::End() {
@@ -134,6 +170,7 @@ void TransferRunner::End() {
         if (dialog_ != nullptr) dialog_->setLabelText(QString::fromStdString(CurrentStep()));
         return;
     }
+    lock_held_shown_ = false;
     dialog_timer_.stop();
     QApplication::restoreOverrideCursor();
     if (dialog_ != nullptr) dialog_->deleteLater();
@@ -152,11 +189,15 @@ void TransferRunner::ShowDialog() {
         dialog_->setWindowModality(Qt::NonModal);
         dialog_->setWindowTitle(QApplication::applicationName());
         connect(dialog_, &QProgressDialog::canceled, this, [this] {
+            // Going on without the server ends any wait for another computer's lock as well.
+            if (lock_held_shown_ || on_skip_) stop_waiting_ = true;
             if (on_skip_) on_skip_();
         });
     }
     dialog_->setLabelText(QString::fromStdString(CurrentStep()));
-    if (skip_caption_.empty()) {
+    if (skip_caption_.empty() && lock_held_shown_) {
+        dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
+    } else if (skip_caption_.empty()) {
         dialog_->setCancelButton(nullptr);
     } else {
         dialog_->setCancelButtonText(QString::fromStdString(skip_caption_));
@@ -202,6 +243,15 @@ bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& 
         if (!prompts.Ask(question, MessageIcon::Exclamation)) return false;
     }
     return true;
+}
+
+std::string UnprintedTicketsMessage(int language,
+                                    const std::vector<store::RenumberedTicket>& tickets) {
+    std::vector<texts::UnprintedTicketText> named;
+    named.reserve(tickets.size());
+    for (const store::RenumberedTicket& t : tickets)
+        named.push_back({t.plates, t.new_reference});
+    return texts::UnprintedTicketsMessage(language, named);
 }
 
 } // namespace kerbolt::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/store/app_state.h"
+#include "app/core/store/data_merge.h"
 #include "app/platform/ports.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kerbolt::ui {
 
@@ -53,6 +56,8 @@ public:
     std::string CurrentStep() const { return steps_.empty() ? std::string() : steps_.front(); }
     // The progress dialog while it shows, else null.
     QProgressDialog* ProgressDialog() const { return dialog_; }
+    // The language of what the runner says by itself (another computer holding the account).
+    void SetLanguage(int language) { language_ = language; }
     // How long a transfer runs before the dialog shows (1 s).
     void SetDialogDelay(int milliseconds) { dialog_timer_.setInterval(milliseconds); }
 
@@ -61,6 +66,8 @@ private:
     void End();
     void ShowDialog();
     void WorkerLoop();
+    // On the windows' thread: another computer holds the account's lock since `since`.
+    void ShowLockHeld(long long since);
 
     std::thread worker_;
     std::mutex mutex_;
@@ -73,6 +80,10 @@ private:
     std::deque<std::string> steps_;
     std::string skip_caption_;
     std::function<void()> on_skip_;
+    int language_ = 1;
+    // Set by the dialog's button while a job waits for another computer's lock.
+    std::atomic<bool> stop_waiting_{false};
+    bool lock_held_shown_ = false;
     QTimer dialog_timer_;
     QPointer<QProgressDialog> dialog_;
 };
@@ -89,5 +100,10 @@ bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State
 // owed either way). True when the server holds the file in the end.
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated);
+
+// The message naming tickets recorded but never printed that took a new reference (see
+// texts::UnprintedTicketsMessage).
+std::string UnprintedTicketsMessage(int language,
+                                    const std::vector<store::RenumberedTicket>& tickets);
 
 } // namespace kerbolt::ui

@@ -58,6 +58,12 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back(faults.tls_pem);
             if (faults.tls_required) args.push_back("--tls-required");
         }
+        if (faults.edit_before_store > 0) {
+            args.push_back("--edit-before-store");
+            args.push_back(std::to_string(faults.edit_before_store));
+            args.push_back("--edit-source");
+            args.push_back(faults.edit_source);
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());

@@ -18,6 +18,11 @@ struct FtpFaults {
     long stall_after = -1; // a transfer stops moving, its connection open, after this many bytes
     std::string tls_pem;   // offers TLS with this certificate and key (PEM)
     bool tls_required = false; // with tls_pem: no sign-in or transfer without TLS
+    // Just before the store numbered `edit_before_store` (from 1), the file that upload is to
+    // replace receives the bytes of `edit_source`: the operator writing between a download and
+    // an upload.
+    int edit_before_store = 0;
+    std::string edit_source;
 };
 
 class FtpServer {

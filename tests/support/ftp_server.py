@@ -21,10 +21,16 @@ A slow or stalling link, and encryption:
   --tls PEM               offer TLS with the certificate and key in PEM (a self-signed one
                           when the test makes it so);
   --tls-required          with --tls, refuse the sign-in and every transfer without TLS.
+
+The synchronisation's own edges:
+  --edit-before-store N   just before the N-th STOR (counting from 1) the file that upload is to
+  --edit-source FILE      replace (its name without ".<tag>.part") receives the bytes of FILE: an
+                          operator's mark written between a client's download and its upload.
 """
 import argparse
 import logging
 import os
+import re
 import socket
 import sys
 import time
@@ -53,7 +59,10 @@ def main():
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--tls")
     parser.add_argument("--tls-required", action="store_true")
+    parser.add_argument("--edit-before-store", type=int, default=0)
+    parser.add_argument("--edit-source")
     args = parser.parse_args()
+    stores = [0]
 
     os.makedirs(os.path.join(args.root, "web", "ctrl", "KB", "Mandats"), exist_ok=True)
     log = open(args.log, "a", encoding="utf-8", buffering=1)
@@ -73,6 +82,14 @@ def main():
             log.write("PASS ****\n" if cmd == "PASS" else (cmd + (" " + arg if arg else "")) + "\n")
             if args.slow > 0 and cmd in ("RETR", "STOR"):
                 time.sleep(args.slow)
+            if cmd == "STOR":
+                stores[0] += 1
+                if stores[0] == args.edit_before_store and args.edit_source:
+                    target = re.sub(r"\.[0-9A-Za-z]+\.part$", "", arg).lstrip("/")
+                    with open(args.edit_source, "rb") as src, \
+                            open(os.path.join(args.root, target), "wb") as dst:
+                        dst.write(src.read())
+                    log.write("EDITED %s\n" % target)
             super().pre_process_command(line, cmd, arg)
 
     class FaultyDTPHandler(DTPHandler):

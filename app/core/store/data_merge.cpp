@@ -5,11 +5,13 @@
 #include "app/core/store/scrambled_ini.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kerbolt::store {
@@ -208,7 +210,80 @@ Place PlaceOf(std::string_view stored) {
     return {3, 0};
 }
 
+// The number in a ticket reference, "KEY-n".
+std::int32_t NumberOf(std::string_view reference) {
+    const std::size_t dash = reference.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == reference.size()) return -1;
+    std::int32_t n = 0;
+    const char* first = reference.data() + dash + 1;
+    const char* last = reference.data() + reference.size();
+    const auto [end, ec] = std::from_chars(first, last, n);
+    return ec == std::errc() && end == last && n >= 0 ? n : -1;
+}
+
+// Decides what becomes of the local tickets that leave their number to one of the server's:
+// which references the staying tickets carry, and the next reference no ticket carries.
+class MovedTickets {
+public:
+    MovedTickets(PlainKeys& keys, const std::vector<TicketIdentity>& unprinted, MergeReport* report)
+        : keys_(keys), unprinted_(unprinted), report_(report) {}
+
+    // A ticket that keeps its number `number` in the result.
+    void Stays(const Entries& ticket, std::int32_t number) {
+        const std::string reference = Value(ticket, "numindemn");
+        const std::int32_t n = NumberOf(reference);
+        // A ticket without a reference of its own may have been printed with its number's.
+        top_ = std::max(top_, n >= 0 ? n : number);
+        if (!reference.empty()) references_.insert(reference);
+    }
+
+    // A ticket that moves: the new "NumIndemn" it takes (stored in `store`), or null when it
+    // keeps its keys.
+    const std::string* Moves(const Entries& ticket, std::deque<std::string>& store) {
+        TicketIdentity identity{Value(ticket, "numindemn"), Value(ticket, "nplaques"),
+                                Value(ticket, "date"), Value(ticket, "heure")};
+        const bool never_printed =
+            std::find(unprinted_.begin(), unprinted_.end(), identity) != unprinted_.end();
+        if (!never_printed) {
+            // Its reference is on paper and stays: it names two tickets only when another one
+            // carries it too.
+            if (!references_.insert(identity.reference).second && report_ != nullptr)
+                report_->shared_references.push_back(identity.reference);
+            top_ = std::max(top_, NumberOf(identity.reference));
+            return nullptr;
+        }
+        // Nobody holds a paper with its reference: it takes the next one nobody carries, so
+        // that each reference names one ticket.
+        const std::size_t dash = identity.reference.rfind('-');
+        std::string renumbered = identity.reference.substr(0, dash) + "-" + std::to_string(++top_);
+        references_.insert(renumbered);
+        if (report_ != nullptr) {
+            report_->renumbered.push_back(
+                {identity.reference, renumbered, identity.plates, identity.date, identity.time});
+        }
+        return &store.emplace_back(EncodeText(renumbered));
+    }
+
+private:
+    std::string Value(const Entries& ticket, const char* plain_key) {
+        for (const Entry& e : ticket) {
+            if (e.complete && keys_.Of(e.key) == plain_key) return DecodeText(std::string(e.value));
+        }
+        return {};
+    }
+
+    PlainKeys& keys_;
+    const std::vector<TicketIdentity>& unprinted_;
+    MergeReport* report_;
+    std::int32_t top_ = -1;
+    std::unordered_set<std::string> references_;
+};
+
 } // namespace
+
+std::int32_t ReferenceNumber(std::string_view reference) {
+    return NumberOf(reference);
+}
 
 bool IsAccountDataFile(const Document& copy, const std::string& account_key) {
     const auto mail = copy.Value(EncodeText(kInfosSection), EncodeText("mail"));
@@ -217,8 +292,8 @@ bool IsAccountDataFile(const Document& copy, const std::string& account_key) {
     return !address.empty() && ComputeAccountKey(address) == account_key;
 }
 
-void MergeDataFiles(const Document& local_doc, const Document& server_doc,
-                    std::vector<std::string>* moved_references,
+void MergeDataFiles(const Document& local_doc, const Document& server_doc, MergeReport* report,
+                    const std::vector<TicketIdentity>& unprinted,
                     const std::function<bool(std::string_view)>& take) {
     PlainKeys keys;
     const Copy local(local_doc);
@@ -233,6 +308,7 @@ void MergeDataFiles(const Document& local_doc, const Document& server_doc,
         From from = From::Local;
         std::size_t local = 0; // places in the copies' names
         std::size_t server = 0;
+        const std::string* reference = nullptr; // a new "NumIndemn" value, stored form
     };
     std::deque<std::string> new_names;
     std::vector<Section> merged;
@@ -278,18 +354,21 @@ void MergeDataFiles(const Document& local_doc, const Document& server_doc,
     for (const Section& section : merged) {
         if (section.place.group == 2) next = std::max(next, section.place.number);
     }
-    for (const std::size_t at : moved) {
-        const Entries ticket = local.KeysAt(at);
-        if (moved_references != nullptr) {
-            const auto reference = std::find_if(ticket.begin(), ticket.end(), [&](const Entry& e) {
-                return keys.Of(e.key) == "numindemn";
-            });
-            if (reference != ticket.end())
-                moved_references->push_back(DecodeText(std::string(reference->value)));
+    if (!moved.empty()) {
+        MovedTickets tickets(keys, unprinted, report);
+        for (const Section& section : merged) {
+            if (section.place.group != 2) continue;
+            tickets.Stays(section.from == From::Server ? server.KeysAt(section.server)
+                                                       : local.KeysAt(section.local),
+                          section.place.number);
         }
-        // A name no section of either copy has: it reads as a ticket number above them all.
-        const std::string_view name = new_names.emplace_back(EncodeText(IndemniteSection(++next)));
-        merged.push_back({name, PlaceOf(name), From::Local, at, 0});
+        for (const std::size_t at : moved) {
+            // A name no section of either copy has: it reads as a ticket number above them all.
+            const std::string_view name =
+                new_names.emplace_back(EncodeText(IndemniteSection(++next)));
+            const std::string* reference = tickets.Moves(local.KeysAt(at), new_names);
+            merged.push_back({name, PlaceOf(name), From::Local, at, 0, reference});
+        }
     }
 
     // The program's sections by their places, those of a name in order of their names; then
@@ -333,19 +412,22 @@ void MergeDataFiles(const Document& local_doc, const Document& server_doc,
                                                    Keyed(keys, server.KeysAt(section.server)));
         piece.clear();
         piece.append("[").append(section.name).append("]\r\n");
-        for (const auto& e : entries)
-            piece.append(e.key).append("=").append(e.value).append("\r\n");
+        for (const auto& e : entries) {
+            const bool renumbered = section.reference != nullptr && keys.Of(e.key) == "numindemn";
+            piece.append(e.key).append("=").append(renumbered ? *section.reference : e.value);
+            piece.append("\r\n");
+        }
         if (!take(piece)) return;
     }
 }
 
-std::string MergeDataFiles(const Document& local, const Document& server,
-                           std::vector<std::string>* moved_references) {
+std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
+                           const std::vector<TicketIdentity>& unprinted) {
     // The result is at most both copies together: its buffer is made once, not copied over and
     // over while it grows.
     std::string bytes;
     bytes.reserve(local.SerializedSize() + server.SerializedSize());
-    MergeDataFiles(local, server, moved_references, [&](std::string_view piece) {
+    MergeDataFiles(local, server, report, unprinted, [&](std::string_view piece) {
         bytes.append(piece);
         return true;
     });

@@ -1,5 +1,7 @@
 #include "app/core/store/records.h"
 
+#include "app/core/store/data_merge.h"
+
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/stored_text.h"
 #include "app/core/store/ticket_amount.h"
@@ -157,6 +159,24 @@ std::int32_t NextIndemniteNumber(const std::string& data_file) {
     // One past the highest number wherever it stands: the last section in the file may be an
     // older record when the file was reordered, cut short or merged.
     return Snapshot(data_file).HighestSectionIndex(kIndemnitePrefix) + 1;
+}
+
+std::int32_t NextReferenceNumber(const Snapshot& file) {
+    const std::int32_t highest = file.HighestSectionIndex(kIndemnitePrefix);
+    if (highest < 0) return 0;
+    const auto number_of = [&](std::int32_t section) {
+        const std::int32_t n =
+            ReferenceNumber(file.ReadIni(IndemniteSection(section), "NumIndemn"));
+        // A ticket without a reference of its own may have been printed with its number's.
+        return n >= 0 ? n : section;
+    };
+    // No ticket's reference is above its number: when the highest carries its own, no other
+    // carries a higher one, and the file need not be read further.
+    if (number_of(highest) == highest) return highest + 1;
+    std::int32_t top = -1;
+    for (const std::int32_t section : SectionNumbers(file.ListSections(), kIndemnitePrefix))
+        top = std::max(top, number_of(section));
+    return top + 1;
 }
 
 std::string TicketReference(const std::string& account_key, std::int32_t number) {

@@ -11,6 +11,8 @@
 
 namespace kerbolt::store {
 
+class Snapshot;
+
 // ---- Param.ini, section "Param" -----------------------------------------------------------------
 inline constexpr const char* kParamSection = "Param";
 
@@ -99,6 +101,11 @@ std::string PlaceSection(std::int32_t number);
 std::int32_t NextIndemniteNumber(const std::string& data_file);
 // The ticket reference of a number.
 std::string TicketReference(const std::string& account_key, std::int32_t number);
+
+// The number of the next ticket's reference: one above every reference the tickets carry. It is
+// the next ticket's record number, unless a ticket moved to a free number and kept the reference
+// printed on it: the references then go on without a gap.
+std::int32_t NextReferenceNumber(const Snapshot& data_file);
 
 // The record of a ticket printed now for the spot at `place_index` of the list.
 IndemniteRecord MakeIndemniteRecord(int place_index, const DateTime& now, const std::string& plates,

@@ -43,6 +43,21 @@ std::string ServerSkippedMessage(int language) {
     return Pick(language, kText);
 }
 
+std::string LockHeldText(int language, const std::string& since) {
+    static const Texts4 kText = {"Un autre ordinateur de ce compte travaille avec le serveur",
+                                 "Ein anderer Computer dieses Kontos arbeitet mit dem Server",
+                                 "Another computer of this account is working with the server",
+                                 "Un altro computer di questo account lavora con il server"};
+    static const Texts4 kSince = {" depuis ", " seit ", " since ", " dalle "};
+    return Pick(language, kText) + (since.empty() ? "" : Pick(language, kSince) + since) + "…";
+}
+
+std::string StopWaitingCaption(int language) {
+    static const Texts4 kText = {"Ne plus attendre", "Nicht mehr warten", "Stop waiting",
+                                 "Non aspettare più"};
+    return Pick(language, kText);
+}
+
 std::string RetryQuestion(int language) {
     static const Texts4 kText = {"Réessayer maintenant ?", "Jetzt erneut versuchen?",
                                  "Try again now?", "Riprovare adesso?"};
@@ -88,6 +103,30 @@ std::string SharedReferenceMessage(int language, const std::vector<std::string>&
     std::string named;
     for (const std::string& reference : references)
         named += (named.empty() ? "" : ", ") + reference;
+    return Pick(language, kText) + named + Pick(language, kAfter);
+}
+
+std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets) {
+    static const Texts4 kText = {
+        "Ces tickets ont été enregistrés mais jamais imprimés ; leur numéro a été donné "
+        "entre-temps "
+        "à un autre ticket, ils sont enregistrés sous une nouvelle référence : ",
+        "Diese Belege wurden gespeichert, aber nie gedruckt; ihre Nummer ging inzwischen an einen "
+        "anderen Beleg, sie sind unter einer neuen Referenz gespeichert: ",
+        "These tickets were recorded but never printed; their number went to another ticket "
+        "meanwhile, and they are recorded under a new reference: ",
+        "Questi ticket sono stati registrati ma mai stampati; il loro numero è stato dato nel "
+        "frattempo a un altro ticket e sono registrati con un nuovo riferimento: "};
+    static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
+    static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
+    static const Texts4 kAfter = {
+        ". Aucun ticket n'a été imprimé pour eux.", ". Für sie wurde kein Beleg gedruckt.",
+        ". No ticket was printed for them.", ". Per loro non è stato stampato alcun ticket."};
+    std::string named;
+    for (const UnprintedTicketText& t : tickets) {
+        named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +
+                 Pick(language, kNow) + t.reference;
+    }
     return Pick(language, kText) + named + Pick(language, kAfter);
 }
 

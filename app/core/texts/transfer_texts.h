@@ -19,6 +19,14 @@ std::string SkipServerCaption(int language);
 // data of this computer.
 std::string ServerSkippedMessage(int language);
 
+// Shown while another computer of the account holds the server's lock: since `since` ("hh:mm"),
+// empty when unknown.
+std::string LockHeldText(int language, const std::string& since);
+
+// The progress dialog's button that stops waiting for the other computer: the ticket is then
+// printed as without the server.
+std::string StopWaitingCaption(int language);
+
 // Added to a "could not be updated on our server" message when the upload can be tried again:
 // a question whose Yes sends the data again at once.
 std::string RetryQuestion(int language);
@@ -37,5 +45,17 @@ std::string NotUpdatedQuestion(int language, const std::string& not_updated, boo
 // while this computer could not reach the server, the other on another computer): both tickets
 // stay recorded; the operator needs to be told which payment belongs to which.
 std::string SharedReferenceMessage(int language, const std::vector<std::string>& references);
+
+// A ticket recorded but never printed that took a new reference: its plates and that reference.
+struct UnprintedTicketText {
+    std::string plates;
+    std::string reference;
+};
+
+// Shown when a synchronisation found tickets of this computer that were recorded but never
+// printed (the program ended first) and whose number another computer printed meanwhile: each
+// took a new reference; the user learns which plates, that no ticket was printed, and the
+// reference it is recorded under now.
+std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets);
 
 } // namespace kerbolt::texts

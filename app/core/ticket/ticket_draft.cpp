@@ -1,5 +1,6 @@
 #include "app/core/ticket/ticket_draft.h"
 
+#include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 
 namespace kerbolt::ticket {
@@ -11,6 +12,7 @@ TicketDraft BuildTicketDraft(const store::State& state, const TicketEntry& entry
     // One look at the data file for the number and the spot: both come from the same content.
     const store::Snapshot data_file(state.DataFile);
     draft.number = data_file.HighestSectionIndex(store::kIndemnitePrefix) + 1;
+    const std::int32_t reference = store::NextReferenceNumber(data_file);
 
     TicketInputs inputs;
     inputs.language = state.Language;
@@ -22,12 +24,12 @@ TicketDraft BuildTicketDraft(const store::State& state, const TicketEntry& entry
         inputs.spot_address = data_file.ReadIni(store::PlaceSection(entry.place_index), "adresse");
     inputs.plates = entry.plates;
     inputs.account_key = state.AccountKey;
-    inputs.record_number = draft.number;
+    inputs.record_number = reference;
     inputs.previous_amount_label = entry.previous_amount_label;
     draft.preview = BuildTicketPreview(inputs);
 
     draft.record = store::MakeIndemniteRecord(entry.place_index, now, entry.plates,
-                                              state.TicketAmount, state.AccountKey, draft.number);
+                                              state.TicketAmount, state.AccountKey, reference);
     return draft;
 }
 

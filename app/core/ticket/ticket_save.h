@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/core/store/app_state.h"
+#include "app/core/store/data_merge.h"
+#include "app/core/store/records.h"
 #include "app/core/ticket/ticket_draft.h"
 #include "app/platform/ports.h"
 
@@ -34,7 +36,15 @@ struct ClaimedTicket {
     std::vector<std::string> shared_references;
     // True when the server was refused for its certificate: the user is told why.
     bool server_untrusted = false;
+    // Tickets never printed that took a new reference (see SyncResult).
+    std::vector<store::RenumberedTicket> renumbered;
 };
+
+// What tells a recorded ticket apart in the note of tickets not yet printed.
+store::TicketIdentity Identity(const store::IndemniteRecord& record);
+
+// Takes a ticket out of the note of tickets not yet printed: its page went to the printer.
+void TicketPrinted(const std::string& data_file, const store::IndemniteRecord& record);
 
 // Records a ticket for the entry and uploads the data file, in one synchronisation: the
 // server's copy is merged in first and the ticket takes the next number of the merged file, so

@@ -3,16 +3,24 @@
 #include "app/core/store/data_merge.h"
 #include "app/core/store/file_cache.h"
 #include "app/core/store/ini_file.h"
+#include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/platform/ports.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace kerbolt::web {
@@ -206,6 +214,10 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(data_file);
     // The owed mark is written the same way and may have been cut off as well.
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
+    store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
+    store::RemoveLeftoverTemporaries(data_file + ".locked");
+    // The copy an upload replaced, fetched to be read, is another copy of the password.
+    fs::remove(data_file + ".previous", ec);
 }
 
 namespace {
@@ -214,42 +226,101 @@ namespace {
 // something: only a computer that ignores the lock can make a second round necessary.
 constexpr int kUploadRounds = 4;
 
-// Marks beside the data file that this computer left the server's lock behind (the server went
-// away before the lock could be given back).
+// The name beside the data file on the server under which an upload keeps the copy it replaced.
+constexpr const char* kPreviousSuffix = ".previous";
+
+// The mark beside the data file that names this computer's locks while it may hold one.
 std::string LockLeftMark(const std::string& data_file) {
     return data_file + ".locked";
 }
 
-// Holds the server's lock and gives it back however the synchronisation ends. A lock this
-// computer could not give back is given back before it is taken again, rather than making every
-// computer of the account wait until it counts as abandoned.
+// A name for this computer's locks, its own for good: kept in the mark beside the data file.
+std::string NewOwner() {
+    std::random_device device;
+    char text[24];
+    std::snprintf(text, sizeof text, "%08x%08x", device(), device());
+    return text;
+}
+
+bool IsOwner(const std::string& text) {
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// Each thread that runs synchronisations (the windows' transfer thread) has its own.
+IFtp::LockWaiting& Waiting() {
+    thread_local IFtp::LockWaiting waiting;
+    return waiting;
+}
+
+// Holds the server's lock and gives it back however the synchronisation ends. While it holds the
+// lock it shows the other computers that it is alive, however long the transfers take. The mark
+// beside the data file names this computer's locks from before the lock is taken until it is
+// given back: a program ended while holding it takes it back at once at its next start.
 class ServerLock {
 public:
     ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
         : ftp_(ftp), folder_(std::move(folder)), left_mark_(std::move(left_mark)) {
+        std::string owner;
+        if (const std::optional<std::string> text = store::ReadFileBytes(left_mark_)) owner = *text;
         std::error_code ec;
-        if (fs::exists(left_mark_, ec)) {
-            const FtpStatus given_back = ftp_.Unlock(folder_);
-            if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
-                fs::remove(left_mark_, ec);
+        // A lock of its own may still be on the server: its mark stays until it is given back.
+        const bool own_lock_left = IsOwner(owner);
+        if (!own_lock_left) {
+            // A mark without a name: the lock is given back as such marks asked.
+            if (fs::exists(left_mark_, ec)) {
+                const FtpStatus given_back = ftp_.Unlock(folder_);
+                if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
+                    fs::remove(left_mark_, ec);
+            }
+            owner = NewOwner();
         }
-        status_ = ftp_.Lock(folder_);
+        if (!store::WriteFileAtomically(left_mark_, owner)) owner = NewOwner();
+        status_ = ftp_.LockAs(folder_, owner, Waiting());
+        if (status_ != FtpStatus::Ok) {
+            if (!own_lock_left) fs::remove(left_mark_, ec);
+            return;
+        }
+        alive_ = std::thread([this] { ShowAlive(); });
     }
     ~ServerLock() {
         if (status_ != FtpStatus::Ok) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        alive_.join();
         const FtpStatus given_back = ftp_.Unlock(folder_);
-        if (given_back != FtpStatus::Ok && given_back != FtpStatus::NotFound)
-            store::WriteFileAtomically(left_mark_, "1");
+        std::error_code ec;
+        if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
+            fs::remove(left_mark_, ec);
     }
     ServerLock(const ServerLock&) = delete;
     ServerLock& operator=(const ServerLock&) = delete;
     FtpStatus Status() const { return status_; }
 
 private:
+    // A sign of life a few times within the stale time, beside the transfers.
+    void ShowAlive() {
+        const auto every = std::chrono::milliseconds(std::max(1000L, ftp_.StaleSeconds() * 250));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, every, [this] { return done_; })) {
+            lock.unlock();
+            ftp_.KeepAlive(folder_);
+            lock.lock();
+        }
+    }
+
     IFtp& ftp_;
     std::string folder_;
     std::string left_mark_;
     FtpStatus status_ = FtpStatus::Failed;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread alive_;
 };
 
 struct SyncRun {
@@ -272,7 +343,106 @@ struct SyncRun {
     }
 
     SyncResult Run();
+
+    // Uploads the data file, keeping the server's copy it replaces aside.
+    bool Send() {
+        return ftp.UploadKeepingPrevious(data_file, DataFileUploadPath(account_key),
+                                         DataFileUploadPath(account_key) + kPreviousSuffix) ==
+               FtpStatus::Ok;
+    }
+    // Reads the copy the last upload replaced and merges what it holds into the local file.
+    enum class Taken { Nothing, Merged, Failed };
+    Taken TakeInPrevious(SyncResult& result);
+    // While the lock is held: removes the temporary uploads of this account that broken uploads
+    // left on the server (each a whole copy of the data file, password and IBAN included).
+    void RemoveStaleUploads();
+
+    // A server's copy that is empty or the cut start of this account's data file (an upload
+    // broken off where the server writes in place) is damaged, not foreign: merged, it is
+    // repaired by the upload that follows. Only a copy that names another account, or holds
+    // anything a data file of this account does not begin with, is refused.
+    bool DamagedStart(const std::string& server_bytes) const;
 };
+
+void Report(SyncResult& result, const store::MergeReport& report) {
+    result.shared_references.insert(result.shared_references.end(),
+                                    report.shared_references.begin(),
+                                    report.shared_references.end());
+    result.renumbered.insert(result.renumbered.end(), report.renumbered.begin(),
+                             report.renumbered.end());
+}
+
+SyncRun::Taken SyncRun::TakeInPrevious(SyncResult& result) {
+    const std::string previous = data_file + ".previous";
+    std::error_code ec;
+    if (ftp.Download(DataFileDownloadPath(account_key) + kPreviousSuffix, previous) !=
+        FtpStatus::Ok) {
+        fs::remove(previous, ec);
+        return Taken::Nothing;
+    }
+    bool read_ok = false;
+    const std::string bytes = ReadBytes(previous, read_ok);
+    fs::remove(previous, ec);
+    // Read: the server keeps no second copy of the password and the IBAN.
+    ftp.Remove(DataFileUploadPath(account_key) + kPreviousSuffix);
+    if (!read_ok) return Taken::Nothing;
+    const store::Document copy = store::Document::Parse(bytes);
+    if (!IsAccountDataFile(copy, account_key)) return Taken::Nothing;
+
+    const auto lock = LockDataFile();
+    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
+    if (!local->Readable()) return Taken::Failed;
+    bool local_ok = false;
+    const std::string local_bytes = ReadBytes(data_file, local_ok);
+    if (!local_ok) return Taken::Failed;
+    store::MergeReport report;
+    const std::string merged =
+        MergeDataFiles(*local, copy, &report, store::ReadUnprinted(data_file));
+    if (merged == local_bytes) return Taken::Nothing;
+    KeepBackup(data_file, local_bytes);
+    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
+    store::NoteRenumbered(data_file, report.renumbered);
+    Report(result, report);
+    return Taken::Merged;
+}
+
+void SyncRun::RemoveStaleUploads() {
+    const std::string folder = "/web/ctrl/KB/";
+    std::vector<IFtp::RemoteFile> files;
+    if (ftp.List(folder, account_key, files) != FtpStatus::Ok) return;
+    // The server's clock, read from the newest of the files (the data file when this
+    // synchronisation uploaded it): the computers' clocks need not agree with the server's.
+    long long now = -1;
+    for (const IFtp::RemoteFile& f : files)
+        now = std::max(now, f.modified);
+    if (now < 0) return;
+    const std::string prefix = account_key + ".";
+    for (const IFtp::RemoteFile& f : files) {
+        const bool upload = f.name.size() > prefix.size() + 5 &&
+                            f.name.compare(0, prefix.size(), prefix) == 0 &&
+                            f.name.compare(f.name.size() - 5, 5, ".part") == 0;
+        const bool previous = f.name == account_key + kPreviousSuffix;
+        // A fresh one may be another computer's upload under way (one that ignores the lock).
+        if ((upload || previous) && f.modified >= 0 && now - f.modified > ftp.StaleSeconds())
+            ftp.Remove(folder + f.name);
+    }
+}
+
+bool SyncRun::DamagedStart(const std::string& server_bytes) const {
+    if (server_bytes.empty()) return true;
+    bool ok = false;
+    const std::string local_bytes = ReadBytes(data_file, ok);
+    if (!ok) return false;
+    if (local_bytes.compare(0, server_bytes.size(), server_bytes) == 0) return true;
+    // The start every data file of this account has, whatever this computer's file holds next.
+    const store::Document local = store::Document::Parse(local_bytes);
+    if (!IsAccountDataFile(local, account_key)) return false;
+    const std::string start =
+        "[" + store::EncodeText(store::kInfosSection) + "]\r\n" + store::EncodeText("mail") + "=" +
+        *local.Value(store::EncodeText(store::kInfosSection), store::EncodeText("mail")) + "\r\n";
+    return server_bytes.size() < start.size() &&
+           start.compare(0, server_bytes.size(), server_bytes) == 0;
+}
 
 SyncResult SyncRun::Run() {
     const std::string temp = data_file + ".part";
@@ -325,8 +495,7 @@ SyncResult SyncRun::Run() {
             if (!owe && !changed) return result;
             bool ok = false;
             std::string sending = ReadBytes(data_file, ok);
-            if (!ok || round == kUploadRounds ||
-                !UploadFile(ftp, data_file, DataFileUploadPath(account_key))) {
+            if (!ok || round == kUploadRounds || !Send()) {
                 result.uploaded = false;
                 return result;
             }
@@ -346,11 +515,25 @@ SyncResult SyncRun::Run() {
         const store::Document server = store::Document::ParseShared(server_shared);
         // What was just sent came back as it was sent: nothing came in between.
         if (sent && !sent->empty() && server_bytes == *sent) {
-            result.uploaded = true;
-            SetOwed(data_file, false);
-            break;
+            // The copy this upload replaced may hold what was written into it after it was read
+            // (the operator's marks): merged in, it goes up again.
+            const Taken taken = TakeInPrevious(result);
+            if (taken == Taken::Failed) return give_up(SyncOutcome::Failed);
+            if (taken == Taken::Nothing) {
+                result.uploaded = true;
+                SetOwed(data_file, false);
+                break;
+            }
+            bool ok = false;
+            std::string sending = ReadBytes(data_file, ok);
+            if (!ok || round == kUploadRounds || !Send()) {
+                result.uploaded = false;
+                break;
+            }
+            sent = std::make_shared<const std::string>(std::move(sending));
+            continue;
         }
-        if (!IsAccountDataFile(server, account_key)) {
+        if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
             std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                                  "account; it was ignored.\n");
             return give_up(SyncOutcome::Foreign);
@@ -381,27 +564,33 @@ SyncResult SyncRun::Run() {
                     local_read = std::make_shared<const std::string>(std::move(bytes));
                 }
                 const std::string& local_bytes = *local_read;
+                // Tickets recorded here and never printed take a new reference when the
+                // server's copy holds another ticket under their number.
+                const std::vector<store::TicketIdentity> unprinted =
+                    store::ReadUnprinted(data_file);
                 // Most often the merge changes nothing: its bytes are compared with the file's as
                 // they come, and made whole only to be written.
-                std::vector<std::string> references;
+                store::MergeReport first;
                 std::size_t same = 0;
                 bool differs = false;
-                MergeDataFiles(*local, server, &references, [&](std::string_view piece) {
+                MergeDataFiles(*local, server, &first, unprinted, [&](std::string_view piece) {
                     differs = local_bytes.compare(same, piece.size(), piece) != 0;
                     same += piece.size();
                     return !differs;
                 });
                 if (!differs && same == local_bytes.size()) {
-                    result.shared_references.insert(result.shared_references.end(),
-                                                    references.begin(), references.end());
+                    Report(result, first);
                     mine_doc = local;
                     unchanged = std::move(local_read);
                 } else {
-                    const std::string merged =
-                        MergeDataFiles(*local, server, &result.shared_references);
+                    store::MergeReport report;
+                    const std::string merged = MergeDataFiles(*local, server, &report, unprinted);
                     KeepBackup(data_file, local_bytes);
                     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true))
                         return give_up(SyncOutcome::Failed);
+                    // The note follows the file: a renumbered ticket is still unprinted.
+                    store::NoteRenumbered(data_file, report.renumbered);
+                    Report(result, report);
                 }
             }
             MakeChange();
@@ -430,8 +619,7 @@ SyncResult SyncRun::Run() {
             SetOwed(data_file, false);
             break;
         }
-        if (round == kUploadRounds ||
-            !UploadFile(ftp, data_file, DataFileUploadPath(account_key))) {
+        if (round == kUploadRounds || !Send()) {
             result.uploaded = false;
             break;
         }
@@ -439,6 +627,7 @@ SyncResult SyncRun::Run() {
         // The next round downloads the server's copy again: the check that the upload arrived
         // whole and that no other upload took its place.
     }
+    if (server_lock.Status() == FtpStatus::Ok && result.uploaded) RemoveStaleUploads();
     std::sort(result.shared_references.begin(), result.shared_references.end());
     result.shared_references.erase(
         std::unique(result.shared_references.begin(), result.shared_references.end()),
@@ -447,6 +636,10 @@ SyncResult SyncRun::Run() {
 }
 
 } // namespace
+
+void SetLockWaiting(IFtp::LockWaiting waiting) {
+    Waiting() = std::move(waiting);
+}
 
 std::string DataFileLockPath(const std::string& account_key) {
     return DataFileUploadPath(account_key) + ".lock";

@@ -2,6 +2,7 @@
 // FTP server, on top of the IFtp port.
 #pragma once
 
+#include "app/core/store/data_merge.h"
 #include "app/platform/ports.h"
 
 #include <cstdint>
@@ -60,6 +61,9 @@ struct SyncResult {
     // Printed references that the merge found on two different tickets (one printed while this
     // computer could not reach the server): the ticket that moved keeps its reference.
     std::vector<std::string> shared_references;
+    // Tickets recorded here and never printed whose number the server's copy holds another
+    // ticket under: each took the next free number and reference.
+    std::vector<store::RenumberedTicket> renumbered;
     // True when the local file now holds exactly the server's copy.
     bool local_is_server_copy() const {
         return outcome == SyncOutcome::Placed || outcome == SyncOutcome::Replaced;
@@ -103,6 +107,10 @@ bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string&
 // Held while the data file is read and rewritten: by a synchronisation running beside the windows
 // and by the windows' own saves, so that neither writes its version over the other's change.
 std::unique_lock<std::mutex> LockDataFile();
+
+// Asked by every synchronisation of the calling thread while another computer holds the
+// account's lock (see IFtp::LockAs): the windows show since when, and false stops waiting.
+void SetLockWaiting(IFtp::LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.
 bool UploadOwed(const std::string& data_file);

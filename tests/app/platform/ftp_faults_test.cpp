@@ -133,7 +133,7 @@ TEST_F(StandInSync, TwoComputersPrintingOneNumberKeepBothAndAMergeAgainChangesNo
 // and only then reads the server's copy.
 TEST_F(StandInSync, ASynchronisationWaitsForTheLockAnotherComputerHolds) {
     const fs::path lock = LockHeldWithATicketToSend();
-    const std::string waited = "CWD /web/ctrl/KB/000NZFAP.lock\n";
+    const std::string waited = "NLST /web/ctrl/KB/000NZFAP.lock\n";
     // The other computer gives the lock back once this one has found it held.
     std::thread other_computer([&] {
         for (int i = 0; i < 2000 && server->Log().find(waited) == std::string::npos; ++i)

@@ -13,6 +13,7 @@
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -236,6 +237,82 @@ TEST_F(TransfersToAWorkingServer, TicketsClickedInARowAreNumberedPrintedAndSentI
     EXPECT_EQ(harness_.notifier.references, (std::vector<std::string>{"000NZFAP-0", "000NZFAP-1"}));
     EXPECT_TRUE(harness_.prompts.prompts.empty());
     EXPECT_FALSE(web::UploadOwed(DataFile()));
+}
+
+// Another computer holds the account's lock: the dialog says so at once, with the time it took
+// the lock, and offers to stop waiting; stopped, the ticket is printed as without the server,
+// the upload stays owed, and the other computer's lock is left as it is.
+TEST_F(TransfersToAWorkingServer, WaitingForAnotherComputerSaysSinceWhenAndMayStop) {
+    const long long taken = 1797000000;
+    const std::filesystem::path lock =
+        harness_.dir.File("ftp/web/ctrl/KB/000NZFAP.lock/fedcba9876543210.1797000000.0");
+    std::filesystem::create_directories(lock);
+    frmMain window(*harness_.context);
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }));
+
+    Print(window, "VD 1");
+    const std::string since =
+        QDateTime::fromSecsSinceEpoch(taken).toString(QStringLiteral("hh:mm")).toStdString();
+    const std::string said = texts::LockHeldText(texts::kFrench, since);
+    QPushButton* stop = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible() || dialog->labelText().toStdString() != said)
+            return false;
+        stop = dialog->findChild<QPushButton*>();
+        return stop != nullptr && stop->isVisible();
+    }));
+    EXPECT_NE(said.find(since), std::string::npos);
+    EXPECT_EQ(stop->text().toStdString(), texts::StopWaitingCaption(texts::kFrench));
+    EXPECT_EQ(harness_.printers.pages_printed, 0);
+    stop->click();
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }));
+    const std::vector<store::IndemniteRecord> tickets = store::ReadIndemnites(DataFile());
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].NumIndemn, "000NZFAP-0");
+    EXPECT_EQ(harness_.printers.pages_printed, 1);
+    EXPECT_TRUE(web::UploadOwed(DataFile()));
+    ASSERT_EQ(harness_.prompts.prompts.size(), 1u);
+    EXPECT_TRUE(harness_.prompts.prompts[0].question);
+    EXPECT_TRUE(std::filesystem::exists(lock));
+}
+
+// The user went on without the server while the start-up's synchronisation still waits for it:
+// the first print, queued behind that synchronisation, shows its progress at once, before the
+// synchronisation ends, rather than nothing until then.
+TEST_F(TransfersToALongHungServer, AfterGoingOnWithoutTheServerAPrintShowsItsProgressAtOnce) {
+    store::State& state = harness_.context->state;
+    ASSERT_TRUE(store::SaveLanguage(state.IniPath, texts::kGerman));
+    ASSERT_TRUE(store::SaveRememberedMail(state.IniPath, "a@b.ch"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        if (auto* skip = dialog->findChild<QPushButton*>(); skip != nullptr) skip->click();
+    });
+    poll.start(20);
+    Application application(*harness_.context);
+    ASSERT_TRUE(application.Start());
+    poll.stop();
+    ASSERT_NE(application.MainWindow(), nullptr);
+    const std::string start_up = texts::StepText(texts::kGerman, texts::Step::Synchronise);
+    ASSERT_EQ(runner_.CurrentStep(), start_up);
+
+    Print(*application.MainWindow(), "VD 1");
+    std::string running_when_shown;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (dialog == nullptr || !dialog->isVisible()) return false;
+        running_when_shown = runner_.CurrentStep();
+        return true;
+    }));
+    EXPECT_EQ(running_when_shown, start_up);
+    // Three transfers, each waiting for the silent server's time-out, come first.
+    for (int wait = 0; wait < 4 && runner_.Busy(); ++wait)
+        ProcessEventsUntil([&] { return !runner_.Busy(); });
+    EXPECT_EQ(harness_.printers.pages_printed, 1);
 }
 
 } // namespace

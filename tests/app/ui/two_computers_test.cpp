@@ -2,8 +2,11 @@
 // every printed ticket reaches the server's copy once, and every printed payment reference names
 // one ticket, on paper (the QR code read back from the printed page) and in the server's copy.
 #include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
 #include "app/core/texts/transfer_texts.h"
+#include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
+#include "app/ui/application.h"
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
 #include "tests/support/ui_harness.h"
@@ -210,6 +213,67 @@ TEST_F(TwoComputers, AnOfflineTicketSharingAReferenceIsKeptAndNamed) {
     EXPECT_EQ(on_server.count(printed_["GE 1"]), 1u);
     EXPECT_NE(printed_["GE 1"], printed_["VD 1"]);
     EXPECT_FALSE(web::UploadOwed(second_.DataFile()));
+}
+
+// Computer A records a ticket and the program ends before the upload and before the page goes to
+// the printer; computer B prints that number meanwhile. At A's next start every reference on
+// paper names one ticket on the server, A's ticket is recorded under a reference nobody holds,
+// and the start-up tells A's user the plates, that nothing was printed, and the new reference.
+TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) {
+    // A's program, for the moments it ran: the record was made while the server could not be
+    // reached, and the program ended right after it.
+    UiHarness ended_harness(Server::Stopped);
+    ended_harness.SignedIn(texts::kEnglish);
+    const std::string a_file = ended_harness.context->state.DataFile;
+    fs::copy_file(second_.DataFile(), a_file);
+    const ticket::ClaimedTicket recorded = ticket::ClaimTicket(
+        ended_harness.context->state, *ended_harness.ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+    ASSERT_TRUE(recorded.saved.written);
+    ASSERT_FALSE(recorded.saved.uploaded);
+
+    first_.Click("VD 5");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
+    Collect(first_, "VD 5");
+    ASSERT_EQ(printed_["VD 5"], recorded.saved.reference);
+
+    // A starts again, on the same folder's files, and reaches the server.
+    UiHarness restarted(Server::Running, {}, first_harness_.ftp_server->Port());
+    restarted.SignedIn(texts::kEnglish);
+    const std::string restarted_file = restarted.context->state.DataFile;
+    for (const std::string suffix : {"", ".unprinted", ".unsynced"})
+        fs::copy_file(a_file + suffix, restarted_file + suffix);
+    ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
+    ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
+    TransferRunner runner;
+    restarted.context->transfers = &runner;
+    {
+        Application application(*restarted.context);
+        ASSERT_TRUE(application.Start());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }));
+    }
+
+    std::multimap<std::string, std::string> on_server;
+    for (const store::IndemniteRecord& r : store::ReadIndemnites(first_harness_.ServerFile(kKey)))
+        on_server.emplace(r.NumIndemn, r.nPlaques);
+    for (const auto& [plates, reference] : printed_) {
+        EXPECT_EQ(on_server.count(reference), 1u) << reference;
+        EXPECT_EQ(on_server.find(reference)->second, plates);
+    }
+    std::string moved_to;
+    for (const auto& [reference, plates] : on_server) {
+        EXPECT_EQ(on_server.count(reference), 1u) << reference;
+        if (plates == "FR 5") moved_to = reference;
+    }
+    ASSERT_FALSE(moved_to.empty());
+    EXPECT_NE(moved_to, recorded.saved.reference);
+    // The message, read as the user reads it: the plates, not printed, the reference now.
+    const std::vector<std::string> shown = restarted.prompts.Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("FR 5"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("never printed"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(moved_to), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("two tickets"), std::string::npos) << shown[0];
+    EXPECT_FALSE(web::UploadOwed(restarted_file));
 }
 
 } // namespace

@@ -411,11 +411,22 @@ TEST(DataSave, OneWriteOwnerOnlyThroughLinksAndNoLeftovers) {
     WriteFileBytes(real + ".part", "half");
     WriteFileBytes(real + ".unsynced.~tmpXy12ab", "1"); // the owed mark, cut off as it was written
     WriteFileBytes(dir.File("real/keep.txt"), "mine");
+    // The notes of unprinted tickets and of this computer's lock stay: they are what the next
+    // start needs to know. Their cut-off writes and a fetched replaced copy go.
+    WriteFileBytes(real + ".unprinted", "K-1\tVD 1\t11.12.2026\t09:05\n");
+    WriteFileBytes(real + ".locked", "0123456789abcdef");
+    WriteFileBytes(real + ".unprinted.~tmpQw12er", "K-1");
+    WriteFileBytes(real + ".locked.~tmpQw12er", "0123");
+    WriteFileBytes(real + ".previous", "[INFOS]");
     web::RemoveLeftovers(link);
     web::RemoveLeftovers(real);
     EXPECT_FALSE(fs::exists(real + ".~tmpAbC123"));
     EXPECT_FALSE(fs::exists(real + ".part"));
     EXPECT_FALSE(fs::exists(real + ".unsynced.~tmpXy12ab"));
+    for (const char* gone : {".unprinted.~tmpQw12er", ".locked.~tmpQw12er", ".previous"})
+        EXPECT_FALSE(fs::exists(real + gone)) << gone;
+    for (const char* kept : {".unprinted", ".locked"})
+        EXPECT_TRUE(fs::exists(real + kept)) << kept;
     EXPECT_TRUE(fs::exists(dir.File("real/keep.txt")));
     EXPECT_TRUE(fs::exists(real));
 }

@@ -1,0 +1,231 @@
+// The data file's synchronisation against the stand-in FTP server at its edges: what the operator
+// writes into the server's copy between this computer's download and its upload, and the
+// temporary uploads broken-off transfers leave on the server.
+#include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
+#include "app/core/web/data_transfers.h"
+#include "app/platform/curl_ftp.h"
+#include "tests/support/data_file_sample.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace kerbolt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FtpFaults;
+using testing_support::FtpServer;
+using testing_support::ReadFileBytes;
+using testing_support::SampleTicket;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
+
+KERBOLT_TEST_LABEL(net, "StandInEdges.*");
+class StandInEdges : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path root = dir.Path() / "server";
+    fs::path folder = root / "web/ctrl/KB";
+    std::string local = (dir.Path() / "data" / kKey).string();
+    std::string server_file = (folder / kKey).string();
+    std::optional<FtpServer> server;
+
+    void SetUp() override {
+        fs::create_directories(dir.Path() / "data");
+        server.emplace(root.string(), dir.File("ftp.log"), 120);
+        ASSERT_TRUE(store::WriteAccount(local, "a@b.ch", "secret1"));
+        ASSERT_TRUE(store::WritePlaces(local, {{"A1", "Rue du Lac 1", "0"}}));
+        ASSERT_TRUE(testing_support::WriteSampleTickets(local, 2));
+        ASSERT_TRUE(Sync(true).uploaded);
+    }
+    web::SyncResult Sync(bool upload, const std::string& path = {}, long stale_s = 0) {
+        ServerConfig config;
+        config.ftp_host = "127.0.0.1";
+        config.ftp_port = server->Port();
+        config.ftp_connect_timeout_s = 2;
+        config.ftp_response_timeout_s = 2;
+        config.ftp_transfer_timeout_s = 4;
+        config.ftp_stale_s = stale_s;
+        CurlFtp ftp(config);
+        return web::SyncDataFile(ftp, nullptr, path.empty() ? local : path, kKey, upload);
+    }
+    // The stand-in's log from `from` on, and how many times it shows `what` there.
+    static std::size_t Count(const std::string& log, const std::string& what, std::size_t from = 0,
+                             std::size_t to = std::string::npos) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(what, from); at < to && at != std::string::npos;
+             at = log.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    fs::path Lock() const { return folder / (std::string(kKey) + ".lock"); }
+};
+
+// The operator writes into the server's copy after this computer downloaded it and before its
+// upload replaces it: what was written is on the server afterwards, beside this computer's new
+// ticket, and on this computer too.
+TEST_F(StandInEdges, WhatTheOperatorWritesDuringASynchronisationStaysOnTheServer) {
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a payment", "INDEMNITE0", "datepaiement", "11.12.2026"},
+        {"a cancellation", "INDEMNITE1", "datepaiement", "ANNULE-11.12.2026"},
+        {"the mandate", "INFOS", "Mandat", "1"},
+    };
+    int plates = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The server's copy as the operator leaves it, written in at the next upload.
+        const std::string edited = dir.File("edited");
+        fs::copy_file(server_file, edited, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(store::WriteIni(c.section, c.key, c.value, edited));
+        FtpFaults faults;
+        faults.edit_before_store = 1;
+        faults.edit_source = edited;
+        server.reset();
+        server.emplace(root.string(), dir.File("ftp.log"), 120, faults);
+
+        const std::int32_t number = store::NextIndemniteNumber(local);
+        const std::string mine = "VS " + std::to_string(++plates);
+        ASSERT_TRUE(store::WriteIndemnite(local, number, SampleTicket(number, mine)));
+        const web::SyncResult r = Sync(true);
+        EXPECT_TRUE(r.uploaded);
+        EXPECT_NE(server->Log().find("EDITED"), std::string::npos);
+
+        EXPECT_EQ(store::ReadIni(c.section, c.key, server_file), c.value);
+        EXPECT_EQ(store::ReadIndemnite(server_file, number).nPlaques, mine);
+        EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
+        // The copy kept aside was read and is gone: no second copy of the password stays.
+        EXPECT_FALSE(fs::exists(folder / (std::string(kKey) + ".previous")));
+    }
+}
+
+// Temporary uploads of this account older than the stale time are removed by the next
+// synchronisation that holds the lock; a fresh one (another computer's upload under way) and
+// another account's stay.
+TEST_F(StandInEdges, StaleTemporaryUploadsAreRemovedAndFreshOnesKept) {
+    const auto now = fs::file_time_type::clock::now();
+    struct Left {
+        std::string name;
+        std::chrono::minutes age;
+        bool removed;
+    };
+    const Left left[] = {
+        {std::string(kKey) + ".0123456789abcdef0001.part", std::chrono::minutes(60), true},
+        {std::string(kKey) + ".fedcba98765432100002.part", std::chrono::minutes(2), true},
+        {std::string(kKey) + ".previous", std::chrono::minutes(60), true},
+        {std::string(kKey) + ".1111111111111111000a.part", std::chrono::minutes(0), false},
+        {"111AAAAA.0123456789abcdef0001.part", std::chrono::minutes(60), false},
+        {std::string(kKey) + "-notes.part", std::chrono::minutes(60), false},
+    };
+    for (const Left& l : left) {
+        WriteFileBytes((folder / l.name).string(), ReadFileBytes(server_file));
+        fs::last_write_time(folder / l.name, now - l.age);
+    }
+    const std::int32_t number = store::NextIndemniteNumber(local);
+    ASSERT_TRUE(store::WriteIndemnite(local, number, SampleTicket(number, "VS 1")));
+    ASSERT_TRUE(Sync(true).uploaded);
+    for (const Left& l : left)
+        EXPECT_EQ(fs::exists(folder / l.name), !l.removed) << l.name;
+    EXPECT_EQ(store::ReadIndemnite(server_file, number).nPlaques, "VS 1");
+}
+
+// A holder whose transfers last longer than the stale time keeps its lock: it shows it is alive,
+// and the other computer waits for it to give the lock back before taking its own.
+TEST_F(StandInEdges, AHolderSlowedPastTheStaleTimeKeepsItsLock) {
+    FtpFaults slowed;
+    slowed.slow_ms = 1500; // before each download and upload: together they outlast the stale time
+    server.reset();
+    server.emplace(root.string(), dir.File("ftp.log"), 120, slowed);
+    const std::size_t from = server->Log().size();
+    const std::string other = dir.File("other/" + std::string(kKey));
+    fs::create_directories(dir.File("other"));
+    fs::copy_file(local, other);
+    ASSERT_TRUE(store::WriteIndemnite(local, 2, SampleTicket(2, "VS 1")));
+    const std::string marker = "MKD /web/ctrl/KB/000NZFAP.lock/";
+    std::thread holder([&] { EXPECT_TRUE(Sync(true, local, 2).uploaded); });
+    for (int i = 0; i < 1000 && Count(server->Log(), marker, from) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(store::WriteIndemnite(other, 2, SampleTicket(2, "GE 1")));
+    const web::SyncResult waiter = Sync(true, other, 2);
+    holder.join();
+    EXPECT_TRUE(waiter.uploaded);
+
+    const std::string log = server->Log();
+    const std::size_t first = log.find(marker, from);
+    const std::size_t second = log.find(marker, first + 1);
+    const std::size_t given_back = log.find("RMD /web/ctrl/KB/000NZFAP.lock\n", first);
+    ASSERT_NE(second, std::string::npos) << log;
+    const std::string holder_marker =
+        marker + log.substr(first + marker.size(),
+                            log.find('.', first + marker.size()) - (first + marker.size()));
+    // The holder showed it was alive, nobody but the holder removed its marker, and the waiter
+    // took the lock only once it was given back.
+    EXPECT_GE(Count(log, "RNFR /web/ctrl/KB/000NZFAP.lock/", first, given_back), 1u) << log;
+    EXPECT_EQ(Count(log, "RMD " + holder_marker.substr(4), from), 1u) << log;
+    EXPECT_GT(second, given_back) << log;
+    // Each ticket once, under a number of its own.
+    std::set<std::string> plates;
+    for (const store::IndemniteRecord& r : store::ReadIndemnites(server_file))
+        EXPECT_TRUE(plates.insert(r.nPlaques).second) << r.nPlaques;
+    EXPECT_EQ(plates.count("VS 1") + plates.count("GE 1"), 2u);
+}
+
+// The holder ended while holding the lock: another computer waits on one connection, asking
+// less and less often, and breaks the lock once it has not changed for the stale time. The
+// computer that held it takes it back at once at its next start: it knows its own lock.
+TEST_F(StandInEdges, AnAbandonedLockIsBrokenAfterTheStaleTimeAndItsOwnerTakesItBackAtOnce) {
+    struct Case {
+        const char* name;
+        bool own;
+    };
+    for (const Case c : {Case{"another computer's", false}, Case{"this computer's", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string owner = "0123456789abcdef";
+        fs::create_directories(Lock() / (owner + ".1797000000.4"));
+        if (c.own) WriteFileBytes(local + ".locked", owner);
+        ASSERT_TRUE(store::WriteIndemnite(local, store::NextIndemniteNumber(local),
+                                          SampleTicket(9, c.own ? "VS 2" : "VS 3")));
+        const std::size_t from = server->Log().size();
+        const long stale_s = c.own ? 60 : 3;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Sync(false, local, stale_s).uploaded);
+        const auto took = std::chrono::steady_clock::now() - started;
+        const std::string log = server->Log();
+        EXPECT_FALSE(fs::exists(Lock()));
+        EXPECT_FALSE(fs::exists(local + ".locked"));
+        if (c.own) {
+            // Taken back without waiting for it to count as abandoned.
+            EXPECT_LT(took, std::chrono::seconds(stale_s));
+            EXPECT_EQ(Count(log, "NLST /web/ctrl/KB/000NZFAP.lock", from), 1u) << log.substr(from);
+            continue;
+        }
+        EXPECT_GE(took, std::chrono::seconds(stale_s));
+        const std::size_t broken = log.find("RMD /web/ctrl/KB/000NZFAP.lock/" + owner, from);
+        ASSERT_NE(broken, std::string::npos) << log.substr(from);
+        // A sign-in or two for the whole wait (a refused lock ends the first connection), and a
+        // few looks at the lock, not a new sign-in every 200 ms.
+        EXPECT_LE(Count(log, "USER ", from, broken), 2u) << log.substr(from);
+        EXPECT_LE(Count(log, "NLST /web/ctrl/KB/000NZFAP.lock", from, broken), 8u)
+            << log.substr(from);
+    }
+}
+
+} // namespace
+} // namespace kerbolt
