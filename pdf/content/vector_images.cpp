@@ -150,12 +150,12 @@ void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float
     WriterState& s = m.writer;
     const std::string name(file_name);
     Converting(s, name, [&] {
-        const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
         std::array<std::string, 256> components;
         for (std::size_t i = 0; i < components.size(); ++i) {
             components[i] = ColorComponentText(m, static_cast<std::uint8_t>(i));
         }
-        const WmfDrawing drawing = ConvertWmf(bytes, components);
+        // The file's bytes go as soon as they are converted.
+        WmfDrawing drawing = ConvertWmf(ReadDrawingFile(name), components);
         if (drawing.error == kErrFileNotFound) RaiseError(drawing.error, kOperation);
         const std::string skipped =
             SkippedText(drawing.skipped_records, "record", "records", "", drawing.skipped_kinds);
@@ -165,24 +165,39 @@ void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float
             RefuseDrawing(skipped);
         }
 
-        std::string content = drawing.content;
         int transform_error = 0;
+        std::string transform;
         if (drawing.has_window) {
             // The window origin lands on x, y and the extent on the drawn size. Both axes point
             // downwards already, so there is no flip.
             try {
-                const std::string transform =
+                transform =
                     "\r" +
                     PlacementMatrix(s, drawing.extent_x, drawing.extent_y, x, y, width, height) +
                     "\r1 0 0 1 " + FormatReal(s, static_cast<float>(-drawing.origin_x)) + " " +
                     FormatReal(s, static_cast<float>(-drawing.origin_y)) + " cm";
-                content.insert(drawing.transform_at, transform);
             } catch (const PdfError& error) {
                 // Without a usable window the drawing stays in the file's own units.
                 transform_error = error.Number();
             }
         }
-        WriteContent(s, "q" + content + "\rQ");
+        // The converted lines go into the content as they are, the transform between them,
+        // instead of through copies that a drawing of many megabytes would hold at once.
+        if (std::string* target = ContentBuffer(s)) {
+            const std::string& content = drawing.content;
+            const std::size_t at = transform.empty() ? 0 : drawing.transform_at;
+            const std::size_t mark = target->size();
+            try {
+                *target += "\rq";
+                target->append(content, 0, at);
+                *target += transform;
+                target->append(content, at);
+                *target += "\rQ";
+            } catch (...) {
+                target->resize(mark);
+                throw;
+            }
+        }
         // Of two failures the later one is kept, as the walk met them.
         if (drawing.error != 0 && (transform_error == 0 || drawing.error_after_start)) {
             RecordFailure(s, drawing.error, name);

@@ -1,6 +1,7 @@
 // Windows metafile records to content lines.
 #include "pdf/content/wmf_converter.h"
 
+#include <charconv>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -136,14 +137,16 @@ public:
             function == kPolyPolygon) {
             Start();
         }
-        std::string lines;
+        // The record's lines go straight into the content; a record that reads past its own
+        // bytes takes them back out. A string of its own per record cost an allocation each.
+        std::string& lines = drawing_.content;
+        const std::size_t mark = lines.size();
         try {
             Handle(function, params, lines);
         } catch (const OutsideRecord&) {
+            lines.resize(mark);
             Fail(kErrSubscript);
-            return true;
         }
-        drawing_.content += lines;
         return true;
     }
 
@@ -338,11 +341,13 @@ private:
                            std::string& lines) {
         for (std::uint32_t i = count; i-- > 0;) {
             const std::uint64_t p = at + 4ull * i;
-            lines += '\r';
-            lines += std::to_string(params.Signed(p));
-            lines += ' ';
-            lines += std::to_string(params.Signed(p + 2));
-            lines += i + 1 == count ? " m" : " l";
+            char text[16] = {'\r'};
+            char* end = std::to_chars(text + 1, text + sizeof text, params.Signed(p)).ptr;
+            *end++ = ' ';
+            end = std::to_chars(end, text + sizeof text, params.Signed(p + 2)).ptr;
+            *end++ = ' ';
+            *end++ = i + 1 == count ? 'm' : 'l';
+            lines.append(text, static_cast<std::size_t>(end - text));
         }
     }
 
