@@ -51,8 +51,8 @@ std::string Words(std::initializer_list<int> values) {
 // The metafile of the given number of drawing records, written once per size.
 std::string MakeWmf(int records) {
     std::string body;
-    Record(body, 0x020B, Words({0, 0}));       // window origin
-    Record(body, 0x020C, Words({4000, 4000})); // window extent
+    Record(body, 0x020B, Words({0, 0}));                                         // window origin
+    Record(body, 0x020C, Words({4000, 4000}));                                   // window extent
     Record(body, 0x02FA, Words({0, 3, 0}) + std::string("\x20\x40\x80\x00", 4)); // pen
     Record(body, 0x012D, Words({0}));
     Record(body, 0x02FC, Words({0}) + std::string("\xC0\xD0\xE0\x00", 4) + Words({0})); // brush
@@ -105,7 +105,8 @@ void WithLibwmf(benchmark::State& state) {
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("wmf2svg", "wmf2svg", "-o", svg.c_str(), wmf.c_str(), static_cast<char*>(nullptr));
+            execlp("wmf2svg", "wmf2svg", "-o", svg.c_str(), wmf.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -132,7 +133,8 @@ const bool kRegistered = [] {
         const char* name;
         void (*function)(benchmark::State&);
     };
-    for (const Run run : {Run{"pagora/wmf_records", WithPagora}, Run{"libwmf/wmf_records", WithLibwmf}}) {
+    for (const Run run :
+         {Run{"pagora/wmf_records", WithPagora}, Run{"libwmf/wmf_records", WithLibwmf}}) {
         benchmark::RegisterBenchmark(run.name, run.function)
             ->RangeMultiplier(10)
             ->Range(1000, 100000)

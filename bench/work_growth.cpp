@@ -112,6 +112,7 @@ bool TextLinesWithPagora(const std::string& path, int count) {
     pagora::Pagora pdf;
     pdf.BeginDoc(path);
     pdf.BeginPage();
+    pdf.SetFont("Helvetica", 12);
     for (int i = 0; i < count; ++i)
         pdf.DrawText(10, static_cast<float>(10 + i % 200), kLine);
     pdf.EndPage();
@@ -185,6 +186,7 @@ bool CircularWithPagora(const std::string& path, int count) {
     pagora::Pagora pdf;
     pdf.BeginDoc(path);
     pdf.BeginPage();
+    pdf.SetFont("Helvetica", 12);
     pdf.DrawTextCircular(300, 400, 200, text, 0, 1);
     pdf.EndPage();
     pdf.EndDoc();

@@ -8,9 +8,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace pagora::detail {
 namespace {
@@ -100,6 +110,31 @@ private:
     std::int64_t length_ = 0;
 };
 
+// A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed. The
+// C library's tmpfile() ignores that folder, and on Windows writes to the root of the drive,
+// where a user may not create files.
+std::FILE* OpenTemporaryFile() {
+    std::error_code error;
+    const std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error) return nullptr;
+#ifdef _WIN32
+    // The system makes the name and the empty file; "D" deletes it when it is closed.
+    char name[MAX_PATH + 1];
+    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) return nullptr;
+    std::FILE* file = std::fopen(name, "w+bD");
+    if (file == nullptr) std::remove(name);
+    return file;
+#else
+    std::string name = folder + "/pagora-XXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return nullptr;
+    unlink(name.c_str());
+    std::FILE* file = fdopen(descriptor, "w+b");
+    if (file == nullptr) close(descriptor);
+    return file;
+#endif
+}
+
 } // namespace
 
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
@@ -122,7 +157,7 @@ EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, Str
                        std::string_view operation) {
     EncodedFile encoded;
     errno = 0;
-    encoded.temporary.reset(std::tmpfile());
+    encoded.temporary.reset(OpenTemporaryFile());
     if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
     Rc4Stream cipher;
     if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));

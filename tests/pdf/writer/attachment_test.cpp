@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -146,6 +148,41 @@ TEST_F(AttachmentTest, FailuresAreRecordedAndWriteNothing) {
     EXPECT_EQ(Bytes().substr(0, 8), "%PDF-1.3");
     ExpectValidPdf();
 }
+
+#ifndef _WIN32
+// The file is coded through a file in the system's temporary folder, which it leaves empty; a
+// temporary folder that does not exist fails the attachment, recorded, with nothing written.
+KERBOLT_LINUX_ONLY("AttachmentTest.CodingGoesThroughTheTemporaryFolderAndLeavesItEmpty");
+TEST_F(AttachmentTest, CodingGoesThroughTheTemporaryFolderAndLeavesItEmpty) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    const std::filesystem::path folder = dir_.Path() / "coding";
+    std::filesystem::create_directory(folder);
+    pdf_.SetCompression(0, 0, 2);
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    setenv("TMPDIR", folder.c_str(), 1);
+    EXPECT_TRUE(pdf_.AddAttach(zeta_));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const int objects = Writer().last_object_number;
+    setenv("TMPDIR", (folder / "missing").c_str(), 1);
+    EXPECT_FALSE(pdf_.AddAttach(alpha_));
+    EXPECT_NE(pdf_.ErrNumber(), 0);
+    EXPECT_EQ(pdf_.ErrSource(), "Pagora.AddAttach");
+    EXPECT_EQ(Writer().last_object_number, objects);
+    if (saved != nullptr) {
+        setenv("TMPDIR", saved_value.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    const std::string bytes = Bytes();
+    EXPECT_NE(bytes.find("/Type /EmbeddedFile"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Type /EmbeddedFile", bytes.find("/Type /EmbeddedFile") + 1),
+              std::string::npos);
+}
+#endif
 
 TEST_F(AttachmentTest, NoOpenDocumentIsRecorded) {
     EXPECT_FALSE(pdf_.AddAttach(alpha_));

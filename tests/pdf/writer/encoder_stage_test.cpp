@@ -40,10 +40,14 @@ Bytes Mixed(std::size_t size, unsigned seed) {
         const std::size_t length = 1 + random() % 400;
         const auto b = static_cast<std::uint8_t>(random());
         for (std::size_t i = 0; i < length && bytes.size() < size; ++i) {
-            if (kind == 0) bytes.push_back(b);
-            else if (kind == 1) bytes.push_back(0);
-            else if (kind == 2) bytes.push_back(static_cast<std::uint8_t>(random()));
-            else bytes.push_back(static_cast<std::uint8_t>("endstream\r\n"[i % 11]));
+            if (kind == 0)
+                bytes.push_back(b);
+            else if (kind == 1)
+                bytes.push_back(0);
+            else if (kind == 2)
+                bytes.push_back(static_cast<std::uint8_t>(random()));
+            else
+                bytes.push_back(static_cast<std::uint8_t>("endstream\r\n"[i % 11]));
         }
     }
     return bytes;
@@ -79,8 +83,8 @@ TEST(EncoderStage, AnyCutGivesTheWholeInputsBytes) {
     const StreamEncoder encoders[] = {StreamEncoder::kRunLength, StreamEncoder::kFlate,
                                       StreamEncoder::kLzw, StreamEncoder::kAscii85,
                                       StreamEncoder::kAsciiHex};
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5},
-                                   std::size_t{131}, std::size_t{70000}, std::size_t{300000}}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{131},
+                                   std::size_t{70000}, std::size_t{300000}}) {
         const Bytes input = Mixed(size, static_cast<unsigned>(size));
         for (const StreamEncoder encoder : encoders) {
             const Bytes whole = Whole(encoder, 3, input);
