@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -127,8 +128,10 @@ struct WmfObject {
 
 class Walker {
 public:
-    Walker(WmfDrawing& drawing, const std::array<std::string, 256>& component_text)
-        : drawing_(drawing), components_(component_text) {}
+    Walker(WmfDrawing& drawing, std::string& content,
+           const std::array<std::string, 256>& component_text)
+        : drawing_(drawing), content_(content), start_(content.size()),
+          components_(component_text) {}
 
     // Handles one record; false ends the walk.
     bool Record(std::uint16_t function, const Params& params) {
@@ -139,7 +142,7 @@ public:
         }
         // The record's lines go straight into the content; a record that reads past its own
         // bytes takes them back out. A string of its own per record cost an allocation each.
-        std::string& lines = drawing_.content;
+        std::string& lines = content_;
         const std::size_t mark = lines.size();
         try {
             Handle(function, params, lines);
@@ -162,7 +165,7 @@ private:
         started_ = true;
         if (origin_seen_ && extent_seen_) {
             drawing_.has_window = true;
-            drawing_.transform_at = drawing_.content.size();
+            drawing_.transform_at = content_.size() - start_;
         }
     }
 
@@ -367,6 +370,8 @@ private:
     }
 
     WmfDrawing& drawing_;
+    std::string& content_;
+    std::size_t start_; // where this drawing's lines begin in content_
     const std::array<std::string, 256>& components_;
     std::vector<WmfObject> objects_;
     std::set<std::size_t> freed_;
@@ -387,12 +392,20 @@ std::uint32_t Read32(std::span<const std::uint8_t> data, std::uint64_t at) {
 
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
                       const std::array<std::string, 256>& component_text) {
+    std::string content;
+    WmfDrawing drawing = ConvertWmf(data, component_text, content);
+    drawing.content = std::move(content);
+    return drawing;
+}
+
+WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
+                      const std::array<std::string, 256>& component_text, std::string& content) {
     WmfDrawing drawing;
     if (data.size() < 2) {
         drawing.error = kErrFileNotFound;
         return drawing;
     }
-    Walker walker(drawing, component_text);
+    Walker walker(drawing, content, component_text);
     const bool placeable = data.size() >= 4 && Read32(data, 0) == 0x9AC6CDD7u;
     std::uint64_t p = placeable ? 40 : 18;
     if (p > data.size()) walker.Fail(kErrSubscript);
