@@ -96,9 +96,8 @@ void Pagora::EndPage() try {
 
     if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, true);
     s.in_page = false;
-    // The page's content is the stream's data as it stands, the placement in front of it, and
-    // is held once on its way to the file, not copied beside itself.
-    s.page_content.insert(0, data);
+    // The page's content is held once on its way to the file, not copied beside itself.
+    const std::string head = std::move(data);
     data = std::move(s.page_content);
     s.page_content.clear();
 
@@ -118,7 +117,7 @@ void Pagora::EndPage() try {
     detail::PageRecord& page = s.pages.back();
     page.object_number = content - 1;
     detail::WriteFileLine(s, "<<");
-    detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
+    detail::WriteContentStream(s, head, data);
     detail::EndIndirectObject(s);
 
     std::string dictionary = "/Parent 1 0 R \r";

@@ -137,6 +137,22 @@ std::FILE* OpenTemporaryFile() {
 
 } // namespace
 
+void WriteContentStream(WriterState& s, std::string_view head, std::string& data) {
+    std::string list;
+    const bool plain = FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty();
+    if (!plain || s.encrypted) {
+        data.insert(0, head);
+        WriteStream(s, data, 0, "", 0, StreamKind::kContent);
+        return;
+    }
+    WriteStreamHead(s, list, 0, static_cast<std::int64_t>(head.size() + data.size()));
+    if (!head.empty() || !data.empty()) {
+        WriteFileBytes(s, head);
+        WriteFileLine(s, data);
+    }
+    WriteFileLine(s, "endstream");
+}
+
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind) {
     const KindSettings settings = SettingsOf(s, kind);

@@ -133,6 +133,10 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
+// WriteStream of a content stream whose data is head followed by data, as the current object.
+// Unfiltered and plain, the two go to the file as they stand: a page of many megabytes is not
+// copied to put its few bytes of placement in front of it.
+void WriteContentStream(WriterState& s, std::string_view head, std::string& data);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
 
