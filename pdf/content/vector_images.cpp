@@ -173,13 +173,17 @@ void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float
         }
         // The drawing is converted straight into the content, between its "q" and "Q", not
         // through copies that a drawing of many megabytes would hold at once; a drawing refused
-        // takes its lines back out. The file's bytes go as soon as they are converted.
+        // takes its lines back out.
         std::string scratch;
         std::string* const target = ContentBuffer(s) != nullptr ? ContentBuffer(s) : &scratch;
         const std::size_t mark = target->size();
         try {
+            const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
+            // Room for the lines at once (a record's points take two to three times their bytes
+            // as text): growing by doubling would hold the old and the new room together.
+            target->reserve(mark + 3 * bytes.size() + 64);
             *target += "\rq";
-            const WmfDrawing drawing = ConvertWmf(ReadDrawingFile(name), components, *target);
+            const WmfDrawing drawing = ConvertWmf(bytes, components, *target);
             if (drawing.error == kErrFileNotFound) RaiseError(drawing.error, kOperation);
             const std::string skipped = SkippedText(drawing.skipped_records, "record", "records",
                                                     "", drawing.skipped_kinds);
