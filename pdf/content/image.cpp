@@ -6,7 +6,10 @@
 #include "pdf/writer/writer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -47,6 +50,37 @@ std::string FileKey(std::string_view name) {
 #endif
 }
 
+// The lookup key of a record: whether it is an alias, its frame and its name.
+std::string LookupKey(bool alias, std::int16_t frame, std::string_view name) {
+    std::string key;
+    key.reserve(name.size() + 3);
+    key += alias ? 'A' : 'F';
+    const auto bits = static_cast<std::uint16_t>(frame);
+    key += static_cast<char>(bits >> 8);
+    key += static_cast<char>(bits & 0xFF);
+    key += name;
+    return key;
+}
+
+// The first record that an alias key or a file key names with the frame; images.size() when
+// none does.
+std::size_t FindImage(Pagora::Members& m, const std::string& key, const std::string& file_key,
+                      std::int16_t frame) {
+    ImageState& state = m.content.images;
+    for (; state.indexed < state.images.size(); ++state.indexed) {
+        const ImageRecord& record = state.images[state.indexed];
+        state.first_of_key.try_emplace(LookupKey(record.alias, record.frame, record.name),
+                                       state.indexed);
+    }
+    std::size_t index = state.images.size();
+    for (const auto& [alias, name] : {std::pair<bool, const std::string&>{true, key},
+                                      std::pair<bool, const std::string&>{false, file_key}}) {
+        const auto found = state.first_of_key.find(LookupKey(alias, frame, name));
+        if (found != state.first_of_key.end() && found->second < index) index = found->second;
+    }
+    return index;
+}
+
 ImageRecord& Record(Pagora::Members& m, std::size_t index) {
     return m.content.images.images[index];
 }
@@ -79,13 +113,8 @@ void Pagora::DrawImage(std::string_view FileName, float DestX, float DestY, floa
         return;
     }
     const std::string file_key = detail::FileKey(FileName);
-    const std::vector<detail::ImageRecord>& images = m_->content.images.images;
-    std::size_t index = 0;
-    while (index < images.size() &&
-           !(images[index].name == (images[index].alias ? key : file_key) &&
-             images[index].frame == FrameNumber))
-        ++index;
-    if (index == images.size()) {
+    std::size_t index = detail::FindImage(*m_, key, file_key, FrameNumber);
+    if (index == m_->content.images.images.size()) {
         index = detail::AddImageRecord(*m_);
         detail::ImageRecord& record = detail::Record(*m_, index);
         record.name = file_key;

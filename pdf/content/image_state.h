@@ -1,8 +1,10 @@
 // State of the image registry: one record per image read or given, in the order registered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pagora::detail {
@@ -31,6 +33,11 @@ struct ImageRecord {
 
 struct ImageState {
     std::vector<ImageRecord> images;
+    // The first record of each key (alias or file, frame, name), so that placing one of tens of
+    // thousands of images does not compare it with every one before it. Records are indexed
+    // before each lookup, once the operation that made them has given them their final key.
+    std::unordered_map<std::string, std::size_t> first_of_key;
+    std::size_t indexed = 0; // the records first_of_key covers
 };
 
 } // namespace pagora::detail

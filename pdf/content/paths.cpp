@@ -216,25 +216,38 @@ void DrawPolylineValues(Pagora::Members& m, const std::vector<double>& values, i
     if (values.empty() || values.size() % 2 != 0) RaiseError(9, "DrawPolyline");
     const float scale = m.writer.scale_factor;
     const float height = m.writer.page_height;
-    std::string block;
+    // The path goes straight into the content, not through a copy of its own: a path of a
+    // million points would otherwise be held twice. A point that cannot be written takes the
+    // whole path back out.
+    std::string scratch;
+    std::string* const content = ContentBuffer(m.writer);
+    std::string& block = content != nullptr ? *content : scratch;
+    const std::size_t mark = block.size();
     float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-    for (size_t i = 0; i < values.size(); i += 2) {
-        const auto x = static_cast<float>(values[i] * scale);
-        const auto y = static_cast<float>(values[i + 1] * scale);
-        block +=
-            FormatReal(m.writer, x) + " " + FormatReal(m.writer, y) + (i == 0 ? " m\r" : " l\r");
-        const float page_y = height - y;
-        if (i == 0) {
-            min_x = max_x = x;
-            min_y = max_y = page_y;
-        } else {
-            min_x = std::min(min_x, x);
-            max_x = std::max(max_x, x);
-            min_y = std::min(min_y, page_y);
-            max_y = std::max(max_y, page_y);
+    try {
+        block += '\r';
+        for (size_t i = 0; i < values.size(); i += 2) {
+            const auto x = static_cast<float>(values[i] * scale);
+            const auto y = static_cast<float>(values[i + 1] * scale);
+            AppendReal(block, m.writer, x);
+            block += ' ';
+            AppendReal(block, m.writer, y);
+            block += i == 0 ? " m\r" : " l\r";
+            const float page_y = height - y;
+            if (i == 0) {
+                min_x = max_x = x;
+                min_y = max_y = page_y;
+            } else {
+                min_x = std::min(min_x, x);
+                max_x = std::max(max_x, x);
+                min_y = std::min(min_y, page_y);
+                max_y = std::max(max_y, page_y);
+            }
         }
+    } catch (...) {
+        block.resize(mark);
+        throw;
     }
-    WriteContent(m.writer, block);
     WritePaintOperator(m, options);
     SetLastBounds(m, min_x, min_y, max_x, max_y);
     const size_t at = (options & kClosePath) != 0 ? 0 : values.size() - 2;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pagora {
 
@@ -53,6 +54,16 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
         s.form_objects.pop_back(); // no object that painting by name could not find
         throw;
     }
+    if (Options != 0) {
+        try {
+            s.auto_objects.push_back(s.form_objects.size() - 1);
+        } catch (...) {
+            const auto entry = s.form_object_index.find(Alias);
+            if (entry->second == s.form_objects.size() - 1) s.form_object_index.erase(entry);
+            s.form_objects.pop_back();
+            throw;
+        }
+    }
     s.object_annots.clear();
     s.in_object = true;
     s.tiling_innermost = false;
@@ -89,10 +100,12 @@ void Pagora::EndObject() try {
     record.annots = std::move(s.object_annots);
     s.object_annots.clear();
     // Pages that painted the object before it existed, the open one included.
-    for (detail::PageRecord& page : s.pages) {
-        if (page.has_placeholders && ResolvePlaceholders(page.annots, record.alias, record.annots))
+    std::erase_if(s.placeholder_pages, [&](std::size_t index) {
+        detail::PageRecord& page = s.pages[index];
+        if (ResolvePlaceholders(page.annots, record.alias, record.annots))
             page.has_placeholders = page.annots.find("##") != std::string::npos;
-    }
+        return !page.has_placeholders;
+    });
     ResolvePlaceholders(s.page_annots, record.alias, record.annots);
 } catch (...) {
     detail::RethrowFailure("EndObject");
@@ -151,7 +164,8 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
     // Placing while an object is recorded would paint objects into it, possibly into itself.
     if (s.in_object) return;
     const int p = s.current_page;
-    for (const FormObjectRecord& record : s.form_objects) {
+    for (const std::size_t index : s.auto_objects) {
+        const FormObjectRecord& record = s.form_objects[index];
         const int o = record.options;
         if (o == 0 || ((o & 16) != 0) != at_end) continue;
         const bool placed =

@@ -145,51 +145,75 @@ void DrawEpsImage(Pagora::Members& m, std::string_view file_name, float x, float
     });
 }
 
+namespace {
+
+// Of two failures the later one is kept, as the walk met them; a drawing without either names
+// what it left out.
+void ReportWmf(WriterState& s, const std::string& name, const WmfDrawing& drawing,
+               int transform_error, const std::string& skipped) {
+    if (drawing.error != 0 && (transform_error == 0 || drawing.error_after_start)) {
+        RecordFailure(s, drawing.error, name);
+    } else if (transform_error != 0) {
+        RecordFailure(s, transform_error, name);
+    } else if (!skipped.empty()) {
+        RecordPartialDrawing(s, name, skipped);
+    }
+}
+
+} // namespace
+
 void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float y, float width,
                   float height) {
     WriterState& s = m.writer;
     const std::string name(file_name);
     Converting(s, name, [&] {
-        const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
         std::array<std::string, 256> components;
         for (std::size_t i = 0; i < components.size(); ++i) {
             components[i] = ColorComponentText(m, static_cast<std::uint8_t>(i));
         }
-        const WmfDrawing drawing = ConvertWmf(bytes, components);
-        if (drawing.error == kErrFileNotFound) RaiseError(drawing.error, kOperation);
-        const std::string skipped =
-            SkippedText(drawing.skipped_records, "record", "records", "", drawing.skipped_kinds);
-        if (!drawing.painted) {
-            // A damaged file keeps the error the walk met.
-            if (drawing.error != 0) RaiseError(drawing.error, kOperation);
-            RefuseDrawing(skipped);
-        }
-
-        std::string content = drawing.content;
-        int transform_error = 0;
-        if (drawing.has_window) {
-            // The window origin lands on x, y and the extent on the drawn size. Both axes point
-            // downwards already, so there is no flip.
-            try {
-                const std::string transform =
-                    "\r" +
-                    PlacementMatrix(s, drawing.extent_x, drawing.extent_y, x, y, width, height) +
-                    "\r1 0 0 1 " + FormatReal(s, static_cast<float>(-drawing.origin_x)) + " " +
-                    FormatReal(s, static_cast<float>(-drawing.origin_y)) + " cm";
-                content.insert(drawing.transform_at, transform);
-            } catch (const PdfError& error) {
-                // Without a usable window the drawing stays in the file's own units.
-                transform_error = error.Number();
+        // The drawing is converted straight into the content, between its "q" and "Q", not
+        // through copies that a drawing of many megabytes would hold at once; a drawing refused
+        // takes its lines back out.
+        std::string scratch;
+        std::string* const target = ContentBuffer(s) != nullptr ? ContentBuffer(s) : &scratch;
+        const std::size_t mark = target->size();
+        try {
+            const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
+            // Room for the lines at once (a record's points take two to three times their bytes
+            // as text): growing by doubling would hold the old and the new room together.
+            target->reserve(mark + 3 * bytes.size() + 64);
+            *target += "\rq";
+            const WmfDrawing drawing = ConvertWmf(bytes, components, *target);
+            if (drawing.error == kErrFileNotFound) RaiseError(drawing.error, kOperation);
+            const std::string skipped = SkippedText(drawing.skipped_records, "record", "records",
+                                                    "", drawing.skipped_kinds);
+            if (!drawing.painted) {
+                // A damaged file keeps the error the walk met.
+                if (drawing.error != 0) RaiseError(drawing.error, kOperation);
+                RefuseDrawing(skipped);
             }
-        }
-        WriteContent(s, "q" + content + "\rQ");
-        // Of two failures the later one is kept, as the walk met them.
-        if (drawing.error != 0 && (transform_error == 0 || drawing.error_after_start)) {
-            RecordFailure(s, drawing.error, name);
-        } else if (transform_error != 0) {
-            RecordFailure(s, transform_error, name);
-        } else if (!skipped.empty()) {
-            RecordPartialDrawing(s, name, skipped);
+            int transform_error = 0;
+            if (drawing.has_window) {
+                // The window origin lands on x, y and the extent on the drawn size. Both axes
+                // point downwards already, so there is no flip.
+                try {
+                    const std::string transform =
+                        "\r" +
+                        PlacementMatrix(s, drawing.extent_x, drawing.extent_y, x, y, width,
+                                        height) +
+                        "\r1 0 0 1 " + FormatReal(s, static_cast<float>(-drawing.origin_x)) + " " +
+                        FormatReal(s, static_cast<float>(-drawing.origin_y)) + " cm";
+                    target->insert(mark + 2 + drawing.transform_at, transform);
+                } catch (const PdfError& error) {
+                    // Without a usable window the drawing stays in the file's own units.
+                    transform_error = error.Number();
+                }
+            }
+            *target += "\rQ";
+            ReportWmf(s, name, drawing, transform_error, skipped);
+        } catch (...) {
+            target->resize(mark);
+            throw;
         }
     });
 }

@@ -1,9 +1,11 @@
 // Windows metafile records to content lines.
 #include "pdf/content/wmf_converter.h"
 
+#include <charconv>
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -126,8 +128,10 @@ struct WmfObject {
 
 class Walker {
 public:
-    Walker(WmfDrawing& drawing, const std::array<std::string, 256>& component_text)
-        : drawing_(drawing), components_(component_text) {}
+    Walker(WmfDrawing& drawing, std::string& content,
+           const std::array<std::string, 256>& component_text)
+        : drawing_(drawing), content_(content), start_(content.size()),
+          components_(component_text) {}
 
     // Handles one record; false ends the walk.
     bool Record(std::uint16_t function, const Params& params) {
@@ -136,14 +140,16 @@ public:
             function == kPolyPolygon) {
             Start();
         }
-        std::string lines;
+        // The record's lines go straight into the content; a record that reads past its own
+        // bytes takes them back out. A string of its own per record cost an allocation each.
+        std::string& lines = content_;
+        const std::size_t mark = lines.size();
         try {
             Handle(function, params, lines);
         } catch (const OutsideRecord&) {
+            lines.resize(mark);
             Fail(kErrSubscript);
-            return true;
         }
-        drawing_.content += lines;
         return true;
     }
 
@@ -159,7 +165,7 @@ private:
         started_ = true;
         if (origin_seen_ && extent_seen_) {
             drawing_.has_window = true;
-            drawing_.transform_at = drawing_.content.size();
+            drawing_.transform_at = content_.size() - start_;
         }
     }
 
@@ -338,11 +344,13 @@ private:
                            std::string& lines) {
         for (std::uint32_t i = count; i-- > 0;) {
             const std::uint64_t p = at + 4ull * i;
-            lines += '\r';
-            lines += std::to_string(params.Signed(p));
-            lines += ' ';
-            lines += std::to_string(params.Signed(p + 2));
-            lines += i + 1 == count ? " m" : " l";
+            char text[16] = {'\r'};
+            char* end = std::to_chars(text + 1, text + sizeof text, params.Signed(p)).ptr;
+            *end++ = ' ';
+            end = std::to_chars(end, text + sizeof text, params.Signed(p + 2)).ptr;
+            *end++ = ' ';
+            *end++ = i + 1 == count ? 'm' : 'l';
+            lines.append(text, static_cast<std::size_t>(end - text));
         }
     }
 
@@ -362,6 +370,8 @@ private:
     }
 
     WmfDrawing& drawing_;
+    std::string& content_;
+    std::size_t start_; // where this drawing's lines begin in content_
     const std::array<std::string, 256>& components_;
     std::vector<WmfObject> objects_;
     std::set<std::size_t> freed_;
@@ -382,12 +392,20 @@ std::uint32_t Read32(std::span<const std::uint8_t> data, std::uint64_t at) {
 
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
                       const std::array<std::string, 256>& component_text) {
+    std::string content;
+    WmfDrawing drawing = ConvertWmf(data, component_text, content);
+    drawing.content = std::move(content);
+    return drawing;
+}
+
+WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
+                      const std::array<std::string, 256>& component_text, std::string& content) {
     WmfDrawing drawing;
     if (data.size() < 2) {
         drawing.error = kErrFileNotFound;
         return drawing;
     }
-    Walker walker(drawing, component_text);
+    Walker walker(drawing, content, component_text);
     const bool placeable = data.size() >= 4 && Read32(data, 0) == 0x9AC6CDD7u;
     std::uint64_t p = placeable ? 40 : 18;
     if (p > data.size()) walker.Fail(kErrSubscript);

@@ -40,5 +40,9 @@ struct WmfDrawing {
 // Nothing is read outside the span; the work is linear in its size.
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
                       const std::array<std::string, 256>& component_text);
+// The same with the lines appended to content, where a caller wants them, instead of to the
+// drawing's own (which stays empty); transform_at counts from where they begin.
+WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
+                      const std::array<std::string, 256>& component_text, std::string& content);
 
 } // namespace pagora::detail

@@ -23,31 +23,17 @@ std::string NameFromPath(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The whole file, or a raised error: 53 missing, 76 a folder of its path missing, 75 not
-// readable.
-std::string ReadWholeFile(const std::string& path) {
+// The file opened for reading, or a raised error: 53 missing, 76 a folder of its path missing, 75
+// not readable.
+OutputFile OpenAttachedFile(const std::string& path) {
     // A name cut short by a NUL byte would name another file.
     if (path.find('\0') != std::string::npos) RaiseError(kErrBadFileNumber, "AddAttach");
     // Only a regular file has an end: a FIFO would block the caller and a device such as
     // /dev/zero would be read until memory runs out.
     if (const int number = UnreadableFileNumber(path); number != 0) RaiseError(number, "AddAttach");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) RaiseError(kErrPathFileAccess, "AddAttach");
-    std::string bytes;
-    bool failed = false;
-    try {
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        failed = std::ferror(file) != 0;
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        RaiseError(kErrOutOfMemory, "AddAttach");
-    }
-    std::fclose(file);
-    if (failed) RaiseError(kErrPathFileAccess, "AddAttach");
-    return bytes;
+    OutputFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) RaiseError(kErrPathFileAccess, "AddAttach");
+    return file;
 }
 
 // The /Names array of the embedded-file tree, its keys as literals of the current object. A name
@@ -132,14 +118,19 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         }
         return false;
     }
-    // The file is read whole before anything is written: a file that cannot be read leaves no
-    // half-written attachment behind, and the result says it was not attached.
-    std::string bytes;
+    // The file is read and coded whole before anything is written: a file that cannot be read
+    // leaves no half-written attachment behind, and the result says it was not attached. It
+    // passes through its encoders in pieces into a temporary file, so that a file of any size
+    // costs little memory.
+    detail::EncodedFile encoded;
     try {
         // The listed name is the one a viewer saves the file under: cut at a NUL, another.
         detail::RefuseNulName(FileName, kOperation);
-        bytes = detail::ReadWholeFile(FilePath);
+        const detail::OutputFile file = detail::OpenAttachedFile(FilePath);
         if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, kOperation);
+        // The data is the second of the two objects below.
+        encoded = detail::EncodeFile(s, file.get(), s.last_object_number + 2,
+                                     detail::StreamKind::kFile, kOperation);
     } catch (const PdfError& error) {
         detail::RecordError(s, error, kOperation, FilePath);
         return false;
@@ -156,7 +147,7 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         detail::EndIndirectObject(s);
         detail::BeginIndirectObject(s, n + 1);
         detail::WriteFileLine(s, "<< /Type /EmbeddedFile");
-        detail::WriteStream(s, bytes, 0, "", 0, detail::StreamKind::kFile);
+        detail::WriteEncodedFile(s, encoded);
         detail::EndIndirectObject(s);
         s.embedded_files.push_back({FileName, n});
         detail::RequireVersion(s, 1);

@@ -720,11 +720,12 @@ BlockChoice ChooseBlock(std::uint32_t n, const Frequencies& freq, DynamicPlan& p
 // A stored block holds at most 65535 bytes; longer input goes out as several blocks, the last
 // one final, instead of one block whose length field would wrap. Returns the end of what it
 // wrote.
-std::uint8_t* WriteStoredBlocks(std::uint8_t* o, const std::uint8_t* bytes, std::size_t n) {
+std::uint8_t* WriteStoredBlocks(std::uint8_t* o, const std::uint8_t* bytes, std::size_t n,
+                                bool last = true) {
     std::size_t at = 0;
     do {
         const std::size_t len = std::min<std::size_t>(kMaxStoredBlock, n - at);
-        const bool final = at + len == n;
+        const bool final = last && at + len == n;
         *o++ = final ? 1 : 0;
         o[0] = static_cast<std::uint8_t>(len);
         o[1] = static_cast<std::uint8_t>(len >> 8);
@@ -750,13 +751,16 @@ void WriteDynamicHeader(BitWriter& bits, const DynamicPlan& plan) {
     WriteCodeLengthItems(bits, plan.distance_items, plan.code_length);
 }
 
-// The one final block of fixed (type 1) or dynamic (type 2) codes: the literals and matches in
-// order, then the end of block. Returns the end of what it wrote.
+// One block of fixed (type 1) or dynamic (type 2) codes: the literals and matches in order, then
+// the end of block. A block that is not the last is followed by an empty stored block, which
+// brings the stream to a byte boundary where the next piece's blocks begin. Returns the end of
+// what it wrote.
 std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
                               std::span<const FlateEncoder::Match> matches,
-                              std::uint32_t pending_literals, const std::uint8_t* bytes) {
+                              std::uint32_t pending_literals, const std::uint8_t* bytes,
+                              bool last = true) {
     BitWriter bits(o);
-    bits.Put(1, 1);
+    bits.Put(last ? 1 : 0, 1);
     bits.Put(static_cast<std::uint32_t>(type), 2);
     EmitTable dynamic_table;
     const EmitTable* table = &FixedEmitTable();
@@ -788,8 +792,16 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
     }
     put_literals(pending_literals);
     bits.Put(t.literal_bits[kEndOfBlock], t.literal_length[kEndOfBlock]);
+    if (last) {
+        bits.Flush();
+        return bits.Position();
+    }
+    bits.Put(0, 3); // not final, stored
     bits.Flush();
-    return bits.Position();
+    std::uint8_t* end = bits.Position();
+    constexpr std::array<std::uint8_t, 4> kEmptyLength{0x00, 0x00, 0xFF, 0xFF}; // and complement
+    end = std::copy(kEmptyLength.begin(), kEmptyLength.end(), end);
+    return end;
 }
 
 } // namespace
@@ -859,6 +871,14 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
 
 void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
                           std::vector<std::uint8_t>& out) {
+    out.clear();
+    AppendZlibHeader(out);
+    EncodePiece(data, level, true, out);
+    AppendZlibTrailer(Adler32(data), out);
+}
+
+void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bool last,
+                               std::vector<std::uint8_t>& out) {
     if (data.size() >= 0xFFFFFFF0u) throw std::length_error("deflate input too large");
     const ConfigRow& row = kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     const auto n = static_cast<std::uint32_t>(data.size());
@@ -868,24 +888,34 @@ void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
     DynamicPlan plan;
     const BlockChoice block = ChooseBlock(n, pass.freq, plan);
 
-    // Pass 2: the zlib stream. The estimate leaves out at most 17 header bits of a coded block;
-    // 16 bytes of slack also covers the bit writer's 4-byte steps.
+    // Pass 2: the blocks. The estimate leaves out at most 17 header bits of a coded block; 16
+    // bytes of slack also covers the bit writer's 4-byte steps, and 5 more the empty stored block
+    // after a piece that is not the last.
     const std::size_t stored_blocks =
         std::max<std::size_t>(1, (n + kMaxStoredBlock - 1) / kMaxStoredBlock);
-    const std::size_t bound = block.type == 0 ? 2 + n + 5 * stored_blocks + 4
-                                              : 2 + static_cast<std::size_t>(block.cost) + 16 + 4;
-    out.resize(bound);
-    std::uint8_t* o = out.data();
-    *o++ = 0x78;
-    *o++ = 0x5E;
+    const std::size_t bound =
+        block.type == 0 ? n + 5 * stored_blocks : static_cast<std::size_t>(block.cost) + 16 + 5;
+    const std::size_t start = out.size();
+    out.resize(start + bound);
+    std::uint8_t* o = out.data() + start;
     if (block.type == 0) {
-        o = WriteStoredBlocks(o, data.data(), n);
+        o = WriteStoredBlocks(o, data.data(), n, last);
     } else {
-        o = WriteCodedBlock(o, block.type, plan, matches_, pass.pending_literals, data.data());
+        o = WriteCodedBlock(o, block.type, plan, matches_, pass.pending_literals, data.data(),
+                            last);
     }
-    PutBigEndian32(o, Adler32(data));
-    o += 4;
     out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+void AppendZlibHeader(std::vector<std::uint8_t>& out) {
+    out.push_back(0x78);
+    out.push_back(0x5E);
+}
+
+void AppendZlibTrailer(std::uint32_t adler, std::vector<std::uint8_t>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    PutBigEndian32(out.data() + at, adler);
 }
 
 std::vector<std::uint8_t> EncodeFlate(std::span<const std::uint8_t> data, int level) {

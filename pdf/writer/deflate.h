@@ -16,6 +16,12 @@ class FlateEncoder {
 public:
     // Replaces out by the zlib stream of data.
     void Encode(std::span<const std::uint8_t> data, int level, std::vector<std::uint8_t>& out);
+    // Appends to out one piece of a longer input as raw deflate blocks, matched within the piece
+    // alone. A piece that is not the last ends on a byte boundary (an empty stored block), so
+    // that the pieces of an input too large to hold at once follow each other in one stream
+    // between AppendZlibHeader and AppendZlibTrailer.
+    void EncodePiece(std::span<const std::uint8_t> data, int level, bool last,
+                     std::vector<std::uint8_t>& out);
 
     struct Match {
         std::uint32_t literals_before; // literal bytes between the previous match and this one
@@ -28,6 +34,11 @@ private:
     std::vector<std::uint16_t> prev_; // per position (modulo the ring): distance to the older one
     std::vector<Match> matches_;
 };
+
+// The two bytes that begin every zlib stream this encoder writes, and the Adler-32 of the whole
+// input that ends it, appended to out.
+void AppendZlibHeader(std::vector<std::uint8_t>& out);
+void AppendZlibTrailer(std::uint32_t adler, std::vector<std::uint8_t>& out);
 
 // One-shot form of FlateEncoder::Encode.
 std::vector<std::uint8_t> EncodeFlate(std::span<const std::uint8_t> data, int level);

@@ -171,7 +171,7 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
 // Page objects in page order, then the page tree.
 void WritePages(detail::WriterState& s) {
     std::string kids;
-    for (const std::size_t index : s.page_order) {
+    for (const std::size_t index : s.page_order.InOrder()) {
         const detail::PageRecord& page = s.pages[index];
         const int n = detail::BeginIndirectObject(s, page.object_number);
         std::string contents = Ref(n + 1) + " ";

@@ -6,9 +6,8 @@
 #include <cstdio>
 
 namespace pagora::detail {
-namespace {
 
-void WriteBytes(WriterState& s, std::string_view bytes) {
+void WriteFileBytes(WriterState& s, std::string_view bytes) {
     // A failed BeginDoc leaves a file number without an open file: every write then fails the
     // same way, and never touches a null handle.
     if (!s.output) RaiseError(kErrBadFileNumber, "WriteFileLine");
@@ -20,11 +19,9 @@ void WriteBytes(WriterState& s, std::string_view bytes) {
     s.output_position += static_cast<std::int64_t>(bytes.size());
 }
 
-} // namespace
-
 void WriteFileLine(WriterState& s, std::string_view text) {
-    WriteBytes(s, text);
-    WriteBytes(s, "\n");
+    WriteFileBytes(s, text);
+    WriteFileBytes(s, "\n");
 }
 
 int BeginIndirectObject(WriterState& s, int number) {

@@ -36,7 +36,7 @@ int Pagora::BeginPage(int PageNumber) try {
     // A position outside the document would leave positions without a page: append instead.
     if (PageNumber < 1 || PageNumber > count) PageNumber = count;
     try {
-        s.page_order.insert(s.page_order.begin() + (PageNumber - 1), index);
+        s.page_order.insert(static_cast<std::size_t>(PageNumber - 1), index);
     } catch (...) {
         s.pages.pop_back(); // a page without a position would never be written
         throw;
@@ -60,7 +60,7 @@ int Pagora::BeginPage(int PageNumber) try {
     s.in_page = true;
     s.overlay_open = false;
     detail::StartPageState(*m_);
-    if (!s.form_objects.empty()) detail::PlaceAutoObjects(*m_, false);
+    if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, false);
     s.page_view = s.default_page_view;
     ResetPageTextState(m_->content);
     s.kept.page_transition = s.kept.default_transition;
@@ -95,9 +95,12 @@ void Pagora::EndPage() try {
                                      ? std::string()
                                      : detail::FormatReal(s, s.kept.page_duration);
 
-    if (!s.form_objects.empty()) detail::PlaceAutoObjects(*m_, true);
+    if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, true);
     s.in_page = false;
-    data += s.page_content;
+    // The page's content is held once on its way to the file, not copied beside itself.
+    const std::string head = std::move(data);
+    data = std::move(s.page_content);
+    s.page_content.clear();
 
     // The fields' scripts come first, in the order they were given.
     if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
@@ -117,7 +120,7 @@ void Pagora::EndPage() try {
     detail::PageRecord& page = s.pages.back();
     page.object_number = content - 1;
     detail::WriteFileLine(s, "<<");
-    detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
+    detail::WriteContentStream(s, head, data);
     detail::EndIndirectObject(s);
 
     std::string dictionary = "/Parent 1 0 R \r";
@@ -154,7 +157,8 @@ void Pagora::EndPage() try {
     dictionary += ">>";
     page.annots = s.page_annots;
     page.dictionary = std::move(dictionary);
-    page.has_placeholders = s.page_annots.find("##") != std::string::npos;
+    if (s.page_annots.find("##") != std::string::npos)
+        detail::MarkPlaceholders(s, s.pages.size() - 1);
 } catch (...) {
     detail::RethrowFailure("EndPage");
 }
@@ -199,7 +203,8 @@ void Pagora::EndOnPage() try {
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
     page.annots += s.page_annots;
-    if (s.page_annots.find("##") != std::string::npos) page.has_placeholders = true;
+    if (s.page_annots.find("##") != std::string::npos)
+        detail::MarkPlaceholders(s, s.page_order[static_cast<std::size_t>(s.current_page - 1)]);
     page.extra_contents += Reference(number);
 } catch (...) {
     detail::RethrowFailure("EndOnPage");

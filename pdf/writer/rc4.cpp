@@ -19,17 +19,29 @@ void Rc4Cipher::Schedule(std::string_view key) {
     cached_key_.assign(key);
 }
 
-void Rc4Cipher::CipherRC4InPlace(std::string_view key, std::span<std::uint8_t> data) {
+Rc4Stream Rc4Cipher::StreamFor(std::string_view key) {
     Schedule(key);
-    // Work on a copy so the cached permutation stays as the key schedule left it.
-    std::array<std::uint8_t, 256> s = state_;
-    std::uint8_t i = 0, j = 0;
+    // The stream works on a copy so the cached permutation stays as the key schedule left it.
+    Rc4Stream stream;
+    stream.state_ = state_;
+    return stream;
+}
+
+void Rc4Stream::Apply(std::span<std::uint8_t> data) {
+    std::array<std::uint8_t, 256>& s = state_;
+    std::uint8_t i = i_, j = j_;
     for (std::uint8_t& byte : data) {
         i = static_cast<std::uint8_t>(i + 1);
         j = static_cast<std::uint8_t>(j + s[i]);
         std::swap(s[i], s[j]);
         byte ^= s[static_cast<std::uint8_t>(s[i] + s[j])];
     }
+    i_ = i;
+    j_ = j;
+}
+
+void Rc4Cipher::CipherRC4InPlace(std::string_view key, std::span<std::uint8_t> data) {
+    StreamFor(key).Apply(data);
 }
 
 void Rc4Cipher::CipherRC4InPlace(std::string_view key, std::string& data) {

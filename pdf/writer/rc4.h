@@ -11,8 +11,22 @@
 
 namespace pagora::detail {
 
+// The key stream of one key, continued from one call to the next: data ciphered piece by piece
+// comes out as if ciphered at once.
+class Rc4Stream {
+public:
+    void Apply(std::span<std::uint8_t> data);
+
+private:
+    friend class Rc4Cipher;
+    std::array<std::uint8_t, 256> state_{};
+    std::uint8_t i_ = 0, j_ = 0;
+};
+
 class Rc4Cipher {
 public:
+    // The key stream of key from its beginning.
+    Rc4Stream StreamFor(std::string_view key);
     // Every call starts at the beginning of the key stream, whatever came before; the cached
     // schedule only saves work. Keys are 1 to 256 bytes; an empty key is refused.
     void CipherRC4InPlace(std::string_view key, std::span<std::uint8_t> data);

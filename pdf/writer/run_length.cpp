@@ -3,14 +3,24 @@
 namespace pagora::detail {
 
 std::vector<std::uint8_t> EncodeRunLength(std::span<const std::uint8_t> data) {
-    constexpr std::size_t kMaxRun = 128;
     std::vector<std::uint8_t> out;
     // A lone byte between pairs of equal bytes codes into two, so the output can outgrow the
     // input by a third and more; the vector grows as it must.
     out.reserve(data.size() + data.size() / 2 + 2);
+    EncodeRunLengthPiece(data, true, out);
+    return out;
+}
+
+std::size_t EncodeRunLengthPiece(std::span<const std::uint8_t> data, bool last,
+                                 std::vector<std::uint8_t>& out) {
+    constexpr std::size_t kMaxRun = 128;
     const std::size_t n = data.size();
+    // A run starting this far from the end never looks at the end: it takes at most kMaxRun
+    // bytes and one more to compare. Closer to the end of a piece that is not the last, the
+    // next piece decides.
+    const std::size_t stop = last ? n : (n > kMaxRun + 1 ? n - (kMaxRun + 1) : 0);
     std::size_t i = 0;
-    while (i < n) {
+    while (i < stop) {
         if (i + 1 == n) {
             out.push_back(0);
             out.push_back(data[i]);
@@ -43,8 +53,8 @@ std::vector<std::uint8_t> EncodeRunLength(std::span<const std::uint8_t> data) {
             out[length_at] = static_cast<std::uint8_t>(count - 1);
         }
     }
-    out.push_back(128);
-    return out;
+    if (last) out.push_back(128);
+    return i;
 }
 
 } // namespace pagora::detail

@@ -8,6 +8,7 @@
 #include "pdf/writer/run_length.h"
 #include "pdf/writer/writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,7 +41,183 @@ void Deflate(std::string& data, int level) {
     Replace(data, out);
 }
 
+// The largest piece a stage hands on at once.
+constexpr std::size_t kStagePiece = std::size_t{64} << 10;
+
+// Hands bytes on in pieces of at most kStagePiece, coded by code(input, output).
+template <typename Code>
+void InPieces(std::span<const std::uint8_t> bytes, ByteSink& next, std::vector<std::uint8_t>& out,
+              Code code) {
+    while (!bytes.empty()) {
+        const std::size_t take = std::min(bytes.size(), kStagePiece);
+        out.clear();
+        code(bytes.first(take), out);
+        next.Write(out);
+        bytes = bytes.subspan(take);
+    }
+}
+
+class AsciiHexStage : public ByteSink {
+public:
+    explicit AsciiHexStage(ByteSink& next) : next_(next) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        InPieces(bytes, next_, out_, [](auto piece, auto& out) { out = EncodeASCIIHex(piece); });
+    }
+    void Finish() override { next_.Finish(); }
+
+private:
+    ByteSink& next_;
+    std::vector<std::uint8_t> out_;
+};
+
+// Whole groups of four bytes code the same wherever the input is cut; the group left over and
+// the end marker wait for the end.
+class Ascii85Stage : public ByteSink {
+public:
+    explicit Ascii85Stage(ByteSink& next) : next_(next) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        while (!bytes.empty() && carry_.size() < 4) {
+            carry_.push_back(bytes.front());
+            bytes = bytes.subspan(1);
+        }
+        if (carry_.size() < 4) return;
+        CodeGroups(carry_);
+        carry_.clear();
+        const std::size_t whole = bytes.size() / 4 * 4;
+        InPieces(bytes.first(whole), next_, out_, [](auto piece, auto& out) {
+            out = EncodeASCII85(piece);
+            out.resize(out.size() - 2); // the end marker
+        });
+        carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end());
+    }
+    void Finish() override {
+        out_ = EncodeASCII85(carry_);
+        next_.Write(out_);
+        next_.Finish();
+    }
+
+private:
+    void CodeGroups(std::span<const std::uint8_t> groups) {
+        out_ = EncodeASCII85(groups);
+        out_.resize(out_.size() - 2);
+        next_.Write(out_);
+    }
+
+    ByteSink& next_;
+    std::vector<std::uint8_t> carry_; // fewer than four bytes between calls
+    std::vector<std::uint8_t> out_;
+};
+
+class RunLengthStage : public ByteSink {
+public:
+    explicit RunLengthStage(ByteSink& next) : next_(next) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        while (!bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), kStagePiece);
+            pending_.insert(pending_.end(), bytes.begin(),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(take));
+            bytes = bytes.subspan(take);
+            out_.clear();
+            const std::size_t coded = EncodeRunLengthPiece(pending_, false, out_);
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(coded));
+            next_.Write(out_);
+        }
+    }
+    void Finish() override {
+        out_.clear();
+        EncodeRunLengthPiece(pending_, true, out_);
+        next_.Write(out_);
+        next_.Finish();
+    }
+
+private:
+    ByteSink& next_;
+    std::vector<std::uint8_t> pending_; // the bytes the next piece decides on
+    std::vector<std::uint8_t> out_;
+};
+
+// Deflate codes pieces of up to kFlatePiece bytes as blocks of their own: an input that fits in
+// one piece gives the very stream Deflate gives.
+class FlateStage : public ByteSink {
+public:
+    static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
+
+    FlateStage(ByteSink& next, int level) : next_(next), level_(level) {
+        AppendZlibHeader(out_);
+        next_.Write(out_);
+    }
+    void Write(std::span<const std::uint8_t> bytes) override {
+        adler_ = Adler32(bytes, adler_);
+        while (!bytes.empty()) {
+            // A full piece is coded only once more input shows it is not the last.
+            if (pending_.size() == kFlatePiece) Code(false);
+            const std::size_t take = std::min(bytes.size(), kFlatePiece - pending_.size());
+            pending_.insert(pending_.end(), bytes.begin(),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(take));
+            bytes = bytes.subspan(take);
+        }
+    }
+    void Finish() override {
+        Code(true);
+        out_.clear();
+        AppendZlibTrailer(adler_, out_);
+        next_.Write(out_);
+        next_.Finish();
+    }
+
+private:
+    void Code(bool last) {
+        out_.clear();
+        encoder_.EncodePiece(pending_, level_, last, out_);
+        pending_.clear();
+        next_.Write(out_);
+    }
+
+    ByteSink& next_;
+    int level_;
+    FlateEncoder encoder_;
+    std::uint32_t adler_ = 1;
+    std::vector<std::uint8_t> pending_;
+    std::vector<std::uint8_t> out_;
+};
+
+// LZW's codes run on across the whole input; it is coded at the end.
+class LzwStage : public ByteSink {
+public:
+    LzwStage(ByteSink& next, int level) : next_(next), level_(level) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        whole_.insert(whole_.end(), bytes.begin(), bytes.end());
+    }
+    void Finish() override {
+        const std::vector<std::uint8_t> out = EncodeLZW(whole_, level_);
+        whole_ = {};
+        next_.Write(out);
+        next_.Finish();
+    }
+
+private:
+    ByteSink& next_;
+    int level_;
+    std::vector<std::uint8_t> whole_;
+};
+
 } // namespace
+
+std::unique_ptr<ByteSink> MakeEncoderStage(StreamEncoder encoder, int level, ByteSink& next) {
+    switch (encoder) {
+    case StreamEncoder::kRunLength:
+        return std::make_unique<RunLengthStage>(next);
+    case StreamEncoder::kFlate:
+        return std::make_unique<FlateStage>(next, level);
+    case StreamEncoder::kLzw:
+        return std::make_unique<LzwStage>(next, level);
+    case StreamEncoder::kAscii85:
+        return std::make_unique<Ascii85Stage>(next);
+    case StreamEncoder::kAsciiHex:
+        return std::make_unique<AsciiHexStage>(next);
+    }
+    return nullptr;
+}
 
 bool ApplyStreamEncoder(StreamEncoder encoder, std::string& data, int level) {
     switch (encoder) {

@@ -5,6 +5,23 @@
 #include "pdf/writer/protection.h"
 #include "pdf/writer/stream_encoders.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace pagora::detail {
 namespace {
 
@@ -24,43 +41,181 @@ KindSettings SettingsOf(const WriterState& s, StreamKind kind) {
     }
 }
 
-// Runs one encoder when its flag is set and names its filter in front of the list.
-void Encode(std::string& data, std::string& list, const KindSettings& settings,
-            StreamEncoder encoder, const char* name) {
-    if ((settings.filters & static_cast<int>(encoder)) == 0) return;
-    if (ApplyStreamEncoder(encoder, data, settings.level)) list = name + list;
-}
+struct Filter {
+    StreamEncoder encoder;
+    const char* name;
+};
 
-} // namespace
-
-void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
-                 int length1, StreamKind kind) {
-    const KindSettings settings = SettingsOf(s, kind);
+// The encoders a stream applies, in order, each naming its filter in front of the list.
+std::vector<Filter> FiltersOf(const WriterState& s, const KindSettings& settings,
+                              std::string_view filter_text, std::string& list) {
+    std::vector<Filter> filters;
     // "none" keeps the data as it is, the ASCII encoders included: an ASCII filter named in front
     // of "none" would make the list invalid, and the metadata stream that passes "none" must stay
     // unfiltered for PDF/A.
-    std::string list;
-    if (filter_text != "none") {
-        list = std::string(filter_text);
-        if (filter_text.empty()) {
-            Encode(data, list, settings, StreamEncoder::kRunLength, "/RunLengthDecode ");
-            Encode(data, list, settings, StreamEncoder::kFlate, "/FlateDecode ");
-            if (!s.pdfa_mode) Encode(data, list, settings, StreamEncoder::kLzw, "/LZWDecode ");
-        }
-        Encode(data, list, settings, StreamEncoder::kAscii85, "/ASCII85Decode ");
-        Encode(data, list, settings, StreamEncoder::kAsciiHex, "/ASCIIHexDecode ");
+    if (filter_text == "none") return filters;
+    list = std::string(filter_text);
+    const auto add = [&](StreamEncoder encoder, const char* name) {
+        if ((settings.filters & static_cast<int>(encoder)) == 0) return;
+        filters.push_back({encoder, name});
+    };
+    if (filter_text.empty()) {
+        add(StreamEncoder::kRunLength, "/RunLengthDecode ");
+        add(StreamEncoder::kFlate, "/FlateDecode ");
+        if (!s.pdfa_mode) add(StreamEncoder::kLzw, "/LZWDecode ");
     }
-    if (s.encrypted) {
-        if (object_number == 0) object_number = s.kept.current_object;
-        if (!data.empty()) EncipherForObject(s, object_number, data);
-    }
+    add(StreamEncoder::kAscii85, "/ASCII85Decode ");
+    add(StreamEncoder::kAsciiHex, "/ASCIIHexDecode ");
+    return filters;
+}
+
+// The stream dictionary's tail up to "stream".
+void WriteStreamHead(WriterState& s, std::string list, int length1, std::int64_t length) {
     if (!list.empty()) {
         if (list.find(' ') != std::string::npos) list = "[" + list + "]";
         WriteFileLine(s, "/Filter " + list);
     }
     if (length1 > 0) WriteFileLine(s, "/Length1 " + std::to_string(length1));
-    WriteFileLine(s, "/Length " + std::to_string(data.size()) + " >>\rstream");
+    WriteFileLine(s, "/Length " + std::to_string(length) + " >>\rstream");
+}
+
+// The last stage of a file's encoding: ciphers when the document is protected and writes to a
+// temporary file, counting the bytes.
+class TemporaryFileSink : public ByteSink {
+public:
+    TemporaryFileSink(std::FILE* file, Rc4Stream* cipher) : file_(file), cipher_(cipher) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.empty()) return;
+        std::span<const std::uint8_t> out = bytes;
+        if (cipher_ != nullptr) {
+            ciphered_.assign(bytes.begin(), bytes.end());
+            cipher_->Apply(ciphered_);
+            out = ciphered_;
+        }
+        errno = 0;
+        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size())
+            RaiseError(WriteFailureNumber(), "WriteFileLine");
+        length_ += static_cast<std::int64_t>(out.size());
+    }
+    void Finish() override {
+        errno = 0;
+        if (std::fflush(file_) != 0) RaiseError(WriteFailureNumber(), "WriteFileLine");
+    }
+    std::int64_t Length() const { return length_; }
+
+private:
+    std::FILE* file_;
+    Rc4Stream* cipher_;
+    std::vector<std::uint8_t> ciphered_;
+    std::int64_t length_ = 0;
+};
+
+// A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed. The
+// C library's tmpfile() ignores that folder, and on Windows writes to the root of the drive,
+// where a user may not create files.
+std::FILE* OpenTemporaryFile() {
+    std::error_code error;
+    const std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error) return nullptr;
+#ifdef _WIN32
+    // The system makes the name and the empty file; "D" deletes it when it is closed.
+    char name[MAX_PATH + 1];
+    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) return nullptr;
+    std::FILE* file = std::fopen(name, "w+bD");
+    if (file == nullptr) std::remove(name);
+    return file;
+#else
+    std::string name = folder + "/pagora-XXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return nullptr;
+    unlink(name.c_str());
+    std::FILE* file = fdopen(descriptor, "w+b");
+    if (file == nullptr) close(descriptor);
+    return file;
+#endif
+}
+
+} // namespace
+
+void WriteContentStream(WriterState& s, std::string_view head, std::string& data) {
+    std::string list;
+    const bool plain = FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty();
+    if (!plain || s.encrypted) {
+        data.insert(0, head);
+        WriteStream(s, data, 0, "", 0, StreamKind::kContent);
+        return;
+    }
+    WriteStreamHead(s, list, 0, static_cast<std::int64_t>(head.size() + data.size()));
+    if (!head.empty() || !data.empty()) {
+        WriteFileBytes(s, head);
+        WriteFileLine(s, data);
+    }
+    WriteFileLine(s, "endstream");
+}
+
+void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
+                 int length1, StreamKind kind) {
+    const KindSettings settings = SettingsOf(s, kind);
+    std::string list;
+    for (const Filter& filter : FiltersOf(s, settings, filter_text, list)) {
+        if (ApplyStreamEncoder(filter.encoder, data, settings.level)) list = filter.name + list;
+    }
+    if (s.encrypted) {
+        if (object_number == 0) object_number = s.kept.current_object;
+        if (!data.empty()) EncipherForObject(s, object_number, data);
+    }
+    WriteStreamHead(s, list, length1, static_cast<std::int64_t>(data.size()));
     if (!data.empty()) WriteFileLine(s, data);
+    WriteFileLine(s, "endstream");
+}
+
+EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,
+                       std::string_view operation) {
+    EncodedFile encoded;
+    errno = 0;
+    encoded.temporary.reset(OpenTemporaryFile());
+    if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
+    Rc4Stream cipher;
+    if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
+    TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
+    // The chain is built from its end: the encoder applied first is the first to see the bytes,
+    // and the list names it last.
+    const KindSettings settings = SettingsOf(s, kind);
+    const std::vector<Filter> filters = FiltersOf(s, settings, "", encoded.filters);
+    std::vector<std::unique_ptr<ByteSink>> stages;
+    ByteSink* first = &sink;
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+        stages.push_back(MakeEncoderStage(filter->encoder, settings.level, *first));
+        first = stages.back().get();
+    }
+    for (const Filter& filter : filters)
+        encoded.filters = filter.name + encoded.filters;
+    std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), source)) > 0)
+        first->Write(std::span(buffer.data(), got));
+    if (std::ferror(source) != 0) RaiseError(kErrPathFileAccess, operation);
+    first->Finish();
+    encoded.length = sink.Length();
+    return encoded;
+}
+
+void WriteEncodedFile(WriterState& s, EncodedFile& encoded) {
+    WriteStreamHead(s, encoded.filters, 0, encoded.length);
+    std::FILE* file = encoded.temporary.get();
+    std::rewind(file);
+    std::vector<char> buffer(std::size_t{64} << 10);
+    std::int64_t left = encoded.length;
+    while (left > 0) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+        errno = 0;
+        if (std::fread(buffer.data(), 1, want, file) != want)
+            RaiseError(kErrDeviceIo, "WriteFileLine");
+        WriteFileBytes(s, std::string_view(buffer.data(), want));
+        left -= static_cast<std::int64_t>(want);
+    }
+    if (encoded.length > 0) WriteFileLine(s, "");
     WriteFileLine(s, "endstream");
 }
 

@@ -57,6 +57,8 @@ std::string ReadCallerFileAsString(const std::string& name, std::uint64_t max_by
 
 // Writes text and one LF to the output file. Raises error 52 when no file is open.
 void WriteFileLine(WriterState& s, std::string_view text);
+// Writes bytes as they are, without the LF.
+void WriteFileBytes(WriterState& s, std::string_view bytes);
 
 // Begins an indirect object: 0 takes the next free number. Records its cross-reference entry,
 // writes "n 0 obj", makes it the current object and returns its number.
@@ -147,8 +149,28 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
+// WriteStream of a content stream whose data is head followed by data, as the current object.
+// Unfiltered and plain, the two go to the file as they stand: a page of many megabytes is not
+// copied to put its few bytes of placement in front of it.
+void WriteContentStream(WriterState& s, std::string_view head, std::string& data);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
+
+// A file coded by the kind's encoders (and enciphered) into a temporary file, ready to follow
+// its stream dictionary. A file far larger than memory passes through in pieces: the /Length
+// that comes before the data is known only once all of it is coded.
+struct EncodedFile {
+    OutputFile temporary;
+    std::int64_t length = 0;
+    std::string filters; // the /Filter list as WriteStream names it
+};
+// Codes everything left to read from source for the stream of the object numbered
+// object_number. Raises the error of a failed read (75) or write; writes nothing to the output.
+EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,
+                       std::string_view operation);
+// Finishes the stream object whose "<<" and own entries the caller has written, as WriteStream
+// does, with the coded file as its data.
+void WriteEncodedFile(WriterState& s, EncodedFile& encoded);
 
 // ---- Document
 // ------------------------------------------------------------------------------------
@@ -163,6 +185,14 @@ inline PageRecord& PageAt(WriterState& s, int position) {
 }
 inline const PageRecord& PageAt(const WriterState& s, int position) {
     return s.pages[s.page_order[static_cast<std::size_t>(position - 1)]];
+}
+
+// Notes that the page at an index into pages holds placeholders in its annots.
+inline void MarkPlaceholders(WriterState& s, std::size_t index) {
+    PageRecord& page = s.pages[index];
+    if (page.has_placeholders) return;
+    s.placeholder_pages.push_back(index);
+    page.has_placeholders = true;
 }
 
 // The room a full record vector of n records grows to: by n × memory_factor / 5 + 10 records, and

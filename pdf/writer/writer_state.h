@@ -4,6 +4,7 @@
 // gathered in `kept`.
 #pragma once
 
+#include "pdf/writer/page_order.h"
 #include "pdf/writer/rc4.h"
 
 #include <cstddef>
@@ -184,8 +185,11 @@ struct WriterState {
     bool tiling_innermost = false;
     bool tiling_uncoloured = false;
     int current_page = 0; // position of the page or overlay opened last (GetPage), 0 for none
-    std::vector<PageRecord> pages;       // in the order begun; pages.size() is the page count
-    std::vector<std::size_t> page_order; // page_order[position - 1] is an index into pages
+    std::vector<PageRecord> pages; // in the order begun; pages.size() is the page count
+    PageOrder page_order;          // page_order[position - 1] is an index into pages
+    // The pages (indices into pages) whose annots may hold placeholders: an object that ends
+    // resolves its name in these alone.
+    std::vector<std::size_t> placeholder_pages;
     std::string page_annots;
     // The content of the open page (or overlay), reusable object and tiling cell, line by line.
     std::string page_content;
@@ -198,6 +202,9 @@ struct WriterState {
     std::vector<FormObjectRecord> form_objects; // reusable objects begun, the open one last
     // The first object of each alias, which painting by name finds among thousands.
     std::unordered_map<std::string, std::size_t> form_object_index;
+    // The objects placed on pages by their options, in the order begun: a page's start and end
+    // visit these alone, not every object the document holds.
+    std::vector<std::size_t> auto_objects;
     std::string tiling_alias;      // trimmed and upper-cased name of the open tiling pattern
     std::string tiling_dictionary; // its dictionary, written when it ends
     std::string tiling_flip;       // y + flip is the cell's y upwards: YMin + YMax in points

@@ -165,6 +165,38 @@ TEST_F(Images, AnImageThatCannotBeReadIsNotPlaced) {
     Finish();
 }
 
+// Placing by name finds the first record of the name and frame among thousands, whether the
+// record was made before or after other placements, and an alias in any case of its letters.
+TEST_F(Images, PlacingFindsTheFirstRecordOfItsNameAndFrame) {
+    const auto place = [&](const std::string& name) {
+        const std::string line = Placed(name, 1, 1);
+        const auto at = line.find("/PIMG_");
+        return at == std::string::npos ? line : line.substr(at + 6, line.find(' ', at) - at - 6);
+    };
+    for (int i = 0; i < 3000; ++i)
+        pdf_.AddImagePattern("I" + std::to_string(i) + ".bmp", 1, 1, {0, 0, 0}, {});
+    pdf_.AddImagePattern("i7.bmp", 1, 1, {9, 9, 9}, {}); // a second record of one name
+    const struct {
+        const char* name;
+        const char* index;
+    } cases[] = {
+        {"I0.bmp", "1"},       {"i0.BMP", "1"}, {"I1500.bmp", "1501"},
+        {"I2999.bmp", "3000"}, {"I7.bmp", "8"}, // the first of the two
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(place(c.name), c.index) << c.name;
+    // A record made after placements is found as well.
+    pdf_.AddImagePattern("late.bmp", 1, 1, {0, 0, 0}, {});
+    EXPECT_EQ(place("late.bmp"), "3002");
+    // Another frame of an alias is another image: no file of that name, no placement, and the
+    // first frame's record stays the one found.
+    pdf_.DrawImage("I5.bmp", 0, 0, 1, 1, 2);
+    EXPECT_EQ(pdf_.ErrNumber(), 53);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(place("I5.bmp"), "6");
+    Finish();
+}
+
 TEST_F(Images, PalettesAndColourKeys) {
     const struct {
         std::vector<std::uint8_t> palette;

@@ -102,6 +102,7 @@ TEST_F(Placement, OptionsChooseThePagesAndTheSide) {
     for (const Case& c : cases) {
         auto& s = Inner().writer;
         s.form_objects.clear();
+        s.auto_objects.clear();
         pdf.BeginObject("Logo", c.options);
         s.in_object = false; // ended without a file; only the record matters here
         for (int page = 1; page <= 4; ++page) {

@@ -194,4 +194,19 @@ TEST_F(Paths, PolylineWithoutAWholePointIsRefusedUntouched) {
     ExpectBox(1, 840, 3, 838);
 }
 
+// The path is written straight into the page: a point that cannot be written, first, in the
+// middle or last, takes every point before it back out, and the position stays.
+TEST_F(Paths, PolylineWithAPointThatCannotBeWrittenLeavesNoPartOfIt) {
+    pdf.DrawLine(1, 2, 3, 4);
+    Written();
+    for (const std::vector<double>& points :
+         {std::vector<double>{1e300, 5, 10, 20}, std::vector<double>{10, 20, 5, -1e300, 30, 40},
+          std::vector<double>{10, 20, 30, 40, 1e300, 5}}) {
+        ExpectRefused(6, [&] { pdf.DrawPolyline(points); });
+        ExpectPosition(3, 4);
+    }
+    pdf.DrawPolyline(std::vector<double>{10, 20, 30, 40});
+    EXPECT_EQ(Written(), (Lines{"10 20 m", "30 40 l", "", "S"}));
+}
+
 } // namespace

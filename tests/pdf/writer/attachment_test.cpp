@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -75,6 +77,40 @@ TEST_F(AttachmentTest, FilesComeBackUnchangedUnderEveryFilter) {
     EXPECT_EQ(Sha256(out), Sha256(zeta_));
 }
 
+// A file larger than the pieces it is coded in (deflate codes a megabyte at a time, the other
+// stages 64 KB) comes back byte for byte under each encoder alone, under the longest chain, and
+// enciphered; qpdf extracts it (run-length decoding is among its specialized filters) and finds
+// the file sound.
+KERBOLT_TEST_LABEL(oracle, "AttachmentTest.LargeFileComesBackUnderEveryEncoderAndCipher");
+TEST_F(AttachmentTest, LargeFileComesBackUnderEveryEncoderAndCipher) {
+    std::string large;
+    for (int block = 0; large.size() < (std::size_t{5} << 19); ++block) {
+        large += SampleBytes();
+        large += std::string(static_cast<std::size_t>(block % 300), static_cast<char>(block));
+    }
+    WriteFileBytes(zeta_, large);
+    struct Case {
+        int compression;
+        bool protect;
+    };
+    for (const Case c : {Case{1, false}, Case{2 | 0x300, false}, Case{4, false}, Case{8, false},
+                         Case{16, false}, Case{1 | 2 | 8 | 16, false}, Case{2 | 8, true}}) {
+        SCOPED_TRACE(c.compression);
+        pdf_.Abort();
+        if (c.protect) pdf_.SetProtection(0x1000, "owner", "user");
+        WriteDocument(c.compression);
+        EXPECT_EQ(pdf_.ErrNumber(), 0) << pdf_.ErrDescription();
+        const std::string out = dir_.File("extracted.bin");
+        const auto extract = Run("qpdf --password=user --decode-level=specialized "
+                                 "--show-attachment='zeta (final).bin' %f > '" +
+                                 out + "'");
+        EXPECT_EQ(extract.status, 0) << extract.out;
+        EXPECT_EQ(Sha256(out), Sha256(zeta_));
+        const auto check = Run("qpdf --check --password=user %f 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+    }
+}
+
 // In a protected document the names, descriptions and bytes are all decrypted correctly: the
 // name tree's keys are encrypted with the key of the object that holds them.
 KERBOLT_TEST_LABEL(oracle, "AttachmentTest.ProtectedDocumentDecryptsNamesAndBytes");
@@ -112,6 +148,41 @@ TEST_F(AttachmentTest, FailuresAreRecordedAndWriteNothing) {
     EXPECT_EQ(Bytes().substr(0, 8), "%PDF-1.3");
     ExpectValidPdf();
 }
+
+#ifndef _WIN32
+// The file is coded through a file in the system's temporary folder, which it leaves empty; a
+// temporary folder that does not exist fails the attachment, recorded, with nothing written.
+KERBOLT_LINUX_ONLY("AttachmentTest.CodingGoesThroughTheTemporaryFolderAndLeavesItEmpty");
+TEST_F(AttachmentTest, CodingGoesThroughTheTemporaryFolderAndLeavesItEmpty) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    const std::filesystem::path folder = dir_.Path() / "coding";
+    std::filesystem::create_directory(folder);
+    pdf_.SetCompression(0, 0, 2);
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    setenv("TMPDIR", folder.c_str(), 1);
+    EXPECT_TRUE(pdf_.AddAttach(zeta_));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const int objects = Writer().last_object_number;
+    setenv("TMPDIR", (folder / "missing").c_str(), 1);
+    EXPECT_FALSE(pdf_.AddAttach(alpha_));
+    EXPECT_NE(pdf_.ErrNumber(), 0);
+    EXPECT_EQ(pdf_.ErrSource(), "Pagora.AddAttach");
+    EXPECT_EQ(Writer().last_object_number, objects);
+    if (saved != nullptr) {
+        setenv("TMPDIR", saved_value.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    const std::string bytes = Bytes();
+    EXPECT_NE(bytes.find("/Type /EmbeddedFile"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Type /EmbeddedFile", bytes.find("/Type /EmbeddedFile") + 1),
+              std::string::npos);
+}
+#endif
 
 TEST_F(AttachmentTest, NoOpenDocumentIsRecorded) {
     EXPECT_FALSE(pdf_.AddAttach(alpha_));
