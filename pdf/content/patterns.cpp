@@ -1,5 +1,6 @@
 // Gradients and tiling patterns, registered as pattern resources that colour names refer to.
 #include "pdf/content/content.h"
+#include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <string>
@@ -138,6 +139,7 @@ void Pagora::EndTiling() try {
     s.tiling_uncoloured = false;
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, s.tiling_dictionary);
+    detail::PdfaCheckContent(s, data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     AddPatternResource(s, s.tiling_alias, n);

@@ -60,7 +60,8 @@ void WriteStream(WriterState& s, std::string& data, int object_number, std::stri
     }
     if (length1 > 0) WriteFileLine(s, "/Length1 " + std::to_string(length1));
     WriteFileLine(s, "/Length " + std::to_string(data.size()) + " >>\rstream");
-    if (!data.empty()) WriteFileLine(s, data);
+    // An archival reader wants an end of line before "endstream" even after no data at all.
+    if (!data.empty() || s.pdfa_mode) WriteFileLine(s, data);
     WriteFileLine(s, "endstream");
 }
 
