@@ -12,17 +12,20 @@ namespace pagora::detail {
 namespace {
 
 int HexValue(int c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                               : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
 }
 
 // A name as it stands for: "#xx" is the byte it escapes, so "/SM#61sk" is "/SMask".
 std::string DecodedName(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const int high = i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
-        const int low = i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
+        const int high =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
+        const int low =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
         if (name[i] == '#' && high >= 0 && low >= 0) {
             out += static_cast<char>(high * 16 + low);
             i += 2;
@@ -100,9 +103,9 @@ std::string NameObstacle(const std::vector<std::string>& tokens, std::size_t i) 
     const std::string_view name = tokens[i];
     const std::string_view next = i + 1 < tokens.size() ? tokens[i + 1] : std::string_view();
     // Inline images name their colour space and filters by abbreviations.
-    const std::string_view full = name == "/CMYK" ? "/DeviceCMYK"
-                                  : name == "/LZW"  ? "/LZWDecode"
-                                                    : name;
+    const std::string_view full = name == "/CMYK"  ? "/DeviceCMYK"
+                                  : name == "/LZW" ? "/LZWDecode"
+                                                   : name;
     if ((name == "/RI" || name == "/Intent") && !next.empty() && next.front() == '/' &&
         !KnownIntent(next))
         return "an unknown rendering intent";

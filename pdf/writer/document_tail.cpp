@@ -149,8 +149,9 @@ int WriteMetadata(detail::WriterState& s) {
     const std::size_t from = packet.find(open);
     const std::size_t to = from == std::string::npos ? from : packet.find(close, from);
     if (to != std::string::npos) {
-        const std::int64_t start = s.output_position - static_cast<std::int64_t>(packet.size()) -
-                                   static_cast<std::int64_t>(std::string_view("\nendstream\n").size());
+        const std::int64_t start =
+            s.output_position - static_cast<std::int64_t>(packet.size()) -
+            static_cast<std::int64_t>(std::string_view("\nendstream\n").size());
         s.pdfa_claim_offset = start + static_cast<std::int64_t>(from);
         s.pdfa_claim_length = to + close.size() - from;
     }

@@ -262,7 +262,8 @@ void WriteFormWidgets(WriterState& s, int page_object) {
         s.field_groups.push_back(++s.last_object_number);
         s.field_group_kids.emplace_back();
     }
-    if (page_object == 0) page_object = s.last_object_number + static_cast<int>(s.form_fields.size()) + 1;
+    if (page_object == 0)
+        page_object = s.last_object_number + static_cast<int>(s.form_fields.size()) + 1;
     for (const FormFieldRecord& field : s.form_fields) {
         const std::size_t level = s.fields_written++ / kFieldsPerLevel;
         const int n = BeginIndirectObject(s, 0);

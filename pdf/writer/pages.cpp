@@ -1,10 +1,10 @@
 // Pages: beginning, ending, overlays and page order.
 #include "pdf/writer/writer.h"
-#include "pdf/writer/pdfa_rules.h"
 
 #include "pdf/content/content.h"
 #include "pdf/writer/annotations.h"
 #include "pdf/writer/members.h"
+#include "pdf/writer/pdfa_rules.h"
 
 #include <utility>
 

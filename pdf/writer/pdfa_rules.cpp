@@ -46,7 +46,8 @@ void EraseWrittenClaim(WriterState& s) {
     std::FILE* file = s.output.get();
     const std::string blanks(s.pdfa_claim_length, ' ');
     errno = 0;
-    if (std::fflush(file) != 0 || std::fseek(file, static_cast<long>(s.pdfa_claim_offset), SEEK_SET) != 0 ||
+    if (std::fflush(file) != 0 ||
+        std::fseek(file, static_cast<long>(s.pdfa_claim_offset), SEEK_SET) != 0 ||
         std::fwrite(blanks.data(), 1, blanks.size(), file) != blanks.size() ||
         std::fseek(file, 0, SEEK_END) != 0) {
         RaiseError(WriteFailureNumber(), "EndDoc");
@@ -62,6 +63,21 @@ void PdfaCheckContent(WriterState& s, std::string_view content) {
 
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {
     Judge(s, SyntaxLimits::Mode::kObject, text);
+}
+
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset) {
+    if (!GateOpen(s)) return;
+    const auto& code_page = GetCharsetUnicodeMap(charset);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t point = code_page[byte];
+        if (byte >= 32 && point >= 32 && !(point >= 0x7F && point <= 0x9F)) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", byte);
+        s.pdfa_breach = std::string("a byte with no glyph in its font (") + code +
+                        " in the charset " + std::to_string(charset) + ")";
+        return;
+    }
 }
 
 void SettlePdfaClaim(WriterState& s) {

@@ -28,6 +28,11 @@ void PdfaCheckContent(WriterState& s, std::string_view content);
 // the claim can go before the output intent is written).
 void PdfaCheckObjectText(WriterState& s, std::string_view text);
 
+// Text about to be drawn in a font of the charset: a byte the charset leaves undefined, or a
+// control character, has no glyph in any program the document embeds, so drawing it makes the
+// cause for which EndDoc drops the claim.
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset);
+
 // EndDoc's decision, taken wherever the file could still be made to keep no claim: when the
 // gate saw something no archival file may hold, the claim is dropped with error 5 naming the
 // cause; a claim already written into the metadata packet is blanked out in place (the packet

@@ -43,9 +43,9 @@ void SyntaxLimits::Element() {
 
 void SyntaxLimits::EndToken() {
     const std::string_view token = token_;
-    const bool numeric =
-        !token.empty() && token.find_first_not_of("+-.0123456789") == std::string_view::npos &&
-        token.find_first_of("0123456789") != std::string_view::npos;
+    const bool numeric = !token.empty() &&
+                         token.find_first_not_of("+-.0123456789") == std::string_view::npos &&
+                         token.find_first_of("0123456789") != std::string_view::npos;
     if (numeric) {
         std::string_view digits = token.front() == '+' ? token.substr(1) : token;
         if (token_.size() >= kTokenKept) {

@@ -92,6 +92,27 @@ const Case kCases[] = {
          pdf.SetFont("Arial", 10);
          pdf.DrawNote(std::string(60000, 'n'), 10, 10, 100, 40);
      }},
+    // Bytes a charset leaves undefined, and control characters, have no glyph to draw.
+    {"undefined_western_byte",
+     [](Pagora& pdf) {
+         pdf.DrawText(10, 20,
+                      "A\x81"
+                      "B");
+     },
+     "glyph"},
+    {"delete_byte", [](Pagora& pdf) { pdf.DrawText(10, 20, "A\x7F"); }, "glyph"},
+    {"undefined_greek_byte",
+     [](Pagora& pdf) {
+         pdf.SetFont("Times", 12, 1, 161);
+         pdf.DrawText(10, 20, "\xE1\xAA");
+     },
+     "glyph"},
+    {"undefined_cyrillic_byte",
+     [](Pagora& pdf) {
+         pdf.SetFont("Courier", 12, 2, 204);
+         pdf.DrawTextBox(10, 20, 100, 40, "\xC0\x98\xC1", 0, 0);
+     },
+     "glyph"},
     // Properties with CR: the metadata packet keeps them as the information dictionary does.
     {"properties_with_cr", [](Pagora& pdf) { pdf.DrawText(10, 20, "CR"); }, "",
      [](Pagora& pdf) {
@@ -187,7 +208,8 @@ TEST_F(PdfaLimits, TenThousandPagesStayArchival) {
     int error = 0;
     std::string source, description;
     const std::string path = Write(
-        "pages", [](Pagora& pdf) {
+        "pages",
+        [](Pagora& pdf) {
             pdf.SetFont("Arial", 12);
             for (int page = 1; page <= 10000; ++page) {
                 if (page > 1) pdf.BeginPage();
@@ -214,7 +236,8 @@ TEST_F(PdfaLimits, TenThousandFieldsStayArchival) {
     int error = 0;
     std::string source, description;
     const std::string path = Write(
-        "fields", [](Pagora& pdf) {
+        "fields",
+        [](Pagora& pdf) {
             pdf.SetFont("Arial", 8);
             for (int field = 0; field < 10000; ++field) {
                 if (field > 0 && field % 100 == 0) pdf.BeginPage();

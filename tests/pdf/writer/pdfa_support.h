@@ -38,8 +38,7 @@ PreflightVerdicts(const std::vector<std::string>& paths, const std::string& fold
     const std::string list_file = folder + "/preflight.txt";
     testing_support::WriteFileBytes(list_file, list);
     const auto run = testing_support::RunCommand(PreflightCommand(folder) + "xml group " +
-                                                 testing_support::ShellQuoted(list_file) +
-                                                 " 2>&1");
+                                                 testing_support::ShellQuoted(list_file) + " 2>&1");
     const std::string report = testing_support::ReadFileBytes(list_file + ".preflight.xml");
     EXPECT_FALSE(report.empty()) << run.out;
     std::vector<std::pair<bool, std::string>> verdicts;

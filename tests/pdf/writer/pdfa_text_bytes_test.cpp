@@ -30,13 +30,13 @@ const Charset kCharsets[] = {{0, "cp1252"},   {238, "cp1250"}, {204, "cp1251"},
 // The bytes from 32 to 255 that a code page defines as printable characters, as Python's own
 // codecs decode them (an oracle apart from the library's tables).
 std::string DefinedBytes(const char* codec) {
-    const auto run = RunCommand(
-        "/usr/bin/python3 -c " +
-        ShellQuoted(std::string("import unicodedata\nfor b in range(32,256):\n"
-                                "    try: c=bytes([b]).decode('") +
-                    codec +
-                    "')\n    except UnicodeDecodeError: continue\n"
-                    "    if unicodedata.category(c)[0]!='C': print(b)\n"));
+    const auto run =
+        RunCommand("/usr/bin/python3 -c " +
+                   ShellQuoted(std::string("import unicodedata\nfor b in range(32,256):\n"
+                                           "    try: c=bytes([b]).decode('") +
+                               codec +
+                               "')\n    except UnicodeDecodeError: continue\n"
+                               "    if unicodedata.category(c)[0]!='C': print(b)\n"));
     EXPECT_EQ(run.status, 0) << run.out;
     std::string bytes;
     std::istringstream lines(run.out);
