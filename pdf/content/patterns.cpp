@@ -1,5 +1,6 @@
 // Gradients and tiling patterns, registered as pattern resources that colour names refer to.
 #include "pdf/content/content.h"
+#include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <cmath>
@@ -157,6 +158,7 @@ void Pagora::EndTiling() try {
     record.cell = data;
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, dictionary);
+    detail::PdfaCheckContent(s, data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     AddPatternResource(s, s.tiling_alias, n);

@@ -1,5 +1,6 @@
 // Reusable objects: content recorded once as a form and painted by name on any page.
 #include "pdf/content/content.h"
+#include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <string>
@@ -93,6 +94,7 @@ void Pagora::EndObject() try {
                                  detail::FormatReal(s, 2 * s.page_width) + " " +
                                  detail::FormatReal(s, 2 * s.page_height) +
                                  "]\r/Matrix [1 0 0 1 0 0]" + resources);
+    detail::PdfaCheckContent(s, data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";

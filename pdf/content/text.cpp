@@ -2,6 +2,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/fonts/font_state.h"
+#include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <cmath>
@@ -105,6 +106,7 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
         WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
     }
 
+    PdfaCheckDrawnBytes(s, text, font->charset);
     const std::string x_text = FormatReal(s, start * sf);
     const std::string y_text = FormatUnits(s, y);
     WriteContent(s, "BT");

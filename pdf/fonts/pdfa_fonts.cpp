@@ -62,11 +62,16 @@ std::string WidthsLine(const FontRecord& record) {
 int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::string& original,
                   TrueTypeMetrics metrics, std::int32_t charset) {
     WriterState& s = m.writer;
-    const FontRecord& record = NewestFont(m.fonts);
+    FontRecord& record = NewestFont(m.fonts);
     // A damaged or unread program would be embedded as it stands and fail every reader.
     if (!metrics.failures.empty() || original.size() < 12) {
         RaiseError(kErrInvalidFileFormat, "WriteFont");
     }
+    // The widths written, and those the text is laid out with, are the embedded program's own
+    // advances: a standard font's table measured on another cut (bold italic, another charset)
+    // would place the glyphs where the program does not.
+    for (std::size_t code = 32; code < 256; ++code)
+        record.widths[code] = metrics.widths[code];
     const bool symbolic = metrics.symbolic || charset != 0;
     const CodePageMap& code_page = GetCharsetUnicodeMap(charset);
     std::string program = original;

@@ -1,18 +1,45 @@
 #include "pdf/import/pdfa_import.h"
 
 #include "pdf/import/object_syntax.h"
+#include "pdf/writer/syntax_limits.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace pagora::detail {
 
 namespace {
 
-// The tokens of a text: names with their "/", numbers and keywords, and the delimiters of
-// arrays and dictionaries; strings and comments are left out.
-std::vector<std::string_view> Tokens(std::string_view text) {
-    std::vector<std::string_view> tokens;
+int HexValue(int c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
+
+// A name as it stands for: "#xx" is the byte it escapes, so "/SM#61sk" is "/SMask".
+std::string DecodedName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const int high =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
+        const int low =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
+        if (name[i] == '#' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// The tokens of a text: names with their "/" (escapes decoded), numbers and keywords, and the
+// delimiters of arrays and dictionaries; strings and comments are left out.
+std::vector<std::string> Tokens(std::string_view text) {
+    std::vector<std::string> tokens;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const int c = static_cast<unsigned char>(text[pos]);
@@ -30,19 +57,19 @@ std::vector<std::string_view> Tokens(std::string_view text) {
             std::size_t end = pos + 1;
             while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
                 ++end;
-            tokens.push_back(text.substr(pos, end - pos));
+            tokens.push_back(DecodedName(text.substr(pos, end - pos)));
             pos = end;
         } else if (!IsPdfRegular(c)) {
             const bool twice =
                 (c == '<' || c == '>') && pos + 1 < text.size() && text[pos + 1] == c;
-            tokens.push_back(text.substr(pos, twice ? 2 : 1));
+            tokens.emplace_back(text.substr(pos, twice ? 2 : 1));
             pos += twice ? 2 : 1;
         } else {
             std::size_t end = pos;
             while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
                 ++end;
             const std::string_view token = text.substr(pos, end - pos);
-            tokens.push_back(token);
+            tokens.emplace_back(token);
             pos = end;
             if (token == "ID") {
                 // Inline image data runs to "EI" after white space; it is no syntax.
@@ -67,16 +94,28 @@ bool IsOne(std::string_view number) {
            number == "1.000";
 }
 
-std::string NameObstacle(const std::vector<std::string_view>& tokens, std::size_t i) {
+bool KnownIntent(std::string_view name) {
+    return name == "/Perceptual" || name == "/RelativeColorimetric" || name == "/Saturation" ||
+           name == "/AbsoluteColorimetric";
+}
+
+std::string NameObstacle(const std::vector<std::string>& tokens, std::size_t i) {
     const std::string_view name = tokens[i];
     const std::string_view next = i + 1 < tokens.size() ? tokens[i + 1] : std::string_view();
+    // Inline images name their colour space and filters by abbreviations.
+    const std::string_view full = name == "/CMYK"  ? "/DeviceCMYK"
+                                  : name == "/LZW" ? "/LZWDecode"
+                                                   : name;
+    if ((name == "/RI" || name == "/Intent") && !next.empty() && next.front() == '/' &&
+        !KnownIntent(next))
+        return "an unknown rendering intent";
     if (name == "/SMask" && next != "/None") return "transparency";
     if ((name == "/CA" || name == "/ca") && !IsOne(next)) return "transparency";
     if (name == "/BM" && next != "/Normal" && next != "/Compatible") return "transparency";
     if (name == "/S" && next == "/Transparency") return "transparency";
-    if (name == "/LZWDecode") return "LZW-compressed data";
+    if (full == "/LZWDecode") return "LZW-compressed data";
     if (name == "/JPXDecode") return "a JPEG 2000 picture";
-    if (name == "/DeviceCMYK") return "colours in CMYK";
+    if (full == "/DeviceCMYK") return "colours in CMYK";
     if (name == "/JavaScript" || name == "/Launch" || name == "/Movie" || name == "/Sound")
         return "an action no archival file may hold";
     if (name == "/EmbeddedFile" || name == "/EmbeddedFiles") return "an embedded file";
@@ -88,15 +127,15 @@ std::string NameObstacle(const std::vector<std::string_view>& tokens, std::size_
     return {};
 }
 
-bool HasName(const std::vector<std::string_view>& tokens, std::string_view name) {
-    for (const std::string_view token : tokens)
+bool HasName(const std::vector<std::string>& tokens, std::string_view name) {
+    for (const std::string& token : tokens)
         if (token == name) return true;
     return false;
 }
 
 // A font whose program the file does not carry: a descriptor without a font file, or a simple
 // font of a kind that needs a program and has no descriptor (a standard font by name).
-bool UnembeddedFont(const std::vector<std::string_view>& tokens) {
+bool UnembeddedFont(const std::vector<std::string>& tokens) {
     bool descriptor = false, font = false, needs_program = false;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i] == "/Type" && tokens[i + 1] == "/FontDescriptor") descriptor = true;
@@ -112,10 +151,20 @@ bool UnembeddedFont(const std::vector<std::string_view>& tokens) {
     return font && needs_program && !HasName(tokens, "/FontDescriptor");
 }
 
+// The first value of imported syntax beyond what an archival reader must handle.
+std::string LimitObstacle(SyntaxLimits::Mode mode, std::string_view text) {
+    SyntaxLimits limits(mode);
+    limits.Feed(text);
+    limits.Feed("\n");
+    return limits.Breach();
+}
+
 } // namespace
 
 std::string PdfaObjectObstacle(std::string_view text) {
-    const std::vector<std::string_view> tokens = Tokens(text);
+    std::string limit = LimitObstacle(SyntaxLimits::Mode::kObject, text);
+    if (!limit.empty()) return limit;
+    const std::vector<std::string> tokens = Tokens(text);
     if (UnembeddedFont(tokens)) return "a font that is not embedded";
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].front() != '/') continue;
@@ -126,10 +175,14 @@ std::string PdfaObjectObstacle(std::string_view text) {
 }
 
 std::string PdfaContentObstacle(std::string_view content) {
-    const std::vector<std::string_view> tokens = Tokens(content);
+    std::string limit = LimitObstacle(SyntaxLimits::Mode::kContent, content);
+    if (!limit.empty()) return limit;
+    const std::vector<std::string> tokens = Tokens(content);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view token = tokens[i];
         if (token == "k" || token == "K") return "colours in CMYK";
+        if (token == "ri" && (i == 0 || !KnownIntent(tokens[i - 1])))
+            return "an unknown rendering intent";
         if (token.front() != '/') continue;
         std::string obstacle = NameObstacle(tokens, i);
         if (!obstacle.empty()) return obstacle;

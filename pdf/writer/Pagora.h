@@ -115,6 +115,23 @@ public:
     //   always), SetProtection before or after SetPDFa (5), an imported page that brings
     //   transparency, a font that is not embedded, CMYK colours or another feature the format
     //   forbids (5), a CMYK JPEG picture (5).
+    // Beyond the features, one gate in the writer follows every object as it is written and
+    // every content stream before it is encoded, whatever operation made it, and holds them to
+    // the sizes an archival reader must handle (strings up to 65,535 bytes, names up to 127,
+    // arrays up to 8,191 elements, dictionaries up to 4,095 entries, reals within +-32,767,
+    // graphics states nested up to 28 deep):
+    // - made to fit where that costs little: a document of more pages than one array lists gets
+    //   a balanced page tree, and fields past that many hang under groups without a name (each
+    //   field keeps its own); properties with CR keep it in the metadata as a character
+    //   reference; a stream with no data still ends its line before "endstream"; a standard
+    //   font's widths (written and used for layout) are those of the program embedded for it.
+    // - otherwise EndDoc drops the claim with error 5 naming PDF/A and the cause (a title or
+    //   note over 65,535 bytes, an alias over 127 bytes, 4,096 named destinations, a coordinate
+    //   past 32,767, spaces nested too deep, a byte the charset leaves undefined or a control
+    //   character drawn as text); a claim already written into the metadata is then blanked out
+    //   in place, and the file stays an ordinary PDF. ImportPage drops it the same way for a
+    //   page whose objects or content go beyond those sizes, or name a forbidden feature
+    //   through an escaped name, an inline image's abbreviation or an unknown rendering intent.
     void SetPDFa(bool Value);
     void SetPrecision(int w);
     // 0 points, 1 inches, 2 millimetres, 3 centimetres, 255 UserFactor points per unit (zero or

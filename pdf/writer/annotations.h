@@ -17,8 +17,12 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
                      std::string_view title, std::string_view appearance, std::string_view link,
                      bool embed, int charset);
 // Writes the pending form fields as widget objects numbered from the next free number, each
-// naming page_object in /P, and empties the queue.
+// naming page_object in /P (0: the object right after them), and empties the queue.
 void WriteFormWidgets(WriterState& s, int page_object);
+// Fields beyond what one array lists hang, a level at a time, under groups that have no name
+// and no widget (their fields keep their own names): written by EndDoc, the first one listed
+// among the document's fields.
+void WriteFieldGroups(WriterState& s);
 
 // Keeps a script for a field of the open page and returns the text that stands for its object
 // number in the field's entries until WriteFieldScripts writes it.

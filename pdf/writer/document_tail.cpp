@@ -3,6 +3,7 @@
 #include "pdf/writer/writer.h"
 
 #include "pdf/content/content.h"
+#include "pdf/writer/annotations.h"
 #include "pdf/writer/attachments.h"
 #include "pdf/writer/document_metadata.h"
 #include "pdf/writer/members.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pagora {
 namespace {
@@ -139,6 +142,19 @@ int WriteMetadata(detail::WriterState& s) {
     const int metadata = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<< /Type /Metadata /Subtype /XML");
     detail::WriteStream(s, packet, 0, "none", 0, detail::StreamKind::kContent);
+    // The packet went out unfiltered as the last bytes before LF and "endstream" LF: the place of
+    // its identification part is kept for SettlePdfaClaim.
+    const std::string_view open = "  <rdf:Description rdf:about='' xmlns:pdfaid=";
+    const std::string_view close = "</rdf:Description>";
+    const std::size_t from = packet.find(open);
+    const std::size_t to = from == std::string::npos ? from : packet.find(close, from);
+    if (to != std::string::npos) {
+        const std::int64_t start =
+            s.output_position - static_cast<std::int64_t>(packet.size()) -
+            static_cast<std::int64_t>(std::string_view("\nendstream\n").size());
+        s.pdfa_claim_offset = start + static_cast<std::int64_t>(from);
+        s.pdfa_claim_length = to + close.size() - from;
+    }
     detail::EndIndirectObject(s);
     return metadata;
 }
@@ -168,9 +184,60 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
     }
 }
 
-// Page objects in page order, then the page tree.
-void WritePages(detail::WriterState& s) {
+// One node of the page tree between the root and the pages.
+struct PageTreeNode {
+    int number;
+    std::size_t count; // pages below it
     std::string kids;
+};
+
+// Groups the kids of one level into nodes of at most kMaxArrayElements kids each, numbered from
+// reserved object numbers; their parents are set once the level above is made.
+std::vector<PageTreeNode> GroupKids(detail::WriterState& s, const std::vector<int>& kids,
+                                    const std::vector<std::size_t>& counts,
+                                    std::vector<int>& parent_of) {
+    std::vector<PageTreeNode> nodes;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (i % detail::kMaxArrayElements == 0) nodes.push_back({++s.last_object_number, 0, {}});
+        nodes.back().count += counts[i];
+        nodes.back().kids += Ref(kids[i]) + " ";
+        parent_of[i] = nodes.back().number;
+    }
+    return nodes;
+}
+
+// Page objects in page order, then the page tree. A document with more pages than one array may
+// list gets a balanced tree: its pages hang under intermediate nodes of at most that many kids,
+// so that no reader meets an array beyond its limits; smaller documents keep their flat tree.
+void WritePages(detail::WriterState& s) {
+    const std::size_t page_total = s.page_order.size();
+    std::vector<int> page_parent(page_total, 1);
+    struct Level {
+        std::vector<PageTreeNode> nodes;
+        std::vector<int> parents;
+    };
+    std::vector<Level> levels;
+    std::vector<int> kids;
+    std::vector<std::size_t> counts(page_total, 1);
+    for (const std::size_t index : s.page_order.InOrder())
+        kids.push_back(s.pages[index].object_number);
+    if (page_total > detail::kMaxArrayElements) {
+        std::vector<int>* parents = &page_parent;
+        while (kids.size() > detail::kMaxArrayElements) {
+            Level level;
+            level.nodes = GroupKids(s, kids, counts, *parents);
+            kids.clear();
+            counts.clear();
+            for (const PageTreeNode& node : level.nodes) {
+                kids.push_back(node.number);
+                counts.push_back(node.count);
+            }
+            level.parents.assign(level.nodes.size(), 1);
+            levels.push_back(std::move(level));
+            parents = &levels.back().parents;
+        }
+    }
+    std::size_t position = 0;
     for (const std::size_t index : s.page_order.InOrder()) {
         const detail::PageRecord& page = s.pages[index];
         const int n = detail::BeginIndirectObject(s, page.object_number);
@@ -180,26 +247,49 @@ void WritePages(detail::WriterState& s) {
         const std::string annots =
             page.has_placeholders ? StripPlaceholders(page.annots) : page.annots;
         if (!annots.empty()) detail::WriteFileLine(s, "/Annots [ " + annots + " ] ");
-        detail::WriteFileLine(s, page.dictionary);
+        const int parent = page_parent[position++];
+        const std::string_view root_parent = "/Parent 1 0 R ";
+        if (parent != 1 && page.dictionary.compare(0, root_parent.size(), root_parent) == 0) {
+            detail::WriteFileLine(s, "/Parent " + Ref(parent) + " " +
+                                         page.dictionary.substr(root_parent.size()));
+        } else {
+            detail::WriteFileLine(s, page.dictionary);
+        }
         detail::EndIndirectObject(s);
-        kids += Ref(n) + " ";
     }
+    for (const Level& level : levels) {
+        for (std::size_t i = 0; i < level.nodes.size(); ++i) {
+            const PageTreeNode& node = level.nodes[i];
+            detail::BeginIndirectObject(s, node.number);
+            detail::WriteFileLine(s, "<<\r/Type /Pages /Parent " + Ref(level.parents[i]) +
+                                         " /Count " + std::to_string(node.count) + "\r/Kids [" +
+                                         node.kids + "] \r>>");
+            detail::EndIndirectObject(s);
+        }
+    }
+    std::string root_kids;
+    for (const int kid : kids)
+        root_kids += Ref(kid) + " ";
     detail::BeginIndirectObject(s, 1);
     detail::WriteFileLine(s, "<<\r/Type /Pages /Count " + std::to_string(s.pages.size()) +
-                                 "\r/Kids [" + kids + "] \r>>");
+                                 "\r/Kids [" + root_kids + "] \r>>");
     detail::EndIndirectObject(s);
+}
+
+// The information dictionary, enciphered under the current object's key when protected.
+std::string InformationText(detail::WriterState& s) {
+    const auto property = [&s](const std::string& value) {
+        return detail::FormatLiteral(s, detail::PdfaInfoText(s, value));
+    };
+    return "<<\r/Title " + property(s.title) + "\r/Author " + property(s.author) + "\r/Creator " +
+           property(s.creator) + "\r/Producer " + property(s.producer) + "\r/CreationDate " +
+           detail::FormatLiteral(s, s.creation_date) + "\r/Subject " + property(s.subject) +
+           "\r/Keywords " + property(s.keywords) + "\r>>";
 }
 
 int WriteInformation(detail::WriterState& s) {
     const int info = detail::BeginIndirectObject(s, 0);
-    const auto property = [&s](const std::string& value) {
-        return detail::FormatLiteral(s, detail::PdfaInfoText(s, value));
-    };
-    detail::WriteFileLine(
-        s, "<<\r/Title " + property(s.title) + "\r/Author " + property(s.author) + "\r/Creator " +
-               property(s.creator) + "\r/Producer " + property(s.producer) + "\r/CreationDate " +
-               detail::FormatLiteral(s, s.creation_date) + "\r/Subject " + property(s.subject) +
-               "\r/Keywords " + property(s.keywords) + "\r>>");
+    detail::WriteFileLine(s, InformationText(s));
     detail::EndIndirectObject(s);
     return info;
 }
@@ -287,9 +377,15 @@ void Pagora::EndDoc() try {
     const int encrypt = s.encrypted ? detail::WriteEncryptionDictionary(s) : 0;
     const detail::DocumentScriptObjects scripts = detail::WriteDocumentScripts(s);
     const detail::LayerOutput layers = detail::WriteLayerObjects(*m_);
+    // The properties go out last; an archival document judges them before its claim is written.
+    // (Its text is never enciphered: a protected document keeps no claim.)
+    if (s.pdfa_mode && !s.pdfa_broken) detail::PdfaCheckObjectText(s, InformationText(s));
+    detail::SettlePdfaClaim(s);
     const int metadata = WriteMetadata(s);
     WriteSharedResources(s, !m_->content.images.images.empty(), layers.properties);
     WritePages(s);
+    detail::WriteFieldGroups(s);
+    detail::SettlePdfaClaim(s);
 
     int intent = 0;
     if (s.pdfa_mode && !s.pdfa_broken) WriteOutputIntent(s, intent);
@@ -302,6 +398,7 @@ void Pagora::EndDoc() try {
     detail::EndIndirectObject(s);
 
     const int info = WriteInformation(s);
+    detail::SettlePdfaClaim(s);
     const std::int64_t xref_offset = WriteCrossReference(s);
     WriteTrailer(s, info, catalog, encrypt, xref_offset);
     if (s.version_level != 0) RewriteHeaderVersion(s);

@@ -1,4 +1,5 @@
 #include "pdf/writer/field_appearance.h"
+#include "pdf/writer/pdfa_rules.h"
 
 #include "pdf/writer/writer.h"
 
@@ -125,6 +126,7 @@ public:
         WriteFileLine(s_, "<< /Type /XObject /Subtype /Form /BBox [0 0 " + Number(w) + " " +
                               Number(h) + "]" + matrix + " /Resources 3 0 R");
         std::string data = text_;
+        PdfaCheckContent(s_, data);
         WriteStream(s_, data, 0, "", 0, StreamKind::kContent);
         EndIndirectObject(s_);
         return n;

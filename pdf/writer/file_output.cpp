@@ -20,6 +20,11 @@ void WriteFileBytes(WriterState& s, std::string_view bytes) {
 }
 
 void WriteFileLine(WriterState& s, std::string_view text) {
+    // Every object of an archival document passes the gate as it is written, whatever wrote it.
+    if (s.pdfa_mode && !s.pdfa_broken) {
+        s.pdfa_syntax.Feed(text);
+        s.pdfa_syntax.Feed("\n");
+    }
     WriteFileBytes(s, text);
     WriteFileBytes(s, "\n");
 }
@@ -42,6 +47,7 @@ int BeginIndirectObject(WriterState& s, int number) {
         s.object_offsets.resize(index + 1, -1);
     }
     s.object_offsets[index] = s.output_position;
+    s.pdfa_syntax.Reset();
     WriteFileLine(s, std::to_string(number) + " 0 obj");
     s.kept.current_object = number;
     return number;

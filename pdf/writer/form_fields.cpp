@@ -246,8 +246,27 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
 
 namespace detail {
 
+namespace {
+
+// Root fields one array lists: the last slot goes to the group that holds the fields after them.
+constexpr std::size_t kFieldsPerLevel = kMaxArrayElements - 1;
+
+} // namespace
+
 void WriteFormWidgets(WriterState& s, int page_object) {
+    // The groups the pending fields hang under take their numbers first, so that the widgets
+    // are followed directly by the page object they name.
+    const std::size_t pending = s.form_fields.size();
+    const std::size_t last_level =
+        pending == 0 ? 0 : (s.fields_written + pending - 1) / kFieldsPerLevel;
+    while (s.field_groups.size() < last_level) {
+        s.field_groups.push_back(++s.last_object_number);
+        s.field_group_kids.emplace_back();
+    }
+    if (page_object == 0)
+        page_object = s.last_object_number + static_cast<int>(s.form_fields.size()) + 1;
     for (const FormFieldRecord& field : s.form_fields) {
+        const std::size_t level = s.fields_written++ / kFieldsPerLevel;
         const int n = BeginIndirectObject(s, 0);
         const auto text_string = [&s, &field](std::string_view value) {
             return FormatTextString(s, value, field.charset);
@@ -293,15 +312,29 @@ void WriteFormWidgets(WriterState& s, int page_object) {
             text += " /AA << " + field.additional_actions + " >> ";
             if (field.calculated) s.calculation_order += reference;
         }
-        text += field.action + field.appearance_streams + " /P " + std::to_string(page_object) +
-                " 0 R >>";
+        text += field.action + field.appearance_streams;
+        if (level > 0) text += " /Parent " + std::to_string(s.field_groups[level - 1]) + " 0 R";
+        text += " /P " + std::to_string(page_object) + " 0 R >>";
         WriteFileLine(s, text);
-        s.field_refs += reference;
+        (level == 0 ? s.field_refs : s.field_group_kids[level - 1]) += reference;
         if (!s.in_object) s.page_annots += reference;
         EndIndirectObject(s);
     }
     // Written fields are no longer pending: a later overlay or page end never writes them again.
     s.form_fields.clear();
+}
+
+void WriteFieldGroups(WriterState& s) {
+    for (std::size_t g = 0; g < s.field_groups.size(); ++g) {
+        BeginIndirectObject(s, s.field_groups[g]);
+        std::string kids = s.field_group_kids[g];
+        if (g + 1 < s.field_groups.size()) kids += std::to_string(s.field_groups[g + 1]) + " 0 R ";
+        std::string parent;
+        if (g > 0) parent = "/Parent " + std::to_string(s.field_groups[g - 1]) + " 0 R ";
+        WriteFileLine(s, "<< " + parent + "/Kids [" + kids + "] >>");
+        EndIndirectObject(s);
+    }
+    if (!s.field_groups.empty()) s.field_refs += std::to_string(s.field_groups[0]) + " 0 R ";
 }
 
 } // namespace detail

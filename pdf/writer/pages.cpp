@@ -4,6 +4,7 @@
 #include "pdf/content/content.h"
 #include "pdf/writer/annotations.h"
 #include "pdf/writer/members.h"
+#include "pdf/writer/pdfa_rules.h"
 
 #include <utility>
 
@@ -112,14 +113,15 @@ void Pagora::EndPage() try {
 
     // Widgets come right before the page object, whose number they name.
     if (!s.form_fields.empty()) {
-        detail::WriteFormWidgets(s,
-                                 s.last_object_number + static_cast<int>(s.form_fields.size()) + 1);
+        detail::WriteFormWidgets(s, 0);
     }
     const int content = detail::BeginIndirectObject(s, s.last_object_number + 2);
     // The open page is the last one begun, wherever its position.
     detail::PageRecord& page = s.pages.back();
     page.object_number = content - 1;
     detail::WriteFileLine(s, "<<");
+    detail::PdfaCheckContent(s, head);
+    detail::PdfaCheckContent(s, data);
     detail::WriteContentStream(s, head, data);
     detail::EndIndirectObject(s);
 
@@ -199,6 +201,7 @@ void Pagora::EndOnPage() try {
     detail::WriteFileLine(s, "<<");
     std::string data = std::move(s.page_content);
     s.page_content.clear();
+    detail::PdfaCheckContent(s, data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);

@@ -4,7 +4,9 @@
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,72 @@ void DropPdfaClaim(WriterState& s, int error, std::string_view operation, std::s
     s.pdfa_broken = true;
     RecordError(s, PdfError(error, "", ErrorText(error)), operation,
                 std::string(why) + ": the document is no PDF/A document");
+}
+
+namespace {
+
+bool GateOpen(const WriterState& s) {
+    return s.pdfa_mode && !s.pdfa_broken && s.pdfa_breach.empty();
+}
+
+void Judge(WriterState& s, SyntaxLimits::Mode mode, std::string_view text) {
+    if (!GateOpen(s)) return;
+    SyntaxLimits limits(mode);
+    limits.Feed(text);
+    limits.Feed("\n");
+    s.pdfa_breach = limits.Breach();
+}
+
+// Overwrites the identification part of the metadata packet with blanks: XML takes white space
+// between its elements, and the file's offsets stay as they are.
+void EraseWrittenClaim(WriterState& s) {
+    if (s.pdfa_claim_offset < 0 || !s.output) return;
+    std::FILE* file = s.output.get();
+    const std::string blanks(s.pdfa_claim_length, ' ');
+    errno = 0;
+    if (std::fflush(file) != 0 ||
+        std::fseek(file, static_cast<long>(s.pdfa_claim_offset), SEEK_SET) != 0 ||
+        std::fwrite(blanks.data(), 1, blanks.size(), file) != blanks.size() ||
+        std::fseek(file, 0, SEEK_END) != 0) {
+        RaiseError(WriteFailureNumber(), "EndDoc");
+    }
+    s.pdfa_claim_offset = -1;
+}
+
+} // namespace
+
+void PdfaCheckContent(WriterState& s, std::string_view content) {
+    Judge(s, SyntaxLimits::Mode::kContent, content);
+}
+
+void PdfaCheckObjectText(WriterState& s, std::string_view text) {
+    Judge(s, SyntaxLimits::Mode::kObject, text);
+}
+
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset) {
+    if (!GateOpen(s)) return;
+    const auto& code_page = GetCharsetUnicodeMap(charset);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t point = code_page[byte];
+        if (byte >= 32 && point >= 32 && !(point >= 0x7F && point <= 0x9F)) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", byte);
+        s.pdfa_breach = std::string("a byte with no glyph in its font (") + code +
+                        " in the charset " + std::to_string(charset) + ")";
+        return;
+    }
+}
+
+void SettlePdfaClaim(WriterState& s) {
+    if (!s.pdfa_mode || s.pdfa_broken) return;
+    std::string cause = s.pdfa_breach;
+    if (cause.empty()) cause = s.pdfa_syntax.Breach();
+    if (cause.empty() && s.last_object_number > kMaxObjectNumber)
+        cause = "more than 8,388,607 objects";
+    if (cause.empty()) return;
+    DropPdfaClaim(s, kErrInvalidCall, "EndDoc", cause);
+    EraseWrittenClaim(s);
 }
 
 int PdfaAnnotationFlags(const WriterState& s, int flags) {

@@ -18,6 +18,27 @@ void RefuseInPdfa(const WriterState& s, std::string_view operation, std::string_
 // and no output intent. Nothing happens outside PDF/A mode.
 void DropPdfaClaim(WriterState& s, int error, std::string_view operation, std::string_view why);
 
+// Judges a content stream of an archival document (a page's, an overlay's, a reusable
+// object's, a pattern cell's, a field's appearance, an imported page's) before it is encoded:
+// the first value beyond what an archival reader must handle becomes the cause for which EndDoc
+// drops the claim.
+void PdfaCheckContent(WriterState& s, std::string_view content);
+
+// The same for object text that is about to be written (judged before its turn comes, so that
+// the claim can go before the output intent is written).
+void PdfaCheckObjectText(WriterState& s, std::string_view text);
+
+// Text about to be drawn in a font of the charset: a byte the charset leaves undefined, or a
+// control character, has no glyph in any program the document embeds, so drawing it makes the
+// cause for which EndDoc drops the claim.
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset);
+
+// EndDoc's decision, taken wherever the file could still be made to keep no claim: when the
+// gate saw something no archival file may hold, the claim is dropped with error 5 naming the
+// cause; a claim already written into the metadata packet is blanked out in place (the packet
+// keeps its length, so nothing after it moves).
+void SettlePdfaClaim(WriterState& s);
+
 // The annotation flags an archival document writes for the caller's: printed, and never
 // invisible, hidden or kept from view, so that every reader shows and prints the same page.
 int PdfaAnnotationFlags(const WriterState& s, int flags);

@@ -146,7 +146,8 @@ void WriteContentStream(WriterState& s, std::string_view head, std::string& data
         return;
     }
     WriteStreamHead(s, list, 0, static_cast<std::int64_t>(head.size() + data.size()));
-    if (!head.empty() || !data.empty()) {
+    // An archival reader wants an end of line before "endstream" even after no data at all.
+    if (!head.empty() || !data.empty() || s.pdfa_mode) {
         WriteFileBytes(s, head);
         WriteFileLine(s, data);
     }
@@ -165,7 +166,8 @@ void WriteStream(WriterState& s, std::string& data, int object_number, std::stri
         if (!data.empty()) EncipherForObject(s, object_number, data);
     }
     WriteStreamHead(s, list, length1, static_cast<std::int64_t>(data.size()));
-    if (!data.empty()) WriteFileLine(s, data);
+    // An archival reader wants an end of line before "endstream" even after no data at all.
+    if (!data.empty() || s.pdfa_mode) WriteFileLine(s, data);
     WriteFileLine(s, "endstream");
 }
 

@@ -6,6 +6,7 @@
 
 #include "pdf/writer/page_order.h"
 #include "pdf/writer/rc4.h"
+#include "pdf/writer/syntax_limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,15 @@ struct WriterState {
     // Set when a font could not be embedded in PDF/A mode: the file then no longer claims to be
     // PDF/A (no identification in its metadata, no output intent), since it would not be one.
     bool pdfa_broken = false;
+    // The archival gate: every object's text is followed as written, content streams are judged
+    // before they are encoded, and the first thing an archival reader need not handle is kept
+    // as the cause for which EndDoc drops the claim.
+    SyntaxLimits pdfa_syntax{SyntaxLimits::Mode::kObject};
+    std::string pdfa_breach;
+    // Where the identification part of the metadata packet lies in the file, and its length, so
+    // that a cause found after the packet was written can still blank the claim out.
+    std::int64_t pdfa_claim_offset = -1;
+    std::size_t pdfa_claim_length = 0;
     int version_level = 0;
     int viewer_preferences = 8192;
     std::vector<PageLabelRecord> page_labels; // in call order
@@ -167,6 +177,11 @@ struct WriterState {
     std::vector<EmbeddedFileRecord> embedded_files; // in call order
     std::string field_refs;
     std::string calculation_order;
+    // Fields past what one array may list hang under groups of their own (no name, no widget):
+    // each group's object number and the "n 0 R " of its kids, and the fields written so far.
+    std::vector<int> field_groups;
+    std::vector<std::string> field_group_kids;
+    std::size_t fields_written = 0;
 
     // ---- Pages and content buffers
     float page_width = 596.0f;

@@ -10,7 +10,7 @@ namespace {
 // A property as XML character data: the document's single-byte text in UTF-8, with the three
 // characters XML reserves replaced by their entities and the control characters XML forbids left
 // out.
-std::string XmlText(int charset, std::string_view value) {
+std::string XmlText(int charset, std::string_view value, bool keep_cr = false) {
     const std::string utf8 = DecodeCodePage(value, charset);
     std::string out;
     out.reserve(utf8.size());
@@ -25,9 +25,13 @@ std::string XmlText(int charset, std::string_view value) {
         case '>':
             out += "&gt;";
             break;
+        case '\r':
+            // A reader of XML turns a raw CR into LF; a character reference keeps it, so that the
+            // text read back equals the document's own property.
+            out += keep_cr ? "&#xD;" : "\r";
+            break;
         case '\t':
         case '\n':
-        case '\r':
             out += c;
             break;
         default:
@@ -62,21 +66,21 @@ std::string PdfaPacket(const WriterState& s) {
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
     line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
     line("    <dc:format>application/pdf</dc:format>");
-    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.info_charset, s.title) +
+    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.info_charset, s.title, true) +
          "</rdf:li></rdf:Alt></dc:title>");
     line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         XmlText(s.info_charset, s.subject) + "</rdf:li></rdf:Alt></dc:description>");
-    line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.info_charset, s.author) +
+         XmlText(s.info_charset, s.subject, true) + "</rdf:li></rdf:Alt></dc:description>");
+    line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.info_charset, s.author, true) +
          "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
-    line("    <pdf:Producer>" + XmlText(s.info_charset, s.producer) + "</pdf:Producer>");
-    line("    <pdf:Keywords>" + XmlText(s.info_charset, s.keywords) + "</pdf:Keywords>");
+    line("    <pdf:Producer>" + XmlText(s.info_charset, s.producer, true) + "</pdf:Producer>");
+    line("    <pdf:Keywords>" + XmlText(s.info_charset, s.keywords, true) + "</pdf:Keywords>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
     line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
     line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
-    line("    <xmp:CreatorTool>" + XmlText(s.info_charset, s.creator) + "</xmp:CreatorTool>");
+    line("    <xmp:CreatorTool>" + XmlText(s.info_charset, s.creator, true) + "</xmp:CreatorTool>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>");
     line("    <pdfaid:part>1</pdfaid:part>");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using pagora::detail::PdfaContentObstacle;
@@ -34,11 +36,39 @@ const Case kObjects[] = {
     {"<< /Interpolate false /Subtype /Image >>", ""},
     // A name inside a string is no key.
     {"<< /Title (/SMask 1 0 R /DeviceCMYK) /Author <2F4C5A57> >>", ""},
+    // Names are read as they stand for, escapes decoded.
+    {"<< /SM#61sk 12 0 R /Subtype /Image >>", "transparency"},
+    {"<< /ColorSpace /Device#43MYK >>", "colours in CMYK"},
+    {"<< /Filter /LZW#44ecode >>", "LZW-compressed data"},
+    {"<< /Type /Ext#47State /B#4D /Normal >>", ""},
+    // Rendering intents other than the four known ones.
+    {"<< /Intent /Perceptual /Subtype /Image >>", ""},
+    {"<< /Intent /Vivid /Subtype /Image >>", "an unknown rendering intent"},
+    {"<< /Type /ExtGState /RI /Sharp >>", "an unknown rendering intent"},
+    // Limits of the syntax inside what the import copies.
+    {"<< /Title (short) /Long /A >>", ""},
 };
 
 TEST(PdfaImport, ObjectsThatNoArchivalFileMayHoldAreFound) {
     for (const Case& c : kObjects)
         EXPECT_EQ(PdfaObjectObstacle(c.text), c.obstacle) << c.text;
+}
+
+TEST(PdfaImport, LimitsInsideImportedObjectsAndContentAreFound) {
+    const std::string long_name = "/" + std::string(128, 'N');
+    EXPECT_EQ(PdfaObjectObstacle("<< " + long_name + " 1 >>"), "a name longer than 127 bytes");
+    EXPECT_EQ(PdfaObjectObstacle("<< /T (" + std::string(65536, 't') + ") >>"),
+              "a string longer than 65,535 bytes");
+    std::string refs = "<< /Kids [";
+    for (int i = 0; i < 8192; ++i)
+        refs += "3 0 R ";
+    EXPECT_EQ(PdfaObjectObstacle(refs + "] >>"), "an array of more than 8,191 elements");
+    std::string nested;
+    for (int i = 0; i < 29; ++i)
+        nested += "q ";
+    EXPECT_EQ(PdfaContentObstacle(nested + "0 0 10 10 re f"),
+              "graphics states nested more than 28 deep");
+    EXPECT_EQ(PdfaContentObstacle("0 0 m 40000.5 0 l S"), "a real number beyond +-32,767");
 }
 
 const Case kContents[] = {
@@ -48,6 +78,13 @@ const Case kContents[] = {
     {"/DeviceCMYK cs 0 0 0 1 sc", "colours in CMYK"},
     // Inline image data is passed over, whatever bytes it holds.
     {"BI /W 2 /H 1 /BPC 8 /CS /G ID \x01 k K\x02 EI Q", ""},
+    // Inline images name their colour space and filters by abbreviations, escaped or not.
+    {"BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x01\x02\x03\x04 EI", "colours in CMYK"},
+    {"BI /W 1 /H 1 /BPC 8 /CS /CM#59K ID \x01\x02\x03\x04 EI", "colours in CMYK"},
+    {"BI /W 1 /H 1 /BPC 8 /CS /RGB /F /LZW ID \x01 EI", "LZW-compressed data"},
+    {"/Device#43MYK cs 0 0 0 1 sc", "colours in CMYK"},
+    {"/Perceptual ri 0 0 m", ""},
+    {"/Glossy ri 0 0 m", "an unknown rendering intent"},
 };
 
 TEST(PdfaImport, ContentInCmykIsFound) {

@@ -596,47 +596,14 @@ protected:
         return path;
     }
 
-    // Preflight's verdicts on files, one run for all: for each file name, whether it is valid
-    // and the errors found.
     std::vector<std::pair<bool, std::string>> Preflight(const std::vector<std::string>& paths) {
-        std::string list;
-        for (const std::string& path : paths)
-            list += path + "\n";
-        const std::string list_file = dir_.File("preflight.txt");
-        testing_support::WriteFileBytes(list_file, list);
-        const auto run = RunCommand(writer_test::PreflightCommand(dir_.Path().string()) +
-                                    "xml group " + ShellQuoted(list_file) + " 2>&1");
-        const std::string report = testing_support::ReadFileBytes(list_file + ".preflight.xml");
-        EXPECT_FALSE(report.empty()) << run.out;
-        std::vector<std::pair<bool, std::string>> verdicts;
-        for (const std::string& path : paths) {
-            const std::string name = std::filesystem::path(path).filename().string();
-            const std::size_t at = report.find("<preflight name=\"" + name + "\">");
-            const std::size_t end = report.find("</preflight>", at);
-            if (at == std::string::npos || end == std::string::npos) {
-                verdicts.emplace_back(false, "no verdict\n" + run.out);
-                continue;
-            }
-            const std::string block = report.substr(at, end - at);
-            verdicts.emplace_back(block.find(">true</isValid>") != std::string::npos, block);
-        }
-        return verdicts;
+        return writer_test::PreflightVerdicts(paths, dir_.Path().string());
     }
 
     testing_support::TempDir dir_;
 };
 
-// Whether a file claims PDF/A: its metadata identifies it, or it names an output intent. The
-// file is read decrypted, since a protected file's metadata stream is enciphered.
-bool ClaimsPdfa(const std::string& path, const std::string& folder) {
-    const std::string plain = folder + "/plain-copy.pdf";
-    const auto decrypted = RunCommand("qpdf --decrypt --password=" + ShellQuoted("") + " " +
-                                      ShellQuoted(path) + " " + ShellQuoted(plain) + " 2>&1");
-    EXPECT_EQ(decrypted.status, 0) << decrypted.out;
-    const std::string bytes = testing_support::ReadFileBytes(plain);
-    return bytes.find("pdfaid") != std::string::npos ||
-           bytes.find("GTS_PDFA1") != std::string::npos;
-}
+using writer_test::ClaimsPdfa;
 
 TEST_F(PdfaFeatures, EveryFeatureIsArchivedRefusedOrDropsTheClaim) {
     std::vector<std::string> claimed;

@@ -6,8 +6,12 @@
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace writer_test {
@@ -22,6 +26,47 @@ inline std::string PreflightCommand(const std::string& cache_folder) {
     return "java -Dpdfbox.fontcache=" + testing_support::ShellQuoted(cache_folder) +
            " -Djava.util.logging.config.file=/dev/null -cp " + jars +
            " org.apache.pdfbox.preflight.Validator_A1b ";
+}
+
+// Preflight's verdicts on files, one run of the Java machine for all: for each file, whether it
+// is valid and the report's part on it. The list and the report are kept in folder.
+inline std::vector<std::pair<bool, std::string>>
+PreflightVerdicts(const std::vector<std::string>& paths, const std::string& folder) {
+    std::string list;
+    for (const std::string& path : paths)
+        list += path + "\n";
+    const std::string list_file = folder + "/preflight.txt";
+    testing_support::WriteFileBytes(list_file, list);
+    const auto run = testing_support::RunCommand(PreflightCommand(folder) + "xml group " +
+                                                 testing_support::ShellQuoted(list_file) + " 2>&1");
+    const std::string report = testing_support::ReadFileBytes(list_file + ".preflight.xml");
+    EXPECT_FALSE(report.empty()) << run.out;
+    std::vector<std::pair<bool, std::string>> verdicts;
+    for (const std::string& path : paths) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::size_t at = report.find("<preflight name=\"" + name + "\">");
+        const std::size_t end = report.find("</preflight>", at);
+        if (at == std::string::npos || end == std::string::npos) {
+            verdicts.emplace_back(false, "no verdict\n" + run.out);
+            continue;
+        }
+        const std::string block = report.substr(at, end - at);
+        verdicts.emplace_back(block.find(">true</isValid>") != std::string::npos, block);
+    }
+    return verdicts;
+}
+
+// Whether a file claims PDF/A: its metadata identifies it, or it names an output intent. The
+// file is read decrypted, since a protected file's metadata stream is enciphered.
+inline bool ClaimsPdfa(const std::string& path, const std::string& folder) {
+    const std::string plain = folder + "/plain-copy.pdf";
+    const auto decrypted = testing_support::RunCommand(
+        "qpdf --decrypt --password=" + testing_support::ShellQuoted("") + " " +
+        testing_support::ShellQuoted(path) + " " + testing_support::ShellQuoted(plain) + " 2>&1");
+    EXPECT_EQ(decrypted.status, 0) << decrypted.out;
+    const std::string bytes = testing_support::ReadFileBytes(plain);
+    return bytes.find("pdfaid") != std::string::npos ||
+           bytes.find("GTS_PDFA1") != std::string::npos;
 }
 
 // A 4 x 4 RGB picture of a colour ramp.

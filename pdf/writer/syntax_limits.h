@@ -1,0 +1,65 @@
+// The sizes an archival reader is guaranteed to handle: a scanner that follows written PDF syntax
+// (object text, or a content stream) as it goes past and remembers the first value beyond them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pagora::detail {
+
+// The limits, as numbers of bytes, elements, entries and levels.
+inline constexpr std::size_t kMaxStringBytes = 65535;
+inline constexpr std::size_t kMaxNameBytes = 127;
+inline constexpr std::size_t kMaxArrayElements = 8191;
+inline constexpr std::size_t kMaxDictionaryEntries = 4095;
+inline constexpr double kMaxRealMagnitude = 32767;
+inline constexpr int kMaxGraphicsStateDepth = 28;
+inline constexpr int kMaxObjectNumber = 8388607;
+
+// Fed in pieces of any size: a token cut between two pieces is judged whole. In object text the
+// keyword "stream" ends the syntax until Reset (the data that follows is no syntax); in a
+// content stream inline image data is passed over and "q" levels are counted. A reference
+// ("n g R") counts as one element.
+class SyntaxLimits {
+public:
+    enum class Mode { kObject, kContent };
+    explicit SyntaxLimits(Mode mode) : mode_(mode) {}
+
+    void Feed(std::string_view bytes);
+    // Ends the token in progress and forgets the nesting: the next piece starts a new object.
+    // The first breach found stays.
+    void Reset();
+    // What the first value beyond the limits was, as a phrase ("a name longer than 127 bytes");
+    // empty while none was.
+    const std::string& Breach() const { return breach_; }
+
+private:
+    enum class State { kNormal, kComment, kString, kHex, kName, kToken, kLess, kGreater, kSkip };
+    struct Container {
+        bool dictionary;
+        std::size_t elements;
+    };
+
+    void Step(unsigned char c);
+    void EndToken();
+    void Element();
+    void Note(const char* what);
+
+    Mode mode_;
+    State state_ = State::kNormal;
+    std::string breach_;
+    std::vector<Container> open_;
+    std::string token_;        // the number or keyword in progress (its first bytes)
+    std::size_t length_ = 0;   // bytes of the string, name or hexadecimal string in progress
+    int string_depth_ = 0;     // unbalanced "(" inside a literal string
+    int escape_ = 0;           // 1 after "\", 2 and 3 in an octal escape, 5 after "\" CR
+    int name_hash_ = 0;        // hexadecimal digits still owed to a "#" in a name
+    int graphics_depth_ = 0;   // open "q" levels of a content stream
+    bool inline_data_ = false; // inside an inline image's data
+    std::uint32_t window_ = 0; // the last three bytes of inline image data
+};
+
+} // namespace pagora::detail

@@ -1,0 +1,274 @@
+// The archival gate: whatever public operations a document used, a file that keeps its PDF/A
+// claim passes an independent validator (PDFBox Preflight); one that cannot has lost the claim,
+// EndDoc recorded error 5 naming PDF/A and the cause, and the file is still a clean PDF.
+#include "pdf/writer/Pagora.h"
+#include "tests/pdf/writer/pdfa_support.h"
+#include "tests/support/fixed_host.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pagora::Pagora;
+using testing_support::RunCommand;
+using testing_support::ShellQuoted;
+
+const std::string kLong(70000, 'x');
+
+struct Case {
+    const char* name;
+    void (*draw)(Pagora&);
+    // Empty: the file conforms and keeps its claim. Else a word of the cause EndDoc names.
+    const char* cause = "";
+    void (*before)(Pagora&) = nullptr;
+};
+
+const Case kCases[] = {
+    // Implementation limits: strings, names, arrays, dictionaries, reals, nesting.
+    {"long_title", [](Pagora& pdf) { pdf.DrawText(10, 20, "Title"); }, "string",
+     [](Pagora& pdf) { pdf.SetDocProperty(kLong); }},
+    {"long_note",
+     [](Pagora& pdf) {
+         pdf.SetFont("Arial", 10);
+         pdf.DrawNote(kLong, 10, 10, 100, 40);
+     },
+     "string"},
+    {"long_text_line",
+     [](Pagora& pdf) {
+         pdf.SetFont("Arial", 1);
+         pdf.DrawText(10, 20, kLong);
+     },
+     "string"},
+    {"long_link_address",
+     [](Pagora& pdf) {
+         pdf.DrawRect(10, 10, 20, 20, 4);
+         pdf.LinkTo("https://example.org/" + kLong);
+     },
+     "string"},
+    {"long_bookmark", [](Pagora& pdf) { pdf.AddBookmark(kLong, 1); }, "string"},
+    {"long_object_alias",
+     [](Pagora& pdf) {
+         const std::string alias(130, 'O');
+         pdf.BeginObject(alias);
+         pdf.DrawRect(10, 10, 20, 20, 4);
+         pdf.EndObject();
+         pdf.DrawObject(alias);
+     },
+     "name"},
+    {"many_destinations",
+     [](Pagora& pdf) {
+         for (int i = 0; i < 4100; ++i)
+             pdf.DefineRef("ref" + std::to_string(i), 0, 10, 10);
+     },
+     "dictionary"},
+    {"far_coordinate", [](Pagora& pdf) { pdf.DrawLine(10, 10, 40000.5f, 20); }, "real"},
+    // The page size is written after the metadata packet: the claim there is blanked out.
+    {"wide_paper", [](Pagora& pdf) { pdf.DrawText(10, 20, "Wide"); }, "real",
+     [](Pagora& pdf) { pdf.SetPaperSize(255, 40000.5f, 200); }},
+    {"deep_spaces",
+     [](Pagora& pdf) {
+         for (int i = 0; i < 40; ++i)
+             pdf.BeginSpace(1, 1);
+         pdf.DrawRect(0, 0, 10, 10, 4);
+         for (int i = 0; i < 40; ++i)
+             pdf.EndSpace();
+     },
+     "nested"},
+    {"shallow_spaces",
+     [](Pagora& pdf) {
+         for (int i = 0; i < 20; ++i)
+             pdf.BeginSpace(1, 1);
+         pdf.DrawRect(0, 0, 10, 10, 4);
+         for (int i = 0; i < 20; ++i)
+             pdf.EndSpace();
+     }},
+    {"long_but_allowed_note",
+     [](Pagora& pdf) {
+         pdf.SetFont("Arial", 10);
+         pdf.DrawNote(std::string(60000, 'n'), 10, 10, 100, 40);
+     }},
+    // Bytes a charset leaves undefined, and control characters, have no glyph to draw.
+    {"undefined_western_byte",
+     [](Pagora& pdf) {
+         pdf.DrawText(10, 20,
+                      "A\x81"
+                      "B");
+     },
+     "glyph"},
+    {"delete_byte", [](Pagora& pdf) { pdf.DrawText(10, 20, "A\x7F"); }, "glyph"},
+    {"undefined_greek_byte",
+     [](Pagora& pdf) {
+         pdf.SetFont("Times", 12, 1, 161);
+         pdf.DrawText(10, 20, "\xE1\xAA");
+     },
+     "glyph"},
+    {"undefined_cyrillic_byte",
+     [](Pagora& pdf) {
+         pdf.SetFont("Courier", 12, 2, 204);
+         pdf.DrawTextBox(10, 20, 100, 40, "\xC0\x98\xC1", 0, 0);
+     },
+     "glyph"},
+    // Properties with CR: the metadata packet keeps them as the information dictionary does.
+    {"properties_with_cr", [](Pagora& pdf) { pdf.DrawText(10, 20, "CR"); }, "",
+     [](Pagora& pdf) {
+         pdf.SetDocProperty("line one\r\nline two", "first\rsecond", "Au\rthor", "Crea\r\ntor",
+                            "Pro\rducer", "key\r\nwords\r");
+     }},
+    // Reusable objects with nothing drawn in them.
+    {"empty_object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("Empty");
+         pdf.EndObject();
+         pdf.DrawObject("Empty");
+     }},
+    {"object_with_only_a_field",
+     [](Pagora& pdf) {
+         pdf.SetFont("Arial", 10);
+         pdf.BeginObject("Form");
+         pdf.DrawField("inside", 0, 10, 10, 50, 10, "value");
+         pdf.EndObject();
+         pdf.DrawObject("Form");
+     }},
+};
+
+KERBOLT_TEST_LABEL(oracle, "PdfaLimits.*");
+class PdfaLimits : public ::testing::Test {
+protected:
+    // The document a case draws, written as an archival one; the recorded error is kept.
+    std::string Write(const std::string& name, void (*draw)(Pagora&), void (*before)(Pagora&),
+                      int& error, std::string& source, std::string& description) {
+        const std::string path = dir_.File(name + ".pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetPDFa(true);
+        if (before != nullptr) before(pdf);
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        pdf.SetFont("Arial", 10);
+        try {
+            draw(pdf);
+            pdf.EndDoc();
+        } catch (const pagora::PdfError& raised) {
+            ADD_FAILURE() << name << ": " << raised.Source() << ": " << raised.Description();
+        }
+        error = pdf.ErrNumber();
+        source = pdf.ErrSource();
+        description = pdf.ErrDescription();
+        return path;
+    }
+
+    // qpdf finds the file clean, and poppler reads it (an ordinary PDF may hold what it warns
+    // about, such as a long name).
+    static void ExpectReadable(const std::string& path) {
+        const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        const auto info = RunCommand("pdfinfo " + ShellQuoted(path) + " 2>&1");
+        EXPECT_EQ(info.status, 0) << info.out;
+    }
+
+    void ExpectArchival(const std::vector<std::string>& paths) {
+        const auto verdicts = writer_test::PreflightVerdicts(paths, dir_.Path().string());
+        for (std::size_t i = 0; i < verdicts.size(); ++i)
+            EXPECT_TRUE(verdicts[i].first) << paths[i] << "\n" << verdicts[i].second;
+    }
+
+    testing_support::TempDir dir_;
+};
+
+TEST_F(PdfaLimits, EveryCauseConformsOrDropsTheClaimWithItsReason) {
+    std::vector<std::string> kept;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        std::string source, description;
+        const std::string path = Write(c.name, c.draw, c.before, error, source, description);
+        ExpectReadable(path);
+        if (std::string(c.cause).empty()) {
+            EXPECT_EQ(error, 0) << source << ": " << description;
+            EXPECT_TRUE(writer_test::ClaimsPdfa(path, dir_.Path().string()));
+            kept.push_back(path);
+            continue;
+        }
+        EXPECT_EQ(error, 5);
+        EXPECT_EQ(source, "Pagora.EndDoc");
+        EXPECT_NE(description.find("PDF/A"), std::string::npos) << description;
+        EXPECT_NE(description.find(c.cause), std::string::npos) << description;
+        EXPECT_FALSE(writer_test::ClaimsPdfa(path, dir_.Path().string()));
+    }
+    ExpectArchival(kept);
+}
+
+// A document of more pages than one array may list keeps its claim: the page tree is balanced.
+// Every page is there, in order, and each one's content is its own.
+TEST_F(PdfaLimits, TenThousandPagesStayArchival) {
+    int error = 0;
+    std::string source, description;
+    const std::string path = Write(
+        "pages",
+        [](Pagora& pdf) {
+            pdf.SetFont("Arial", 12);
+            for (int page = 1; page <= 10000; ++page) {
+                if (page > 1) pdf.BeginPage();
+                pdf.DrawText(20, 40, "Page " + std::to_string(page));
+            }
+        },
+        nullptr, error, source, description);
+    EXPECT_EQ(error, 0) << source << ": " << description;
+    ExpectReadable(path);
+    const auto info = RunCommand("pdfinfo " + ShellQuoted(path) + " 2>&1");
+    EXPECT_NE(info.out.find("Pages:           10000"), std::string::npos) << info.out;
+    for (const int page : {1, 8191, 8192, 10000}) {
+        const auto text = RunCommand("pdftotext -f " + std::to_string(page) + " -l " +
+                                     std::to_string(page) + " " + ShellQuoted(path) + " - 2>&1");
+        EXPECT_NE(text.out.find("Page " + std::to_string(page) + "\n"), std::string::npos)
+            << page << ": " << text.out;
+    }
+    ExpectArchival({path});
+}
+
+// A document of more fields than one array may list keeps its claim: the fields past the first
+// array hang under groups without a name, so every field keeps its own name.
+TEST_F(PdfaLimits, TenThousandFieldsStayArchival) {
+    int error = 0;
+    std::string source, description;
+    const std::string path = Write(
+        "fields",
+        [](Pagora& pdf) {
+            pdf.SetFont("Arial", 8);
+            for (int field = 0; field < 10000; ++field) {
+                if (field > 0 && field % 100 == 0) pdf.BeginPage();
+                const float y = 10 + 7.0f * static_cast<float>(field % 100);
+                pdf.DrawField("f" + std::to_string(field), 0, 10, y, 60, 6,
+                              "v" + std::to_string(field));
+            }
+        },
+        nullptr, error, source, description);
+    EXPECT_EQ(error, 0) << source << ": " << description;
+    ExpectReadable(path);
+    // pikepdf walks the field tree: every field is reached once, under its own full name.
+    const std::string script =
+        "import pikepdf,sys\n"
+        "pdf=pikepdf.open(sys.argv[1])\n"
+        "names=[]\n"
+        "def walk(f,prefix):\n"
+        "    name=prefix\n"
+        "    if '/T' in f: name=(prefix+'.' if prefix else '')+str(f.T)\n"
+        "    if '/Kids' in f:\n"
+        "        for k in f.Kids: walk(k,name)\n"
+        "    else: names.append(name)\n"
+        "for f in pdf.Root.AcroForm.Fields: walk(f,'')\n"
+        "print(len(names),len(set(names)),max(len(pdf.Root.AcroForm.Fields),0))\n"
+        "print(all(n=='f%d'%i for i,n in enumerate(sorted(names,key=lambda n:int(n[1:])))))\n";
+    const std::string script_file = dir_.File("fields.py");
+    testing_support::WriteFileBytes(script_file, script);
+    const auto walked = RunCommand("/usr/bin/python3 " + ShellQuoted(script_file) + " " +
+                                   ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(walked.out, "10000 10000 8191\nTrue\n");
+    ExpectArchival({path});
+}
+
+} // namespace
