@@ -11,10 +11,12 @@ namespace pagora::detail {
 namespace {
 
 // The paragraphs of a text one at a time, as views of the text itself: split only as far as a
-// box reads it, so a text flowed box after box is not prepared whole again for every box. A CR
-// LF counts as one CR; an empty paragraph between two CRs keeps its line as a single blank (the
-// last paragraph stays empty when it is, and so does the first unless the box reads on from a
-// paragraph that an earlier box began with).
+// box reads it, so a text flowed box after box is not prepared whole again for every box. Each
+// paragraph is given as the text from its start on; the words read from it find where it ends,
+// which `Close` is told, so a box never searches past what it reads. A CR LF counts as one CR;
+// an empty paragraph between two CRs keeps its line as a single blank (the last paragraph stays
+// empty when it is, and so does the first unless the box reads on from a paragraph that an
+// earlier box began with).
 class Paragraphs {
 public:
     Paragraphs(std::string_view text, std::size_t from, bool blank_first)
@@ -22,23 +24,25 @@ public:
     bool Next(std::string_view& paragraph) {
         if (done_) return false;
         start_ = from_;
-        const std::size_t at = text_.find('\r', from_);
-        if (at == std::string_view::npos) {
-            paragraph = text_.substr(from_);
-            done_ = true;
-        } else {
-            paragraph = text_.substr(from_, at - from_);
-            if (paragraph.empty() && blank_first_) paragraph = kBlank;
-            from_ = at + 1;
-            if (from_ < text_.size() && text_[from_] == '\n') ++from_;
-        }
+        paragraph = text_.substr(from_);
+        if (blank_first_ && from_ < text_.size() && text_[from_] == '\r') paragraph = kBlank;
         blank_first_ = true;
         return true;
     }
+    // Ends the last paragraph given after `length` bytes of it.
+    void Close(std::string_view paragraph, std::size_t length) {
+        const std::size_t at = start_ + (ReadAsBlank(paragraph) ? 0 : length);
+        if (at >= text_.size()) {
+            done_ = true;
+            return;
+        }
+        from_ = at + 1;
+        if (from_ < text_.size() && text_[from_] == '\n') ++from_;
+    }
     bool Done() const { return done_; }
-    // The text after the last paragraph given: one paragraph at least (maybe empty) unless done.
+    // The text after the last paragraph closed: one paragraph at least (maybe empty) unless done.
     std::string_view Later() const { return done_ ? std::string_view() : text_.substr(from_); }
-    // Where the last paragraph given begins, and where the next one would.
+    // Where the last paragraph given begins, and where the next one would once it is closed.
     std::size_t Start() const { return start_; }
     std::size_t NextStart() const { return done_ ? text_.size() : from_; }
     // Whether the last paragraph given is an empty one read as a blank: not in the text.
@@ -137,29 +141,59 @@ void AppendLaterParagraphs(std::string& rest, const Paragraphs& paragraphs, bool
     rest.append(later.substr(run));
 }
 
-// The words of a paragraph, split at every blank, each with where it begins in the text. With
-// `collapse` the paragraph is read as if each run of blanks were one: the empty words between
-// blanks of a run are left out, and the first and last (a blank at either end) kept.
-struct Words {
-    std::vector<std::string> text;
-    std::vector<std::size_t> start;
-};
-
-Words Split(std::string_view paragraph, std::size_t paragraph_start, bool collapse) {
-    Words words;
-    const auto add = [&](std::size_t from, std::size_t to, bool last) {
-        if (collapse && from == to && from > 0 && !last) return;
-        words.text.emplace_back(paragraph.substr(from, to - from));
-        words.start.push_back(paragraph_start + from);
-    };
-    std::size_t start = 0;
-    for (std::size_t at; (at = paragraph.find(' ', start)) != std::string_view::npos;
-         start = at + 1) {
-        add(start, at, false);
+// The words of a paragraph one at a time, split at every blank, each with where it begins in
+// the text: a box reads only the words it can hold, never the whole paragraph. With `collapse`
+// the paragraph is read as if each run of blanks were one: the empty words between blanks of a
+// run are left out, and the first and last (a blank at either end) kept.
+class Words {
+public:
+    Words(std::string_view paragraph, std::size_t paragraph_start, bool collapse)
+        : paragraph_(paragraph), paragraph_start_(paragraph_start), collapse_(collapse) {}
+    bool Next(std::string& word, std::size_t& start) {
+        for (std::size_t from = 0, to = 0; Advance(from, to);) {
+            if (collapse_ && from == to && from > 0 && !done_) continue;
+            word.assign(paragraph_.substr(from, to - from));
+            start = paragraph_start_ + from;
+            return true;
+        }
+        return false;
     }
-    add(start, paragraph.size(), true);
-    return words;
-}
+    // Passes over the words not read, to where the paragraph ends.
+    void Skip() {
+        for (std::size_t from = 0, to = 0; Advance(from, to);) {
+        }
+    }
+    // The paragraph's length, known once its last word was read or skipped.
+    std::size_t Length() const { return length_; }
+
+private:
+    // Moves past the next word, found between `from` and `to`; done after the last.
+    bool Advance(std::size_t& from, std::size_t& to) {
+        if (done_) return false;
+        from = from_;
+        to = WordEnd(from);
+        if (to == paragraph_.size() || paragraph_[to] != ' ') {
+            done_ = true;
+            length_ = to;
+        } else {
+            from_ = to + 1;
+        }
+        return true;
+    }
+    // Where the word from `from` on ends: at a blank, at the paragraph's end or at the text's.
+    std::size_t WordEnd(std::size_t from) const {
+        std::size_t to = from;
+        while (to < paragraph_.size() && paragraph_[to] != ' ' && paragraph_[to] != '\r') ++to;
+        return to;
+    }
+
+    std::string_view paragraph_;
+    std::size_t paragraph_start_ = 0;
+    bool collapse_ = false;
+    std::size_t from_ = 0;
+    std::size_t length_ = 0;
+    bool done_ = false;
+};
 
 // A text too wide is cut to its longest beginning (dropping at least two characters) that fits
 // with the cut marker appended. Widths grow with every character, so the beginnings that fit
@@ -183,13 +217,15 @@ void CutToWidth(std::string& text, float limit, const TextWidth& width) {
     text += kCutMarker;
 }
 
-std::string Join(const std::vector<std::string>& words, std::size_t from) {
-    std::string joined;
-    for (std::size_t i = from; i < words.size(); ++i) {
-        if (i > from) joined += ' ';
-        joined += words[i];
+// Whether some word could be too wide to cut to the box: the cut marker alone is wider than it,
+// or a single character is.
+bool MayFailToCut(float limit, const TextWidth& width) {
+    if (width(std::string_view(&kCutMarker, 1)) > limit) return true;
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        if (width(std::string_view(&c, 1)) > limit) return true;
     }
-    return joined;
+    return false;
 }
 
 // Whether a box that reads the text from `from` on begins inside a paragraph: at the
@@ -229,32 +265,48 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
     TextBoxLayout layout;
     layout.rest_from = text.size();
     for (std::string_view paragraph; paragraphs.Next(paragraph);) {
-        Words words = Split(paragraph, paragraphs.Start(), collapse);
-        for (std::string& word : words.text)
+        Words words(paragraph, paragraphs.Start(), collapse);
+        // The word read but not yet placed, cut to the box when it is too wide for it.
+        std::string word;
+        std::size_t word_start = 0;
+        const auto read = [&] {
+            if (!words.Next(word, word_start)) return false;
             CutToWidth(word, limit, width);
-        const std::size_t count = words.text.size();
+            return true;
+        };
+        // The words a box does not place are read on only where one of them could not be cut
+        // to the box at all, which raises an error as it did when they were read.
+        const auto pass_over_rest = [&] {
+            if (MayFailToCut(limit, width)) {
+                while (read()) {
+                }
+            } else {
+                words.Skip();
+            }
+        };
+        bool pending = read(); // a paragraph has one word at least, maybe empty
 
-        std::size_t next = 0;
         bool first_line = true;
-        while (next < count) {
-            std::string line = words.text[next];
-            float used = (first_line ? area.indent : 0.0f) + width(words.text[next]);
-            ++next;
+        while (pending) {
+            std::string line = word;
+            float used = (first_line ? area.indent : 0.0f) + width(word);
+            pending = read();
             long gaps = 0;
-            while (next < count) {
-                const float word_width = width(words.text[next]);
+            while (pending) {
+                const float word_width = width(word);
                 if (static_cast<float>(gaps + 1) * space + used + word_width <= limit || one_line) {
                     line += ' ';
-                    line += words.text[next];
+                    line += word;
                     used += word_width;
                     ++gaps;
-                    ++next;
+                    pending = read();
                 } else if (cut) {
                     line += ' ';
-                    line += words.text[next];
+                    line += word;
                     line += kCutMarker;
                     CutToWidth(line, limit, width);
-                    next = count;
+                    pending = false;
+                    pass_over_rest();
                 } else {
                     break;
                 }
@@ -262,17 +314,33 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
             TextBoxLine stored;
             stored.text = std::move(line);
             stored.first = first_line && !(continued && layout.lines.empty());
-            stored.last = next >= count;
+            stored.last = !pending;
             layout.lines.push_back(std::move(stored));
             first_line = false;
+            if (!pending) paragraphs.Close(paragraph, words.Length());
 
             const float available = area.inner_height * area.scale_factor;
             const float needed = static_cast<float>(layout.lines.size() + 1) * area.line_height;
             if (!cut && available < needed) {
                 // A break inside an empty paragraph read as a blank (a box narrower than a
                 // blank) goes on after it: the blank is not in the text to go on from.
-                const bool inside = next < count && !paragraphs.ReadAsBlank(paragraph);
-                layout.rest_from = inside ? words.start[next] : paragraphs.NextStart();
+                const bool inside = pending && !paragraphs.ReadAsBlank(paragraph);
+                const std::size_t break_at = word_start;
+                std::string rest; // handed back as text: the words the box does not hold
+                if (pending) {
+                    if (form == RestForm::kText) {
+                        rest += kContinuationMarker;
+                        rest += word;
+                        while (read()) {
+                            rest += ' ';
+                            rest += word;
+                        }
+                    } else {
+                        pass_over_rest();
+                    }
+                    paragraphs.Close(paragraph, words.Length());
+                }
+                layout.rest_from = inside ? break_at : paragraphs.NextStart();
                 // Blanks and empty paragraphs alone show nothing: handing them back would have a
                 // caller's loop draw one more, empty box.
                 if (OnlyBlanks(text.substr(layout.rest_from))) {
@@ -280,12 +348,8 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
                     return layout;
                 }
                 if (form == RestForm::kText) {
-                    std::string& rest = layout.remainder;
-                    if (next < count) {
-                        rest += kContinuationMarker;
-                        rest += Join(words.text, next);
-                    }
                     AppendLaterParagraphs(rest, paragraphs, collapse);
+                    layout.remainder = std::move(rest);
                 }
                 return layout;
             }
