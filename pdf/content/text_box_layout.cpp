@@ -13,10 +13,10 @@ namespace {
 // The paragraphs of a text one at a time, as views of the text itself: split only as far as a
 // box reads it, so a text flowed box after box is not prepared whole again for every box. Each
 // paragraph is given as the text from its start on; the words read from it find where it ends,
-// which `Close` is told, so a box never searches past what it reads. A CR LF counts as one CR;
-// an empty paragraph between two CRs keeps its line as a single blank (the last paragraph stays
-// empty when it is, and so does the first unless the box reads on from a paragraph that an
-// earlier box began with).
+// which `Close` is told, so a box never searches past what it reads. Paragraphs end where
+// `ParagraphEnds` says; an empty paragraph between two ends keeps its line as a single blank
+// (the last paragraph stays empty when it is, and so does the first unless the box reads on from
+// a paragraph that an earlier box began with).
 class Paragraphs {
 public:
     Paragraphs(std::string_view text, std::size_t from, bool blank_first)
@@ -25,7 +25,8 @@ public:
         if (done_) return false;
         start_ = from_;
         paragraph = text_.substr(from_);
-        if (blank_first_ && from_ < text_.size() && text_[from_] == '\r') paragraph = kBlank;
+        if (blank_first_ && from_ < text_.size() && IsParagraphEnd(text_[from_]))
+            paragraph = kBlank;
         blank_first_ = true;
         return true;
     }
@@ -36,8 +37,7 @@ public:
             done_ = true;
             return;
         }
-        from_ = at + 1;
-        if (from_ < text_.size() && text_[from_] == '\n') ++from_;
+        from_ = at + ParagraphEnds(text_).LengthAt(at);
     }
     bool Done() const { return done_; }
     // The text after the last paragraph closed: one paragraph at least (maybe empty) unless done.
@@ -88,7 +88,7 @@ bool HasBlankRun(std::string_view text) {
 constexpr std::size_t kCopyRun = std::size_t{1} << 16;
 
 // Appends the paragraphs after the ones a box read as the next box would read them again: joined
-// by CR LF, an empty one between two CRs as a blank, with `collapse` every run of blanks as one;
+// by CR LF, an empty one between two ends as a blank, with `collapse` every run of blanks as one;
 // CR LF goes in front when the rest already holds the end of the last paragraph read. A rest a
 // box handed back is in that form already, so a text flowed box after box is copied in long runs
 // as it stands, and the rest costs one read and one copy of it.
@@ -100,13 +100,13 @@ void AppendLaterParagraphs(std::string& rest, const Paragraphs& paragraphs, bool
     rest.reserve(rest.size() + later.size());
     bool widened = false;
     std::size_t run = 0; // the start of the text copied as it stands but not yet appended
+    ParagraphEnds ends(later);
     for (std::size_t from = 0;;) {
-        const std::size_t at = later.find('\r', from);
+        const std::size_t at = ends.Find(from);
         const bool last = at == std::string_view::npos;
         const std::size_t end = last ? later.size() : at;
         const std::string_view paragraph = later.substr(from, end - from);
-        const std::size_t next =
-            last ? end : at + (at + 1 < later.size() && later[at + 1] == '\n' ? 2 : 1);
+        const std::size_t next = last ? end : at + ends.LengthAt(at);
         const bool as_it_stands = (last || (!paragraph.empty() && next == at + 2)) &&
                                   !(collapse && HasBlankRun(paragraph));
         if (!as_it_stands) {
@@ -183,7 +183,8 @@ private:
     // Where the word from `from` on ends: at a blank, at the paragraph's end or at the text's.
     std::size_t WordEnd(std::size_t from) const {
         std::size_t to = from;
-        while (to < paragraph_.size() && paragraph_[to] != ' ' && paragraph_[to] != '\r') ++to;
+        while (to < paragraph_.size() && paragraph_[to] != ' ' && !IsParagraphEnd(paragraph_[to]))
+            ++to;
         return to;
     }
 
@@ -232,16 +233,15 @@ bool MayFailToCut(float limit, const TextWidth& width) {
 // continuation marker of a handed-back rest, or after the blank where an earlier box broke.
 bool ContinuesAParagraph(std::string_view text, std::size_t from) {
     if (from == 0) return !text.empty() && text.front() == kContinuationMarker;
-    const char before = text[from - 1];
-    return before != '\r' && !(before == '\n' && from >= 2 && text[from - 2] == '\r');
+    // A CR LF's LF ends a paragraph as a lone LF does.
+    return !IsParagraphEnd(text[from - 1]);
 }
 
-// Whether a text holds nothing but blanks and paragraph ends (CR, or CR LF; a lone LF is a
-// character of its own); most rests show at their first byte that they hold more.
+// Whether a text holds nothing but blanks and paragraph ends; most rests show at their first
+// byte that they hold more.
 bool OnlyBlanks(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != ' ' && c != '\r' && !(c == '\n' && i > 0 && text[i - 1] == '\r')) return false;
+    for (const char c : text) {
+        if (c != ' ' && !IsParagraphEnd(c)) return false;
     }
     return true;
 }
