@@ -335,10 +335,14 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
                             rest += ' ';
                             rest += word;
                         }
-                    } else {
-                        pass_over_rest();
+                    } else if (MayFailToCut(limit, width)) {
+                        while (read()) {
+                        }
                     }
-                    paragraphs.Close(paragraph, words.Length());
+                    // Reading on from the break needs no end of its paragraph: the rest of a
+                    // long one is never searched again (a blank one ends where it begins).
+                    if (form == RestForm::kText || !inside)
+                        paragraphs.Close(paragraph, words.Length());
                 }
                 layout.rest_from = inside ? break_at : paragraphs.NextStart();
                 // Blanks and empty paragraphs alone show nothing: handing them back would have a
