@@ -3,6 +3,7 @@
 #include "pdf/content/text_measure.h"
 #include "pdf/writer/writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -163,6 +164,18 @@ public:
         for (std::size_t from = 0, to = 0; Advance(from, to);) {
         }
     }
+    // The words not read yet as they stand in the paragraph (after the blank that ended the last
+    // word read), empty once done; `TakeUnread` then passes over them to the paragraph's end.
+    std::string_view Unread() const {
+        if (done_) return {};
+        ParagraphEnds ends(paragraph_);
+        const std::size_t end = std::min(ends.Find(from_), paragraph_.size());
+        return paragraph_.substr(from_, end - from_);
+    }
+    void TakeUnread(std::string_view unread) {
+        length_ = from_ + unread.size();
+        done_ = true;
+    }
     // The paragraph's length, known once its last word was read or skipped.
     std::size_t Length() const { return length_; }
 
@@ -227,6 +240,25 @@ bool MayFailToCut(float limit, const TextWidth& width) {
         if (width(std::string_view(&c, 1)) > limit) return true;
     }
     return false;
+}
+
+// Whether every blank-separated word of the text is surely no wider than the limit, judged from
+// its length and the widest single character without measuring it: the widths of a word's
+// characters add up, and a margin covers the rounding of their sum.
+bool NoWordNeedsCutting(std::string_view text, float limit, const TextWidth& width) {
+    if (!(limit > 0)) return false;
+    float widest = 0;
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        if (c != ' ') widest = std::max(widest, width(std::string_view(&c, 1)));
+    }
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return static_cast<float>(longest) * widest < limit * 0.999f;
 }
 
 // Whether a box that reads the text from `from` on begins inside a paragraph: at the
@@ -331,6 +363,18 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
                     if (form == RestForm::kText) {
                         rest += kContinuationMarker;
                         rest += word;
+                        // The words left of a long paragraph go into the rest as they stand
+                        // where reading them one by one would change none: no blank run to
+                        // collapse and no word long enough to be cut. Measuring them all again
+                        // for every box would cost each box the whole rest of the paragraph.
+                        const std::string_view unread = words.Unread();
+                        if (!unread.empty() && !(collapse && (unread.front() == ' ' ||
+                                                              HasBlankRun(unread))) &&
+                            NoWordNeedsCutting(unread, limit, width)) {
+                            rest += ' ';
+                            rest += unread;
+                            words.TakeUnread(unread);
+                        }
                         while (read()) {
                             rest += ' ';
                             rest += word;

@@ -184,6 +184,11 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
         {"aa \r\n  \r\r\n ", ""},
         {"aa bb cc ", "\x01"
                       "cc "},
+        // Words the rest holds are cut to the box there already, the first or a later one.
+        {"aa bb cccccccc dd", "\x01"
+                              "cccc\x85 dd"},
+        {"aa bb cc dd eeeeeeee\rff", "\x01"
+                                    "cc dd eeee\x85\r\nff"},
         {"aaaaa ", ""},
         {"aa\r\n", ""},
         // A lone LF ends a paragraph as a CR does; LF CR is two ends.
