@@ -368,8 +368,8 @@ TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, cons
                         // collapse and no word long enough to be cut. Measuring them all again
                         // for every box would cost each box the whole rest of the paragraph.
                         const std::string_view unread = words.Unread();
-                        if (!unread.empty() && !(collapse && (unread.front() == ' ' ||
-                                                              HasBlankRun(unread))) &&
+                        if (!unread.empty() &&
+                            !(collapse && (unread.front() == ' ' || HasBlankRun(unread))) &&
                             NoWordNeedsCutting(unread, limit, width)) {
                             rest += ' ';
                             rest += unread;

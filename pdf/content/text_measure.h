@@ -31,7 +31,9 @@ inline constexpr char kContinuationMarker = '\x01';
 // Where one paragraph of a text ends and the next begins, for text boxes and rich text alike: a
 // CR, a CR LF (one end of two bytes), or a lone LF, so a text whose lines end in LF alone is
 // split into its lines as well instead of drawing each LF as a glyph the fonts lack.
-inline bool IsParagraphEnd(char c) { return c == '\r' || c == '\n'; }
+inline bool IsParagraphEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 class ParagraphEnds {
 public:

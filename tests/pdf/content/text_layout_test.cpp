@@ -188,7 +188,7 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
         {"aa bb cccccccc dd", "\x01"
                               "cccc\x85 dd"},
         {"aa bb cc dd eeeeeeee\rff", "\x01"
-                                    "cc dd eeee\x85\r\nff"},
+                                     "cc dd eeee\x85\r\nff"},
         {"aaaaa ", ""},
         {"aa\r\n", ""},
         // A lone LF ends a paragraph as a CR does; LF CR is two ends.
