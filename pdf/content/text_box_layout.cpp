@@ -252,13 +252,21 @@ bool NoWordNeedsCutting(std::string_view text, float limit, const TextWidth& wid
         const char c = static_cast<char>(code);
         if (c != ' ') widest = std::max(widest, width(std::string_view(&c, 1)));
     }
-    std::size_t longest = 0;
-    std::size_t run = 0;
-    for (const char c : text) {
-        run = c == ' ' ? 0 : run + 1;
-        longest = std::max(longest, run);
+    const float sure = limit * 0.999f;
+    if (widest <= 0 || sure / widest >= static_cast<float>(text.size())) return true;
+    // The longest word sure to fit.
+    auto longest = static_cast<std::size_t>(sure / widest);
+    while (longest > 0 && static_cast<float>(longest) * widest >= sure)
+        --longest;
+    if (longest == 0) return false;
+    // Every stretch one byte longer than that holds a blank. Searched from its end back, a stretch
+    // costs about a word's bytes however long the words it steps over.
+    for (std::size_t at = 0; text.size() - at > longest;) {
+        const std::size_t blank = text.substr(at, longest + 1).rfind(' ');
+        if (blank == std::string_view::npos) return false;
+        at += blank + 1;
     }
-    return static_cast<float>(longest) * widest < limit * 0.999f;
+    return true;
 }
 
 // Whether a box that reads the text from `from` on begins inside a paragraph: at the

@@ -187,6 +187,8 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
         // Words the rest holds are cut to the box there already, the first or a later one.
         {"aa bb cccccccc dd", "\x01"
                               "cccc\x85 dd"},
+        {"aa bb cc dddddd", "\x01"
+                            "cc dddd\x85"},
         {"aa bb cc dd eeeeeeee\rff", "\x01"
                                      "cc dd eeee\x85\r\nff"},
         {"aaaaa ", ""},
