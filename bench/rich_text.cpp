@@ -14,7 +14,10 @@
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //
 // And one paragraph of 1, 2 and 4 MB without a line end flowed the same ways (twice the text per
-// step: the time per tenfold is read from two doublings), libharu's text rectangle beside it:
+// step: the time per tenfold is read from two doublings), libharu's text rectangle beside it.
+// A box reading on from the break reads only what it holds; a box handing the rest back as a
+// text still copies that rest once per box, so `_rest_text` grows with the square of the text by
+// its own contract, at the cost of a copy:
 //   taskset -c 3 build/bench/bench/bench_rich_text --benchmark_filter=long_paragraph \
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "pdf/writer/Pagora.h"
