@@ -12,6 +12,14 @@
 // libharu's and the time per tenfold text (10 is linear):
 //   taskset -c 3 build/bench/bench/bench_rich_text --benchmark_filter=flow \
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//
+// And one paragraph of 1, 2 and 4 MB without a line end flowed the same ways (twice the text per
+// step: the time per tenfold is read from two doublings), libharu's text rectangle beside it.
+// A box reading on from the break reads only what it holds; a box handing the rest back as a
+// text still copies that rest once per box, so `_rest_text` grows with the square of the text by
+// its own contract, at the cost of a copy:
+//   taskset -c 3 build/bench/bench/bench_rich_text --benchmark_filter=long_paragraph \
+//       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "pdf/writer/Pagora.h"
 
 #include "bench/peer_ratios.h"
@@ -107,9 +115,9 @@ BENCHMARK(RichWordWithLibharu)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
-// Words of two to nine letters, a paragraph every hundred words; with `tags`, every fortieth
-// word bold.
-std::string Prose(std::size_t length, bool tags) {
+// Words of two to nine letters, a paragraph every hundred words unless `one_paragraph`; with
+// `tags`, every fortieth word bold.
+std::string Prose(std::size_t length, bool tags, bool one_paragraph = false) {
     std::string text;
     text.reserve(length + 16);
     std::uint32_t state = 2463534242u;
@@ -122,14 +130,15 @@ std::string Prose(std::size_t length, bool tags) {
         for (std::uint32_t i = 0; i < 2 + state % 8; ++i)
             text += static_cast<char>('a' + (state >> (i + 3)) % 26);
         if (bold) text += "</b>";
-        text += word % 100 == 0 ? "\r\n" : " ";
+        text += word % 100 == 0 && !one_paragraph ? "\r\n" : " ";
     }
     return text;
 }
 
-template <bool kRich, std::int32_t kAlign = 9> void FlowWithPagora(benchmark::State& state) {
+template <bool kRich, std::int32_t kAlign = 9, bool kOneParagraph = false>
+void FlowWithPagora(benchmark::State& state) {
     const std::string path = OutputPath("bench-pagora-flow.pdf");
-    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), kRich);
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), kRich, kOneParagraph);
     int pages = 0;
     for (auto _ : state) {
         pagora::Pagora pdf;
@@ -153,9 +162,10 @@ template <bool kRich, std::int32_t kAlign = 9> void FlowWithPagora(benchmark::St
 }
 
 // The same boxes reading on from where the last one broke, without a copy of the rest.
-template <std::int32_t kAlign = 9> void FlowFromWithPagora(benchmark::State& state) {
+template <std::int32_t kAlign = 9, bool kOneParagraph = false>
+void FlowFromWithPagora(benchmark::State& state) {
     const std::string path = OutputPath("bench-pagora-flow-from.pdf");
-    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false);
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false, kOneParagraph);
     int pages = 0;
     for (auto _ : state) {
         pagora::Pagora pdf;
@@ -174,9 +184,9 @@ template <std::int32_t kAlign = 9> void FlowFromWithPagora(benchmark::State& sta
     std::filesystem::remove(path);
 }
 
-void FlowWithLibharu(benchmark::State& state) {
+template <bool kOneParagraph = false> void FlowWithLibharu(benchmark::State& state) {
     const std::string path = OutputPath("bench-libharu-flow.pdf");
-    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false);
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false, kOneParagraph);
     int pages = 0;
     for (auto _ : state) {
         HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
@@ -231,11 +241,38 @@ BENCHMARK(FlowWithPagora<false, 64>)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(FlowWithLibharu)
+BENCHMARK(FlowWithLibharu<>)
     ->Name("libharu/text_flow")
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// One paragraph of 1, 2 and 4 MB without a line end, flowed the same ways: a box must read only
+// what it holds of the paragraph, not split and measure the whole rest of it again.
+BENCHMARK(FlowFromWithPagora<9, true>)
+    ->Name("pagora_box/long_paragraph")
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowFromWithPagora<64, true>)
+    ->Name("pagora_justified/long_paragraph")
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowWithPagora<false, 9, true>)
+    ->Name("pagora_box_rest_text/long_paragraph")
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlowWithLibharu<true>)
+    ->Name("libharu/long_paragraph")
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(4 << 20)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -252,7 +252,8 @@ private:
 std::string PrepareRichText(std::string_view text, const RichTextState& tags, bool& continued) {
     continued = !text.empty() && text.front() == kRichContinuation;
     if (continued) text.remove_prefix(1);
-    std::string prepared = ReplaceText(text, "\r\n", "\r");
+    // Every paragraph end becomes the one CR the layout reads.
+    std::string prepared = WithCrEnds(text);
     if (prepared.find('<') == std::string::npos) return prepared;
     for (std::size_t i = 0; i < tags.text_tags.size(); ++i) {
         const std::string& name = tags.text_tags[i].name;
@@ -310,23 +311,24 @@ void RichTextPreparer::AppendTagAt(std::string& out, std::string_view piece, std
 }
 
 void RichTextPreparer::Append(std::string& out, std::string_view piece) const {
-    const std::size_t n = piece.size();
     std::size_t from = 0;
-    // The next CR and the next '<' are each found by a search for one byte, much faster over a
-    // long text than a search for either.
-    std::size_t next_cr = piece.find('\r');
+    // The next paragraph end and the next '<' are each found by searches for one byte, much
+    // faster over a long text than a search for any of them.
+    ParagraphEnds ends(piece);
+    std::size_t next_end = ends.Find(0);
     std::size_t next_open = piece.find('<');
-    while (next_cr != std::string_view::npos || next_open != std::string_view::npos) {
-        const std::size_t at = std::min(next_cr, next_open);
+    while (next_end != std::string_view::npos || next_open != std::string_view::npos) {
+        const std::size_t at = std::min(next_end, next_open);
         out.append(piece, from, at - from);
-        from = at + 1;
-        if (piece[at] == '\r') {
+        if (at == next_end) {
+            // Every paragraph end becomes the one CR the layout reads.
             out += '\r';
-            if (from < n && piece[from] == '\n') ++from;
+            from = at + ends.LengthAt(at);
         } else {
+            from = at + 1;
             AppendTagAt(out, piece, at, from);
         }
-        if (next_cr < from) next_cr = piece.find('\r', from);
+        if (next_end < from) next_end = ends.Find(from);
         if (next_open < from) next_open = piece.find('<', from);
     }
     out.append(piece, from, std::string_view::npos);

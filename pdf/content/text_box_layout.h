@@ -41,6 +41,7 @@ struct TextBoxArea {
     std::int32_t align = 0; // alignment bits (justify, shrink, fit and cut matter here)
 };
 
+// The width of a text; the widths of the characters of a word (a text without a blank) add up.
 using TextWidth = std::function<float(std::string_view)>;
 
 // Lays out a non-empty text from byte `from` on: 0, or where an earlier box of the same text

@@ -1,5 +1,6 @@
 #include "pdf/content/text_measure.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pagora::detail {
@@ -11,6 +12,29 @@ int WidthOf(const TextMeasure& measure, char c) {
 }
 
 } // namespace
+
+std::size_t ParagraphEnds::Find(std::size_t from) {
+    if (!searched_ || (next_cr_ < from && next_cr_ != std::string_view::npos))
+        next_cr_ = text_.find('\r', from);
+    if (!searched_ || (next_lf_ < from && next_lf_ != std::string_view::npos))
+        next_lf_ = text_.find('\n', from);
+    searched_ = true;
+    return std::min(next_cr_, next_lf_);
+}
+
+std::string WithCrEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    ParagraphEnds ends(text);
+    std::size_t from = 0;
+    for (std::size_t at; (at = ends.Find(from)) != std::string_view::npos;) {
+        out.append(text.substr(from, at - from));
+        out += '\r';
+        from = at + ends.LengthAt(at);
+    }
+    out.append(text.substr(from));
+    return out;
+}
 
 void CollapseBlankRuns(std::string& text) {
     std::size_t kept = 0;

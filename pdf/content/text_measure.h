@@ -28,6 +28,35 @@ inline constexpr char kCutMarker = '\x85';
 // The marker that opens a text continuing a paragraph begun in an earlier box.
 inline constexpr char kContinuationMarker = '\x01';
 
+// Where one paragraph of a text ends and the next begins, for text boxes and rich text alike: a
+// CR, a CR LF (one end of two bytes), or a lone LF, so a text whose lines end in LF alone is
+// split into its lines as well instead of drawing each LF as a glyph the fonts lack.
+inline bool IsParagraphEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+class ParagraphEnds {
+public:
+    explicit ParagraphEnds(std::string_view text) : text_(text) {}
+    // Where the first paragraph end at or after `from` begins; npos when there is none. Each
+    // kind of byte is searched for on its own and its place kept until it is passed, so a text
+    // read forward end after end is searched once however the two kinds are mixed.
+    std::size_t Find(std::size_t from);
+    // The length of the end beginning at `at`: 2 for CR LF, 1 for a CR or an LF.
+    std::size_t LengthAt(std::size_t at) const {
+        return text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t next_cr_ = 0;
+    std::size_t next_lf_ = 0;
+    bool searched_ = false;
+};
+
+// The text with each paragraph end as one CR.
+std::string WithCrEnds(std::string_view text);
+
 // Makes every run of blanks one blank, in one pass over the text (replacing pairs over and over
 // would take time growing with the square of the text's length).
 void CollapseBlankRuns(std::string& text);

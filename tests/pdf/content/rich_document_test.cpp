@@ -143,6 +143,34 @@ TEST_F(RichDocument, TextFlowsThroughTwoBoxesOnTwoPages) {
     }
 }
 
+// Lines ending in LF alone, CR, CR LF or LF CR read back from a text box and a rich text box as
+// the same lines the text gives with every end a CR: no LF is drawn as a glyph.
+TEST_F(RichDocument, ALoneLfEndsALineInTextBoxesAndRichText) {
+    const std::string with_lf = "First line\nSecond <b>line</b>\r\nThird\n\rFifth\rSixth";
+    const std::string with_cr = "First line\rSecond <b>line</b>\rThird\r\rFifth\rSixth";
+    std::vector<std::string> read;
+    for (const std::string& text : {with_lf, with_cr}) {
+        path = dir.File("lines" + std::to_string(read.size()) + ".pdf");
+        Pagora pdf(std::make_shared<content_test::FixedHost>());
+        pdf.BeginDoc(path);
+        pdf.SetTextTag("b", "", 0, 1);
+        pdf.BeginPage();
+        pdf.SetFont("Arial", 12);
+        EXPECT_EQ(pdf.DrawTextBox(50, 50, 400, 0, Untagged(text, {"b"})), "");
+        pdf.EndPage();
+        pdf.BeginPage();
+        EXPECT_EQ(pdf.DrawTextRich(50, 50, 400, 0, text), "");
+        pdf.EndPage();
+        pdf.EndDoc();
+        ASSERT_EQ(pdf.ErrNumber(), 0);
+        read.push_back(CheckedText());
+    }
+    EXPECT_EQ(read[0], read[1]);
+    // Each line on a line of its own (poppler shows no empty line for the empty paragraph).
+    const std::string lines = "First line\nSecond line\nThird\nFifth\nSixth\n\n";
+    EXPECT_EQ(read[0], lines + "\f" + lines + "\f");
+}
+
 TEST_F(RichDocument, UntaggedTextStandsOnThePageUntilAFillIsChosen) {
     const struct {
         const char* fill; // nullptr: never chosen

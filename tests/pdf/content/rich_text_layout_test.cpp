@@ -117,7 +117,9 @@ TEST_F(RichLayout, TagsBecomeMarkersByExactName) {
         {"<B>x</B><b >y</b >", std::string("\x01\x02x\x02\x02\x01\x03y\x02\x03"), false},
         // Names no tag defines, and angle brackets that open nothing, stay as they are.
         {"x < y <i>z</i> </c>", "x < y <i>z</i> </c>", false},
-        {"one\r\ntwo\rthree\nfour", "one\rtwo\rthree\nfour", false},
+        // Every line end becomes one CR: CR LF, CR and a lone LF; LF CR is two ends.
+        {"one\r\ntwo\rthree\nfour", "one\rtwo\rthree\rfour", false},
+        {"a\n\rb\n\nc\r\n\n", "a\r\rb\r\rc\r\r", false},
         {"\xFF\x01\xFFrest", "\x01\xFFrest", true},
     };
     for (const Case& c : cases) {
@@ -202,8 +204,8 @@ TEST_F(RichLayout, FragmentsCarryTheirStyleAndBlanks) {
         // A closing tag after a blank closes an empty fragment.
         {"a <b>c </b>d", {{"a ", "c ", "", "d"}}, {2}},
         {"a  b", {{"a ", "b"}}, {1}},
-        // A line feed alone is part of its word; a text ending with a blank or CR closes its line.
-        {"a\nb c ", {{"a\nb ", "c "}}, {2}},
+        // A line feed alone ends its paragraph; a text ending with a blank or CR closes its line.
+        {"a\nb c ", {{"a"}, {"b ", "c "}}, {0, 2}},
         {"a\r\rb", {{"a"}, {}, {"b"}}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -406,6 +408,35 @@ TEST_F(RichLayout, ALayoutStoppedAtAHeightBeginsAsTheWholeLayout) {
     EXPECT_EQ(all.text_height, whole.text_height);
 }
 
+// A text whose lines end in LF, CR, CR LF and LF CR mixed is laid out in the lines it has with CR
+// in their place, tagged or not, and no LF reaches a fragment.
+TEST_F(RichLayout, ALoneLfEndsAParagraphAsACrDoes) {
+    Define(1, Tag("b", 1));
+    // Each text beside the same text written with CR alone.
+    const struct {
+        const char* text;
+        const char* with_cr;
+    } cases[] = {
+        {"aa bb\ncc dd ee\nff", "aa bb\rcc dd ee\rff"},
+        {"aa\n\nbb <b>cc\n dd</b>\n", "aa\r\rbb <b>cc\r dd</b>\r"},
+        {"\naa bb cc dd\r\nee\rff\n\rgg", "\raa bb cc dd\ree\rff\r\rgg"},
+        {"<b>aa bb cc\n\r\n\r\nd</b>\n", "<b>aa bb cc\r\r\rd</b>\r"},
+        {"\n\r\r\n\n", "\r\r\r\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        const RichTextLayout with_cr = Layout(c.with_cr, 30);
+        const RichTextLayout layout = Layout(c.text, 30);
+        ASSERT_EQ(layout.lines.size(), with_cr.lines.size());
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            EXPECT_EQ(TextsOf(layout.lines[i]), TextsOf(with_cr.lines[i])) << i;
+            EXPECT_EQ(layout.lines[i].ends_paragraph, with_cr.lines[i].ends_paragraph) << i;
+            for (const std::string& fragment : TextsOf(layout.lines[i]))
+                EXPECT_EQ(fragment.find('\n'), std::string::npos) << fragment;
+        }
+    }
+}
+
 // Prepared a piece at a time, cut wherever the preparer allows, a text comes out as prepared
 // whole; tags whose replacements could make or break another tag leave the text to be prepared
 // whole.
@@ -418,6 +449,7 @@ TEST_F(RichLayout, APiecePreparedTextIsTheWholePreparedText) {
         "<<b>>\r\n<</b>\r<b</b>>",
         "\r\n\r\n<b>\r\n</b>\r",
         "<b c\r\n>< b></b>\x01<",
+        "a\n<b>b\n\r</b>\nc\r\n\n\r\r\n",
     };
     const RichTextPreparer preparer(tags);
     ASSERT_TRUE(preparer.Piecewise());

@@ -184,14 +184,23 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
         {"aa \r\n  \r\r\n ", ""},
         {"aa bb cc ", "\x01"
                       "cc "},
+        // Words the rest holds are cut to the box there already, the first or a later one.
+        {"aa bb cccccccc dd", "\x01"
+                              "cccc\x85 dd"},
+        {"aa bb cc dddddd", "\x01"
+                            "cc dddd\x85"},
+        {"aa bb cc dd eeeeeeee\rff", "\x01"
+                                     "cc dd eeee\x85\r\nff"},
         {"aaaaa ", ""},
         {"aa\r\n", ""},
-        // A lone LF is a character, not the end of a paragraph.
-        {"aa\r \n", " \n"},
+        // A lone LF ends a paragraph as a CR does; LF CR is two ends.
+        {"aa\r b\nc", " b\r\nc"},
+        {"aa\n\rbb", " \r\nbb"},
+        {"aa\r \n", ""},
         {"aa\rbb", "bb"},
         {"aa\r", ""},
         {"\r\raa\r\r", " \r\naa\r\n \r\n"},
-        {"aa\r\n\nbb\r\n", "\nbb\r\n"},
+        {"aa\r\n\nbb\r\n", " \r\nbb\r\n"},
         {"aa bbb\r\n\r\ncc", "\x01"
                              "bbb\r\n \r\ncc"},
     };
@@ -203,7 +212,8 @@ TEST(LayoutTextBox, HandsBackLaterParagraphsAsPrepared) {
 
 // The paragraphs of a whole text prepared as the rule states it, one step over the whole text
 // after another: the continuation marker dropped, with `collapse` pairs of blanks made one until
-// none is left, every CR LF made a CR, and CR CR made CR, blank, CR until none is left.
+// none is left, every CR LF made a CR, then every LF left (a lone one) a CR, and CR CR made CR,
+// blank, CR until none is left.
 Lines PreparedParagraphs(std::string text, bool collapse) {
     if (!text.empty() && text.front() == '\x01') text.erase(0, 1);
     const auto replace = [&text](const std::string& from, const std::string& to, bool again) {
@@ -212,6 +222,7 @@ Lines PreparedParagraphs(std::string text, bool collapse) {
     };
     if (collapse) replace("  ", " ", true);
     replace("\r\n", "\r", false);
+    replace("\n", "\r", false);
     replace("\r\r", "\r \r", true);
     Lines paragraphs;
     std::size_t start = 0;
@@ -423,6 +434,56 @@ TEST(LayoutTextBox, ReadingOnFromTheBreakDrawsWhatTheHandedBackRestDraws) {
             }
         }
     }
+}
+
+// The text with every line end written as a CR, read token by token: CR LF, CR and a lone LF
+// each one CR.
+std::string WithCrOnly(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            out += '\r';
+        } else {
+            out += text[i];
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
+}
+
+// Texts whose lines end in LF, CR, CR LF and LF CR mixed.
+const char* const kMixedLineEnds[] = {
+    "aa bb\ncc dd ee\nff",
+    "aa\n\nbb cc\n",
+    "\naa bb cc dd\r\nee\rff\n\rgg",
+    "aa bb cc\n\r\n\r\nd\n",
+    "aa  bb   cc\n  dd\n\n\r  ee ff gg hh\n",
+    "\x01"
+    "aa bb\ncc",
+    "\n\r\r\n\n",
+    "aa\r\n\nbb\n\r\ncc dd ee ff gg hh ii\n\n",
+};
+
+// A text whose lines end in LF draws, box for box, the lines it draws with CR in their place,
+// handed back as a text or read on from the break alike.
+TEST(LayoutTextBox, ALoneLfEndsAParagraphAsACrDoes) {
+    for (const char* const text : kMixedLineEnds) {
+        const std::string with_cr = WithCrOnly(text);
+        for (const std::int32_t align : kFlowAligns) {
+            for (const float lines_per_box : {1.0f, 2.0f, 40.0f}) {
+                SCOPED_TRACE(::testing::PrintToString(std::string(text)) + " align " +
+                             std::to_string(align) + " lines " + std::to_string(lines_per_box));
+                const TextBoxArea area = Area(5, lines_per_box, align);
+                const Boxes expected = FlowHandingBackTexts(with_cr, area);
+                EXPECT_EQ(FlowHandingBackTexts(text, area), expected);
+                EXPECT_EQ(FlowReadingOn(text, area), FlowReadingOn(with_cr, area));
+                EXPECT_EQ(FlowReadingOn(text, area), expected);
+            }
+        }
+    }
+    // No LF is left in a line.
+    const TextBoxLayout layout = LayoutTextBox("aa\nbb\n\ncc", Area(9, 9), OnePerCharacter);
+    EXPECT_EQ(Texts(layout), (Lines{"aa", "bb", " ", "cc"}));
 }
 
 // A box narrower than a blank breaks inside an empty paragraph read as a blank; the next box
