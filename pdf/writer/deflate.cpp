@@ -839,8 +839,7 @@ std::size_t SumBlocksScalar(std::span<const std::uint8_t> data, std::size_t i, s
 std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std::size_t end,
                           std::uint32_t& a, std::uint32_t& b) {
     const std::size_t blocks = (end - i) / 16;
-    if (blocks == 0)
-        return i;
+    if (blocks == 0) return i;
     const __m128i zero = _mm_setzero_si128();
     const __m128i first_weights = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
     const __m128i last_weights = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
@@ -851,10 +850,9 @@ std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + i));
         sums_before = _mm_add_epi32(sums_before, sums);
         sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
-        weighted =
-            _mm_add_epi32(weighted,
-                          _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), first_weights),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), last_weights)));
+        weighted = _mm_add_epi32(
+            weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), first_weights),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), last_weights)));
     }
     const auto lanes = [](__m128i v) {
         std::array<std::uint32_t, 4> lane{};

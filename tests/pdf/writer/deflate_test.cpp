@@ -97,7 +97,8 @@ TEST(Flate, Adler32EqualsZlibsAtEveryLengthAndStart) {
                 ASSERT_EQ(sum(part, 1), expected) << name << " " << start << " " << n;
                 const auto carried = static_cast<std::uint32_t>(
                     adler32(0xFFF0FFF0u % 65521u, part.data(), static_cast<uInt>(part.size())));
-                ASSERT_EQ(sum(part, 0xFFF0FFF0u % 65521u), carried) << name << " " << start << " " << n;
+                ASSERT_EQ(sum(part, 0xFFF0FFF0u % 65521u), carried)
+                    << name << " " << start << " " << n;
             }
         }
         // All bytes 255: the largest sums a chunk can hold.
