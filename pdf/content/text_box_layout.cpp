@@ -64,6 +64,7 @@ private:
 bool HasBlankRun(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    // 32 pairs: two 16-byte vector compares a block, and a run is found at most a block late.
     constexpr std::size_t kBlock = 32;
     if (n <= kBlock) {
         for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -85,7 +86,8 @@ bool HasBlankRun(std::string_view text) {
 }
 
 // A verbatim run longer than this is copied before the walk reads on, while the text it copies
-// is still in the cache.
+// is still in the cache. 64 KiB: long enough that each append's fixed cost is lost in the copy,
+// short enough that the run still sits in a core's second-level cache.
 constexpr std::size_t kCopyRun = std::size_t{1} << 16;
 
 // Appends the paragraphs after the ones a box read as the next box would read them again: joined

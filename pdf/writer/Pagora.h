@@ -369,9 +369,14 @@ public:
     std::string DrawTextBox(float X, float Y, float Width, float Height, std::string_view Text,
                             std::int32_t Align = 9, std::int32_t Options = 1);
     // The same box for a text flowed box after box without a copy of its rest: lays out Text
-    // from byte From on (0 for the first box) as DrawTextBox lays out the rest it hands back,
-    // and returns where the next box reads on, Text.size() once everything fitted. Error 5 for a
-    // From past the text's end.
+    // from byte From on as DrawTextBox lays out the rest it hands back, and returns where the
+    // next box reads on, Text.size() once everything fitted. From is 0 for the first box, or what
+    // the box before it returned for the same Text: the word after its break (this box goes on
+    // with the paragraph, its first line not indented) or the start of the next paragraph. Any
+    // other offset is read as if a box had broken just before it. A word wider than the box is
+    // cut to the box's width and ends in the cut marker (byte 0x85, an ellipsis); the part cut
+    // off is dropped, not handed to the next box, which reads on at the following word. Error 5
+    // for a From past the text's end, or a word to cut in a box too narrow for the marker.
     std::size_t DrawTextBoxFrom(float X, float Y, float Width, float Height, std::string_view Text,
                                 std::size_t From, std::int32_t Align = 9, std::int32_t Options = 1);
     // The style of later boxes; a negative LineSpacing keeps the current one.

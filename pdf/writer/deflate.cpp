@@ -804,9 +804,13 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
     return end;
 }
 
-} // namespace
-
-std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
+// The checksum in chunks of at most kChunk bytes, reduced modulo kBase after each; sum_blocks
+// sums a chunk's whole 16-byte blocks from i, returns where it stopped, and the bytes after it
+// are summed one by one. Sixteen bytes at a time: b gains 16 a plus each byte weighted by how
+// many of the block's steps it is summed in, which breaks the byte-by-byte dependency.
+template <typename SumBlocks>
+std::uint32_t SumInChunks(std::span<const std::uint8_t> data, std::uint32_t adler,
+                          SumBlocks sum_blocks) {
     constexpr std::uint32_t kBase = 65521;
     constexpr std::size_t kChunk = 5552; // the most bytes before the sums can overflow 32 bits
     std::uint32_t a = adler & 0xFFFF;
@@ -814,51 +818,7 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
     std::size_t i = 0;
     while (i < data.size()) {
         const std::size_t end = std::min(data.size(), i + kChunk);
-        // Sixteen bytes at a time: b gains 16 a plus each byte weighted by how many of the
-        // block's steps it is summed in, which breaks the byte-by-byte dependency.
-#ifdef __SSE2__
-        // The blocks' sums side by side in vector lanes: the bytes' sum (psadbw), the weighted
-        // sum (pmaddwd with the weights 16 down to 1) and, for the 16 a of each block, the sum of
-        // the chunk's bytes before each block. Every lane stays below 2^32 within a chunk.
-        const std::size_t blocks = (end - i) / 16;
-        if (blocks > 0) {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i first_weights = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
-            const __m128i last_weights = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-            __m128i sums = zero;
-            __m128i sums_before = zero;
-            __m128i weighted = zero;
-            for (std::size_t block = 0; block < blocks; ++block, i += 16) {
-                const __m128i bytes =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + i));
-                sums_before = _mm_add_epi32(sums_before, sums);
-                sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
-                weighted = _mm_add_epi32(
-                    weighted,
-                    _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), first_weights),
-                                  _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), last_weights)));
-            }
-            const auto lanes = [](__m128i v) {
-                std::array<std::uint32_t, 4> lane{};
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(lane.data()), v);
-                return lane[0] + lane[1] + lane[2] + lane[3];
-            };
-            b += static_cast<std::uint32_t>(blocks) * 16 * a + 16 * lanes(sums_before) +
-                 lanes(weighted);
-            a += lanes(sums);
-        }
-#else
-        for (; i + 16 <= end; i += 16) {
-            std::uint32_t sum = 0;
-            std::uint32_t weighted = 0;
-            for (std::uint32_t k = 0; k < 16; ++k) {
-                sum += data[i + k];
-                weighted += (16 - k) * data[i + k];
-            }
-            b += 16 * a + weighted;
-            a += sum;
-        }
-#endif
+        i = sum_blocks(data, i, end, a, b);
         for (; i < end; ++i) {
             a += data[i];
             b += a;
@@ -867,6 +827,69 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
         b %= kBase;
     }
     return (b << 16) | a;
+}
+
+std::size_t SumBlocksScalar(std::span<const std::uint8_t> data, std::size_t i, std::size_t end,
+                            std::uint32_t& a, std::uint32_t& b) {
+    for (; i + 16 <= end; i += 16) {
+        std::uint32_t sum = 0;
+        std::uint32_t weighted = 0;
+        for (std::uint32_t k = 0; k < 16; ++k) {
+            sum += data[i + k];
+            weighted += (16 - k) * data[i + k];
+        }
+        b += 16 * a + weighted;
+        a += sum;
+    }
+    return i;
+}
+
+#ifdef __SSE2__
+// The blocks' sums side by side in vector lanes: the bytes' sum (psadbw), the weighted sum
+// (pmaddwd with the weights 16 down to 1) and, for the 16 a of each block, the sum of the chunk's
+// bytes before each block. Every lane stays below 2^32 within a chunk.
+std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std::size_t end,
+                          std::uint32_t& a, std::uint32_t& b) {
+    const std::size_t blocks = (end - i) / 16;
+    if (blocks == 0) return i;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first_weights = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i last_weights = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    __m128i sums = zero;
+    __m128i sums_before = zero;
+    __m128i weighted = zero;
+    for (std::size_t block = 0; block < blocks; ++block, i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + i));
+        sums_before = _mm_add_epi32(sums_before, sums);
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+        weighted = _mm_add_epi32(
+            weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), first_weights),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), last_weights)));
+    }
+    const auto lanes = [](__m128i v) {
+        std::array<std::uint32_t, 4> lane{};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lane.data()), v);
+        return lane[0] + lane[1] + lane[2] + lane[3];
+    };
+    b += static_cast<std::uint32_t>(blocks) * 16 * a + 16 * lanes(sums_before) + lanes(weighted);
+    a += lanes(sums);
+    return i;
+}
+#endif
+
+} // namespace
+
+// Compiled on every machine, so that the path a build without SSE2 takes is tested here too.
+std::uint32_t Adler32Scalar(std::span<const std::uint8_t> data, std::uint32_t adler) {
+    return SumInChunks(data, adler, SumBlocksScalar);
+}
+
+std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
+#ifdef __SSE2__
+    return SumInChunks(data, adler, SumBlocksSse2);
+#else
+    return Adler32Scalar(data, adler);
+#endif
 }
 
 void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,

@@ -46,4 +46,7 @@ std::vector<std::uint8_t> EncodeFlate(std::span<const std::uint8_t> data, int le
 // Adler-32 of data, continuing from adler (1 for a fresh checksum).
 std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler = 1);
 
+// The same checksum summed without vector instructions: what Adler32 runs where SSE2 is absent.
+std::uint32_t Adler32Scalar(std::span<const std::uint8_t> data, std::uint32_t adler = 1);
+
 } // namespace pagora::detail

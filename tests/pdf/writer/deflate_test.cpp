@@ -69,7 +69,8 @@ Bytes SkewedLetters() {
 
 // The checksum is summed sixteen bytes at a time: every length from 0 to 80, lengths around the
 // 5552-byte chunks the sums are reduced after, starts off any alignment and a start value carried
-// over, all against zlib's adler32.
+// over, all against zlib's adler32. Both sums are checked: the one this machine runs and the
+// scalar one a build without SSE2 runs, which this machine would otherwise never compile.
 TEST(Flate, Adler32EqualsZlibsAtEveryLengthAndStart) {
     std::vector<std::uint8_t> bytes(3 * 5552 + 100);
     std::uint32_t state = 12345;
@@ -82,21 +83,30 @@ TEST(Flate, Adler32EqualsZlibsAtEveryLengthAndStart) {
         lengths.push_back(n);
     for (const std::size_t n : {5535, 5551, 5552, 5553, 5568, 11104, 11105, 16656, 16700})
         lengths.push_back(n);
-    for (const std::size_t start : {0, 1, 7, 15}) {
-        for (const std::size_t n : lengths) {
-            const std::span<const std::uint8_t> part(bytes.data() + start, n);
-            const auto expected =
-                static_cast<std::uint32_t>(adler32(1, part.data(), static_cast<uInt>(part.size())));
-            ASSERT_EQ(pagora::detail::Adler32(part), expected) << start << " " << n;
-            const auto carried = static_cast<std::uint32_t>(
-                adler32(0xFFF0FFF0u % 65521u, part.data(), static_cast<uInt>(part.size())));
-            ASSERT_EQ(pagora::detail::Adler32(part, 0xFFF0FFF0u % 65521u), carried);
+    const struct {
+        const char* name;
+        std::uint32_t (*sum)(std::span<const std::uint8_t>, std::uint32_t);
+    } sums[] = {{"Adler32", pagora::detail::Adler32},
+                {"Adler32Scalar", pagora::detail::Adler32Scalar}};
+    for (const auto& [name, sum] : sums) {
+        for (const std::size_t start : {0, 1, 7, 15}) {
+            for (const std::size_t n : lengths) {
+                const std::span<const std::uint8_t> part(bytes.data() + start, n);
+                const auto expected = static_cast<std::uint32_t>(
+                    adler32(1, part.data(), static_cast<uInt>(part.size())));
+                ASSERT_EQ(sum(part, 1), expected) << name << " " << start << " " << n;
+                const auto carried = static_cast<std::uint32_t>(
+                    adler32(0xFFF0FFF0u % 65521u, part.data(), static_cast<uInt>(part.size())));
+                ASSERT_EQ(sum(part, 0xFFF0FFF0u % 65521u), carried)
+                    << name << " " << start << " " << n;
+            }
         }
+        // All bytes 255: the largest sums a chunk can hold.
+        const std::vector<std::uint8_t> full(40000, 255);
+        EXPECT_EQ(sum(full, 1), static_cast<std::uint32_t>(
+                                    adler32(1, full.data(), static_cast<uInt>(full.size()))))
+            << name;
     }
-    // All bytes 255: the largest sums a chunk can hold.
-    const std::vector<std::uint8_t> full(40000, 255);
-    EXPECT_EQ(pagora::detail::Adler32(full),
-              static_cast<std::uint32_t>(adler32(1, full.data(), static_cast<uInt>(full.size()))));
 }
 
 TEST(Flate, KnownStreams) {
