@@ -66,8 +66,8 @@ std::string PdfaPacket(const WriterState& s) {
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
     line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
     line("    <dc:format>application/pdf</dc:format>");
-    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.info_charset, s.title, true) +
-         "</rdf:li></rdf:Alt></dc:title>");
+    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
+         XmlText(s.info_charset, s.title, true) + "</rdf:li></rdf:Alt></dc:title>");
     line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
          XmlText(s.info_charset, s.subject, true) + "</rdf:li></rdf:Alt></dc:description>");
     line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.info_charset, s.author, true) +
