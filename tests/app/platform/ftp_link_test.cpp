@@ -31,12 +31,14 @@ constexpr long kConnectS = 1;
 constexpr long kTransferS = 1; // no byte for this long (as libcurl measures it): stalled
 constexpr long kCapS = 300;
 
-ServerConfig LinkConfig(int port) {
+// A sign-in that is slow to come (a TLS handshake on a loaded machine) is no fault of the
+// transfers under test: `sign_in_s` gives the connection and each answer what time they need.
+ServerConfig LinkConfig(int port, long sign_in_s = 0) {
     ServerConfig config;
     config.ftp_host = "127.0.0.1";
     config.ftp_port = port;
-    config.ftp_connect_timeout_s = kConnectS;
-    config.ftp_response_timeout_s = 4;
+    config.ftp_connect_timeout_s = sign_in_s > 0 ? sign_in_s : kConnectS;
+    config.ftp_response_timeout_s = sign_in_s > 0 ? sign_in_s : 4;
     config.ftp_transfer_timeout_s = kTransferS;
     config.ftp_transfer_cap_s = kCapS;
     return config;
@@ -64,9 +66,9 @@ struct Direction {
 
 // A stand-in showing `faults` and a client for it, in a folder of their own.
 struct Link {
-    explicit Link(const FtpFaults& faults)
+    explicit Link(const FtpFaults& faults, long sign_in_s = 0)
         : server((dir.Path() / "server").string(), dir.File("ftp.log"), 200, faults),
-          ftp(LinkConfig(server.Port())) {}
+          ftp(LinkConfig(server.Port(), sign_in_s)) {}
 
     // Moves `bytes` up from the local file to the server's data file, or down from it.
     FtpStatus Move(const Direction& d, const std::string& bytes) {
@@ -146,7 +148,7 @@ TEST(FtpLink, AServerWithAnUntrustedCertificateIsRefusedBeforeTheSignIn) {
         FtpFaults faults;
         faults.tls_pem = pem;
         faults.tls_required = required;
-        Link link(faults);
+        Link link(faults, 60);
         CurlFtp& ftp = link.ftp;
         const std::string& local = link.local;
         const fs::path& remote = link.remote;

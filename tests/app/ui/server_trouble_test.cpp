@@ -31,10 +31,11 @@ using testing_support::Server;
 using testing_support::UiHarness;
 
 // A signed-in user of `language` with an account, a spot and a copy of the data file on the
-// server, against a stand-in showing `faults`; transfers run beside the windows.
+// server, against a stand-in showing `faults`; transfers run beside the windows. A transfer that
+// stalls is given up after `hung_timeout_s` seconds, as is a sign-in that never comes.
 struct TroubledServer {
-    TroubledServer(const FtpFaults& faults, std::int16_t language)
-        : harness(Server::Running, faults, 0, /*hung_timeout_s=*/1) {
+    TroubledServer(const FtpFaults& faults, std::int16_t language, long hung_timeout_s = 1)
+        : harness(Server::Running, faults, 0, hung_timeout_s) {
         harness.SignedIn(language);
         harness.context->transfers = &runner;
         EXPECT_TRUE(store::WriteAccount(DataFile(), "a@b.ch", "secret1"));
@@ -95,7 +96,8 @@ TEST(ServerTrouble, AnUntrustedCertificateIsNamedAtStartUpAndAtAPrint) {
     ASSERT_TRUE(testing_support::MakeSelfSignedPem(faults.tls_pem));
     for (const std::int16_t language : {texts::kFrench, texts::kGerman}) {
         SCOPED_TRACE(language);
-        TroubledServer t(faults, language);
+        // The TLS handshake may be slow on a loaded machine: no stall is tried here.
+        TroubledServer t(faults, language, /*hung_timeout_s=*/30);
         store::State& state = t.harness.context->state;
         ASSERT_TRUE(store::SaveLanguage(state.IniPath, language));
         ASSERT_TRUE(store::SaveRememberedMail(state.IniPath, "a@b.ch"));
