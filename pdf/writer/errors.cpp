@@ -48,6 +48,9 @@ std::string ErrorText(int number) {
 
 int FileErrorNumber(std::error_code error, int missing) {
     const std::error_condition condition = error.default_error_condition();
+    // The file system's calls that report through an error code report a failed allocation
+    // there too (Windows' wide names): it is the memory's failure, not the file's.
+    if (condition == std::errc::not_enough_memory) return kErrOutOfMemory;
     if (condition == std::errc::no_such_file_or_directory) return missing;
     if (condition == std::errc::not_a_directory) return kErrPathNotFound;
     if (condition == std::errc::permission_denied ||

@@ -37,6 +37,7 @@ int WriteFailureNumber() {
 #ifdef EDQUOT
     if (errno == EDQUOT) return kErrDiskFull;
 #endif
+    if (errno == ENOMEM) return kErrOutOfMemory;
     return errno == ENOSPC ? kErrDiskFull : kErrDeviceIo;
 }
 

@@ -112,11 +112,11 @@ private:
 
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed. The
 // C library's tmpfile() ignores that folder, and on Windows writes to the root of the drive,
-// where a user may not create files.
-std::FILE* OpenTemporaryFile() {
+// where a user may not create files. A folder that cannot be named raises its error.
+std::FILE* OpenTemporaryFile(std::string_view operation) {
     std::error_code error;
     const std::string folder = std::filesystem::temp_directory_path(error).string();
-    if (error) return nullptr;
+    if (error) RaiseError(FileErrorNumber(error, kErrPathNotFound), operation);
 #ifdef _WIN32
     // The system makes the name and the empty file; "D" deletes it when it is closed.
     char name[MAX_PATH + 1];
@@ -175,7 +175,7 @@ EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, Str
                        std::string_view operation) {
     EncodedFile encoded;
     errno = 0;
-    encoded.temporary.reset(OpenTemporaryFile());
+    encoded.temporary.reset(OpenTemporaryFile(operation));
     if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
     Rc4Stream cipher;
     if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
