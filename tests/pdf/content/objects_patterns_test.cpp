@@ -422,6 +422,7 @@ TEST_F(ObjectsDocument, ManyAliasesReachTheirOwnPatterns) {
         in_object += "form /PPAT" + std::to_string(i) + " " + resolved(i) + "\n";
     }
     pdf.EndObject();
+    pdf.SetColorFill("black"); // the page begins in the colour in force
     pdf.BeginPage();
     for (int i = 0; i < kCount; ++i) {
         pdf.SetColorFill((i % 3 == 0 ? "pat" : "pAt") + std::to_string(i));
