@@ -42,8 +42,7 @@ void DefineGradient(pagora::Pagora& pdf, int i) {
 
 void Paint(pagora::Pagora& pdf, int i) {
     pdf.SetColorFill(Alias(i));
-    pdf.DrawRect(static_cast<float>(i % 50 * 10), static_cast<float>(i / 50 % 80 * 10), 10, 10,
-                 5);
+    pdf.DrawRect(static_cast<float>(i % 50 * 10), static_cast<float>(i / 50 % 80 * 10), 10, 10, 5);
 }
 
 template <void (*Define)(pagora::Pagora&, int)> bool DefinedAndPainted(int count) {
