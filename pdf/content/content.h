@@ -95,6 +95,11 @@ std::string TrimmedUpper(std::string_view text);
 
 // ---- Patterns across containers ----------------------------------------------------------------
 
+// Lists a written pattern in the page's resources under its token and keeps its record for the
+// copies containers paint with.
+void RegisterPattern(WriterState& s, PatternRecord record, int object_number);
+// The pattern of the document whose resource name is token ("/" + prefix + alias), or null.
+const PatternRecord* FindPattern(const WriterState& s, const std::string& token);
 // Notes that the open object or tiling cell paints with the pattern named (upper-cased alias),
 // writing the copy of it that lands, in that container's space, where it does on the page.
 void NotePatternUse(WriterState& s, const std::string& name);

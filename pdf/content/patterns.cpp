@@ -14,23 +14,14 @@ namespace {
 
 using detail::WriterState;
 
-void AddPatternResource(WriterState& s, const std::string& name, int object_number) {
-    s.pattern_resources += detail::FormatName(s.resource_prefix + name) + " " +
-                           std::to_string(object_number) + " 0 R \r";
-}
-
 // One name is one pattern: a second entry under a name already given (in any letter case, by a
 // gradient or a tiling, the one being drawn included) would make the document's pattern
 // dictionary hold a key twice, which readers resolve as they please. It is refused.
 void RefuseDefinedPattern(const WriterState& s, const std::string& alias,
                           std::string_view operation) {
-    const std::string entry = detail::FormatName(s.resource_prefix + alias) + " ";
-    const std::string& list = s.pattern_resources;
-    bool defined = s.in_tiling && s.tiling_alias == alias;
-    for (std::size_t at = list.find(entry); !defined && at != std::string::npos;
-         at = list.find(entry, at + 1)) {
-        defined = at == 0 || list[at - 1] == '\r';
-    }
+    const bool defined =
+        (s.in_tiling && s.tiling_alias == alias) ||
+        detail::FindPattern(s, detail::FormatName(s.resource_prefix + alias)) != nullptr;
     if (defined) {
         detail::RaiseError(detail::kErrInvalidCall, operation,
                            "A pattern named " + alias + " is already defined");
@@ -93,8 +84,7 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, record.head + matrix + record.tail);
     detail::EndIndirectObject(s);
-    AddPatternResource(s, alias, n);
-    detail::AppendRecord(s.patterns, s.memory_factor) = std::move(record);
+    detail::RegisterPattern(s, std::move(record), n);
 } catch (...) {
     detail::RethrowFailure("AddGradient");
 }
@@ -161,8 +151,7 @@ void Pagora::EndTiling() try {
     detail::PdfaCheckContent(s, data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
-    AddPatternResource(s, s.tiling_alias, n);
-    detail::AppendRecord(s.patterns, s.memory_factor) = std::move(record);
+    detail::RegisterPattern(s, std::move(record), n);
 } catch (...) {
     detail::RethrowFailure("EndTiling");
 }
@@ -190,10 +179,8 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
 
 // The object of the pattern written under the matrix, written now when it is the first.
 int VariantObject(WriterState& s, const PatternRecord& pattern, const std::string& matrix) {
-    for (const PatternVariant& variant : s.pattern_variants) {
-        if (variant.token == pattern.token && variant.matrix == matrix)
-            return variant.object_number;
-    }
+    const auto [variant, added] = s.pattern_variants.emplace(pattern.token + " " + matrix, 0);
+    if (!added) return variant->second;
     const int n = BeginIndirectObject(s, 0);
     WriteFileLine(s, pattern.head + matrix + pattern.tail);
     if (pattern.tiling) {
@@ -201,11 +188,22 @@ int VariantObject(WriterState& s, const PatternRecord& pattern, const std::strin
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    AppendRecord(s.pattern_variants, s.memory_factor) = PatternVariant{pattern.token, matrix, n};
+    variant->second = n;
     return n;
 }
 
 } // namespace
+
+void RegisterPattern(WriterState& s, PatternRecord record, int object_number) {
+    s.pattern_resources += record.token + " " + std::to_string(object_number) + " 0 R \r";
+    s.pattern_index.emplace(record.token, s.patterns.size());
+    AppendRecord(s.patterns, s.memory_factor) = std::move(record);
+}
+
+const PatternRecord* FindPattern(const WriterState& s, const std::string& token) {
+    const auto found = s.pattern_index.find(token);
+    return found == s.pattern_index.end() ? nullptr : &s.patterns[found->second];
+}
 
 void NotePatternUse(WriterState& s, const std::string& name) {
     const Container where = CurrentContainer(s);
@@ -213,16 +211,12 @@ void NotePatternUse(WriterState& s, const std::string& name) {
     const std::string token = FormatName(s.resource_prefix + name);
     ContainerResources& used =
         where == Container::kTiling ? s.tiling_resources : s.object_resources;
-    for (const auto& entry : used.patterns) {
-        if (entry.first == token) return;
-    }
-    for (const PatternRecord& pattern : s.patterns) {
-        if (pattern.token != token) continue;
-        const std::string matrix = VariantMatrix(s, pattern, where);
-        const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
-        AppendRecord(used.patterns, s.memory_factor) = {token, n};
-        return;
-    }
+    if (used.patterns.count(token) != 0) return;
+    const PatternRecord* pattern = FindPattern(s, token);
+    if (pattern == nullptr) return;
+    const std::string matrix = VariantMatrix(s, *pattern, where);
+    const int n = matrix.empty() ? 0 : VariantObject(s, *pattern, matrix);
+    used.patterns.emplace(token, n);
 }
 
 int EndContainerResources(WriterState& s, ContainerResources& used) {
@@ -245,10 +239,8 @@ std::string PatternEntries(const WriterState& s, const ContainerResources& used)
         end = end == std::string::npos ? list.size() : end + 1;
         const std::string_view line(list.data() + at, end - at);
         const std::string_view token = line.substr(0, line.find(' '));
-        int replaced = 0;
-        for (const auto& [name, object] : used.patterns) {
-            if (name == token) replaced = object;
-        }
+        const auto copy = used.patterns.find(std::string(token));
+        const int replaced = copy == used.patterns.end() ? 0 : copy->second;
         if (replaced == 0) {
             entries.append(line);
         } else {

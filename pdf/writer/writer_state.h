@@ -37,7 +37,7 @@ struct FormObjectRecord {
 };
 
 // One pattern of the document, kept so that it can be written again under another matrix for
-// a container whose space is not the page's (see PatternVariant).
+// a container whose space is not the page's (see pattern_variants).
 struct PatternRecord {
     std::string token;     // its resource name, as content names it
     std::string head;      // the object's text up to its matrix's numbers
@@ -47,18 +47,11 @@ struct PatternRecord {
     std::string cell;      // the cell's content as recorded, before any filter
 };
 
-// A pattern written again for a container whose space differs from the page's.
-struct PatternVariant {
-    std::string token;
-    std::string matrix;
-    int object_number = 0;
-};
-
 // The resources of a reusable object or tiling cell that paints with patterns: the page's,
 // with each pattern it uses under its own name mapped to the copy made for its space.
 struct ContainerResources {
     int object_number = 0; // taken when the container ends, written with the document's tail
-    std::vector<std::pair<std::string, int>> patterns; // token, object (0: the page's own)
+    std::unordered_map<std::string, int> patterns; // token -> object (0: the page's own)
 };
 
 // One outline item. The first is the document title's item, which Abort records; the public
@@ -228,8 +221,11 @@ struct WriterState {
     ContainerResources object_resources;
     ContainerResources tiling_resources;
     std::vector<ContainerResources> container_resources;
-    std::vector<PatternRecord> patterns; // in order of definition
-    std::vector<PatternVariant> pattern_variants;
+    std::vector<PatternRecord> patterns;                        // in order of definition
+    std::unordered_map<std::string, std::size_t> pattern_index; // token -> position in patterns
+    // The copies written for containers' spaces: token, " ", matrix -> object. A token holds no
+    // space, which names write as #20.
+    std::unordered_map<std::string, int> pattern_variants;
     // A document to import pages from was opened: the resources then name the image procedure
     // sets that imported pages use.
     bool imports_pages = false;

@@ -184,6 +184,33 @@ def form_paints(pdf, args):
             print(str(obj.Name), painted)
 
 
+@query("pattern-paints")
+def pattern_paints(pdf, args):
+    """Each pattern the first page's content paints with, and those of the forms it draws, in
+    content order: where ("page" or "form"), the name, and what the name resolves to in the
+    resources there: a tiling's step ("step 5") or a gradient's first colour in 0-255 ("from 1 0
+    255")."""
+    def describe(pattern):
+        if int(pattern.PatternType) == 1:
+            return "step %d" % round(float(pattern.XStep))
+        first = pattern.Shading.Function.Functions[0].C0
+        return "from " + " ".join(str(round(float(v) * 255)) for v in first)
+
+    def walk(stream, resources, where):
+        for operands, operator in pikepdf.parse_content_stream(stream):
+            if str(operator) in ("scn", "SCN") and operands and \
+                    isinstance(operands[-1], pikepdf.Name):
+                name = str(operands[-1])
+                print(where, name, describe(resources.Pattern[name]))
+            elif str(operator) == "Do":
+                form = resources.XObject[operands[0]]
+                if form.get("/Subtype") == "/Form":
+                    walk(form, form.Resources, "form")
+
+    page = pdf.pages[0]
+    walk(page, page.obj.Resources, "page")
+
+
 @query("layers")
 def layers(pdf, args):
     """Each optional content group's name and, for /ON, /OFF and /Order, the group names in place

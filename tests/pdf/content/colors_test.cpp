@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using content_test::Lines;
 using pagora::PdfError;
 
-// The patterns the document defines, as their resource entries list them.
-constexpr const char* kPatterns = "/PSTRIPES 5 0 R /PDOTS 6 0 R /PMY#20#28PATTERN#29 7 0 R ";
+// The patterns the document defines, under their resource names.
+void DefinePatterns(pagora::detail::WriterState& s) {
+    int object = 5;
+    for (const char* token : {"/PSTRIPES", "/PDOTS", "/PMY#20#28PATTERN#29"}) {
+        pagora::detail::PatternRecord record;
+        record.token = token;
+        pagora::detail::RegisterPattern(s, std::move(record), object++);
+    }
+}
 
 class Colors : public content_test::PageContent {
 protected:
-    Colors() { Inner().writer.pattern_resources = kPatterns; }
+    Colors() { DefinePatterns(Inner().writer); }
 };
 
 struct FillCase {
@@ -26,7 +35,7 @@ struct FillCase {
 class FillColors : public content_test::PageContent,
                    public ::testing::WithParamInterface<FillCase> {
 protected:
-    FillColors() { Inner().writer.pattern_resources = kPatterns; }
+    FillColors() { DefinePatterns(Inner().writer); }
 };
 
 TEST_P(FillColors, StoreAndWriteTheColourString) {

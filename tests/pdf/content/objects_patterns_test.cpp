@@ -370,6 +370,74 @@ TEST_F(ObjectsDocument, PatternsRenderInBothRenderers) {
 
 namespace {
 
+// Many patterns under names that begin one another (PAT1, PAT10, PAT100), given in any letter
+// case: each paint, on the page and in an object, reaches the pattern of its own name, and a name
+// taken in another case is refused.
+KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.ManyAliasesReachTheirOwnPatterns");
+TEST_F(ObjectsDocument, ManyAliasesReachTheirOwnPatterns) {
+    const std::string path = Begin("aliases.pdf");
+    constexpr int kCount = 150;
+    // Even ones are gradients from a red of their number, odd ones tilings of a step of theirs.
+    const auto resolved = [](int i) {
+        return i % 2 == 0 ? "from " + std::to_string(i) + " 0 255" : "step " + std::to_string(i);
+    };
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "Pat" + std::to_string(i);
+        if (i % 2 == 0) {
+            char start[8];
+            std::snprintf(start, sizeof start, "#%02X00FF", i);
+            pdf.AddGradient(name, 0, start, "white", 0, 0, 0, 100);
+        } else {
+            const auto step = static_cast<float>(i);
+            pdf.BeginTiling(name, 0, 0, step, step, step, step);
+            pdf.DrawRect(0, 0, 1, 1, 5);
+            pdf.EndTiling();
+        }
+    }
+    const auto before = pagora::detail::StateOf(pdf).writer.output_position;
+    for (const int i : {0, 1, 10, 100, 149}) {
+        const auto refused = [&](auto define) {
+            try {
+                define();
+            } catch (const pagora::PdfError& e) {
+                return e.Number() == 5;
+            }
+            return false;
+        };
+        const std::string lower = " pat" + std::to_string(i);
+        EXPECT_TRUE(refused([&] { pdf.AddGradient(lower, 0, "blue", "white", 0, 0, 0, 100); }))
+            << lower;
+        EXPECT_TRUE(refused([&] { pdf.BeginTiling("PAT" + std::to_string(i), 0, 0, 5, 5, 5, 5); }))
+            << i;
+    }
+    EXPECT_EQ(pagora::detail::StateOf(pdf).writer.output_position, before);
+
+    std::string expected;
+    // The object paints a few of them in reverse order, named in upper case.
+    pdf.BeginObject("Sheet");
+    std::string in_object;
+    for (int i = kCount - 1; i >= 0; i -= 7) {
+        pdf.SetColorFill("PAT" + std::to_string(i));
+        pdf.DrawRect(0, 0, 1, 1, 5);
+        in_object += "form /PPAT" + std::to_string(i) + " " + resolved(i) + "\n";
+    }
+    pdf.EndObject();
+    pdf.SetColorFill("black"); // the page begins in the colour in force
+    pdf.BeginPage();
+    for (int i = 0; i < kCount; ++i) {
+        pdf.SetColorFill((i % 3 == 0 ? "pat" : "pAt") + std::to_string(i));
+        pdf.DrawRect(0, 0, 1, 1, 5);
+        expected += "page /PPAT" + std::to_string(i) + " " + resolved(i) + "\n";
+    }
+    pdf.DrawObject("Sheet");
+    pdf.EndPage();
+    pdf.EndDoc();
+    ExpectClean(path);
+    const auto paints = testing_support::InspectPdf(path, "pattern-paints");
+    ASSERT_EQ(paints.status, 0) << paints.out;
+    EXPECT_EQ(paints.out, expected + in_object);
+}
+
 KERBOLT_TEST_LABEL(oracle, "ObjectsDocument.FieldScriptsAndCalculationOrder");
 TEST_F(ObjectsDocument, FieldScriptsAndCalculationOrder) {
     const std::string path = Begin("form.pdf");

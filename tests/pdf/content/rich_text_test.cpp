@@ -1,4 +1,5 @@
 // Rich text drawn into a page: the content lines, positions and the text handed back.
+#include "pdf/content/content.h"
 #include "tests/pdf/content/content_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -366,7 +368,9 @@ TEST_F(RichText, TagDefinitions) {
     EXPECT_EQ(tags.text_tags[2].name, "b ");
 
     // A pattern of the document keeps its name only.
-    Inner().writer.pattern_resources = "/PSTRIPES 5 0 R ";
+    pagora::detail::PatternRecord stripes;
+    stripes.token = "/PSTRIPES";
+    pagora::detail::RegisterPattern(Inner().writer, std::move(stripes), 5);
     pdf.SetTextTag("p", "", 0, -1, 0, "stripes|red");
     EXPECT_EQ(tags.text_tags[3].font_color, "STRIPES");
     // A refused colour leaves the tag named, its colours as they were.
