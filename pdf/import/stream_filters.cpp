@@ -508,6 +508,72 @@ std::string UndecodedFilterText(std::string_view filter_named) {
            std::string(filter_named) + " is not decoded by this reader";
 }
 
+namespace {
+
+// A single filter decoded straight into the sink, every byte counted against the bound.
+void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
+                 const PredictorParms& predictor, std::size_t bound, const InflateSink& sink,
+                 std::string_view operation) {
+    std::size_t total = 0;
+    const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
+        total += n;
+        CheckBound(total, bound);
+        sink({p, n});
+    };
+    switch (kind) {
+    case FilterKind::kFlate: {
+        if (data.empty()) return;
+        InflateOptions options;
+        options.output_cap = bound;
+        GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
+            return InflateTo(raw, options, sink);
+        });
+        return;
+    }
+    case FilterKind::kLZW:
+        LZWTo(data, predictor.early_change, counted);
+        return;
+    case FilterKind::kASCII85:
+        ASCII85To(data, counted);
+        return;
+    case FilterKind::kRunLength:
+        RunLengthTo(data, counted);
+        return;
+    case FilterKind::kASCIIHex:
+    case FilterKind::kUnknown: {
+        const std::vector<std::uint8_t> out = DecodeASCIIHex(data);
+        sink(out);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
+                     std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
+                     std::string_view operation) {
+    const std::vector<std::string> names = FilterNames(filter);
+    const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!Undecodable(names[k], parms[k]).empty()) return false;
+    }
+    if (names.empty()) {
+        sink(data);
+        return true;
+    }
+    PredictorParms predictor;
+    if (IsDictionary(parms[0])) predictor = ReadPredictorParms(parms[0]).value_or(predictor);
+    if (names.size() == 1 && predictor.predictor < 2) {
+        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation);
+        return true;
+    }
+    const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);
+    if (!whole) return false;
+    sink(*whole);
+    return true;
+}
+
 std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t> data,
                                                        std::string_view filter,
                                                        std::string_view decode_parms,
