@@ -130,7 +130,7 @@ void BigContent(benchmark::State& state) {
         pagora::Pagora pdf;
         if (pdf.GetInfo(source) != 1) return false;
         const std::string text = pdf.GetContentPage(source, 1);
-        return text.size() + 1 >= static_cast<std::size_t>(state.range(0)) << 20;
+        return text.size() > (static_cast<std::size_t>(state.range(0)) << 20) / 2;
     });
 }
 

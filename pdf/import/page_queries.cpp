@@ -213,6 +213,7 @@ public:
     template <typename Bytes> Bytes Take() {
         Bytes out;
         out.reserve(size_);
+        AdviseLargePages(reinterpret_cast<std::uint8_t*>(out.data()), out.capacity());
         for (Piece& piece : pieces_) {
             const auto* first = reinterpret_cast<const typename Bytes::value_type*>(
                 piece.bytes.get());
@@ -225,7 +226,23 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+
+    // Large content is touched page by page as it is written: in pages of 2 MB where the system
+    // offers them, a hundred megabytes cost fifty faults, not twenty-five thousand.
+    static void AdviseLargePages(std::uint8_t* bytes, std::size_t size) {
+#ifndef _WIN32
+        constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+        const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kLarge - 1) & ~(kLarge - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kLarge - 1);
+        if (first < end) {
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        }
+#else
+        (void)bytes;
+        (void)size;
+#endif
+    }
 
     struct Unmap {
         void operator()(std::uint8_t* bytes) const {
@@ -251,6 +268,7 @@ private:
         void* bytes = mmap(nullptr, kPieceBytes, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (bytes == MAP_FAILED) RaiseError(kErrOutOfMemory, "GetContentPage");
+        AdviseLargePages(static_cast<std::uint8_t*>(bytes), kPieceBytes);
         return PieceBytes(static_cast<std::uint8_t*>(bytes));
 #endif
     }
