@@ -119,6 +119,27 @@ PageBox ParsePageBox(std::string_view text) {
     return {corners[0], corners[1], corners[2], corners[3]};
 }
 
+namespace {
+
+// A number of the file's syntax: a sign, digits and at most one point, nothing else.
+bool IsNumberToken(std::string_view token) {
+    std::size_t k = token.starts_with('+') || token.starts_with('-') ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; k < token.size(); ++k) {
+        if (token[k] >= '0' && token[k] <= '9') {
+            digit = true;
+        } else if (token[k] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+} // namespace
+
 PageBox MediaBoxOf(std::string_view text) {
     constexpr PageBox kLetter{0, 0, 612, 792};
     std::size_t pos = SkipPdfWhite(text, 0);
@@ -130,21 +151,8 @@ PageBox MediaBoxOf(std::string_view text) {
         std::size_t end = pos;
         while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
             ++end;
-        // A number of the file's syntax: a sign, digits and at most one point, nothing else.
         const std::string_view token = text.substr(pos, end - pos);
-        std::size_t k = token.starts_with('+') || token.starts_with('-') ? 1 : 0;
-        bool digit = false;
-        bool point = false;
-        for (; k < token.size(); ++k) {
-            if (token[k] >= '0' && token[k] <= '9') {
-                digit = true;
-            } else if (token[k] == '.' && !point) {
-                point = true;
-            } else {
-                return kLetter;
-            }
-        }
-        if (!digit) return kLetter;
+        if (!IsNumberToken(token)) return kLetter;
         corner = LeadingNumber(token);
         pos = end;
     }
@@ -215,8 +223,8 @@ public:
         out.reserve(size_);
         AdviseLargePages(reinterpret_cast<std::uint8_t*>(out.data()), out.capacity());
         for (Piece& piece : pieces_) {
-            const auto* first = reinterpret_cast<const typename Bytes::value_type*>(
-                piece.bytes.get());
+            const auto* first =
+                reinterpret_cast<const typename Bytes::value_type*>(piece.bytes.get());
             out.insert(out.end(), first, first + piece.used);
             piece.bytes.reset();
         }
@@ -265,8 +273,8 @@ private:
 #ifdef _WIN32
         return PieceBytes(new std::uint8_t[kPieceBytes]);
 #else
-        void* bytes = mmap(nullptr, kPieceBytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* bytes =
+            mmap(nullptr, kPieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (bytes == MAP_FAILED) RaiseError(kErrOutOfMemory, "GetContentPage");
         AdviseLargePages(static_cast<std::uint8_t*>(bytes), kPieceBytes);
         return PieceBytes(static_cast<std::uint8_t*>(bytes));
@@ -292,8 +300,8 @@ public:
                 out_.Append(bytes);
                 return;
             }
-            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) -
-                                                     bytes.data());
+            const auto at =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes.data());
             out_.Append(bytes.first(at));
             if (at + 1 == bytes.size()) {
                 pending_cr_ = true;
@@ -332,14 +340,15 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
         const std::size_t left = bound - std::min(bound, decoded);
         // Operators at the ends of two parts never run together in one stream.
         if (separate && i > 0) sink(kLineFeed);
-        const std::string parms = object.filter.empty() ? std::string()
-                                                        : DecodeParmsOf(reader, object.text);
-        const bool decodes = DecodeFiltersTo(object.data, object.filter, parms, left,
-                                             [&](std::span<const std::uint8_t> piece) {
-                                                 decoded += piece.size();
-                                                 sink(piece);
-                                             },
-                                             operation);
+        const std::string parms =
+            object.filter.empty() ? std::string() : DecodeParmsOf(reader, object.text);
+        const bool decodes = DecodeFiltersTo(
+            object.data, object.filter, parms, left,
+            [&](std::span<const std::uint8_t> piece) {
+                decoded += piece.size();
+                sink(piece);
+            },
+            operation);
         if (!decodes) {
             RaiseError(kErrInvalidFileFormat, operation,
                        UndecodedFilterText(UndecodedFilter(object.filter, parms)));
@@ -363,10 +372,9 @@ PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
     if (content.filter.empty()) return content;
     const std::string parms = DecodeParmsOf(reader, object.text);
-    const bool decodes = DecodeFiltersTo(content.data, content.filter, parms,
-                                         ExpansionBound(content.data.size()),
-                                         [](std::span<const std::uint8_t>) {},
-                                         kImportOperation);
+    const bool decodes = DecodeFiltersTo(
+        content.data, content.filter, parms, ExpansionBound(content.data.size()),
+        [](std::span<const std::uint8_t>) {}, kImportOperation);
     if (!decodes) {
         RaiseError(kErrInvalidFileFormat, kImportOperation,
                    UndecodedFilterText(UndecodedFilter(content.filter, parms)));
