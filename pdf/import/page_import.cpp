@@ -341,12 +341,24 @@ std::string OutputText(WriterState& s, const CopyPlan& plan, std::string_view te
         text, [&plan](std::int64_t n) { return plan.Target(n); }, strings);
 }
 
-std::string StreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number) {
-    std::string data(bytes.begin(), bytes.end());
-    if (s.encrypted && !data.empty()) EncipherForObject(s, number, data);
+// Writes a stream's data as the line WriteFileLine would write, from where the data is held:
+// never joined with its keywords into one more copy.
+void WriteStreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number) {
+    std::string enciphered;
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (s.encrypted && !data.empty()) {
+        enciphered.assign(data);
+        std::vector<std::uint8_t>().swap(bytes);
+        EncipherForObject(s, number, enciphered);
+        data = enciphered;
+    }
     // Archive checkers take only a line feed, alone or after a carriage return, as the end of
     // line before "endstream".
-    return "stream\r\n" + data + (s.pdfa_mode ? "\nendstream" : "\rendstream");
+    const std::string_view end = s.pdfa_mode ? "\nendstream\n" : "\rendstream\n";
+    for (const std::string_view part : {std::string_view("stream\r\n"), data, end}) {
+        if (s.pdfa_mode && !s.pdfa_broken) s.pdfa_syntax.Feed(part);
+        WriteFileBytes(s, part);
+    }
 }
 
 // The first feature of a page to copy that no archival document may hold: in its resources,
@@ -407,7 +419,7 @@ void WriteCopies(WriterState& s, SourceDocRecord& doc, CopyPlan& plan) {
         WriteFileLine(s, copy->text.empty() ? std::string("null")
                                             : OutputText(s, plan, copy->text, copy->number));
         if (copy->has_stream && !copy->text.empty()) {
-            WriteFileLine(s, StreamLine(s, std::move(copy->data), copy->number));
+            WriteStreamLine(s, std::move(copy->data), copy->number);
         }
         EndIndirectObject(s);
     }
@@ -504,7 +516,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     if (!content.filter.empty()) WriteFileLine(s, "   /Filter " + content.filter);
     if (!decode_parms.empty()) WriteFileLine(s, "   /DecodeParms " + decode_parms);
     WriteFileLine(s, ">>");
-    WriteFileLine(s, StreamLine(s, std::move(content.data), form));
+    WriteStreamLine(s, std::move(content.data), form);
     EndIndirectObject(s);
 
     s.xobject_resources +=
