@@ -9,6 +9,12 @@
 // Also a page whose 2 KB content stream, compressed twice, expands past a gigabyte: the page
 // query and the import refuse it; time and peak memory of a fresh process that tries once.
 //
+// And a page whose one Flate content stream holds 1, 10 or 100 MB of operators (bigpageN.pdf):
+// GetContentPage beside `qpdf --show-object=4 --filtered-stream-data` and `mutool show -b` (both
+// write the decoded stream), ImportPage into a new document beside `qpdf --empty --pages` and
+// `mutool merge`; time and peak memory of a fresh process each, per tenfold growth read from the
+// three sizes.
+//
 // The files are made by bench/make-import-bench-file into $TMPDIR/import-bench. Run pinned to
 // one core, for example:
 //   taskset -c 2 build/bench/bench/bench_import_page --benchmark_repetitions=3 \
@@ -25,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,22 +84,26 @@ void ImportPages(benchmark::State& state) {
     PerPage(state);
 }
 
-// qpdf as a program: its CPU time and peak memory, taken from the child it ran in.
-void Qpdf(benchmark::State& state) {
-    const std::string source = Source(state);
+// A peer as a program: its CPU time and peak memory, taken from the child it ran in; what it
+// writes to its standard output goes to /dev/null.
+void RunPeer(benchmark::State& state, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     double peak_kb = 0;
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("qpdf", "qpdf", "--empty", "--pages", source.c_str(), "1-z", "--",
-                   Output().c_str(), static_cast<char*>(nullptr));
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("qpdf failed");
+            state.SkipWithError("the peer failed");
             break;
         }
         const auto seconds = [](const timeval& t) {
@@ -102,7 +113,55 @@ void Qpdf(benchmark::State& state) {
         peak_kb = std::max(peak_kb, static_cast<double>(usage.ru_maxrss));
     }
     state.counters["peak_mb"] = peak_kb / 1024;
+}
+
+void Qpdf(benchmark::State& state) {
+    RunPeer(state, {"qpdf", "--empty", "--pages", Source(state), "1-z", "--", Output()});
     PerPage(state);
+}
+
+std::string BigPage(const benchmark::State& state) {
+    return File("bigpage" + std::to_string(state.range(0)) + ".pdf");
+}
+
+void BigContent(benchmark::State& state) {
+    const std::string source = BigPage(state);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        const std::string text = pdf.GetContentPage(source, 1);
+        return text.size() > (static_cast<std::size_t>(state.range(0)) << 20) / 2;
+    });
+}
+
+void BigImport(benchmark::State& state) {
+    const std::string source = BigPage(state);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        pdf.BeginDoc(Output());
+        pdf.BeginPage();
+        pdf.ImportPage(source, 1, 0, 0);
+        pdf.EndPage();
+        pdf.EndDoc();
+        return pdf.ErrNumber() == 0;
+    });
+}
+
+void QpdfShow(benchmark::State& state) {
+    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state)});
+}
+
+void MutoolShow(benchmark::State& state) {
+    RunPeer(state, {"mutool", "show", "-b", BigPage(state), "4"});
+}
+
+void QpdfPages(benchmark::State& state) {
+    RunPeer(state, {"qpdf", "--empty", "--pages", BigPage(state), "1-z", "--", Output()});
+}
+
+void MutoolMerge(benchmark::State& state) {
+    RunPeer(state, {"mutool", "merge", "-o", Output(), BigPage(state)});
 }
 
 bool ReadBomb(bool import) {
@@ -134,8 +193,20 @@ void PageCounts(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+void Megabytes(benchmark::internal::Benchmark* b) {
+    for (const int megabytes : {1, 10, 100})
+        b->Arg(megabytes);
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(ImportPages)->Name("ImportPage/flat")->Apply(PageCounts);
 BENCHMARK(Qpdf)->Name("Qpdf/flat")->Apply(PageCounts);
+BENCHMARK(BigContent)->Name("GetContentPage/bigpage")->Apply(Megabytes);
+BENCHMARK(QpdfShow)->Name("QpdfShow/bigpage")->Apply(Megabytes);
+BENCHMARK(MutoolShow)->Name("MutoolShow/bigpage")->Apply(Megabytes);
+BENCHMARK(BigImport)->Name("ImportPage/bigpage")->Apply(Megabytes);
+BENCHMARK(QpdfPages)->Name("QpdfPages/bigpage")->Apply(Megabytes);
+BENCHMARK(MutoolMerge)->Name("MutoolMerge/bigpage")->Apply(Megabytes);
 BENCHMARK(RefuseBomb)
     ->Name("Bomb/GetContentPage")
     ->Arg(0)

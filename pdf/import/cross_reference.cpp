@@ -238,6 +238,33 @@ private:
         return *value + base_;
     }
 
+    // The widths of the three fields of a stream's rows (W), none of no bytes at all.
+    static std::array<int, 3> FieldWidths(std::string_view dict) {
+        std::array<int, 3> widths{};
+        const std::vector<std::int64_t> w = IntegerArray(DictValue(dict, "W"));
+        if (w.size() < 3) BadFormat();
+        for (std::size_t k = 0; k < 3; ++k) {
+            // Each field fits in 64 bits; an entry of no bytes at all would divide by zero.
+            if (w[k] < 0 || w[k] > 8) BadFormat();
+            widths[k] = static_cast<int>(w[k]);
+        }
+        if (widths[0] + widths[1] + widths[2] == 0) BadFormat();
+        return widths;
+    }
+
+    // The first number and count of each run of objects a stream lists: Index, or all of Size.
+    static std::vector<std::int64_t> SectionIndex(std::string_view dict) {
+        std::vector<std::int64_t> index;
+        if (FindDictKey(dict, "Index")) {
+            index = IntegerArray(DictValue(dict, "Index"));
+        } else {
+            const auto size = IntegerAt(DictValue(dict, "Size"), 0);
+            index = {0, size.value_or(0)};
+        }
+        if (index.size() % 2 != 0) BadFormat();
+        return index;
+    }
+
     void Stream(std::int64_t offset) {
         // The stream of a hybrid file completes its own table: what that table gave as free,
         // the stream may give a place.
@@ -255,30 +282,14 @@ private:
         Common(dict);
         if (const auto prev = Offset(dict, "Prev")) pending_.push_back(*prev);
 
-        std::array<int, 3> widths{};
-        const std::vector<std::int64_t> w = IntegerArray(DictValue(dict, "W"));
-        if (w.size() < 3) BadFormat();
-        int row_width = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            // Each field fits in 64 bits; an entry of no bytes at all would divide by zero.
-            if (w[k] < 0 || w[k] > 8) BadFormat();
-            widths[k] = static_cast<int>(w[k]);
-            row_width += widths[k];
-        }
-        if (row_width == 0) BadFormat();
+        const std::array<int, 3> widths = FieldWidths(dict);
+        const int row_width = widths[0] + widths[1] + widths[2];
 
         // Filters and their predictors are undone as for every stream the reader decodes.
         const std::vector<std::uint8_t> rows = DecodeStreamData(reader_, object);
         const std::size_t row_count = rows.size() / static_cast<std::size_t>(row_width);
 
-        std::vector<std::int64_t> index;
-        if (FindDictKey(dict, "Index")) {
-            index = IntegerArray(DictValue(dict, "Index"));
-        } else {
-            const auto size = IntegerAt(DictValue(dict, "Size"), 0);
-            index = {0, size.value_or(0)};
-        }
-        if (index.size() % 2 != 0) BadFormat();
+        const std::vector<std::int64_t> index = SectionIndex(dict);
         std::size_t row = 0;
         for (std::size_t p = 0; p < index.size(); p += 2) {
             const std::int64_t first = index[p];

@@ -27,6 +27,14 @@ std::string SourceKey(const std::string& name) {
 #endif
 }
 
+void GiveText(std::string* out, const std::string& text, int charset) {
+    if (out) *out = detail::EncodeCodePage(text, charset);
+}
+
+template <typename Value> void GiveValue(Value* out, Value value) {
+    if (out) *out = value;
+}
+
 } // namespace
 
 std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
@@ -95,12 +103,12 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
     const detail::SourceDocRecord& doc = state.source_docs[*found];
     // In the code page the document writes its text in, as FromUtf8 would give it.
     const int charset = m_->fonts.font_encoding;
-    if (PDFTitle) *PDFTitle = detail::EncodeCodePage(doc.title, charset);
-    if (PDFSubject) *PDFSubject = detail::EncodeCodePage(doc.subject, charset);
-    if (PDFAuthor) *PDFAuthor = detail::EncodeCodePage(doc.author, charset);
-    if (PDFEncrypted) *PDFEncrypted = doc.encrypted;
-    if (PDFa) *PDFa = doc.pdfa;
-    if (PDFVersion) *PDFVersion = static_cast<std::int16_t>(doc.version_level + 3);
+    GiveText(PDFTitle, doc.title, charset);
+    GiveText(PDFSubject, doc.subject, charset);
+    GiveText(PDFAuthor, doc.author, charset);
+    GiveValue(PDFEncrypted, doc.encrypted);
+    GiveValue(PDFa, doc.pdfa);
+    GiveValue(PDFVersion, static_cast<std::int16_t>(doc.version_level + 3));
     return doc.PageCount();
 } catch (...) {
     detail::RecordFailure(m_->writer, "GetInfo", FileName);

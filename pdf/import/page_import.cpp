@@ -102,52 +102,69 @@ std::int64_t WholeNumber(std::string_view token) {
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void RefuseCopy() {
+    RaiseError(kErrInvalidFileFormat, kOperation);
+}
+
+// The end of the literal string that begins at pos (past its closing parenthesis).
+std::size_t CheckedStringEnd(std::string_view text, std::size_t pos) {
+    std::size_t depth = 0;
+    for (++pos;; ++pos) {
+        if (pos >= text.size()) RefuseCopy();
+        if (text[pos] == '\\') {
+            ++pos;
+        } else if (text[pos] == '(') {
+            ++depth;
+        } else if (text[pos] == ')') {
+            if (depth == 0) return pos + 1;
+            --depth;
+        }
+    }
+}
+
+// Closes the innermost of open, which must be kind.
+void CloseNesting(std::vector<char>& open, char kind) {
+    if (open.empty() || open.back() != kind) RefuseCopy();
+    open.pop_back();
+}
+
+} // namespace
+
 void CheckWritableText(std::string_view text) {
-    auto refuse = [] { RaiseError(kErrInvalidFileFormat, kOperation); };
     std::vector<char> open; // '[' and '<' (a dictionary), innermost last
     std::size_t pos = 0;
     while (pos < text.size()) {
         const int c = CharAt(text, pos);
         if (c == '(') {
-            std::size_t depth = 0;
-            for (++pos;; ++pos) {
-                if (pos >= text.size()) refuse();
-                if (text[pos] == '\\') {
-                    ++pos;
-                } else if (text[pos] == '(') {
-                    ++depth;
-                } else if (text[pos] == ')') {
-                    if (depth == 0) break;
-                    --depth;
-                }
-            }
-            ++pos;
+            pos = CheckedStringEnd(text, pos);
         } else if (c == '<' && CharAt(text, pos + 1) == '<') {
             open.push_back('<');
             pos += 2;
         } else if (c == '<') {
             pos = text.find('>', pos);
-            if (pos == std::string_view::npos) refuse();
+            if (pos == std::string_view::npos) RefuseCopy();
             ++pos;
         } else if (c == '>') {
-            if (CharAt(text, pos + 1) != '>' || open.empty() || open.back() != '<') refuse();
-            open.pop_back();
+            if (CharAt(text, pos + 1) != '>') RefuseCopy();
+            CloseNesting(open, '<');
             pos += 2;
-        } else if (c == '[') {
-            open.push_back('[');
-            ++pos;
-        } else if (c == ']') {
-            if (open.empty() || open.back() != '[') refuse();
-            open.pop_back();
+        } else if (c == '[' || c == ']') {
+            if (c == '[') {
+                open.push_back('[');
+            } else {
+                CloseNesting(open, '[');
+            }
             ++pos;
         } else if (c == '%') {
             pos = CommentEnd(text, pos);
         } else {
             ++pos;
         }
-        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) refuse();
+        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) RefuseCopy();
     }
-    if (!open.empty()) refuse();
+    if (!open.empty()) RefuseCopy();
 }
 
 std::string RewriteObjectText(std::string_view text,
@@ -324,12 +341,24 @@ std::string OutputText(WriterState& s, const CopyPlan& plan, std::string_view te
         text, [&plan](std::int64_t n) { return plan.Target(n); }, strings);
 }
 
-std::string StreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number) {
-    std::string data(bytes.begin(), bytes.end());
-    if (s.encrypted && !data.empty()) EncipherForObject(s, number, data);
+// Writes a stream's data as the line WriteFileLine would write, from where the data is held:
+// never joined with its keywords into one more copy.
+void WriteStreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number) {
+    std::string enciphered;
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (s.encrypted && !data.empty()) {
+        enciphered.assign(data);
+        std::vector<std::uint8_t>().swap(bytes);
+        EncipherForObject(s, number, enciphered);
+        data = enciphered;
+    }
     // Archive checkers take only a line feed, alone or after a carriage return, as the end of
     // line before "endstream".
-    return "stream\r\n" + data + (s.pdfa_mode ? "\nendstream" : "\rendstream");
+    const std::string_view end = s.pdfa_mode ? "\nendstream\n" : "\rendstream\n";
+    for (const std::string_view part : {std::string_view("stream\r\n"), data, end}) {
+        if (s.pdfa_mode && !s.pdfa_broken) s.pdfa_syntax.Feed(part);
+        WriteFileBytes(s, part);
+    }
 }
 
 // The first feature of a page to copy that no archival document may hold: in its resources,
@@ -363,6 +392,49 @@ std::string ImportedPageName(const WriterState& s, std::size_t doc_index,
            std::to_string(page_number);
 }
 
+namespace {
+
+// What tells a page's form apart: its content streams, its box and its resources.
+std::string FormKey(SourceReader& reader, std::string_view page_text, const PageBox& box,
+                    std::string_view resources) {
+    std::string key;
+    for (const std::int32_t number : ContentStreamNumbers(reader, page_text))
+        key += std::to_string(number) + " ";
+    key += "|" + std::to_string(box.x1) + " " + std::to_string(box.y1) + " " +
+           std::to_string(box.x2) + " " + std::to_string(box.y2) + "|";
+    key += resources;
+    return key;
+}
+
+// Writes the copies of the plan in the order of their numbers and records each in the source's
+// index. The plan's index stays valid: they are written through a sorted list of pointers.
+void WriteCopies(WriterState& s, SourceDocRecord& doc, CopyPlan& plan) {
+    std::vector<PendingCopy*> order;
+    for (PendingCopy& copy : plan.Objects())
+        order.push_back(&copy);
+    std::sort(order.begin(), order.end(),
+              [](const PendingCopy* a, const PendingCopy* b) { return a->number < b->number; });
+    for (PendingCopy* copy : order) {
+        BeginIndirectObject(s, copy->number);
+        WriteFileLine(s, copy->text.empty() ? std::string("null")
+                                            : OutputText(s, plan, copy->text, copy->number));
+        if (copy->has_stream && !copy->text.empty()) {
+            WriteStreamLine(s, std::move(copy->data), copy->number);
+        }
+        EndIndirectObject(s);
+    }
+    for (const PendingCopy* copy : order) {
+        if (SourceXrefRecord* record = doc.objects.FindMutable(copy->source)) {
+            record->copied_as = copy->number;
+        } else {
+            // Listed by no section: its null copy is still shared by the next pages.
+            doc.objects.Slot(copy->source).copied_as = copy->number;
+        }
+    }
+}
+
+} // namespace
+
 void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_index,
                     std::int32_t page_number) {
     WriterState& s = m.writer;
@@ -388,11 +460,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     CheckWritableText(resources);
     // Pages that share their content, resources and box (a page repeated by its producer) share
     // one form, so the content is written once per document, not once per page.
-    std::string form_key;
-    for (const std::int32_t number : ContentStreamNumbers(reader, text))
-        form_key += std::to_string(number) + " ";
-    form_key += "|" + std::to_string(box.x1) + " " + std::to_string(box.y1) + " " +
-                std::to_string(box.x2) + " " + std::to_string(box.y2) + "|" + resources;
+    const std::string form_key = FormKey(reader, text, box, resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
         s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
                                std::to_string(shared->second) + " 0 R \r";
@@ -431,29 +499,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     }
 
     // ---- Written: the copies in the order of their numbers, then the form.
-    // The plan's index stays valid: the copies are written through a sorted list of pointers.
-    std::vector<PendingCopy*> order;
-    for (PendingCopy& copy : plan.Objects())
-        order.push_back(&copy);
-    std::sort(order.begin(), order.end(),
-              [](const PendingCopy* a, const PendingCopy* b) { return a->number < b->number; });
-    for (PendingCopy* copy : order) {
-        BeginIndirectObject(s, copy->number);
-        WriteFileLine(s, copy->text.empty() ? std::string("null")
-                                            : OutputText(s, plan, copy->text, copy->number));
-        if (copy->has_stream && !copy->text.empty()) {
-            WriteFileLine(s, StreamLine(s, std::move(copy->data), copy->number));
-        }
-        EndIndirectObject(s);
-    }
-    for (const PendingCopy* copy : order) {
-        if (SourceXrefRecord* record = doc.objects.FindMutable(copy->source)) {
-            record->copied_as = copy->number;
-        } else {
-            // Listed by no section: its null copy is still shared by the next pages.
-            doc.objects.Slot(copy->source).copied_as = copy->number;
-        }
-    }
+    WriteCopies(s, doc, plan);
 
     const int form = s.last_object_number + 1;
     const std::string resources_text = OutputText(s, plan, resources, form);
@@ -470,7 +516,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     if (!content.filter.empty()) WriteFileLine(s, "   /Filter " + content.filter);
     if (!decode_parms.empty()) WriteFileLine(s, "   /DecodeParms " + decode_parms);
     WriteFileLine(s, ">>");
-    WriteFileLine(s, StreamLine(s, std::move(content.data), form));
+    WriteStreamLine(s, std::move(content.data), form);
     EndIndirectObject(s);
 
     s.xobject_resources +=

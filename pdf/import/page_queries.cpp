@@ -9,8 +9,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <span>
 #include <unordered_set>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 namespace pagora::detail {
 
@@ -27,10 +34,6 @@ std::optional<std::string> OwnValue(SourceReader& reader, std::string_view text,
         return GetObjectText(reader, ref);
     }
     return std::string(DictValue(text, key));
-}
-
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 } // namespace
@@ -116,6 +119,27 @@ PageBox ParsePageBox(std::string_view text) {
     return {corners[0], corners[1], corners[2], corners[3]};
 }
 
+namespace {
+
+// A number of the file's syntax: a sign, digits and at most one point, nothing else.
+bool IsNumberToken(std::string_view token) {
+    std::size_t k = token.starts_with('+') || token.starts_with('-') ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; k < token.size(); ++k) {
+        if (token[k] >= '0' && token[k] <= '9') {
+            digit = true;
+        } else if (token[k] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+} // namespace
+
 PageBox MediaBoxOf(std::string_view text) {
     constexpr PageBox kLetter{0, 0, 612, 792};
     std::size_t pos = SkipPdfWhite(text, 0);
@@ -127,21 +151,8 @@ PageBox MediaBoxOf(std::string_view text) {
         std::size_t end = pos;
         while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
             ++end;
-        // A number of the file's syntax: a sign, digits and at most one point, nothing else.
         const std::string_view token = text.substr(pos, end - pos);
-        std::size_t k = token.starts_with('+') || token.starts_with('-') ? 1 : 0;
-        bool digit = false;
-        bool point = false;
-        for (; k < token.size(); ++k) {
-            if (token[k] >= '0' && token[k] <= '9') {
-                digit = true;
-            } else if (token[k] == '.' && !point) {
-                point = true;
-            } else {
-                return kLetter;
-            }
-        }
-        if (!digit) return kLetter;
+        if (!IsNumberToken(token)) return kLetter;
         corner = LeadingNumber(token);
         pos = end;
     }
@@ -184,76 +195,217 @@ std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string
     return ReferencesAt(page_text, *at);
 }
 
-PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, ContentJoin join) {
-    PageContent content;
-    const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
-    if (numbers.empty()) return content;
-    content.has_stream = true;
-    const std::string_view operation =
-        join == ContentJoin::kForImport ? kImportOperation : "GetContentPage";
-    if (numbers.size() == 1 && join == ContentJoin::kForImport) {
-        SourceObject object = ReadObject(reader, numbers.front(), true);
-        content.data = std::move(object.data);
-        // No bytes under a filter are empty content; written with the filter, they would be
-        // damaged data to every reader of the output.
-        if (content.data.empty()) return content;
-        content.filter = std::move(object.filter);
-        content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
-        // Copied as stored, but decoded once to be sure it can be: damaged data, data that
-        // expands past its bound or a filter this reader does not know is refused as the page
-        // query refuses it, not copied on into a page no reader can draw.
-        if (content.filter == "/FlateDecode" || content.filter == "/Fl") {
-            if (content.decode_parms.empty()) {
-                CheckStreamData(content.data, ExpansionBound(content.data.size()), operation);
-                return content;
+namespace {
+
+// Decoded content held in pieces of memory of their own, each handed back to the system as soon
+// as it is copied out, so that the bytes joined from them never cost their size twice.
+class ContentPieces {
+public:
+    void Append(std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            if (pieces_.empty() || pieces_.back().used == kPieceBytes) {
+                pieces_.push_back({NewPiece(), 0});
             }
+            Piece& piece = pieces_.back();
+            const std::size_t n = std::min(bytes.size(), kPieceBytes - piece.used);
+            std::memcpy(piece.bytes.get() + piece.used, bytes.data(), n);
+            piece.used += n;
+            size_ += n;
+            bytes = bytes.subspan(n);
         }
-        if (!content.filter.empty()) {
-            const std::string parms = DecodeParmsOf(reader, object.text);
-            if (!DecodeFilters(content.data, content.filter, parms)) {
-                RaiseError(kErrInvalidFileFormat, operation,
-                           UndecodedFilterText(UndecodedFilter(content.filter, parms)));
-            }
-        }
-        return content;
     }
-    // The parts together are held to the bound of all their stored bytes: each part may use
-    // what the parts before it left. They are kept apart until all are decoded and joined once,
-    // so that the page costs its decoded size twice at most.
+
+    std::size_t Size() const { return size_; }
+
+    // The bytes joined, the pieces freed one by one as they are copied.
+    template <typename Bytes> Bytes Take() {
+        Bytes out;
+        out.reserve(size_);
+        AdviseLargePages(reinterpret_cast<std::uint8_t*>(out.data()), out.capacity());
+        for (Piece& piece : pieces_) {
+            const auto* first =
+                reinterpret_cast<const typename Bytes::value_type*>(piece.bytes.get());
+            out.insert(out.end(), first, first + piece.used);
+            piece.bytes.reset();
+        }
+        pieces_.clear();
+        size_ = 0;
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+
+    // Large content is touched page by page as it is written: in pages of 2 MB where the system
+    // offers them, a hundred megabytes cost fifty faults, not twenty-five thousand.
+    static void AdviseLargePages(std::uint8_t* bytes, std::size_t size) {
+#ifndef _WIN32
+        constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+        const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kLarge - 1) & ~(kLarge - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kLarge - 1);
+        if (first < end) {
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        }
+#else
+        (void)bytes;
+        (void)size;
+#endif
+    }
+
+    struct Unmap {
+        void operator()(std::uint8_t* bytes) const {
+#ifdef _WIN32
+            delete[] bytes;
+#else
+            munmap(bytes, kPieceBytes);
+#endif
+        }
+    };
+    using PieceBytes = std::unique_ptr<std::uint8_t[], Unmap>;
+    struct Piece {
+        PieceBytes bytes;
+        std::size_t used = 0;
+    };
+
+    // Mapped on its own where the allocator would keep a freed megabyte for later blocks (and
+    // hold it as long as the text joined from the pieces lives).
+    static PieceBytes NewPiece() {
+#ifdef _WIN32
+        return PieceBytes(new std::uint8_t[kPieceBytes]);
+#else
+        void* bytes =
+            mmap(nullptr, kPieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bytes == MAP_FAILED) RaiseError(kErrOutOfMemory, "GetContentPage");
+        AdviseLargePages(static_cast<std::uint8_t*>(bytes), kPieceBytes);
+        return PieceBytes(static_cast<std::uint8_t*>(bytes));
+#endif
+    }
+
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+};
+
+// Hands on content bytes with CR LF made LF (a lone CR stays), across the ends of pieces.
+class FoldLineEnds {
+public:
+    explicit FoldLineEnds(ContentPieces& out) : out_(out) {}
+
+    void Append(std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return;
+        if (pending_cr_ && bytes[0] != '\n') out_.Append(kCr);
+        pending_cr_ = false;
+        while (!bytes.empty()) {
+            const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+            if (cr == nullptr) {
+                out_.Append(bytes);
+                return;
+            }
+            const auto at =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes.data());
+            out_.Append(bytes.first(at));
+            if (at + 1 == bytes.size()) {
+                pending_cr_ = true;
+                return;
+            }
+            if (bytes[at + 1] != '\n') out_.Append(kCr);
+            bytes = bytes.subspan(at + 1);
+        }
+    }
+
+    void Finish() {
+        if (pending_cr_) out_.Append(kCr);
+        pending_cr_ = false;
+    }
+
+private:
+    static constexpr std::uint8_t kCrByte[1] = {'\r'};
+    static constexpr std::span<const std::uint8_t> kCr{kCrByte};
+    ContentPieces& out_;
+    bool pending_cr_ = false;
+};
+
+// Decodes each of the streams in order into sink, every part decoded whatever its filters and
+// parameters; a part this reader cannot decode is refused by name, never handed on. The parts
+// together are held to the bound of all their stored bytes: each part may use what the parts
+// before it left. Between parts, separate hands on a line feed.
+void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
+                 std::string_view operation, bool separate, const InflateSink& sink) {
+    static constexpr std::uint8_t kLineFeed[1] = {'\n'};
     std::size_t stored = 0;
     std::size_t decoded = 0;
-    std::vector<std::vector<std::uint8_t>> parts;
-    parts.reserve(numbers.size());
-    for (const std::int32_t number : numbers) {
-        SourceObject object = ReadObject(reader, number, true);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const SourceObject object = ReadObject(reader, numbers[i], true);
         stored += object.data.size();
         const std::size_t bound = ExpansionBound(stored);
         const std::size_t left = bound - std::min(bound, decoded);
-        if (object.filter.empty()) {
-            parts.push_back(std::move(object.data));
-        } else {
-            // Every part is decoded, whatever its filters and parameters; a part this reader
-            // cannot decode is refused by name, never handed on (or joined) as content.
-            const std::string parms = DecodeParmsOf(reader, object.text);
-            auto part = DecodeFilters(std::move(object.data), object.filter, parms, left);
-            if (!part) {
-                RaiseError(kErrInvalidFileFormat, operation,
-                           UndecodedFilterText(UndecodedFilter(object.filter, parms)));
-            }
-            parts.push_back(std::move(*part));
+        // Operators at the ends of two parts never run together in one stream.
+        if (separate && i > 0) sink(kLineFeed);
+        const std::string parms =
+            object.filter.empty() ? std::string() : DecodeParmsOf(reader, object.text);
+        const bool decodes = DecodeFiltersTo(
+            object.data, object.filter, parms, left,
+            [&](std::span<const std::uint8_t> piece) {
+                decoded += piece.size();
+                sink(piece);
+            },
+            operation);
+        if (!decodes) {
+            RaiseError(kErrInvalidFileFormat, operation,
+                       UndecodedFilterText(UndecodedFilter(object.filter, parms)));
         }
-        decoded += parts.back().size();
         if (decoded > bound) RaiseError(kErrOutOfMemory, operation, kExpansionText);
     }
-    const bool separate = join == ContentJoin::kForImport;
-    content.data.reserve(decoded + (separate ? parts.size() : 0));
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        // Operators at the ends of two parts never run together in one stream.
-        if (separate && i > 0) content.data.push_back('\n');
-        content.data.insert(content.data.end(), parts[i].begin(), parts[i].end());
-        std::vector<std::uint8_t>().swap(parts[i]);
+}
+
+// A single stream for the import, kept as stored with its filter, but decoded once to be sure it
+// can be: damaged data, data that expands past its bound or a filter this reader does not know
+// is refused as the page query refuses it, not copied on into a page no reader can draw.
+PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
+    PageContent content;
+    content.has_stream = true;
+    SourceObject object = ReadObject(reader, number, true);
+    content.data = std::move(object.data);
+    // No bytes under a filter are empty content; written with the filter, they would be
+    // damaged data to every reader of the output.
+    if (content.data.empty()) return content;
+    content.filter = std::move(object.filter);
+    content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
+    if (content.filter.empty()) return content;
+    const std::string parms = DecodeParmsOf(reader, object.text);
+    const bool decodes = DecodeFiltersTo(
+        content.data, content.filter, parms, ExpansionBound(content.data.size()),
+        [](std::span<const std::uint8_t>) {}, kImportOperation);
+    if (!decodes) {
+        RaiseError(kErrInvalidFileFormat, kImportOperation,
+                   UndecodedFilterText(UndecodedFilter(content.filter, parms)));
     }
     return content;
+}
+
+} // namespace
+
+PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, ContentJoin join) {
+    const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
+    if (numbers.empty()) return {};
+    const bool import = join == ContentJoin::kForImport;
+    if (numbers.size() == 1 && import) return SingleStreamForImport(reader, numbers.front());
+    ContentPieces pieces;
+    DecodeParts(reader, numbers, import ? kImportOperation : "GetContentPage", import,
+                [&pieces](std::span<const std::uint8_t> piece) { pieces.Append(piece); });
+    PageContent content;
+    content.has_stream = true;
+    content.data = pieces.Take<std::vector<std::uint8_t>>();
+    return content;
+}
+
+std::string ReadPageText(SourceReader& reader, std::string_view page_text) {
+    const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
+    ContentPieces pieces;
+    FoldLineEnds fold(pieces);
+    DecodeParts(reader, numbers, "GetContentPage", false,
+                [&fold](std::span<const std::uint8_t> piece) { fold.Append(piece); });
+    fold.Finish();
+    return pieces.Take<std::string>();
 }
 
 } // namespace pagora::detail
@@ -294,20 +446,11 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
     const detail::SourcePageRecord* page = detail::CurrentSourcePage(*m_, PageNumber);
     if (page == nullptr) return {};
     const std::int32_t number = page->object_number;
-    detail::PageContent content =
-        detail::WithCurrentSource(*m_, "GetContentPage", [&](detail::SourceReader& reader) {
-            const std::string text = detail::GetObjectText(reader, number);
-            return detail::ReadPageContent(reader, text, detail::ContentJoin::kAsQueried);
-        });
-    // One character per byte; CR LF becomes LF, a lone CR stays. Done in place, so that a large
-    // page's content is held twice only while it becomes the text handed back.
-    std::vector<std::uint8_t>& bytes = content.data;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        bytes[kept++] = bytes[i];
-    }
-    return std::string(detail::AsText(bytes).substr(0, kept));
+    return detail::WithCurrentSource(*m_, "GetContentPage", [&](detail::SourceReader& reader) {
+        const std::string text = detail::GetObjectText(reader, number);
+        // One character per byte; CR LF becomes LF, a lone CR stays.
+        return detail::ReadPageText(reader, text);
+    });
 }
 
 } // namespace pagora

@@ -72,4 +72,9 @@ struct PageContent {
 
 PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, ContentJoin join);
 
+// The page's content as the page query gives it: every part decoded and joined as kAsQueried
+// joins them, one character per byte, CR LF made LF (a lone CR stays). Decoded piece by piece,
+// so that a page costs its stored bytes and its text, never its text twice.
+std::string ReadPageText(SourceReader& reader, std::string_view page_text);
+
 } // namespace pagora::detail

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pagora::detail {
@@ -205,54 +206,79 @@ private:
     int count_ = 0;
 };
 
+// The table of LZW codes: each entry is the entry before it plus one byte, its bytes rebuilt
+// backwards.
+class LZWTable {
+public:
+    static constexpr std::uint32_t kSize = 4096;
+
+    explicit LZWTable(bool early_change) : early_(early_change ? 1 : 0) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            last_[b] = first_[b] = static_cast<std::uint8_t>(b);
+            length_[b] = 1;
+        }
+        Clear();
+    }
+
+    void Clear() {
+        next_ = 258;
+        width_ = 9;
+    }
+    int Width() const { return width_; }
+
+    // Adds the entry that code after previous makes; a code one past the table is the previous
+    // entry plus its own first byte.
+    void Add(std::uint32_t previous, std::uint32_t code) {
+        if (code > next_ || (code == next_ && next_ == kSize)) Damaged();
+        if (next_ == kSize) return;
+        prefix_[next_] = static_cast<std::uint16_t>(previous);
+        last_[next_] = code == next_ ? first_[previous] : first_[code];
+        first_[next_] = first_[previous];
+        length_[next_] = static_cast<std::uint16_t>(length_[previous] + 1);
+        ++next_;
+        if (next_ + early_ >= (1u << width_) && width_ < 12) ++width_;
+    }
+
+    void Emit(std::uint32_t code, const Sink& sink) {
+        std::size_t n = length_[code];
+        for (std::uint32_t c = code; n > 0; c = prefix_[c])
+            text_[--n] = last_[c];
+        sink(text_.data(), length_[code]);
+    }
+
+private:
+    std::array<std::uint16_t, kSize> prefix_{};
+    std::array<std::uint8_t, kSize> last_{};
+    std::array<std::uint8_t, kSize> first_{};
+    std::array<std::uint16_t, kSize> length_{};
+    std::array<std::uint8_t, kSize> text_{};
+    std::uint32_t early_;
+    std::uint32_t next_ = 258;
+    int width_ = 9;
+};
+
 void LZWTo(std::span<const std::uint8_t> data, bool early_change, const Sink& sink) {
     constexpr std::uint32_t kClear = 256;
     constexpr std::uint32_t kEnd = 257;
-    constexpr std::uint32_t kTable = 4096;
-    // Each entry is the entry before it plus one byte; its bytes are rebuilt backwards.
-    std::vector<std::uint16_t> prefix(kTable);
-    std::vector<std::uint8_t> last(kTable);
-    std::vector<std::uint8_t> first(kTable);
-    std::vector<std::uint16_t> length(kTable);
-    for (std::uint32_t b = 0; b < 256; ++b) {
-        last[b] = first[b] = static_cast<std::uint8_t>(b);
-        length[b] = 1;
-    }
-    std::array<std::uint8_t, kTable> text{};
-    const std::uint32_t early = early_change ? 1 : 0;
-    std::uint32_t next = 258;
-    int width = 9;
+    const auto table = std::make_unique<LZWTable>(early_change);
     bool have_previous = false;
     std::uint32_t previous = 0;
     CodeBits bits(data);
     std::uint32_t code = 0;
     // Data that ends without its end code ends where its codes end, as other readers take it.
-    while (bits.Next(width, code)) {
+    while (bits.Next(table->Width(), code)) {
         if (code == kClear) {
-            next = 258;
-            width = 9;
+            table->Clear();
             have_previous = false;
             continue;
         }
         if (code == kEnd) break;
-        if (!have_previous) {
-            if (code > 255) Damaged(); // only a byte can follow a clear
-        } else {
-            // A code one past the table is the previous entry plus its own first byte.
-            if (code > next || (code == next && next == kTable)) Damaged();
-            if (next < kTable) {
-                prefix[next] = static_cast<std::uint16_t>(previous);
-                last[next] = code == next ? first[previous] : first[code];
-                first[next] = first[previous];
-                length[next] = static_cast<std::uint16_t>(length[previous] + 1);
-                ++next;
-                if (next + early >= (1u << width) && width < 12) ++width;
-            }
+        if (have_previous) {
+            table->Add(previous, code);
+        } else if (code > 255) {
+            Damaged(); // only a byte can follow a clear
         }
-        std::size_t n = length[code];
-        for (std::uint32_t c = code; n > 0; c = prefix[c])
-            text[--n] = last[c];
-        sink(text.data(), length[code]);
+        table->Emit(code, sink);
         previous = code;
         have_previous = true;
     }
@@ -349,6 +375,87 @@ std::optional<PredictorParms> ReadPredictorParms(std::string_view dict) {
     return parms;
 }
 
+namespace {
+
+// Samples of 1, 2 or 4 bits in one row, most significant first, each the difference from the
+// one a pixel before it.
+void UndoSubByteDifferences(std::uint8_t* p, std::size_t samples, std::size_t bits,
+                            std::size_t colors) {
+    const unsigned mask = (1u << bits) - 1;
+    auto get = [&](std::size_t s) {
+        const std::size_t bit = s * bits;
+        return (unsigned{p[bit / 8]} >> (8 - bits - bit % 8)) & mask;
+    };
+    auto put = [&](std::size_t s, unsigned value) {
+        const std::size_t bit = s * bits;
+        const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
+        p[bit / 8] =
+            static_cast<std::uint8_t>((p[bit / 8] & ~(mask << shift)) | ((value & mask) << shift));
+    };
+    for (std::size_t s = colors; s < samples; ++s)
+        put(s, get(s) + get(s - colors));
+}
+
+// Each sample the difference from the one a pixel before it, undone in place row by row.
+void UndoDifferences(std::vector<std::uint8_t>& data, const PredictorParms& parms,
+                     std::size_t row_bytes) {
+    const auto bits = static_cast<std::size_t>(parms.bits_per_component);
+    const auto colors = static_cast<std::size_t>(parms.colors);
+    const std::size_t samples_per_row = static_cast<std::size_t>(parms.columns) * colors;
+    for (std::size_t row = 0; row < data.size(); row += row_bytes) {
+        std::uint8_t* p = data.data() + row;
+        const std::size_t have = std::min(row_bytes, data.size() - row);
+        if (bits == 8) {
+            for (std::size_t k = colors; k < have; ++k)
+                p[k] = static_cast<std::uint8_t>(p[k] + p[k - colors]);
+        } else if (bits == 16) {
+            for (std::size_t k = 2 * colors; k + 1 < have; k += 2) {
+                const unsigned value = ((unsigned{p[k]} << 8) | p[k + 1]) +
+                                       ((unsigned{p[k - 2 * colors]} << 8) | p[k + 1 - 2 * colors]);
+                p[k] = static_cast<std::uint8_t>(value >> 8);
+                p[k + 1] = static_cast<std::uint8_t>(value);
+            }
+        } else {
+            UndoSubByteDifferences(p, std::min(samples_per_row, have * 8 / bits), bits, colors);
+        }
+    }
+}
+
+// One row of a filter type each: the row's bytes undone into row, with the row above.
+void UndoRowFilter(std::uint8_t type, const std::uint8_t* in, std::size_t have,
+                   std::size_t pixel_bytes, const std::vector<std::uint8_t>& above,
+                   std::vector<std::uint8_t>& row) {
+    for (std::size_t k = 0; k < have; ++k) {
+        const int a = k >= pixel_bytes ? row[k - pixel_bytes] : 0;
+        const int b = above[k];
+        const int c = k >= pixel_bytes ? above[k - pixel_bytes] : 0;
+        int value = in[k];
+        switch (type) {
+        case 1:
+            value += a;
+            break;
+        case 2:
+            value += b;
+            break;
+        case 3:
+            value += (a + b) / 2;
+            break;
+        case 4: {
+            const int pa = std::abs(b - c);
+            const int pb = std::abs(a - c);
+            const int pc = std::abs(a + b - 2 * c);
+            value += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            break;
+        }
+        default:
+            break; // 0, and types no filter has: as stored
+        }
+        row[k] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+}
+
+} // namespace
+
 std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const PredictorParms& parms) {
     if (parms.predictor < 2) return data;
     const std::size_t bits_per_pixel =
@@ -357,43 +464,7 @@ std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const Predic
         (bits_per_pixel * static_cast<std::size_t>(parms.columns) + 7) / 8;
     const std::size_t pixel_bytes = (bits_per_pixel + 7) / 8;
     if (parms.predictor == 2) {
-        // Each sample the difference from the one a pixel before it, in place.
-        const std::size_t bits = static_cast<std::size_t>(parms.bits_per_component);
-        const std::size_t samples_per_row =
-            static_cast<std::size_t>(parms.columns) * static_cast<std::size_t>(parms.colors);
-        const auto colors = static_cast<std::size_t>(parms.colors);
-        for (std::size_t row = 0; row < data.size(); row += row_bytes) {
-            std::uint8_t* p = data.data() + row;
-            const std::size_t have = std::min(row_bytes, data.size() - row);
-            if (bits == 8) {
-                for (std::size_t k = colors; k < have; ++k)
-                    p[k] = static_cast<std::uint8_t>(p[k] + p[k - colors]);
-            } else if (bits == 16) {
-                for (std::size_t k = 2 * colors; k + 1 < have; k += 2) {
-                    const unsigned value =
-                        ((unsigned{p[k]} << 8) | p[k + 1]) +
-                        ((unsigned{p[k - 2 * colors]} << 8) | p[k + 1 - 2 * colors]);
-                    p[k] = static_cast<std::uint8_t>(value >> 8);
-                    p[k + 1] = static_cast<std::uint8_t>(value);
-                }
-            } else {
-                // Samples of 1, 2 or 4 bits, most significant first.
-                const unsigned mask = (1u << bits) - 1;
-                auto get = [&](std::size_t s) {
-                    const std::size_t bit = s * bits;
-                    return (unsigned{p[bit / 8]} >> (8 - bits - bit % 8)) & mask;
-                };
-                auto put = [&](std::size_t s, unsigned value) {
-                    const std::size_t bit = s * bits;
-                    const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
-                    p[bit / 8] = static_cast<std::uint8_t>((p[bit / 8] & ~(mask << shift)) |
-                                                           ((value & mask) << shift));
-                };
-                const std::size_t samples = std::min(samples_per_row, have * 8 / bits);
-                for (std::size_t s = colors; s < samples; ++s)
-                    put(s, get(s) + get(s - colors));
-            }
-        }
+        UndoDifferences(data, parms, row_bytes);
         return data;
     }
     // A filter type before each row; the rows above the first are zeros.
@@ -406,34 +477,7 @@ std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const Predic
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* in = data.data() + r * stride;
         const std::size_t have = std::min(stride, data.size() - r * stride) - 1;
-        const std::uint8_t type = in[0];
-        for (std::size_t k = 0; k < have; ++k) {
-            const int a = k >= pixel_bytes ? row[k - pixel_bytes] : 0;
-            const int b = above[k];
-            const int c = k >= pixel_bytes ? above[k - pixel_bytes] : 0;
-            int value = in[k + 1];
-            switch (type) {
-            case 1:
-                value += a;
-                break;
-            case 2:
-                value += b;
-                break;
-            case 3:
-                value += (a + b) / 2;
-                break;
-            case 4: {
-                const int pa = std::abs(b - c);
-                const int pb = std::abs(a - c);
-                const int pc = std::abs(a + b - 2 * c);
-                value += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                break;
-            }
-            default:
-                break; // 0, and types no filter has: as stored
-            }
-            row[k] = static_cast<std::uint8_t>(value & 0xFF);
-        }
+        UndoRowFilter(in[0], in + 1, have, pixel_bytes, above, row);
         out.insert(out.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(have));
         std::swap(above, row);
     }
@@ -506,6 +550,72 @@ std::string UndecodedFilter(std::string_view filter, std::string_view decode_par
 std::string UndecodedFilterText(std::string_view filter_named) {
     return std::string(ErrorText(kErrInvalidFileFormat)) + " - the filter " +
            std::string(filter_named) + " is not decoded by this reader";
+}
+
+namespace {
+
+// A single filter decoded straight into the sink, every byte counted against the bound.
+void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
+                 const PredictorParms& predictor, std::size_t bound, const InflateSink& sink,
+                 std::string_view operation) {
+    std::size_t total = 0;
+    const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
+        total += n;
+        CheckBound(total, bound);
+        sink({p, n});
+    };
+    switch (kind) {
+    case FilterKind::kFlate: {
+        if (data.empty()) return;
+        InflateOptions options;
+        options.output_cap = bound;
+        GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
+            return InflateTo(raw, options, sink);
+        });
+        return;
+    }
+    case FilterKind::kLZW:
+        LZWTo(data, predictor.early_change, counted);
+        return;
+    case FilterKind::kASCII85:
+        ASCII85To(data, counted);
+        return;
+    case FilterKind::kRunLength:
+        RunLengthTo(data, counted);
+        return;
+    case FilterKind::kASCIIHex:
+    case FilterKind::kUnknown: {
+        const std::vector<std::uint8_t> out = DecodeASCIIHex(data);
+        sink(out);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
+                     std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
+                     std::string_view operation) {
+    const std::vector<std::string> names = FilterNames(filter);
+    const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!Undecodable(names[k], parms[k]).empty()) return false;
+    }
+    if (names.empty()) {
+        sink(data);
+        return true;
+    }
+    PredictorParms predictor;
+    if (IsDictionary(parms[0])) predictor = ReadPredictorParms(parms[0]).value_or(predictor);
+    if (names.size() == 1 && predictor.predictor < 2) {
+        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation);
+        return true;
+    }
+    const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);
+    if (!whole) return false;
+    sink(*whole);
+    return true;
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t> data,

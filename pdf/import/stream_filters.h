@@ -62,6 +62,15 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
                                                        std::optional<std::size_t> bound = {},
                                                        FlateMemory memory = FlateMemory::kExact);
 
+// Decodes as DecodeFilters does, with bound counting every byte, but hands the output to sink
+// piece by piece: a single filter without a row predictor is decoded straight into the sink,
+// keeping no more than the decoder's window; a chain, or a predictor, is decoded whole first and
+// handed on at once. False, with nothing handed on, where DecodeFilters gives none. Errors of
+// Flate data name operation.
+bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
+                     std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
+                     std::string_view operation = "GetContentPage");
+
 // The first filter of a /Filter value (with its parameters) that DecodeFilters cannot decode,
 // as a text for an error ("/DCTDecode", "/FlateDecode with /Predictor 7"); empty when it can
 // decode them all.

@@ -3,6 +3,7 @@
 // of the queries on hand-made pages.
 #include "pdf/import/page_queries.h"
 #include "pdf/writer/Pagora.h"
+#include "tests/pdf/import/made_files.h"
 #include "tests/pdf/import/reader_corpus.h"
 #include "tests/support/fixed_host.h"
 #include "tests/support/temp_dir.h"
@@ -174,6 +175,67 @@ TEST(PageQueries, EdgesOfTheQueries) {
     EXPECT_EQ(pdf.GetContentPage(multi, 2), second + text);
     EXPECT_EQ(pdf.GetContentPage(CorpusFile("hex_content.pdf"), 1), text);
     EXPECT_EQ(pdf.GetContentPage(CorpusFile("blank.pdf"), 1), "");
+}
+
+// Large content is decoded in pieces of a few megabytes: a CR LF split by the end of a piece, by
+// the end of a part, and a CR that ends one part before a part that does not begin with LF are
+// folded as in content read whole; a part under each filter that is decoded piece by piece
+// (LZW, ASCII85, run-length) joins in order.
+KERBOLT_TEST_LABEL(oracle, "PageQueries.LineEndsFoldAcrossPiecesAndParts");
+TEST(PageQueries, LineEndsFoldAcrossPiecesAndParts) {
+    std::string big;
+    big.reserve(5u << 20);
+    for (int line = 0; big.size() < (5u << 20); ++line)
+        big += std::to_string(line) + " 0 m 10 10 l S\r\n";
+    // CR LF pairs astride every megabyte from the second to the fifth, whatever the piece size.
+    for (std::size_t at = 1u << 20; at + 1 < big.size(); at += 1u << 20)
+        big.replace(at - 1, 2, "\r\n");
+    big += "\r"; // the next part begins with LF
+    const std::string lone_end = "\nq 1 0 0 1 0 0 cm Q\r";
+    // Stored as written: LZW codes of single bytes (9 bits each, then the end code).
+    const std::string lzw_text = "\r\n0 g\r\r\n";
+    std::string lzw;
+    {
+        std::uint64_t bits = 0;
+        int count = 0;
+        auto put = [&](unsigned code) {
+            bits = (bits << 9) | code;
+            count += 9;
+            while (count >= 8) {
+                lzw += static_cast<char>((bits >> (count - 8)) & 0xFF);
+                count -= 8;
+            }
+        };
+        put(256);
+        for (const char c : lzw_text)
+            put(static_cast<unsigned char>(c));
+        put(257);
+        if (count > 0) lzw += static_cast<char>((bits << (8 - count)) & 0xFF);
+    }
+    const std::string run = std::string("\x03") + "1 w\r" + "\x80";
+    made_files::Objects objects{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+            "/Contents [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>"},
+        {4, made_files::Stream("/Filter /FlateDecode", made_files::Deflate(big))},
+        {5, made_files::Stream("", lone_end)},
+        {6, made_files::Stream("/Filter /LZWDecode", lzw)},
+        {7, made_files::Stream("/Filter /ASCII85Decode", "%14d3G7=~>")}, // CR LF "0 w" CR
+        {8, made_files::Stream("/Filter /RunLengthDecode", run)},
+    };
+    testing_support::TempDir dir;
+    const std::string file = dir.File("big_lines.pdf");
+    testing_support::WriteFileBytes(file, made_files::ClassicFile(objects));
+    pagora::Pagora pdf(testing_support::MakeFixedHost());
+    ASSERT_EQ(pdf.GetInfo(file), 1) << pdf.ErrDescription();
+    const std::string text = pdf.GetContentPage(file, 1);
+    EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const std::string expected = QpdfContent(file, 1);
+    ASSERT_GT(expected.size(), 5u << 19);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+    EXPECT_TRUE(text.ends_with("1 w\r")) << text.substr(text.size() - 40);
 }
 
 KERBOLT_TEST_LABEL(oracle, "PageQueries.ImportedPagesAnswerFromTheirRecord");
