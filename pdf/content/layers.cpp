@@ -2,6 +2,7 @@
 // the group objects and the catalog's optional-content properties at the end.
 #include "pdf/content/content.h"
 
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -16,23 +17,11 @@ namespace detail {
 namespace {
 
 // Two names are the same layer when they differ at most in the case of ASCII letters.
-char UpperAscii(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 std::size_t LayerNameHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const char ch : name)
-        hash = (hash ^ static_cast<unsigned char>(UpperAscii(ch))) * 1099511628211ull;
+        hash = (hash ^ static_cast<unsigned char>(ToUpperAscii(ch))) * 1099511628211ull;
     return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-bool SameLayerName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // The slot of the layer of that name, else the free slot where it would go (the table is never
@@ -43,7 +32,8 @@ std::size_t LayerSlotOf(const ContentState& c, std::string_view name, std::size_
     for (;; at = (at + 1) & mask) {
         const ContentState::LayerSlot& slot = c.layer_slots[at];
         if (slot.layer == 0) return at;
-        if (slot.hash == hash && SameLayerName(c.layers[slot.layer - 1].name, name)) return at;
+        if (slot.hash == hash && EqualIgnoringAsciiCase(c.layers[slot.layer - 1].name, name))
+            return at;
     }
 }
 

@@ -2,11 +2,11 @@
 #include "pdf/writer/writer.h"
 
 #include "pdf/writer/annotations.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/outlines.h"
 #include "pdf/writer/pdfa_rules.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -31,13 +31,6 @@ void WriteLinkAnnotation(detail::WriterState& s, std::string text, std::string_v
     // An archived document must print its annotations as they are shown: the print flag.
     if (s.pdfa_mode) text.insert(text.find("/Subtype"), "/F 4 ");
     detail::WriteAnnotation(s, text, {}, {}, {}, link, false, 0);
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // A layer name inside a quoted script string.
@@ -71,7 +64,8 @@ std::string LayerScript(std::string_view groups) {
         for (const std::string& name :
              detail::SplitText(std::string_view(text).substr(from, end - from), ",")) {
             // The viewer reports the names as the layers were begun: compare without case.
-            lines += "if (ocgArray[i].name.toUpperCase() == '" + ScriptString(Upper(name)) +
+            lines += "if (ocgArray[i].name.toUpperCase() == '" +
+                     ScriptString(detail::UpperAscii(name)) +
                      "') { ocgArray[i].state = " + std::string(group.state) + "; };\r";
         }
     }

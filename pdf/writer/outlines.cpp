@@ -3,13 +3,13 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/number_parsing.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -100,9 +100,7 @@ void ResolvePageSpec(const WriterState& s, DestinationRecord& d) {
         return;
     }
     if (spec.front() != '#') return;
-    std::string word(spec.substr(1));
-    for (char& c : word)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string word = UpperAscii(spec.substr(1));
     if (word == "LAST")
         d.page = PageCount(s);
     else if (word == "NEXT")
