@@ -103,6 +103,33 @@ void AppendLayerOrder(const ContentState& c, const Children& children, const Lay
     }
 }
 
+// The membership groups: each lists the layers of its names found and the policy that makes it
+// visible.
+void WriteMembershipGroups(Pagora::Members& m, LayerOutput& out) {
+    auto& s = m.writer;
+    const auto& c = m.content;
+    for (std::size_t i = 0; i < c.conditional_layers.size(); ++i) {
+        const ConditionalLayerRecord& group = c.conditional_layers[i];
+        if (group.layers.empty()) continue;
+        std::string members;
+        for (const std::string& part : SplitText(group.layers, ",")) {
+            const std::size_t layer = FindLayer(c, TrimmedUpper(part));
+            if (layer < c.layers.size()) members += Ref(c.layers[layer].object_number);
+        }
+        const int n = BeginIndirectObject(s, 0);
+        WriteFileLine(s, "<</Type /OCMD");
+        WriteFileLine(s, "/OCGs [" + members + "]");
+        static constexpr const char* kPolicies[] = {"/P /AnyOn", "/P /AnyOff", "/P /AllOn",
+                                                    "/P /AllOff"};
+        if (group.visibility >= 0 && group.visibility <= 3)
+            WriteFileLine(s, kPolicies[group.visibility]);
+        WriteFileLine(s, ">>");
+        EndIndirectObject(s);
+        out.properties += NumberedName(s, "GRLAY_", i) + " " + Ref(n);
+    }
+    if (!c.conditional_layers.empty()) RequireVersion(s, 2);
+}
+
 } // namespace
 
 LayerOutput WriteLayerObjects(Pagora::Members& m) {
@@ -144,26 +171,7 @@ LayerOutput WriteLayerObjects(Pagora::Members& m) {
     if (printer != 0) out.usage += Ref(printer);
     if (screen != 0) out.usage += Ref(screen);
 
-    for (std::size_t i = 0; i < c.conditional_layers.size(); ++i) {
-        const ConditionalLayerRecord& group = c.conditional_layers[i];
-        if (group.layers.empty()) continue;
-        std::string members;
-        for (const std::string& part : SplitText(group.layers, ",")) {
-            const std::size_t layer = FindLayer(c, TrimmedUpper(part));
-            if (layer < c.layers.size()) members += Ref(c.layers[layer].object_number);
-        }
-        const int n = BeginIndirectObject(s, 0);
-        WriteFileLine(s, "<</Type /OCMD");
-        WriteFileLine(s, "/OCGs [" + members + "]");
-        static constexpr const char* kPolicies[] = {"/P /AnyOn", "/P /AnyOff", "/P /AllOn",
-                                                    "/P /AllOff"};
-        if (group.visibility >= 0 && group.visibility <= 3)
-            WriteFileLine(s, kPolicies[group.visibility]);
-        WriteFileLine(s, ">>");
-        EndIndirectObject(s);
-        out.properties += NumberedName(s, "GRLAY_", i) + " " + Ref(n);
-    }
-    if (!c.conditional_layers.empty()) RequireVersion(s, 2);
+    WriteMembershipGroups(m, out);
     return out;
 }
 

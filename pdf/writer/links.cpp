@@ -89,6 +89,33 @@ int PageNumber(std::string_view text) {
     return static_cast<int>(std::nearbyint(value));
 }
 
+// The view of a link to a page: fit the page (0), its width at x (1) or height at y (2), a
+// rectangle (3) or a point and zoom in percent (4); any other type keeps the viewer's view.
+struct LinkBox {
+    float x, y, width, height;
+};
+
+std::string PageFit(const detail::WriterState& s, int type, LinkBox box, float zoom) {
+    const float sf = s.scale_factor;
+    const float x = box.x * sf;
+    const float y = s.page_height - box.y * sf;
+    switch (type) {
+    case 0:
+        return " /FitB";
+    case 1:
+        return " /FitV " + detail::FormatReal(s, x);
+    case 2:
+        return " /FitH " + detail::FormatReal(s, y);
+    case 3:
+        return " /FitR " + detail::FitRectangle(s, x, y, x + box.width * sf, y - box.height * sf);
+    case 4:
+        return " /XYZ " + detail::FormatReal(s, x) + " " + detail::FormatReal(s, y) + " " +
+               detail::FormatReal(s, zoom / 100);
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 void Pagora::LinkTo(std::string_view Destination, int BorderWidth, int OnMouseDown, int TypeOfLink,
@@ -150,32 +177,7 @@ void Pagora::LinkTo(std::string_view Destination, int BorderWidth, int OnMouseDo
         } else {
             target.page = PageNumber(part);
         }
-        const float sf = s.scale_factor;
-        const float x = X * sf;
-        const float y = s.page_height - Y * sf;
-        switch (TypeOfLink) {
-        case 0:
-            target.fit = " /FitB";
-            break;
-        case 1:
-            target.fit = " /FitV " + detail::FormatReal(s, x);
-            break;
-        case 2:
-            target.fit = " /FitH " + detail::FormatReal(s, y);
-            break;
-        case 3: {
-            const float x2 = x + Width * sf;
-            const float y2 = y - Height * sf;
-            target.fit = " /FitR " + detail::FitRectangle(s, x, y, x2, y2);
-            break;
-        }
-        case 4:
-            target.fit = " /XYZ " + detail::FormatReal(s, x) + " " + detail::FormatReal(s, y) +
-                         " " + detail::FormatReal(s, Zoom / 100);
-            break;
-        default:
-            break;
-        }
+        target.fit = PageFit(s, TypeOfLink, {X, Y, Width, Height}, Zoom);
     } else {
         const int item = PageNumber(Destination.substr(10));
         if (item < 1 || static_cast<std::size_t>(item) > s.bookmarks.size()) {
