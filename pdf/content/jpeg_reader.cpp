@@ -96,6 +96,49 @@ bool ReadQuantisationTables(Bytes body, DefinedTables& defined) {
     return true;
 }
 
+// The number of codes that counts (of the codes of each length from 1 to 16) declares;
+// kOverfull when a length is given more codes than it holds.
+constexpr std::size_t kOverfull = static_cast<std::size_t>(-1);
+
+std::size_t CodeCount(Bytes counts) {
+    std::size_t total = 0;
+    std::uint32_t code = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        const std::uint32_t count = counts[length - 1];
+        code += count;
+        if (count != 0 && code >= (std::uint32_t{1} << length)) return kOverfull;
+        code <<= 1;
+        total += count;
+    }
+    return total;
+}
+
+// Fills a decoder with the codes of counts and their values.
+void BuildDecoder(HuffmanDecoder& decoder, Bytes counts, Bytes values) {
+    decoder.values.assign(values.begin(), values.end());
+    decoder.fast.fill(0);
+    std::int32_t next = 0;
+    std::int32_t index = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        const std::int32_t count = counts[length - 1];
+        decoder.highest[length] = count == 0 ? -1 : next + count - 1;
+        decoder.offset[length] = index - next;
+        if (length <= HuffmanDecoder::kFastBits) {
+            const auto spread =
+                static_cast<unsigned>(HuffmanDecoder::kFastBits) - static_cast<unsigned>(length);
+            for (std::int32_t c = 0; c < count; ++c) {
+                const auto entry = static_cast<std::uint16_t>(
+                    length << 8 | values[static_cast<std::size_t>(index + c)]);
+                const auto first = static_cast<std::size_t>(next + c) << spread;
+                std::fill_n(decoder.fast.begin() + static_cast<std::ptrdiff_t>(first),
+                            std::size_t{1} << spread, entry);
+            }
+        }
+        index += count;
+        next = (next + count) << 1;
+    }
+}
+
 // Huffman tables: a class (DC or AC) and a slot (0 to 3), the number of codes of each length 1
 // to 16, then that many values. The codes must fit their lengths, the all-ones code left free,
 // and a DC table's values are bit counts of a difference, at most 15 (decoders refuse more).
@@ -105,15 +148,8 @@ bool ReadHuffmanTables(Bytes body, DefinedTables& defined) {
         const int table_class = body[i] >> 4;
         const int slot = body[i] & 0x0F;
         if (table_class > 1 || slot > 3 || body.size() - i - 1 < 16) return false;
-        std::size_t total = 0;
-        std::uint32_t code = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            const std::uint32_t count = body[i + length];
-            code += count;
-            if (count != 0 && code >= (std::uint32_t{1} << length)) return false;
-            code <<= 1;
-            total += count;
-        }
+        const Bytes counts = body.subspan(i + 1, 16);
+        const std::size_t total = CodeCount(counts);
         if (total > 256 || body.size() - i - 17 < total) return false;
         const Bytes values = body.subspan(i + 17, total);
         if (table_class == 0 &&
@@ -121,31 +157,9 @@ bool ReadHuffmanTables(Bytes body, DefinedTables& defined) {
             return false;
         }
         (table_class == 0 ? defined.dc : defined.ac)[static_cast<std::size_t>(slot)] = true;
-        HuffmanDecoder& decoder =
-            (table_class == 0 ? defined.dc_decoders
-                              : defined.ac_decoders)[static_cast<std::size_t>(slot)];
-        decoder.values.assign(values.begin(), values.end());
-        decoder.fast.fill(0);
-        std::int32_t next = 0;
-        std::int32_t index = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            const std::int32_t count = body[i + length];
-            decoder.highest[length] = count == 0 ? -1 : next + count - 1;
-            decoder.offset[length] = index - next;
-            if (length <= HuffmanDecoder::kFastBits) {
-                const auto spread = static_cast<unsigned>(HuffmanDecoder::kFastBits) -
-                                    static_cast<unsigned>(length);
-                for (std::int32_t c = 0; c < count; ++c) {
-                    const auto entry = static_cast<std::uint16_t>(
-                        length << 8 | values[static_cast<std::size_t>(index + c)]);
-                    const auto first = static_cast<std::size_t>(next + c) << spread;
-                    std::fill_n(decoder.fast.begin() + static_cast<std::ptrdiff_t>(first),
-                                std::size_t{1} << spread, entry);
-                }
-            }
-            index += count;
-            next = (next + count) << 1;
-        }
+        BuildDecoder((table_class == 0 ? defined.dc_decoders
+                                       : defined.ac_decoders)[static_cast<std::size_t>(slot)],
+                     counts, values);
         i += 17 + total;
     }
     return true;
