@@ -533,12 +533,11 @@ private:
     // A refining scan adds one bit to every coefficient already non-zero in its band, and codes
     // runs of the others up to the coefficients that become non-zero now.
     void RefineAc(std::size_t i, std::uint64_t& non_zero) {
-        const auto is_set = [&](int k) { return k < 64 && (non_zero >> k & 1u) != 0; };
         int k = scan_.first;
         if (eob_run_ == 0) {
             for (; k <= scan_.last; ++k) {
                 const std::uint8_t symbol = bits_.Decode(*scan_.ac[i]);
-                int run = symbol >> 4;
+                const int run = symbol >> 4;
                 const int size = symbol & 15;
                 if (size != 0) {
                     if (size != 1) Damaged(); // decoders call any other size a bad code
@@ -547,23 +546,32 @@ private:
                     eob_run_ = (1u << run) + bits_.Bits(run);
                     break;
                 }
-                do {
-                    if (is_set(k)) {
-                        bits_.Bit();
-                    } else if (--run < 0) {
-                        break;
-                    }
-                    ++k;
-                } while (k <= scan_.last);
+                k = PassRun(k, run, non_zero);
                 if (size != 0 && k < 64) non_zero |= std::uint64_t{1} << k;
             }
         }
         if (eob_run_ > 0) {
             for (; k <= scan_.last; ++k) {
-                if (is_set(k)) bits_.Bit();
+                if (IsSet(non_zero, k)) bits_.Bit();
             }
             --eob_run_;
         }
+    }
+
+    static bool IsSet(std::uint64_t non_zero, int k) { return k < 64 && (non_zero >> k & 1u) != 0; }
+
+    // From k on, refines the coefficients already non-zero and passes run of the zero ones;
+    // returns the position of the next zero one, or the end of the band.
+    int PassRun(int k, int run, std::uint64_t non_zero) {
+        do {
+            if (IsSet(non_zero, k)) {
+                bits_.Bit();
+            } else if (--run < 0) {
+                break;
+            }
+            ++k;
+        } while (k <= scan_.last);
+        return k;
     }
 
     CodedBits bits_;

@@ -116,6 +116,17 @@ std::string PageFit(const detail::WriterState& s, int type, LinkBox box, float z
     }
 }
 
+// The page a link leads to: a number, or a page word or offset ("#LAST", "+1") read against the
+// pages there are when the document ends.
+void TargetPage(detail::DestinationRecord& target, int current_page, std::string_view part) {
+    target.page = current_page;
+    if (!part.empty() && (part.front() == '#' || part.front() == '-' || part.front() == '+')) {
+        target.page_spec = std::string(part);
+    } else {
+        target.page = PageNumber(part);
+    }
+}
+
 } // namespace
 
 void Pagora::LinkTo(std::string_view Destination, int BorderWidth, int OnMouseDown, int TypeOfLink,
@@ -170,13 +181,7 @@ void Pagora::LinkTo(std::string_view Destination, int BorderWidth, int OnMouseDo
     if (!to_page && !StartsWith(Destination, "bookmark:@")) return;
     detail::DestinationRecord target;
     if (to_page) {
-        const std::string_view part = Destination.substr(5);
-        target.page = s.current_page;
-        if (!part.empty() && (part.front() == '#' || part.front() == '-' || part.front() == '+')) {
-            target.page_spec = std::string(part);
-        } else {
-            target.page = PageNumber(part);
-        }
+        TargetPage(target, s.current_page, Destination.substr(5));
         target.fit = PageFit(s, TypeOfLink, {X, Y, Width, Height}, Zoom);
     } else {
         const int item = PageNumber(Destination.substr(10));
