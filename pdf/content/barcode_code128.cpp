@@ -85,15 +85,35 @@ private:
     std::int32_t position_ = 0;
 };
 
+// In set B (or before the start symbol), switches to set C when a run of digits ahead pays for
+// the switch: four at the start or the end of the text, six elsewhere. Returns whether it did.
+bool SwitchToSetC(SymbolBuilder& builder, std::string_view text, std::size_t i) {
+    const std::size_t needed = (i == 0 || i + 4 == text.size()) ? 4 : 6;
+    if (!DigitsAhead(text, i, needed)) {
+        if (i == 0) builder.Start(kStartB);
+        return false;
+    }
+    if (i == 0) {
+        builder.Start(kStartC);
+    } else {
+        builder.Add(kCodeC);
+    }
+    return true;
+}
+
+bool AllPrintableAscii(std::string_view text) {
+    for (const char c : text) {
+        const int code = static_cast<unsigned char>(c);
+        if (code < 32 || code > 126) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Code128Symbol> EncodeCode128(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(kLimit)) RaiseError(kErrOverflow, "DrawBarCode");
-    if (text.empty()) return std::nullopt;
-    for (const char c : text) {
-        const int code = static_cast<unsigned char>(c);
-        if (code < 32 || code > 126) return std::nullopt;
-    }
+    if (text.empty() || !AllPrintableAscii(text)) return std::nullopt;
 
     Code128Symbol symbol;
     SymbolBuilder builder(symbol);
@@ -101,21 +121,7 @@ std::optional<Code128Symbol> EncodeCode128(std::string_view text) {
     bool set_b = true;
     std::size_t i = 0;
     while (i < length) {
-        if (set_b) {
-            // A run of digits pays for the switch only when it is long enough: four at the
-            // start or the end of the text, six elsewhere.
-            const std::size_t needed = (i == 0 || i + 4 == length) ? 4 : 6;
-            if (DigitsAhead(text, i, needed)) {
-                if (i == 0) {
-                    builder.Start(kStartC);
-                } else {
-                    builder.Add(kCodeC);
-                }
-                set_b = false;
-            } else if (i == 0) {
-                builder.Start(kStartB);
-            }
-        }
+        if (set_b) set_b = !SwitchToSetC(builder, text, i);
         if (!set_b) {
             if (i + 1 < length && IsDigit(text[i]) && IsDigit(text[i + 1])) {
                 builder.Add((text[i] - '0') * 10 + (text[i + 1] - '0'));

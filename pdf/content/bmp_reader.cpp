@@ -214,6 +214,34 @@ private:
     std::uint64_t x_ = 0, y_ = 0;
 };
 
+// An encoded run: count pixels of one byte (two alternating colours of its nibbles at 4 bits).
+void PutEncodedRun(RunLengthCanvas& canvas, bool nibbles, std::uint8_t count, std::uint8_t value) {
+    if (nibbles) {
+        canvas.Put(count, [value](std::uint64_t k) {
+            return static_cast<std::uint8_t>(k % 2 == 0 ? value >> 4 : value & 0x0F);
+        });
+    } else {
+        canvas.Put(count, [value](std::uint64_t) { return value; });
+    }
+}
+
+// An absolute run of count pixels written out at i; returns the bytes it takes, padded to a whole
+// number of 16-bit words.
+std::uint64_t PutAbsoluteRun(RunLengthCanvas& canvas, const ByteReader& in, std::uint64_t i,
+                             bool nibbles, std::uint8_t count) {
+    const std::uint64_t bytes = nibbles ? (count + 1u) / 2 : count;
+    const std::uint8_t* run = in.At(i, bytes);
+    if (nibbles) {
+        canvas.Put(count, [run](std::uint64_t k) {
+            const std::uint8_t byte = run[k / 2];
+            return static_cast<std::uint8_t>(k % 2 == 0 ? byte >> 4 : byte & 0x0F);
+        });
+    } else {
+        canvas.Put(count, [run](std::uint64_t k) { return run[k]; });
+    }
+    return bytes + bytes % 2;
+}
+
 void DecodeRunLength(const ByteReader& in, const Header& h, std::uint64_t row_out,
                      std::vector<std::uint8_t>& out) {
     RunLengthCanvas canvas(h, row_out, out);
@@ -225,16 +253,8 @@ void DecodeRunLength(const ByteReader& in, const Header& h, std::uint64_t row_ou
         const std::uint8_t second = in.U8(i + 1);
         i += 2;
         if (first > 0) {
-            if (nibbles) {
-                canvas.Put(first, [second](std::uint64_t k) {
-                    return static_cast<std::uint8_t>(k % 2 == 0 ? second >> 4 : second & 0x0F);
-                });
-            } else {
-                canvas.Put(first, [second](std::uint64_t) { return second; });
-            }
-            continue;
-        }
-        if (second == 0) {
+            PutEncodedRun(canvas, nibbles, first, second);
+        } else if (second == 0) {
             canvas.EndOfLine();
         } else if (second == 1) {
             break;
@@ -242,18 +262,7 @@ void DecodeRunLength(const ByteReader& in, const Header& h, std::uint64_t row_ou
             canvas.Move(in.U8(i), in.U8(i + 1));
             i += 2;
         } else {
-            const std::uint64_t bytes = nibbles ? (second + 1u) / 2 : second;
-            const std::uint8_t* run = in.At(i, bytes);
-            if (nibbles) {
-                canvas.Put(second, [run](std::uint64_t k) {
-                    const std::uint8_t byte = run[k / 2];
-                    return static_cast<std::uint8_t>(k % 2 == 0 ? byte >> 4 : byte & 0x0F);
-                });
-            } else {
-                canvas.Put(second, [run](std::uint64_t k) { return run[k]; });
-            }
-            // Absolute runs are padded to a whole number of 16-bit words.
-            i += bytes + bytes % 2;
+            i += PutAbsoluteRun(canvas, in, i, nibbles, second);
         }
     }
     out.resize(static_cast<std::size_t>(row_out * static_cast<std::uint64_t>(h.height)), 0);

@@ -2,6 +2,7 @@
 #include "pdf/content/content.h"
 
 #include "pdf/content/number_parsing.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -111,10 +112,7 @@ std::string TrimmedUpper(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     const size_t last = text.find_last_not_of(' ');
-    std::string result(text.substr(first, last - first + 1));
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
+    return UpperAscii(text.substr(first, last - first + 1));
 }
 
 std::string HexColorToRgb(const Pagora::Members& m, std::string_view hex,

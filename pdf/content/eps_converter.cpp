@@ -1,6 +1,8 @@
 // Line-oriented EPS and Illustrator artwork to content lines.
 #include "pdf/content/eps_converter.h"
 
+#include "pdf/writer/ascii_case.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -124,14 +126,15 @@ constexpr std::size_t kMaxNumberLength = 32;
 // Whether a line is a sequence of whole operations of the allowed operators (operands first),
 // following the current path: a segment or a painting operator needs a path begun by a moveto.
 // On success path_open holds whether a path is left open after the line.
-bool CheckLine(std::string_view line, bool& path_open) {
-    bool open = path_open;
+// The state of a line's check, token by token.
+struct LineCheck {
+    bool open;
     int operands = 0;
     int array = 0; // 0 none, 1 open, 2 closed
     bool any = false;
     bool valid = true;
-    ForEachToken(line, [&](std::size_t, std::string_view token) {
-        if (!valid) return;
+
+    void Token(std::string_view token) {
         if (token == "[") {
             valid = array == 0 && operands == 0;
             array = 1;
@@ -141,28 +144,41 @@ bool CheckLine(std::string_view line, bool& path_open) {
         } else if (token.size() <= kMaxNumberLength && IsContentNumber(token)) {
             if (array == 2 || array == 0) ++operands;
         } else {
-            const int count = OperandCount(token);
-            if (count == kDash) {
-                valid = array == 2 && operands == 1;
-            } else {
-                valid = count >= 0 && array == 0 && operands == count;
-            }
-            const char op = token.size() == 1 ? token[0] : '\0';
-            if (op == 'm') {
-                open = true;
-            } else if (op == 'l' || op == 'c' || op == 'v' || op == 'y' || op == 'h') {
-                valid = valid && open;
-            } else if (op == 'n' || op == 's' || op == 'S') {
-                valid = valid && open;
-                open = false;
-            }
-            operands = 0;
-            array = 0;
-            any = true;
+            Operator(token);
         }
+    }
+
+    // An operator takes exactly its operands (a dash pattern its array and phase); the path
+    // operators need a path begun.
+    void Operator(std::string_view token) {
+        const int count = OperandCount(token);
+        if (count == kDash) {
+            valid = array == 2 && operands == 1;
+        } else {
+            valid = count >= 0 && array == 0 && operands == count;
+        }
+        const char op = token.size() == 1 ? token[0] : '\0';
+        if (op == 'm') {
+            open = true;
+        } else if (op == 'l' || op == 'c' || op == 'v' || op == 'y' || op == 'h') {
+            valid = valid && open;
+        } else if (op == 'n' || op == 's' || op == 'S') {
+            valid = valid && open;
+            open = false;
+        }
+        operands = 0;
+        array = 0;
+        any = true;
+    }
+};
+
+bool CheckLine(std::string_view line, bool& path_open) {
+    LineCheck check{path_open};
+    ForEachToken(line, [&](std::size_t, std::string_view token) {
+        if (check.valid) check.Token(token);
     });
-    if (!valid || !any || operands != 0 || array != 0) return false;
-    path_open = open;
+    if (!check.valid || !check.any || check.operands != 0 || check.array != 0) return false;
+    path_open = check.open;
     return true;
 }
 
@@ -449,8 +465,6 @@ struct Converter {
     bool OneLetter(std::string_view line, char op) {
         // Path, colour and line-style operators pass as they stand; Illustrator's variants of
         // the path operators are lower-cased into the standard ones.
-        constexpr std::string_view kAsWritten = "mlcvykKgGJjwMdn";
-        constexpr std::string_view kLowerCased = "LCVYN";
         constexpr std::string_view kPainting = "sSnNfFbB";
         std::size_t tokens = 0;
         ForEachToken(line, [&](std::size_t, std::string_view) { ++tokens; });
@@ -462,16 +476,21 @@ struct Converter {
             // Whatever comes before the operator on its line (a rectangle, say) is not read.
             return false;
         }
+        return ConvertOneLetter(line, op);
+    }
+
+    // Converts a line ending in a one-letter operator that may stand on a line of its own or
+    // after its operands.
+    bool ConvertOneLetter(std::string_view line, char op) {
+        constexpr std::string_view kAsWritten = "mlcvykKgGJjwMdn";
+        constexpr std::string_view kLowerCased = "LCVYN";
         if (kAsWritten.find(op) != std::string_view::npos) {
             if (!CheckLine(line, path_open)) return false;
             Write(line);
             painted = false;
             pending = true;
         } else if (kLowerCased.find(op) != std::string_view::npos) {
-            std::string lower(line);
-            for (char& c : lower) {
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            }
+            const std::string lower = LowerAscii(line);
             if (!CheckLine(lower, path_open)) return false;
             Write(lower);
             pending = true;

@@ -3,6 +3,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/vector_images.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
 #include <cstddef>
@@ -15,14 +16,6 @@
 namespace pagora::detail {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;

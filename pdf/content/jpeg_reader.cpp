@@ -96,6 +96,49 @@ bool ReadQuantisationTables(Bytes body, DefinedTables& defined) {
     return true;
 }
 
+// The number of codes that counts (of the codes of each length from 1 to 16) declares;
+// kOverfull when a length is given more codes than it holds.
+constexpr std::size_t kOverfull = static_cast<std::size_t>(-1);
+
+std::size_t CodeCount(Bytes counts) {
+    std::size_t total = 0;
+    std::uint32_t code = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        const std::uint32_t count = counts[length - 1];
+        code += count;
+        if (count != 0 && code >= (std::uint32_t{1} << length)) return kOverfull;
+        code <<= 1;
+        total += count;
+    }
+    return total;
+}
+
+// Fills a decoder with the codes of counts and their values.
+void BuildDecoder(HuffmanDecoder& decoder, Bytes counts, Bytes values) {
+    decoder.values.assign(values.begin(), values.end());
+    decoder.fast.fill(0);
+    std::int32_t next = 0;
+    std::int32_t index = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        const std::int32_t count = counts[length - 1];
+        decoder.highest[length] = count == 0 ? -1 : next + count - 1;
+        decoder.offset[length] = index - next;
+        if (length <= HuffmanDecoder::kFastBits) {
+            const auto spread =
+                static_cast<unsigned>(HuffmanDecoder::kFastBits) - static_cast<unsigned>(length);
+            for (std::int32_t c = 0; c < count; ++c) {
+                const auto entry = static_cast<std::uint16_t>(
+                    length << 8 | values[static_cast<std::size_t>(index + c)]);
+                const auto first = static_cast<std::size_t>(next + c) << spread;
+                std::fill_n(decoder.fast.begin() + static_cast<std::ptrdiff_t>(first),
+                            std::size_t{1} << spread, entry);
+            }
+        }
+        index += count;
+        next = (next + count) << 1;
+    }
+}
+
 // Huffman tables: a class (DC or AC) and a slot (0 to 3), the number of codes of each length 1
 // to 16, then that many values. The codes must fit their lengths, the all-ones code left free,
 // and a DC table's values are bit counts of a difference, at most 15 (decoders refuse more).
@@ -105,15 +148,8 @@ bool ReadHuffmanTables(Bytes body, DefinedTables& defined) {
         const int table_class = body[i] >> 4;
         const int slot = body[i] & 0x0F;
         if (table_class > 1 || slot > 3 || body.size() - i - 1 < 16) return false;
-        std::size_t total = 0;
-        std::uint32_t code = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            const std::uint32_t count = body[i + length];
-            code += count;
-            if (count != 0 && code >= (std::uint32_t{1} << length)) return false;
-            code <<= 1;
-            total += count;
-        }
+        const Bytes counts = body.subspan(i + 1, 16);
+        const std::size_t total = CodeCount(counts);
         if (total > 256 || body.size() - i - 17 < total) return false;
         const Bytes values = body.subspan(i + 17, total);
         if (table_class == 0 &&
@@ -121,31 +157,9 @@ bool ReadHuffmanTables(Bytes body, DefinedTables& defined) {
             return false;
         }
         (table_class == 0 ? defined.dc : defined.ac)[static_cast<std::size_t>(slot)] = true;
-        HuffmanDecoder& decoder =
-            (table_class == 0 ? defined.dc_decoders
-                              : defined.ac_decoders)[static_cast<std::size_t>(slot)];
-        decoder.values.assign(values.begin(), values.end());
-        decoder.fast.fill(0);
-        std::int32_t next = 0;
-        std::int32_t index = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            const std::int32_t count = body[i + length];
-            decoder.highest[length] = count == 0 ? -1 : next + count - 1;
-            decoder.offset[length] = index - next;
-            if (length <= HuffmanDecoder::kFastBits) {
-                const auto spread = static_cast<unsigned>(HuffmanDecoder::kFastBits) -
-                                    static_cast<unsigned>(length);
-                for (std::int32_t c = 0; c < count; ++c) {
-                    const auto entry = static_cast<std::uint16_t>(
-                        length << 8 | values[static_cast<std::size_t>(index + c)]);
-                    const auto first = static_cast<std::size_t>(next + c) << spread;
-                    std::fill_n(decoder.fast.begin() + static_cast<std::ptrdiff_t>(first),
-                                std::size_t{1} << spread, entry);
-                }
-            }
-            index += count;
-            next = (next + count) << 1;
-        }
+        BuildDecoder((table_class == 0 ? defined.dc_decoders
+                                       : defined.ac_decoders)[static_cast<std::size_t>(slot)],
+                     counts, values);
         i += 17 + total;
     }
     return true;
@@ -519,12 +533,11 @@ private:
     // A refining scan adds one bit to every coefficient already non-zero in its band, and codes
     // runs of the others up to the coefficients that become non-zero now.
     void RefineAc(std::size_t i, std::uint64_t& non_zero) {
-        const auto is_set = [&](int k) { return k < 64 && (non_zero >> k & 1u) != 0; };
         int k = scan_.first;
         if (eob_run_ == 0) {
             for (; k <= scan_.last; ++k) {
                 const std::uint8_t symbol = bits_.Decode(*scan_.ac[i]);
-                int run = symbol >> 4;
+                const int run = symbol >> 4;
                 const int size = symbol & 15;
                 if (size != 0) {
                     if (size != 1) Damaged(); // decoders call any other size a bad code
@@ -533,23 +546,32 @@ private:
                     eob_run_ = (1u << run) + bits_.Bits(run);
                     break;
                 }
-                do {
-                    if (is_set(k)) {
-                        bits_.Bit();
-                    } else if (--run < 0) {
-                        break;
-                    }
-                    ++k;
-                } while (k <= scan_.last);
+                k = PassRun(k, run, non_zero);
                 if (size != 0 && k < 64) non_zero |= std::uint64_t{1} << k;
             }
         }
         if (eob_run_ > 0) {
             for (; k <= scan_.last; ++k) {
-                if (is_set(k)) bits_.Bit();
+                if (IsSet(non_zero, k)) bits_.Bit();
             }
             --eob_run_;
         }
+    }
+
+    static bool IsSet(std::uint64_t non_zero, int k) { return k < 64 && (non_zero >> k & 1u) != 0; }
+
+    // From k on, refines the coefficients already non-zero and passes run of the zero ones;
+    // returns the position of the next zero one, or the end of the band.
+    int PassRun(int k, int run, std::uint64_t non_zero) {
+        do {
+            if (IsSet(non_zero, k)) {
+                bits_.Bit();
+            } else if (--run < 0) {
+                break;
+            }
+            ++k;
+        } while (k <= scan_.last);
+        return k;
     }
 
     CodedBits bits_;

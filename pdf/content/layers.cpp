@@ -2,6 +2,7 @@
 // the group objects and the catalog's optional-content properties at the end.
 #include "pdf/content/content.h"
 
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -16,23 +17,11 @@ namespace detail {
 namespace {
 
 // Two names are the same layer when they differ at most in the case of ASCII letters.
-char UpperAscii(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 std::size_t LayerNameHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const char ch : name)
-        hash = (hash ^ static_cast<unsigned char>(UpperAscii(ch))) * 1099511628211ull;
+        hash = (hash ^ static_cast<unsigned char>(ToUpperAscii(ch))) * 1099511628211ull;
     return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-bool SameLayerName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // The slot of the layer of that name, else the free slot where it would go (the table is never
@@ -43,7 +32,8 @@ std::size_t LayerSlotOf(const ContentState& c, std::string_view name, std::size_
     for (;; at = (at + 1) & mask) {
         const ContentState::LayerSlot& slot = c.layer_slots[at];
         if (slot.layer == 0) return at;
-        if (slot.hash == hash && SameLayerName(c.layers[slot.layer - 1].name, name)) return at;
+        if (slot.hash == hash && EqualIgnoringAsciiCase(c.layers[slot.layer - 1].name, name))
+            return at;
     }
 }
 
@@ -113,6 +103,33 @@ void AppendLayerOrder(const ContentState& c, const Children& children, const Lay
     }
 }
 
+// The membership groups: each lists the layers of its names found and the policy that makes it
+// visible.
+void WriteMembershipGroups(Pagora::Members& m, LayerOutput& out) {
+    auto& s = m.writer;
+    const auto& c = m.content;
+    for (std::size_t i = 0; i < c.conditional_layers.size(); ++i) {
+        const ConditionalLayerRecord& group = c.conditional_layers[i];
+        if (group.layers.empty()) continue;
+        std::string members;
+        for (const std::string& part : SplitText(group.layers, ",")) {
+            const std::size_t layer = FindLayer(c, TrimmedUpper(part));
+            if (layer < c.layers.size()) members += Ref(c.layers[layer].object_number);
+        }
+        const int n = BeginIndirectObject(s, 0);
+        WriteFileLine(s, "<</Type /OCMD");
+        WriteFileLine(s, "/OCGs [" + members + "]");
+        static constexpr const char* kPolicies[] = {"/P /AnyOn", "/P /AnyOff", "/P /AllOn",
+                                                    "/P /AllOff"};
+        if (group.visibility >= 0 && group.visibility <= 3)
+            WriteFileLine(s, kPolicies[group.visibility]);
+        WriteFileLine(s, ">>");
+        EndIndirectObject(s);
+        out.properties += NumberedName(s, "GRLAY_", i) + " " + Ref(n);
+    }
+    if (!c.conditional_layers.empty()) RequireVersion(s, 2);
+}
+
 } // namespace
 
 LayerOutput WriteLayerObjects(Pagora::Members& m) {
@@ -154,26 +171,7 @@ LayerOutput WriteLayerObjects(Pagora::Members& m) {
     if (printer != 0) out.usage += Ref(printer);
     if (screen != 0) out.usage += Ref(screen);
 
-    for (std::size_t i = 0; i < c.conditional_layers.size(); ++i) {
-        const ConditionalLayerRecord& group = c.conditional_layers[i];
-        if (group.layers.empty()) continue;
-        std::string members;
-        for (const std::string& part : SplitText(group.layers, ",")) {
-            const std::size_t layer = FindLayer(c, TrimmedUpper(part));
-            if (layer < c.layers.size()) members += Ref(c.layers[layer].object_number);
-        }
-        const int n = BeginIndirectObject(s, 0);
-        WriteFileLine(s, "<</Type /OCMD");
-        WriteFileLine(s, "/OCGs [" + members + "]");
-        static constexpr const char* kPolicies[] = {"/P /AnyOn", "/P /AnyOff", "/P /AllOn",
-                                                    "/P /AllOff"};
-        if (group.visibility >= 0 && group.visibility <= 3)
-            WriteFileLine(s, kPolicies[group.visibility]);
-        WriteFileLine(s, ">>");
-        EndIndirectObject(s);
-        out.properties += NumberedName(s, "GRLAY_", i) + " " + Ref(n);
-    }
-    if (!c.conditional_layers.empty()) RequireVersion(s, 2);
+    WriteMembershipGroups(m, out);
     return out;
 }
 

@@ -260,20 +260,55 @@ void CheckRows(PngResult& png, int channels, std::vector<std::uint8_t> masked_en
 // Walks the chunks after the header. The image data goes to png.data; with `owned` (the buffer
 // that data views) it is gathered at the buffer's front instead, behind the walk, which never
 // looks back at a chunk it has passed, and the buffer then becomes png.data.
+// The body of the chunk at p, after checking that it lies within the file and that its
+// checksum matches (or its bytes are damaged).
+std::span<const std::uint8_t> CheckedChunkBody(std::span<const std::uint8_t> data, std::size_t p) {
+    if (data.size() - p < 8) throw PngFailure{kErrSubscript};
+    const std::uint32_t length = BigEndian32(data, p);
+    const std::size_t at = p + 8;
+    if (length > data.size() - at) throw PngFailure{kErrSubscript};
+    if (Crc32(data.subspan(p + 4, std::size_t{length} + 4)) != BigEndian32(data, at + length))
+        throw PngFailure{kErrSubscript};
+    return data.subspan(at, length);
+}
+
+// A transparency chunk: a colour key, or for an indexed picture the palette entries a mask hides.
+void ReadTransparency(std::span<const std::uint8_t> body, PngResult& png, int colour_type,
+                      std::vector<std::uint8_t>& masked_entries) {
+    png.colour_key = ColourKey(body, colour_type);
+    // Some readers apply no colour key to indexes packed below eight bits: such a picture gets a
+    // mask, which every reader applies alike.
+    if (colour_type == kIndexed && png.bits < 8) png.colour_key.clear();
+    masked_entries.clear();
+    if (colour_type == kIndexed && png.colour_key.empty()) {
+        masked_entries = TransparentEntries(body);
+        if (std::find(masked_entries.begin(), masked_entries.end(), 1) == masked_entries.end())
+            masked_entries.clear();
+    }
+}
+
+// Appends an image data chunk to the data gathered so far.
+void GatherData(std::span<const std::uint8_t> body, std::size_t file_size, PngResult& png,
+                std::string* owned, std::size_t gathered) {
+    if (owned != nullptr) {
+        // The front of the buffer holds nothing the walk still needs: the header and the chunks
+        // before this one.
+        std::memmove(owned->data() + gathered, body.data(), body.size());
+    } else {
+        // The file's size bounds the data: only the pages written become resident, and the data
+        // never moves while it grows.
+        if (png.data.empty()) png.data.reserve(file_size);
+        png.data.append(reinterpret_cast<const char*>(body.data()), body.size());
+    }
+}
+
 void WalkChunks(std::span<const std::uint8_t> data, PngResult& png, int colour_type,
                 std::string* owned, std::vector<std::uint8_t>& masked_entries) {
     bool has_palette = false;
     std::size_t gathered = 0;
     std::size_t p = kFirstChunk;
     while (p < data.size()) {
-        if (data.size() - p < 8) throw PngFailure{kErrSubscript};
-        const std::uint32_t length = BigEndian32(data, p);
-        const std::size_t at = p + 8;
-        if (length > data.size() - at) throw PngFailure{kErrSubscript};
-        const std::span<const std::uint8_t> body = data.subspan(at, length);
-        // Every chunk's checksum must match, or its bytes are damaged.
-        if (Crc32(data.subspan(p + 4, std::size_t{length} + 4)) != BigEndian32(data, at + length))
-            throw PngFailure{kErrSubscript};
+        const std::span<const std::uint8_t> body = CheckedChunkBody(data, p);
         if (IsChunk(data, p + 4, "IEND")) break;
         if (IsChunk(data, p + 4, "PLTE")) {
             // Only an indexed picture uses its palette; a suggested one elsewhere is ignored.
@@ -283,32 +318,12 @@ void WalkChunks(std::span<const std::uint8_t> data, PngResult& png, int colour_t
                 has_palette = true;
             }
         } else if (IsChunk(data, p + 4, "tRNS")) {
-            png.colour_key = ColourKey(body, colour_type);
-            // Some readers apply no colour key to indexes packed below eight bits: such a
-            // picture gets a mask, which every reader applies alike.
-            if (colour_type == kIndexed && png.bits < 8) png.colour_key.clear();
-            masked_entries.clear();
-            if (colour_type == kIndexed && png.colour_key.empty()) {
-                masked_entries = TransparentEntries(body);
-                if (std::find(masked_entries.begin(), masked_entries.end(), 1) ==
-                    masked_entries.end()) {
-                    masked_entries.clear();
-                }
-            }
+            ReadTransparency(body, png, colour_type, masked_entries);
         } else if (IsChunk(data, p + 4, "IDAT")) {
-            if (owned != nullptr) {
-                // The front of the buffer holds nothing the walk still needs: the header and
-                // the chunks before this one.
-                std::memmove(owned->data() + gathered, body.data(), body.size());
-            } else {
-                // The file's size bounds the data: only the pages written become resident, and
-                // the data never moves while it grows.
-                if (png.data.empty()) png.data.reserve(data.size());
-                png.data.append(reinterpret_cast<const char*>(body.data()), body.size());
-            }
+            GatherData(body, data.size(), png, owned, gathered);
             gathered += body.size();
         }
-        p = at + length + 4; // past the CRC, which is not compared
+        p += 8 + body.size() + 4; // past the CRC, which is not compared
     }
     if (colour_type == kIndexed && (!has_palette || png.palette.empty())) {
         throw PngFailure{kErrInvalidCall};

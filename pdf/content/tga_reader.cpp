@@ -82,113 +82,138 @@ void Transparency(TgaResult& result, const std::vector<std::uint8_t>& transparen
     }
 }
 
+// The fields of the header the reader uses, and where the pixels start.
+struct TgaHeader {
+    std::uint8_t type = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t depth = 0;
+    std::uint8_t descriptor = 0;
+    std::uint64_t start = 0;
+};
+
+// Reads and checks the header; returns 0, or the error that refuses the file.
+int ReadHeader(std::span<const std::uint8_t> data, TgaHeader& h) {
+    if (data.size() < 2) return kErrFileNotFound;
+    if (data.size() < kHeaderBytes) return kErrSubscript;
+    const std::uint8_t id_length = data[0];
+    const std::uint8_t map_type = data[1];
+    h.type = data[2];
+    h.width = U16(data, 12);
+    h.height = U16(data, 14);
+    h.depth = data[16];
+    h.descriptor = data[17];
+    // Colour-mapped and grey pictures, and 8- or 16-bit pixels, would come out black.
+    if ((h.type != kUncompressed && h.type != kRunLength) || (h.depth != 24 && h.depth != 32) ||
+        h.width == 0 || h.height == 0) {
+        return kErrInvalidCall;
+    }
+    if (h.width > 0x7FFF || h.height > 0x7FFF) return kErrOverflow;
+    const std::uint64_t row_bytes = std::uint64_t{h.width} * 3;
+    if (row_bytes * h.height > kMaxSampleBytes || h.width > kMaxImageSide ||
+        h.height > kMaxImageSide)
+        return kErrOutOfMemory;
+    // A colour map that a truecolour file carries lies between the image ID and the pixels.
+    const std::uint64_t map_bytes =
+        map_type == 1 ? std::uint64_t{U16(data, 5)} * ((data[7] + 7u) / 8) : 0;
+    h.start = kHeaderBytes + id_length + map_bytes;
+    if (h.start > data.size()) return kErrSubscript;
+    // A header claiming more pixels than the data can hold is refused before anything is
+    // reserved: raw pixels take their bytes each, a run packet at most 128 pixels.
+    const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
+    const std::uint64_t available = data.size() - h.start;
+    const std::uint64_t pixel_bytes = h.depth / 8u;
+    const std::uint64_t most = h.type == kUncompressed ? available / pixel_bytes
+                                                       : available / (1 + pixel_bytes) * 128 + 128;
+    if (pixels > most) return kErrOutOfMemory;
+    return 0;
+}
+
+// Where the decoded pixels go: the samples, three a pixel, and with an alpha channel each
+// pixel's transparency.
+struct PixelSink {
+    std::vector<std::uint8_t>& samples;
+    std::vector<std::uint8_t>& transparent;
+    bool keyed;
+    std::size_t i = 0;
+
+    bool Full() const { return i >= samples.size(); }
+    void Store(const std::uint8_t rgb[3], std::uint8_t clear) {
+        std::copy_n(rgb, 3, samples.begin() + static_cast<long>(i));
+        if (keyed) transparent[i / 3] = clear;
+        i += 3;
+    }
+};
+
+// Decodes the run-length packets; returns the damage found (0 for none).
+int ReadRunLength(PixelSource& source, PixelSink& sink) {
+    int damage = 0;
+    std::uint8_t rgb[3];
+    std::uint8_t clear = 0;
+    std::uint8_t header = 0;
+    while (!sink.Full() && source.Byte(header)) {
+        const std::size_t count = (header & 0x7F) + 1u;
+        const bool run = header >= 0x80;
+        for (std::size_t k = 0; k < count; ++k) {
+            if ((k == 0 || !run) && !source.Next(rgb, clear)) break;
+            if (sink.Full()) {
+                damage = kErrSubscript; // a packet running past the picture
+                break;
+            }
+            sink.Store(rgb, clear);
+        }
+    }
+    return damage;
+}
+
+// Turns a picture stored top row first upside down (with the transparency of its pixels).
+void FlipRows(std::vector<std::uint8_t>& samples, std::vector<std::uint8_t>& transparent,
+              const TgaHeader& h, bool keyed) {
+    const auto row = static_cast<std::ptrdiff_t>(std::uint64_t{h.width} * 3);
+    for (std::ptrdiff_t top = 0, bottom = static_cast<std::ptrdiff_t>(h.height) - 1; top < bottom;
+         ++top, --bottom) {
+        std::swap_ranges(samples.begin() + top * row, samples.begin() + (top + 1) * row,
+                         samples.begin() + bottom * row);
+        if (keyed) {
+            const auto w = static_cast<std::ptrdiff_t>(h.width);
+            std::swap_ranges(transparent.begin() + top * w, transparent.begin() + (top + 1) * w,
+                             transparent.begin() + bottom * w);
+        }
+    }
+}
+
 } // namespace
 
 TgaResult ReadTga(std::span<const std::uint8_t> data) {
     TgaResult result;
-    if (data.size() < 2) {
-        result.error = kErrFileNotFound;
-        return result;
-    }
-    if (data.size() < kHeaderBytes) {
-        result.error = kErrSubscript;
-        return result;
-    }
-    const std::uint8_t id_length = data[0];
-    const std::uint8_t map_type = data[1];
-    const std::uint8_t type = data[2];
-    const std::uint32_t width = U16(data, 12);
-    const std::uint32_t height = U16(data, 14);
-    const std::uint8_t depth = data[16];
-    const std::uint8_t descriptor = data[17];
-    // Colour-mapped and grey pictures, and 8- or 16-bit pixels, would come out black.
-    if ((type != kUncompressed && type != kRunLength) || (depth != 24 && depth != 32) ||
-        width == 0 || height == 0) {
-        result.error = kErrInvalidCall;
-        return result;
-    }
-    if (width > 0x7FFF || height > 0x7FFF) {
-        result.error = kErrOverflow;
-        return result;
-    }
-    const std::uint64_t row_bytes = std::uint64_t{width} * 3;
-    if (row_bytes * height > kMaxSampleBytes || width > kMaxImageSide || height > kMaxImageSide) {
-        result.error = kErrOutOfMemory;
-        return result;
-    }
-    // A colour map that a truecolour file carries lies between the image ID and the pixels.
-    const std::uint64_t map_bytes =
-        map_type == 1 ? std::uint64_t{U16(data, 5)} * ((data[7] + 7u) / 8) : 0;
-    const std::uint64_t start = kHeaderBytes + id_length + map_bytes;
-    if (start > data.size()) {
-        result.error = kErrSubscript;
-        return result;
-    }
-    // A header claiming more pixels than the data can hold is refused before anything is
-    // reserved: raw pixels take their bytes each, a run packet at most 128 pixels.
-    const std::uint64_t pixels = std::uint64_t{width} * height;
-    const std::uint64_t available = data.size() - start;
-    const std::uint64_t pixel_bytes = depth / 8u;
-    const std::uint64_t most =
-        type == kUncompressed ? available / pixel_bytes : available / (1 + pixel_bytes) * 128 + 128;
-    if (pixels > most) {
-        result.error = kErrOutOfMemory;
-        return result;
-    }
+    TgaHeader h;
+    result.error = ReadHeader(data, h);
+    if (result.error != 0) return result;
+    const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
 
     // Only eight alpha bits make a pixel's transparency mean something; other 32-bit files are
     // read for their colours alone.
-    const bool keyed = depth == 32 && (descriptor & kAlphaBits) == 8;
-    PixelSource source(data, static_cast<std::size_t>(start), depth / 8u, keyed);
+    const bool keyed = h.depth == 32 && (h.descriptor & kAlphaBits) == 8;
+    PixelSource source(data, static_cast<std::size_t>(h.start), h.depth / 8u, keyed);
     std::vector<std::uint8_t>& samples = result.image.samples;
-    samples.assign(static_cast<std::size_t>(row_bytes * height), 0);
+    samples.assign(static_cast<std::size_t>(pixels * 3), 0);
     std::vector<std::uint8_t> transparent(keyed ? static_cast<std::size_t>(pixels) : 0, 0);
-    const std::size_t total = samples.size();
-    std::size_t i = 0;
-    std::uint8_t rgb[3];
-    std::uint8_t clear = 0;
-    const auto store = [&] {
-        std::copy_n(rgb, 3, samples.begin() + static_cast<long>(i));
-        if (keyed) transparent[i / 3] = clear;
-        i += 3;
-    };
-    if (type == kUncompressed) {
-        while (i < total && source.Next(rgb, clear))
-            store();
+    PixelSink sink{samples, transparent, keyed};
+    if (h.type == kUncompressed) {
+        std::uint8_t rgb[3];
+        std::uint8_t clear = 0;
+        while (!sink.Full() && source.Next(rgb, clear))
+            sink.Store(rgb, clear);
     } else {
-        std::uint8_t header = 0;
-        while (i < total && source.Byte(header)) {
-            const std::size_t count = (header & 0x7F) + 1u;
-            const bool run = header >= 0x80;
-            for (std::size_t k = 0; k < count; ++k) {
-                if ((k == 0 || !run) && !source.Next(rgb, clear)) break;
-                if (i >= total) {
-                    result.damage = kErrSubscript; // a packet running past the picture
-                    break;
-                }
-                store();
-            }
-        }
+        result.damage = ReadRunLength(source, sink);
     }
-    if (i < total) result.damage = kErrSubscript;
+    if (!sink.Full()) result.damage = kErrSubscript;
 
     // The image object is placed bottom row first, the default order of the format.
-    if ((descriptor & kTopOrigin) != 0) {
-        const auto row = static_cast<std::ptrdiff_t>(row_bytes);
-        for (std::ptrdiff_t top = 0, bottom = static_cast<std::ptrdiff_t>(height) - 1; top < bottom;
-             ++top, --bottom) {
-            std::swap_ranges(samples.begin() + top * row, samples.begin() + (top + 1) * row,
-                             samples.begin() + bottom * row);
-            if (keyed) {
-                const auto w = static_cast<std::ptrdiff_t>(width);
-                std::swap_ranges(transparent.begin() + top * w, transparent.begin() + (top + 1) * w,
-                                 transparent.begin() + bottom * w);
-            }
-        }
-    }
-    if (keyed) Transparency(result, transparent, width, height);
-    result.image.width = static_cast<std::int32_t>(width);
-    result.image.height = static_cast<std::int32_t>(height);
+    if ((h.descriptor & kTopOrigin) != 0) FlipRows(samples, transparent, h, keyed);
+    if (keyed) Transparency(result, transparent, h.width, h.height);
+    result.image.width = static_cast<std::int32_t>(h.width);
+    result.image.height = static_cast<std::int32_t>(h.height);
     result.image.bits = 24;
     return result;
 }

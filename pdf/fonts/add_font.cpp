@@ -88,7 +88,7 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
         detail::UniqueAlias(fonts, detail::FontAlias(wanted, 0, Encoding), Encoding);
     detail::FontRecord& record = detail::AddFontRecord(fonts);
     try {
-        record.key = detail::UpperCase(alias);
+        record.key = detail::UpperAscii(alias);
         record.alias = alias;
         record.charset = Encoding;
         if (Encoding != 0) record.differences = detail::GetCharsetDifferences(Encoding);

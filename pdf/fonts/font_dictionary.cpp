@@ -34,7 +34,7 @@ std::vector<std::string> FontDictionaryLines(const FontRecord& record,
     lines.push_back(std::move(header));
 
     // The two symbolic fonts keep their built-in encodings.
-    const std::string upper = UpperCase(record.base_name);
+    const std::string upper = UpperAscii(record.base_name);
     if (upper != "SYMBOL" && upper != "ZAPFDINGBATS") {
         std::string encoding = "/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding ";
         if (!record.differences.empty()) encoding += "/Differences " + record.differences;

@@ -5,14 +5,6 @@
 
 namespace pagora::detail {
 
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 std::string CanonicalFamily(std::string_view family) {
     std::string name;
     for (const char c : family) {
@@ -28,7 +20,7 @@ std::string CanonicalFamily(std::string_view family) {
         {"SYMBOL", "Symbol"},
         {"ZAPFDINGBATS", "ZapfDingbats"},
     }};
-    const std::string upper = UpperCase(name);
+    const std::string upper = UpperAscii(name);
     for (const auto& [spelling, canonical] : kFamilies) {
         if (upper == spelling) return std::string(canonical);
     }

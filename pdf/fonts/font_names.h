@@ -1,14 +1,16 @@
 // Family names, resource aliases and lookup keys of the fonts.
 #pragma once
 
+#include "pdf/writer/ascii_case.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace pagora::detail {
 
-// ASCII upper case: keys compare the same whatever the host's locale.
-std::string UpperCase(std::string_view text);
+// Font keys are the names in ASCII upper case (UpperAscii): they compare the same whatever the
+// host's locale.
 
 // The family name with every blank removed; the known spellings of the five standard families
 // (compared in upper case) become "Arial", "TimesNewRoman", "CourierNew", "Symbol" or

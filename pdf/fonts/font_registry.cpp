@@ -26,7 +26,7 @@ FontRecord& AddFontRecord(FontState& fonts) {
 std::string UniqueAlias(const FontState& fonts, std::string alias, std::int32_t charset) {
     const auto taken = [&fonts](const std::string& name) {
         for (const FontRecord& record : fonts.list) {
-            if (record.alias == name || record.key == UpperCase(name)) return true;
+            if (record.alias == name || record.key == UpperAscii(name)) return true;
         }
         return false;
     };

@@ -15,7 +15,7 @@ void SelectFont(FontState& fonts, std::string_view family, float size, std::int3
 
     const std::string name = CanonicalFamily(family);
     const std::string alias = FontAlias(name, style, charset);
-    const std::string key = UpperCase(alias);
+    const std::string key = UpperAscii(alias);
     std::int32_t index = FindFont(fonts, key, charset);
     if (index == kNoFont) {
         index = RegisterStandardFont(fonts, name, style, charset, key,

@@ -36,14 +36,14 @@ void LoadTextFamily(FontRecord& record, const char* base_name, std::int16_t line
                     std::int32_t style) {
     SetStandardFace(record, base_name, line_height, descent);
     LoadStyledWidths(record, tables_by_code_page[CodePageOfCharset(record.charset)], style);
-    record.key = UpperCase(record.base_name);
+    record.key = UpperAscii(record.base_name);
 }
 
 void LoadOneFaceFamily(FontRecord& record, const char* base_name, std::int16_t line_height,
                        std::int32_t descent, const WidthTable& widths) {
     SetStandardFace(record, base_name, line_height, descent);
     record.widths = widths;
-    record.key = UpperCase(record.base_name);
+    record.key = UpperAscii(record.base_name);
 }
 
 void LoadArialMetrics(FontRecord& record, std::int32_t style) {
@@ -54,7 +54,7 @@ void LoadCourierNewMetrics(FontRecord& record, std::int32_t style) {
     SetStandardFace(record, "CourierNew", 1133, -300);
     record.widths.fill(600);
     record.base_name += StyleSuffix(style);
-    record.key = UpperCase(record.base_name);
+    record.key = UpperAscii(record.base_name);
 }
 
 void LoadSymbolMetrics(FontRecord& record) {

@@ -166,32 +166,40 @@ private:
             // Other outlines (compact font format) or a collection of fonts: no TrueType font.
             if ((version != kTrueTypeVersion && version != kAppleTrueTypeVersion) || count == 0)
                 directory_damaged_ = true;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
-                std::string tag;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    tag += static_cast<char>(file_.Byte(whole, entry + k));
-                }
-                while (!tag.empty() && tag.back() == ' ')
-                    tag.pop_back();
-                while (!tag.empty() && tag.front() == ' ')
-                    tag.erase(0, 1);
-                const std::uint64_t offset = file_.U32(whole, entry + 8);
-                const std::uint64_t length = file_.U32(whole, entry + 12);
-                const bool inside = offset + length <= whole.length;
-                const Table table = inside ? file_.Cut(offset, length) : Table{};
-                for (auto [wanted, slot] :
-                     {std::pair{"OS/2", &t_.os2}, std::pair{"head", &t_.head},
-                      std::pair{"hhea", &t_.hhea}, std::pair{"hmtx", &t_.hmtx},
-                      std::pair{"glyf", &t_.glyf}, std::pair{"loca", &t_.loca},
-                      std::pair{"post", &t_.post}, std::pair{"name", &t_.name},
-                      std::pair{"cmap", &t_.cmap}, std::pair{"maxp", &t_.maxp}}) {
-                    if (tag == wanted) *slot = table;
-                }
-                if (!inside) directory_damaged_ = true;
-            }
+            for (std::uint32_t i = 0; i < count; ++i)
+                ReadDirectoryEntry(whole, 12 + 16 * static_cast<std::size_t>(i));
             if (directory_damaged_) throw StepError{kErrSubscript};
         });
+    }
+
+    // The tag of a directory entry without its padding blanks.
+    std::string EntryTag(const Table& whole, std::size_t entry) const {
+        std::string tag;
+        for (std::size_t k = 0; k < 4; ++k) {
+            tag += static_cast<char>(file_.Byte(whole, entry + k));
+        }
+        while (!tag.empty() && tag.back() == ' ')
+            tag.pop_back();
+        while (!tag.empty() && tag.front() == ' ')
+            tag.erase(0, 1);
+        return tag;
+    }
+
+    // Keeps the table of one directory entry where the reader needs it.
+    void ReadDirectoryEntry(const Table& whole, std::size_t entry) {
+        const std::string tag = EntryTag(whole, entry);
+        const std::uint64_t offset = file_.U32(whole, entry + 8);
+        const std::uint64_t length = file_.U32(whole, entry + 12);
+        const bool inside = offset + length <= whole.length;
+        const Table table = inside ? file_.Cut(offset, length) : Table{};
+        for (auto [wanted, slot] :
+             {std::pair{"OS/2", &t_.os2}, std::pair{"head", &t_.head}, std::pair{"hhea", &t_.hhea},
+              std::pair{"hmtx", &t_.hmtx}, std::pair{"glyf", &t_.glyf}, std::pair{"loca", &t_.loca},
+              std::pair{"post", &t_.post}, std::pair{"name", &t_.name}, std::pair{"cmap", &t_.cmap},
+              std::pair{"maxp", &t_.maxp}}) {
+            if (tag == wanted) *slot = table;
+        }
+        if (!inside) directory_damaged_ = true;
     }
 
     // What a viewer checks before it draws a glyph: a glyph count, a long metric for glyph 0 at
@@ -222,47 +230,60 @@ private:
     // 4, else the first Windows subtable of format 12, else the Macintosh Roman one (formats 0,
     // 4 and 6), expanded into a glyph number per code point. A font with none of them would
     // give every character the width of glyph 0 while the viewer draws other glyphs.
+    // The subtables a font without a Windows Unicode map of format 4 falls back on.
+    struct FallbackMaps {
+        std::size_t format12 = 0;
+        bool format12_symbolic = false;
+        std::size_t mac = 0;
+        std::uint32_t mac_format = 0;
+    };
+
     void ReadCharacterMap() {
         Step("cmap", [&] {
             const Table& c = t_.cmap;
             const std::uint32_t count = file_.U16(c, 2);
-            std::size_t format12 = 0;
-            std::size_t mac = 0;
-            std::uint32_t mac_format = 0;
-            bool format12_symbolic = false;
+            FallbackMaps fallback;
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::size_t record = 4 + 8 * static_cast<std::size_t>(i);
                 const std::uint32_t platform = file_.U16(c, record);
                 const std::uint32_t encoding = file_.U16(c, record + 2);
                 const std::size_t sub = file_.U32(c, record + 4);
                 if (platform == 1 && encoding == 0) {
-                    const std::uint32_t format = file_.U16(c, sub);
-                    if (mac == 0 && (format == 0 || format == 4 || format == 6)) {
-                        mac = sub;
-                        mac_format = format;
-                    }
+                    NoteMacRoman(fallback, sub);
                     continue;
                 }
                 if (platform != 3) continue;
                 const std::uint32_t format = file_.U16(c, sub);
-                if (format == 12 && format12 == 0) {
-                    format12 = sub;
-                    format12_symbolic = encoding == 0;
+                if (format == 12 && fallback.format12 == 0) {
+                    fallback.format12 = sub;
+                    fallback.format12_symbolic = encoding == 0;
                 }
                 if (format != 4) continue;
                 r_.symbolic = encoding == 0;
                 ReadFormat4(sub);
                 return;
             }
-            if (format12 != 0) {
-                r_.symbolic = format12_symbolic;
-                ReadFormat12(format12);
-            } else if (mac != 0) {
-                ReadMacRoman(mac, mac_format);
-            } else {
-                throw StepError{kErrSubscript};
-            }
+            ReadFallbackMap(fallback);
         });
+    }
+
+    void NoteMacRoman(FallbackMaps& fallback, std::size_t sub) const {
+        const std::uint32_t format = file_.U16(t_.cmap, sub);
+        if (fallback.mac == 0 && (format == 0 || format == 4 || format == 6)) {
+            fallback.mac = sub;
+            fallback.mac_format = format;
+        }
+    }
+
+    void ReadFallbackMap(const FallbackMaps& fallback) {
+        if (fallback.format12 != 0) {
+            r_.symbolic = fallback.format12_symbolic;
+            ReadFormat12(fallback.format12);
+        } else if (fallback.mac != 0) {
+            ReadMacRoman(fallback.mac, fallback.mac_format);
+        } else {
+            throw StepError{kErrSubscript};
+        }
     }
 
     void ReadFormat12(std::size_t sub) {

@@ -56,22 +56,24 @@ std::optional<std::vector<TableRecord>> ReadDirectory(const Bytes& file) {
     return tables;
 }
 
-// The glyph of one code point through a Unicode subtable (format 4 or 12) at `sub`; 0 where
-// the map has none.
-std::uint32_t LookUp(const Bytes& file, std::size_t sub, std::uint32_t format, char32_t point) {
-    if (format == 12) {
-        const auto groups = file.Read(sub + 12, 4);
-        if (!groups) return 0;
-        for (std::size_t g = 0; g < *groups; ++g) {
-            const std::size_t at = sub + 16 + 12 * g;
-            const auto first = file.Read(at, 4);
-            const auto last = file.Read(at + 4, 4);
-            const auto glyph = file.Read(at + 8, 4);
-            if (!first || !last || !glyph) return 0;
-            if (point >= *first && point <= *last) return (*glyph + (point - *first)) & 0xFFFF;
-        }
-        return 0;
+// The glyph of a code point in a subtable of format 12 (groups of consecutive glyphs).
+std::uint32_t LookUpGroups(const Bytes& file, std::size_t sub, char32_t point) {
+    const auto groups = file.Read(sub + 12, 4);
+    if (!groups) return 0;
+    for (std::size_t g = 0; g < *groups; ++g) {
+        const std::size_t at = sub + 16 + 12 * g;
+        const auto first = file.Read(at, 4);
+        const auto last = file.Read(at + 4, 4);
+        const auto glyph = file.Read(at + 8, 4);
+        if (!first || !last || !glyph) return 0;
+        if (point >= *first && point <= *last) return (*glyph + (point - *first)) & 0xFFFF;
     }
+    return 0;
+}
+
+// The glyph of a code point in a subtable of format 4 (segments with a delta or a range of
+// glyph numbers).
+std::uint32_t LookUpSegments(const Bytes& file, std::size_t sub, char32_t point) {
     if (point > 0xFFFF) return 0;
     const auto seg_x2 = file.Read(sub + 6, 2);
     if (!seg_x2) return 0;
@@ -91,6 +93,12 @@ std::uint32_t LookUp(const Bytes& file, std::size_t sub, std::uint32_t format, c
         return (*glyph + *delta) & 0xFFFF;
     }
     return 0;
+}
+
+// The glyph of one code point through a Unicode subtable (format 4 or 12) at `sub`; 0 where
+// the map has none.
+std::uint32_t LookUp(const Bytes& file, std::size_t sub, std::uint32_t format, char32_t point) {
+    return format == 12 ? LookUpGroups(file, sub, point) : LookUpSegments(file, sub, point);
 }
 
 // The best Unicode subtable: Windows full repertoire (3,10) format 12, then Windows BMP (3,1)

@@ -3,11 +3,11 @@
 
 #include "pdf/fonts/code_pages.h"
 #include "pdf/import/reader_errors.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 namespace pagora {
@@ -18,10 +18,7 @@ namespace {
 // spellings of one file share a record; elsewhere two names are two files.
 std::string SourceKey(const std::string& name) {
 #ifdef _WIN32
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return key;
+    return detail::UpperAscii(name);
 #else
     return name;
 #endif

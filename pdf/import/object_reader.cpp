@@ -100,6 +100,39 @@ struct FoundValue {
     bool stream = false;
 };
 
+// The position of the ")" that closes the literal string opened at i.
+std::size_t LiteralStringClose(BlockText& block, std::size_t i) {
+    std::size_t depth = 0;
+    for (++i;; ++i) {
+        const int s = block.At(i);
+        if (s < 0) PastEnd();
+        if (s == '\\') {
+            ++i;
+        } else if (s == '(') {
+            ++depth;
+        } else if (s == ')') {
+            if (depth == 0) return i;
+            --depth;
+        }
+    }
+}
+
+// Whether the "stream" keyword at i, blanks after it and a line end, begins the value's data;
+// if so found says where.
+bool StreamBegins(BlockText& block, std::size_t i, FoundValue& found) {
+    std::size_t k = i + 6;
+    while (block.At(k) == ' ')
+        ++k;
+    const int eol = block.At(k);
+    if (eol != '\r' && eol != '\n') return false;
+    found.end = i;
+    found.stream = true;
+    ++k;
+    if (eol == '\r' && block.At(k) == '\n') ++k;
+    found.data_begin = k;
+    return true;
+}
+
 // Finds the end of the value that begins at i: "endobj" or "stream" standing as a keyword of
 // their own (after white space or a delimiter), strings and comments passed over, so a name
 // such as /octet-stream or a string holding the word never cuts the value.
@@ -111,21 +144,8 @@ FoundValue FindValueEnd(BlockText& block, std::size_t i) {
         const int c = block.At(i);
         if (c < 0) PastEnd();
         if (c == '(') {
-            std::size_t depth = 0;
-            for (++i;; ++i) {
-                const int s = block.At(i);
-                if (s < 0) PastEnd();
-                if (s == '\\') {
-                    ++i;
-                } else if (s == '(') {
-                    ++depth;
-                } else if (s == ')') {
-                    if (depth == 0) break;
-                    --depth;
-                }
-            }
+            i = LiteralStringClose(block, i) + 1;
             before = ')';
-            ++i;
             continue;
         }
         if (c == '%') {
@@ -140,20 +160,9 @@ FoundValue FindValueEnd(BlockText& block, std::size_t i) {
             found.end = i;
             return found;
         }
-        if (keyword_start && c == 's' && block.Matches(i, "stream")) {
-            std::size_t k = i + 6;
-            while (block.At(k) == ' ')
-                ++k;
-            const int eol = block.At(k);
-            if (eol == '\r' || eol == '\n') {
-                found.end = i;
-                found.stream = true;
-                ++k;
-                if (eol == '\r' && block.At(k) == '\n') ++k;
-                found.data_begin = k;
-                return found;
-            }
-        }
+        if (keyword_start && c == 's' && block.Matches(i, "stream") &&
+            StreamBegins(block, i, found))
+            return found;
         before = c;
         ++i;
     }

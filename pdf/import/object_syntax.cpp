@@ -277,6 +277,50 @@ std::string DecodeHexString(std::string_view written) {
     return bytes;
 }
 
+namespace {
+
+// Appends what the escape at written[i] (after its backslash) stands for; returns the position of
+// its last character.
+std::size_t DecodeEscape(std::string_view written, std::size_t i, std::size_t end,
+                         std::string& bytes) {
+    const char e = written[i];
+    switch (e) {
+    case 'n':
+        bytes += '\n';
+        break;
+    case 'r':
+        bytes += '\r';
+        break;
+    case 't':
+        bytes += '\t';
+        break;
+    case 'b':
+        bytes += '\b';
+        break;
+    case 'f':
+        bytes += '\f';
+        break;
+    case '\r':
+        if (i + 1 < end && written[i + 1] == '\n') ++i;
+        break; // a line continued: neither byte belongs to the string
+    case '\n':
+        break;
+    default:
+        if (e >= '0' && e <= '7') {
+            int value = e - '0';
+            for (int k = 0; k < 2 && i + 1 < end && written[i + 1] >= '0' && written[i + 1] <= '7';
+                 ++k)
+                value = value * 8 + (written[++i] - '0');
+            bytes += static_cast<char>(value & 0xFF);
+        } else {
+            bytes += e; // \( \) \\ and any other escaped character stand for themselves
+        }
+    }
+    return i;
+}
+
+} // namespace
+
 std::string DecodeLiteralString(std::string_view written) {
     std::string bytes;
     const std::size_t end = written.size() > 0 && written.back() == ')' ? written.size() - 1 : 0;
@@ -293,39 +337,7 @@ std::string DecodeLiteralString(std::string_view written) {
             continue;
         }
         if (++i >= end) break;
-        const char e = written[i];
-        switch (e) {
-        case 'n':
-            bytes += '\n';
-            break;
-        case 'r':
-            bytes += '\r';
-            break;
-        case 't':
-            bytes += '\t';
-            break;
-        case 'b':
-            bytes += '\b';
-            break;
-        case 'f':
-            bytes += '\f';
-            break;
-        case '\r':
-            if (i + 1 < end && written[i + 1] == '\n') ++i;
-            break; // a line continued: neither byte belongs to the string
-        case '\n':
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                int value = e - '0';
-                for (int k = 0;
-                     k < 2 && i + 1 < end && written[i + 1] >= '0' && written[i + 1] <= '7'; ++k)
-                    value = value * 8 + (written[++i] - '0');
-                bytes += static_cast<char>(value & 0xFF);
-            } else {
-                bytes += e; // \( \) \\ and any other escaped character stand for themselves
-            }
-        }
+        i = DecodeEscape(written, i, end, bytes);
     }
     return bytes;
 }

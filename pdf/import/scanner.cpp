@@ -67,6 +67,26 @@ std::size_t HexEnd(const std::string& s, std::size_t open) {
     return close + 1;
 }
 
+// The bracket at s[i] that opens (+1) or closes (-1) a container of the kind scanned ("<<" and
+// ">>" for a dictionary, "[" and "]" for an array) and its length; depth 0 for any other byte.
+struct Bracket {
+    int depth;
+    std::size_t length;
+};
+
+Bracket BracketAt(const std::string& s, std::size_t i, bool dictionary) {
+    const char c = s[i];
+    const bool doubled = i + 1 < s.size() && s[i + 1] == c;
+    if (dictionary) {
+        if (c == '<' && doubled) return {1, 2};
+        if (c == '>' && doubled) return {-1, 2};
+    } else {
+        if (c == '[') return {1, 1};
+        if (c == ']') return {-1, 1};
+    }
+    return {0, 0};
+}
+
 // The 0-based index just past the bracket that closes the array or dictionary opened at open.
 // Strings inside are passed over whole, so brackets within them do not count.
 std::size_t ContainerEnd(const std::string& s, std::size_t open, bool dictionary) {
@@ -74,24 +94,20 @@ std::size_t ContainerEnd(const std::string& s, std::size_t open, bool dictionary
     std::size_t i = open + (dictionary ? 2 : 1);
     while (i < s.size()) {
         const char c = s[i];
-        const bool two_open = c == '<' && i + 1 < s.size() && s[i + 1] == '<';
-        const bool two_close = c == '>' && i + 1 < s.size() && s[i + 1] == '>';
         if (c == '(') {
             i = LiteralEnd(s, i);
-        } else if (dictionary && two_open) {
-            ++depth;
-            i += 2;
-        } else if (dictionary && two_close) {
-            i += 2;
-            if (--depth == 0) return i;
-        } else if (c == '<' && !two_open) {
+            continue;
+        }
+        const Bracket bracket = BracketAt(s, i, dictionary);
+        if (bracket.depth != 0) {
+            i += bracket.length;
+            depth += bracket.depth;
+            if (depth == 0) return i;
+            continue;
+        }
+        const bool two_open = c == '<' && i + 1 < s.size() && s[i + 1] == '<';
+        if (c == '<' && !two_open) {
             i = HexEnd(s, i);
-        } else if (!dictionary && c == '[') {
-            ++depth;
-            ++i;
-        } else if (!dictionary && c == ']') {
-            ++i;
-            if (--depth == 0) return i;
         } else {
             i += two_open ? 2 : 1;
         }

@@ -4,6 +4,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/writer/annotations.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/field_appearance.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
@@ -93,13 +94,6 @@ std::string ColorOperator(std::string_view color) {
     }
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 } // namespace
 
 void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
@@ -165,7 +159,8 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
         dict += " /FT /Btn /Ff " + std::to_string(ff);
         // The ticked state is named the same in the value and the appearance state, so that
         // viewers draw the mark; an unticked field names the off state.
-        dict += Lower(Value) == "true" ? " /V /Yes /AS /Yes /DV /Yes " : " /V /Off /AS /Off ";
+        dict += detail::LowerAscii(Value) == "true" ? " /V /Yes /AS /Yes /DV /Yes "
+                                                    : " /V /Off /AS /Off ";
         field.caption = FieldType == 1 ? CheckMark(Options) : "l";
         break;
     case 2:

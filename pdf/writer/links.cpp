@@ -2,11 +2,11 @@
 #include "pdf/writer/writer.h"
 
 #include "pdf/writer/annotations.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/outlines.h"
 #include "pdf/writer/pdfa_rules.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -31,13 +31,6 @@ void WriteLinkAnnotation(detail::WriterState& s, std::string text, std::string_v
     // An archived document must print its annotations as they are shown: the print flag.
     if (s.pdfa_mode) text.insert(text.find("/Subtype"), "/F 4 ");
     detail::WriteAnnotation(s, text, {}, {}, {}, link, false, 0);
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // A layer name inside a quoted script string.
@@ -71,7 +64,8 @@ std::string LayerScript(std::string_view groups) {
         for (const std::string& name :
              detail::SplitText(std::string_view(text).substr(from, end - from), ",")) {
             // The viewer reports the names as the layers were begun: compare without case.
-            lines += "if (ocgArray[i].name.toUpperCase() == '" + ScriptString(Upper(name)) +
+            lines += "if (ocgArray[i].name.toUpperCase() == '" +
+                     ScriptString(detail::UpperAscii(name)) +
                      "') { ocgArray[i].state = " + std::string(group.state) + "; };\r";
         }
     }
@@ -93,6 +87,44 @@ int PageNumber(std::string_view text) {
                            "not a page number: " + std::string(text));
     }
     return static_cast<int>(std::nearbyint(value));
+}
+
+// The view of a link to a page: fit the page (0), its width at x (1) or height at y (2), a
+// rectangle (3) or a point and zoom in percent (4); any other type keeps the viewer's view.
+struct LinkBox {
+    float x, y, width, height;
+};
+
+std::string PageFit(const detail::WriterState& s, int type, LinkBox box, float zoom) {
+    const float sf = s.scale_factor;
+    const float x = box.x * sf;
+    const float y = s.page_height - box.y * sf;
+    switch (type) {
+    case 0:
+        return " /FitB";
+    case 1:
+        return " /FitV " + detail::FormatReal(s, x);
+    case 2:
+        return " /FitH " + detail::FormatReal(s, y);
+    case 3:
+        return " /FitR " + detail::FitRectangle(s, x, y, x + box.width * sf, y - box.height * sf);
+    case 4:
+        return " /XYZ " + detail::FormatReal(s, x) + " " + detail::FormatReal(s, y) + " " +
+               detail::FormatReal(s, zoom / 100);
+    default:
+        return {};
+    }
+}
+
+// The page a link leads to: a number, or a page word or offset ("#LAST", "+1") read against the
+// pages there are when the document ends.
+void TargetPage(detail::DestinationRecord& target, int current_page, std::string_view part) {
+    target.page = current_page;
+    if (!part.empty() && (part.front() == '#' || part.front() == '-' || part.front() == '+')) {
+        target.page_spec = std::string(part);
+    } else {
+        target.page = PageNumber(part);
+    }
 }
 
 } // namespace
@@ -149,39 +181,8 @@ void Pagora::LinkTo(std::string_view Destination, int BorderWidth, int OnMouseDo
     if (!to_page && !StartsWith(Destination, "bookmark:@")) return;
     detail::DestinationRecord target;
     if (to_page) {
-        const std::string_view part = Destination.substr(5);
-        target.page = s.current_page;
-        if (!part.empty() && (part.front() == '#' || part.front() == '-' || part.front() == '+')) {
-            target.page_spec = std::string(part);
-        } else {
-            target.page = PageNumber(part);
-        }
-        const float sf = s.scale_factor;
-        const float x = X * sf;
-        const float y = s.page_height - Y * sf;
-        switch (TypeOfLink) {
-        case 0:
-            target.fit = " /FitB";
-            break;
-        case 1:
-            target.fit = " /FitV " + detail::FormatReal(s, x);
-            break;
-        case 2:
-            target.fit = " /FitH " + detail::FormatReal(s, y);
-            break;
-        case 3: {
-            const float x2 = x + Width * sf;
-            const float y2 = y - Height * sf;
-            target.fit = " /FitR " + detail::FitRectangle(s, x, y, x2, y2);
-            break;
-        }
-        case 4:
-            target.fit = " /XYZ " + detail::FormatReal(s, x) + " " + detail::FormatReal(s, y) +
-                         " " + detail::FormatReal(s, Zoom / 100);
-            break;
-        default:
-            break;
-        }
+        TargetPage(target, s.current_page, Destination.substr(5));
+        target.fit = PageFit(s, TypeOfLink, {X, Y, Width, Height}, Zoom);
     } else {
         const int item = PageNumber(Destination.substr(10));
         if (item < 1 || static_cast<std::size_t>(item) > s.bookmarks.size()) {

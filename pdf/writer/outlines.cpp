@@ -3,13 +3,13 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/number_parsing.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -100,9 +100,7 @@ void ResolvePageSpec(const WriterState& s, DestinationRecord& d) {
         return;
     }
     if (spec.front() != '#') return;
-    std::string word(spec.substr(1));
-    for (char& c : word)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string word = UpperAscii(spec.substr(1));
     if (word == "LAST")
         d.page = PageCount(s);
     else if (word == "NEXT")
@@ -131,6 +129,76 @@ std::string PdfNameText(std::string_view text) {
     return out;
 }
 
+namespace {
+
+constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
+
+// Hangs every item but the title below its parent; returns the index of each item's parent.
+std::vector<std::size_t> LinkParents(std::vector<BookmarkRecord>& items) {
+    // latest[level] is the index of the latest item of that level, kNoItem for none yet.
+    std::array<std::size_t, 256> latest;
+    latest.fill(kNoItem);
+    latest[0] = 0;
+    std::vector<std::size_t> parent_of(items.size(), kNoItem);
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        const int level = items[j].level;
+        latest[static_cast<std::size_t>(level)] = j;
+        if (level < 255) latest[static_cast<std::size_t>(level) + 1] = kNoItem;
+        // An item without an item one level up hangs below the nearest shallower one (the
+        // title at the latest), so no item points at a parent that does not exist.
+        int up = level - 1;
+        while (up > 0 && latest[static_cast<std::size_t>(up)] == kNoItem)
+            --up;
+        parent_of[j] = latest[static_cast<std::size_t>(up)];
+        BookmarkRecord& parent = items[parent_of[j]];
+        items[j].parent = parent.object_number;
+        if (parent.first == 0) parent.first = items[j].object_number;
+        parent.last = items[j].object_number;
+    }
+    return parent_of;
+}
+
+// Links the items that share a parent, in recording order; returns each item's number of
+// children.
+std::vector<int> LinkSiblings(std::vector<BookmarkRecord>& items,
+                              const std::vector<std::size_t>& parent_of) {
+    std::vector<std::size_t> last_child(items.size(), kNoItem);
+    std::vector<int> children(items.size(), 0);
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        ++children[parent_of[j]];
+        const std::size_t previous = last_child[parent_of[j]];
+        if (previous != kNoItem) {
+            items[previous].next = items[j].object_number;
+            items[j].prev = items[previous].object_number;
+        }
+        last_child[parent_of[j]] = j;
+    }
+    return children;
+}
+
+// The dictionary of one item; count is its /Count, 0 for none.
+std::string OutlineItem(WriterState& s, const BookmarkRecord& b, int count) {
+    std::string text = "<< /Title " + FormatTextString(s, b.caption, b.charset) + "\r";
+    text += "/Parent " + Ref(b.parent) + "\r";
+    if (b.first > 0) text += "/First " + Ref(b.first) + "\r";
+    if (b.last > 0) text += "/Last " + Ref(b.last) + "\r";
+    if (b.prev > 0) text += "/Prev " + Ref(b.prev) + "\r";
+    if (b.next > 0) text += "/Next " + Ref(b.next) + "\r";
+    if (count != 0) text += "/Count " + std::to_string(count) + "\r";
+    if (!b.destination.empty()) {
+        if (b.kind == 5) {
+            text += b.destination + "\r";
+        } else {
+            text += "/Dest [" + Ref(PageObject(s, b.page)) + " " + b.destination + "]\r";
+        }
+    }
+    if (!b.color.empty()) text += "/C [" + b.color + "]\r";
+    if (b.style != 0) text += "/F " + std::to_string(b.style) + "\r";
+    return text + ">>";
+}
+
+} // namespace
+
 int WriteOutlines(WriterState& s) {
     std::vector<BookmarkRecord>& items = s.bookmarks;
     const std::size_t n = items.size();
@@ -143,73 +211,18 @@ int WriteOutlines(WriterState& s) {
         b.parent = b.first = b.last = b.next = b.prev = 0;
     }
     items[0].parent = root;
-
-    // latest[level] is the index of the latest item of that level, kNone for none yet.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::array<std::size_t, 256> latest;
-    latest.fill(kNone);
-    latest[0] = 0;
-    int top_items = 0;
-    // parent_of[j] is the index of item j's parent.
-    std::vector<std::size_t> parent_of(n, kNone);
-    for (std::size_t j = 1; j < n; ++j) {
-        const int level = items[j].level;
-        latest[static_cast<std::size_t>(level)] = j;
-        if (level < 255) latest[static_cast<std::size_t>(level) + 1] = kNone;
-        // An item without an item one level up hangs below the nearest shallower one (the
-        // title at the latest), so no item points at a parent that does not exist.
-        int up = level - 1;
-        while (up > 0 && latest[static_cast<std::size_t>(up)] == kNone)
-            --up;
-        parent_of[j] = latest[static_cast<std::size_t>(up)];
-        BookmarkRecord& parent = items[parent_of[j]];
-        items[j].parent = parent.object_number;
-        if (parent.first == 0) parent.first = items[j].object_number;
-        parent.last = items[j].object_number;
-        if (parent_of[j] == 0) ++top_items;
-    }
-    // Siblings are the items that share a parent, in recording order.
-    std::vector<std::size_t> last_child(n, kNone);
-    std::vector<int> children(n, 0);
-    for (std::size_t j = 1; j < n; ++j) {
-        ++children[parent_of[j]];
-        const std::size_t previous = last_child[parent_of[j]];
-        if (previous != kNone) {
-            items[previous].next = items[j].object_number;
-            items[j].prev = items[previous].object_number;
-        }
-        last_child[parent_of[j]] = j;
-    }
+    const std::vector<int> children = LinkSiblings(items, LinkParents(items));
 
     BeginIndirectObject(s, root);
     WriteFileLine(s, "<< /Count 1 /First " + Ref(root + 1) + " /Last " + Ref(root + 1) + " >>");
     EndIndirectObject(s);
     for (std::size_t j = 0; j < n; ++j) {
-        const BookmarkRecord& b = items[j];
-        BeginIndirectObject(s, b.object_number);
-        std::string text = "<< /Title " + FormatTextString(s, b.caption, b.charset) + "\r";
-        text += "/Parent " + Ref(b.parent) + "\r";
-        if (b.first > 0) text += "/First " + Ref(b.first) + "\r";
-        if (b.last > 0) text += "/Last " + Ref(b.last) + "\r";
-        if (b.prev > 0) text += "/Prev " + Ref(b.prev) + "\r";
-        if (b.next > 0) text += "/Next " + Ref(b.next) + "\r";
-        if (j == 0 && top_items != 0) {
-            text += "/Count " + std::to_string(top_items) + "\r";
-        } else if (j != 0 && children[j] != 0 && s.pdfa_mode) {
-            // An archived outline says how many items each closed item hides; the negative
-            // count keeps the item closed, as viewers show an item without one.
-            text += "/Count -" + std::to_string(children[j]) + "\r";
-        }
-        if (!b.destination.empty()) {
-            if (b.kind == 5) {
-                text += b.destination + "\r";
-            } else {
-                text += "/Dest [" + Ref(PageObject(s, b.page)) + " " + b.destination + "]\r";
-            }
-        }
-        if (!b.color.empty()) text += "/C [" + b.color + "]\r";
-        if (b.style != 0) text += "/F " + std::to_string(b.style) + "\r";
-        WriteFileLine(s, text + ">>");
+        // The title counts the top-level items; an archived outline says how many items each
+        // closed item hides, the negative count keeping the item closed, as viewers show an
+        // item without one.
+        const int count = j == 0 ? children[0] : (s.pdfa_mode ? -children[j] : 0);
+        BeginIndirectObject(s, items[j].object_number);
+        WriteFileLine(s, OutlineItem(s, items[j], count));
         EndIndirectObject(s);
     }
     return root;

@@ -16,7 +16,7 @@ using namespace pagora::detail;
 FontRecord Standard(const std::string& family, int style, int charset) {
     FontState fonts;
     const std::string alias = FontAlias(family, style, charset);
-    RegisterStandardFont(fonts, family, style, charset, UpperCase(alias), alias);
+    RegisterStandardFont(fonts, family, style, charset, UpperAscii(alias), alias);
     return fonts.list.at(0);
 }
 

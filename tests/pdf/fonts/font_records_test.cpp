@@ -54,7 +54,7 @@ FontRecord Register(const char* family, int style, int charset) {
     FontState fonts;
     const std::string name = CanonicalFamily(family);
     const std::string alias = FontAlias(name, style, charset);
-    const int index = RegisterStandardFont(fonts, name, style, charset, UpperCase(alias), alias);
+    const int index = RegisterStandardFont(fonts, name, style, charset, UpperAscii(alias), alias);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(fonts.list.size(), 1U);
     return fonts.list.at(0);
