@@ -1,6 +1,7 @@
 #include "app/core/store/ini_file.h"
 
 #include "app/core/store/file_cache.h"
+#include "app/core/texts/ascii_case.h"
 #include "app/platform/large_pages.h"
 
 #include <algorithm>
@@ -29,6 +30,10 @@ namespace kerbolt::store {
 
 namespace {
 
+using texts::HashIgnoringAsciiCase;
+using texts::LowerAscii;
+using texts::SameIgnoringAsciiCase;
+
 // How many names ahead a table's slot is fetched while the table is filled.
 constexpr std::size_t kFetchAhead = 16;
 
@@ -39,34 +44,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// A hash of a name that ignores ASCII case, as names are matched (FNV-1a).
-std::size_t HashIgnoringCase(std::string_view s) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 // The name of a section header line, or nothing when the line is no header.
@@ -192,7 +169,7 @@ void Document::NoteHeader(std::size_t line, std::string_view text) {
     section.end = line + 1;
     section.name_start = static_cast<std::size_t>(name->data() - text.data());
     section.name_size = name->size();
-    section.hash = HashIgnoringCase(*name);
+    section.hash = HashIgnoringAsciiCase(*name);
     sections_.push_back(section);
 }
 
@@ -205,64 +182,30 @@ void Document::Index() {
 
 void Document::IndexSections() {
     if (!sections_.empty()) sections_.back().end = lines_.size();
-    std::size_t slots = 16;
-    while (slots < sections_.size() * 2)
-        slots *= 2;
-    slots_.assign(slots, Slot{});
-    named_ = 0;
-    // Each name's slot is fetched a few names before it is filled, so that a table larger than
-    // the cache does not make every name wait for memory.
-    const std::size_t mask = slots_.size() - 1;
+    names_.Reset(sections_.size());
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (i + kFetchAhead < sections_.size())
-            __builtin_prefetch(&slots_[sections_[i + kFetchAhead].hash & mask]);
+        if (i + kFetchAhead < sections_.size()) names_.Fetch(sections_[i + kFetchAhead].hash);
         IndexName(i);
     }
 }
 
 void Document::IndexName(std::size_t section) {
-    if ((named_ + 1) * 2 > slots_.size()) {
-        // The table grows before it is half full: probes stay short.
-        std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 16));
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.section == 0) continue;
-            std::size_t at = slot.hash & mask;
-            while (slots_[at].section != 0)
-                at = (at + 1) & mask;
-            slots_[at] = slot;
-        }
-    }
     const std::string_view name = NameOf(sections_[section]);
-    const std::size_t hash = sections_[section].hash;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].section != 0) {
-        // The first section of a name is the one found; a later one of the same name is not
-        // indexed.
-        const std::size_t other = slots_[at].section - 1;
-        if (slots_[at].hash == hash && SameIgnoringCase(NameOf(sections_[other]), name)) {
-            sections_[section].first = other;
-            return;
-        }
-        at = (at + 1) & mask;
-    }
-    sections_[section].first = section;
-    slots_[at] = {section + 1, hash};
-    ++named_;
+    // The first section of a name is the one found; a later one of the same name is not indexed.
+    const std::optional<std::size_t> first =
+        names_.Add(sections_[section].hash, section, [&](std::size_t other) {
+            return SameIgnoringAsciiCase(NameOf(sections_[other]), name);
+        });
+    sections_[section].first = first ? *first : section;
 }
 
 const Document::Section* Document::Find(std::string_view section) const {
-    if (slots_.empty()) return nullptr;
     const std::string_view name = Trim(section);
-    const std::size_t hash = HashIgnoringCase(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at].section != 0; at = (at + 1) & mask) {
-        const Section& s = sections_[slots_[at].section - 1];
-        if (slots_[at].hash == hash && SameIgnoringCase(NameOf(s), name)) return &s;
-    }
-    return nullptr;
+    const std::optional<std::size_t> found =
+        names_.Find(HashIgnoringAsciiCase(name), [&](std::size_t other) {
+            return SameIgnoringAsciiCase(NameOf(sections_[other]), name);
+        });
+    return found ? &sections_[*found] : nullptr;
 }
 
 std::optional<std::string> Document::Value(std::string_view section, std::string_view key) const {
@@ -270,16 +213,9 @@ std::optional<std::string> Document::Value(std::string_view section, std::string
     if (s == nullptr) return std::nullopt;
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const auto parsed = ParseKeyLine(LineText(i));
-        if (parsed && SameIgnoringCase(parsed->key, key)) return std::string(parsed->value);
+        if (parsed && SameIgnoringAsciiCase(parsed->key, key)) return std::string(parsed->value);
     }
     return std::nullopt;
-}
-
-std::vector<Document::Entry> Document::Entries(std::string_view section) const {
-    std::vector<Entry> entries;
-    for (const EntryView& view : EntryViews(section))
-        entries.push_back({std::string(view.key), std::string(view.value), view.complete});
-    return entries;
 }
 
 std::vector<Document::EntryView> Document::EntryViews(std::string_view section) const {
@@ -296,14 +232,15 @@ std::vector<Document::EntryView> Document::EntryViewsOf(const Section& section) 
     std::unordered_set<std::string> seen;
     const auto first_of_its_name = [&](std::string_view key) {
         if (entries.size() < kComparedInPlace) {
-            return std::none_of(entries.begin(), entries.end(),
-                                [&](const EntryView& e) { return SameIgnoringCase(e.key, key); });
+            return std::none_of(entries.begin(), entries.end(), [&](const EntryView& e) {
+                return SameIgnoringAsciiCase(e.key, key);
+            });
         }
         if (seen.empty()) {
             for (const EntryView& e : entries)
-                seen.insert(Lower(e.key));
+                seen.insert(LowerAscii(e.key));
         }
-        return seen.insert(Lower(key)).second;
+        return seen.insert(LowerAscii(key)).second;
     };
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const auto parsed = ParseKeyLine(LineText(i));
@@ -349,7 +286,7 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
         added.end = lines_.size() + 2;
         added.name_start = name_start;
         added.name_size = name.size();
-        added.hash = HashIgnoringCase(name);
+        added.hash = HashIgnoringAsciiCase(name);
         sections_.push_back(added);
         lines_.push_back({AppendLine(header), header.size()});
         lines_.push_back({AppendLine(line), line.size()});
@@ -360,7 +297,7 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const std::string_view text = LineText(i);
         const auto parsed = ParseKeyLine(text);
-        if (parsed && SameIgnoringCase(parsed->key, key)) {
+        if (parsed && SameIgnoringAsciiCase(parsed->key, key)) {
             dead_ += lines_[i].size;
             lines_[i] = {AppendLine(line), line.size()};
             // Lines replaced over and over would keep their old text for as long as the
@@ -397,11 +334,6 @@ std::string Document::Serialize() const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
         bytes.append(LineText(i)).append("\r\n");
     return bytes;
-}
-
-std::optional<std::string> ReadValue(const std::string& path, std::string_view section,
-                                     std::string_view key) {
-    return LoadShared(path)->Value(section, key);
 }
 
 bool WriteValues(const std::string& path, std::string_view section,
