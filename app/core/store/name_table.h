@@ -31,8 +31,7 @@ public:
     }
 
     // The number of a name of that hash for which `is` holds, or nothing.
-    template <class Is>
-    std::optional<std::size_t> Find(std::size_t hash, const Is& is) const {
+    template <class Is> std::optional<std::size_t> Find(std::size_t hash, const Is& is) const {
         if (slots_.empty()) return std::nullopt;
         const std::size_t at = SlotOf(hash, is);
         if (slots_[at].number == 0) return std::nullopt;
@@ -58,8 +57,7 @@ private:
     };
 
     // The slot that holds such a name, else the free slot where it would go.
-    template <class Is>
-    std::size_t SlotOf(std::size_t hash, const Is& is) const {
+    template <class Is> std::size_t SlotOf(std::size_t hash, const Is& is) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = hash & mask;
         while (slots_[at].number != 0 && (slots_[at].hash != hash || !is(slots_[at].number - 1)))
