@@ -402,22 +402,107 @@ FtpStatus CurlFtp::Lock(const std::string& remote_folder) {
     return LockAs(remote_folder, UploadTag(), {});
 }
 
+namespace {
+
+// A wait for the lock another computer holds, on one connection: it only looks at the lock, which
+// keeps the connection (a refused command would end it), until the lock is gone, is this
+// computer's own, or counts as abandoned.
+class LockWait {
+public:
+    using Clock = std::chrono::steady_clock;
+    LockWait(Session& session, std::string folder_url, const std::string& folder,
+             const std::string& owner, std::chrono::seconds stale)
+        : session_(session), folder_url_(std::move(folder_url)), folder_(folder), owner_(owner),
+          stale_(stale) {}
+
+    // Nothing when the lock may be made again (given back, or broken here); else how the wait
+    // ends: Ok with the marker of this computer's own lock, left by a program that ended while
+    // holding it, in `own`.
+    std::optional<FtpStatus> UntilFree(const IFtp::LockWaiting& waiting, std::string& own) {
+        for (;;) {
+            std::string names;
+            if (session_.Names(folder_url_, names) != CURLE_OK) {
+                // Given back in between, or no folder at all: only a second refusal without a
+                // folder means the server makes none.
+                if (++no_folder_ == 2) return FtpStatus::Failed;
+                return std::nullopt;
+            }
+            no_folder_ = 0;
+            const std::vector<std::string> markers = SplitNames(names);
+            if (FindOwn(markers, own)) return FtpStatus::Ok;
+            if (Abandoned(names)) {
+                // A lock that outlives its breaking too cannot be taken at all: go on without it.
+                if (broken_) return FtpStatus::Failed;
+                Break(markers);
+                return std::nullopt;
+            }
+            if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
+                return FtpStatus::Unreachable;
+            // Back-off: a holder that works long is asked less and less often.
+            std::this_thread::sleep_for(pause_);
+            pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
+        }
+    }
+
+private:
+    bool FindOwn(const std::vector<std::string>& markers, std::string& own) const {
+        for (const std::string& marker : markers) {
+            if (marker.compare(0, owner_.size() + 1, owner_ + ".") == 0) {
+                own = marker;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The holder renames its marker as it works: a lock that changes is alive, however long it
+    // is held. Only one unchanged for the stale time is abandoned.
+    bool Abandoned(const std::string& names) {
+        if (!seen_ || *seen_ != names) {
+            seen_ = names;
+            unchanged_since_ = Clock::now();
+            return false;
+        }
+        return Clock::now() - unchanged_since_ >= stale_;
+    }
+
+    void Break(const std::vector<std::string>& markers) {
+        broken_ = true;
+        std::vector<std::string> removal;
+        removal.reserve(markers.size() + 1);
+        for (const std::string& marker : markers)
+            removal.push_back("*RMD " + folder_ + "/" + marker);
+        removal.push_back("*RMD " + folder_);
+        session_.Quote(removal);
+        seen_.reset();
+        pause_ = std::chrono::milliseconds(200);
+    }
+
+    Session& session_;
+    std::string folder_url_;
+    const std::string& folder_;
+    const std::string& owner_;
+    std::chrono::seconds stale_;
+    std::optional<std::string> seen_; // the lock's content when last looked at
+    Clock::time_point unchanged_since_ = Clock::now();
+    std::chrono::milliseconds pause_{200};
+    int no_folder_ = 0;
+    bool broken_ = false;
+};
+
+} // namespace
+
 FtpStatus CurlFtp::LockAs(const std::string& remote_folder, const std::string& owner,
                           const LockWaiting& waiting) {
-    using Clock = std::chrono::steady_clock;
     Session session(config_, UrlOf(""));
     if (!session.Open()) return FtpStatus::SessionFailed;
-    const auto stale = std::chrono::seconds(StaleSeconds());
     const auto take = [&](const std::string& marker) {
         const std::lock_guard<std::mutex> lock(markers_mutex_);
         markers_[remote_folder] = marker;
         return FtpStatus::Ok;
     };
-    std::optional<std::string> seen; // the lock's content when last looked at
-    auto unchanged_since = Clock::now();
-    auto pause = std::chrono::milliseconds(200);
-    int no_folder = 0;
-    bool broken = false;
+    LockWait wait(session, UrlOf(remote_folder + "/"), remote_folder, owner,
+                  std::chrono::seconds(StaleSeconds()));
     for (;;) {
         const int made = session.Quote({"MKD " + remote_folder});
         if (made == CURLE_OK) {
@@ -428,48 +513,11 @@ FtpStatus CurlFtp::LockAs(const std::string& remote_folder, const std::string& o
         }
         if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
         if (made != CURLE_QUOTE_ERROR) return StatusOf(static_cast<CURLcode>(made));
-        // Refused: another computer holds the lock, or the server makes no folder there. From
-        // here the waiter only looks at the lock, which keeps its connection (a refused command
-        // would end it), until the lock is gone or counts as abandoned.
-        for (;;) {
-            std::string names;
-            if (session.Names(UrlOf(remote_folder + "/"), names) != CURLE_OK) {
-                // Given back in between, or no folder at all: only a second refusal without a
-                // folder means the server makes none.
-                if (++no_folder == 2) return FtpStatus::Failed;
-                break;
-            }
-            no_folder = 0;
-            const std::vector<std::string> markers = SplitNames(names);
-            // This computer's own lock, left by a program that ended while holding it.
-            for (const std::string& marker : markers) {
-                if (marker.compare(0, owner.size() + 1, owner + ".") == 0) return take(marker);
-            }
-            // The holder renames its marker as it works: a lock that changes is alive, however
-            // long it is held. Only one unchanged for the stale time is broken.
-            if (!seen || *seen != names) {
-                seen = names;
-                unchanged_since = Clock::now();
-            } else if (Clock::now() - unchanged_since >= stale) {
-                // A lock that outlives its breaking too cannot be taken at all: go on without it.
-                if (broken) return FtpStatus::Failed;
-                broken = true;
-                std::vector<std::string> removal;
-                removal.reserve(markers.size() + 1);
-                for (const std::string& marker : markers)
-                    removal.push_back("*RMD " + remote_folder + "/" + marker);
-                removal.push_back("*RMD " + remote_folder);
-                session.Quote(removal);
-                seen.reset();
-                pause = std::chrono::milliseconds(200);
-                break;
-            }
-            if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
-                return FtpStatus::Unreachable;
-            // Back-off: a holder that works long is asked less and less often.
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
-        }
+        // Refused: another computer holds the lock, or the server makes no folder there.
+        std::string own;
+        const std::optional<FtpStatus> ended = wait.UntilFree(waiting, own);
+        if (!ended) continue;
+        return *ended == FtpStatus::Ok ? take(own) : *ended;
     }
 }
 

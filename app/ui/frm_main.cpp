@@ -216,7 +216,7 @@ frmMain::frmMain(AppContext& context, QWidget* parent) : KerboltWindow(parent), 
         Q(texts::frmMain::CaptionText(kFrench, Caption::lblBV7)));
     lblBV_[ticket::kLabelMessageHeading]->setText(
         Q(texts::frmMain::CaptionText(kFrench, Caption::lblBV10)));
-    lblBV_[ticket::kLabelAmount]->setText(QString::fromLatin1(ticket::kInitialAmountLabel));
+    lblBV_[ticket::kLabelAmount]->setText(QString::fromLatin1(amount_label_.c_str()));
 
     picBox_ = new QrBox(qr_, frame3);
     picBox_->setObjectName(QStringLiteral("picBox"));
@@ -313,14 +313,14 @@ void frmMain::ListePlaces() {
 }
 
 ticket::TicketEntry frmMain::Entry() const {
-    return {cmbPlace_->currentIndex(), txtPlaques_->text().toStdString(),
-            lblBV_[ticket::kLabelAmount]->text().toStdString()};
+    return {cmbPlace_->currentIndex(), txtPlaques_->text().toStdString(), amount_label_};
 }
 
 void frmMain::Creer() {
     ++preview_builds_;
     draft_ = ticket::BuildTicketDraft(context_.state, Entry(), context_.clock.Now());
     const ticket::TicketPreview& preview = draft_.preview;
+    amount_label_ = preview.labels[ticket::kLabelAmount];
     for (int i = 0; i < ticket::kTicketLabelCount; ++i) {
         const std::string& text = preview.labels[static_cast<std::size_t>(i)];
         const bool heading = i == ticket::kLabelPayeeHeading || i == ticket::kLabelAmountHeading ||

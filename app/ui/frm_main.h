@@ -67,6 +67,8 @@ private:
 
     AppContext& context_;
     ticket::TicketDraft draft_;
+    // What the amount label shows: kept while the amount set is no number.
+    std::string amount_label_ = ticket::kInitialAmountLabel;
     int preview_builds_ = 0;
     std::optional<ticket::QrPicture> qr_;
     bool unloading_ = false;

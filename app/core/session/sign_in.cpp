@@ -3,6 +3,7 @@
 #include "app/core/lists/text_columns.h"
 #include "app/core/store/records.h"
 #include "app/core/store/stored_text.h"
+#include "app/core/texts/ascii_case.h"
 #include "app/core/texts/connect_texts.h"
 #include "app/core/texts/desktop_texts.h"
 #include "app/core/texts/transfer_texts.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 constexpr std::size_t kMinPasswordLength = 6;
-
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
 
 } // namespace
 
@@ -47,7 +41,7 @@ SignInNext SignIn::Attempt(const std::string& mail_text, const std::string& pass
                       MessageIcon::Information);
         return SignInNext::Stay;
     }
-    const std::string address = LowerAscii(mail_text);
+    const std::string address = texts::LowerAscii(mail_text);
     if (!IsWellFormedAddress(address)) return Fail(6, 5);
 
     store::SetAccount(state_, address);

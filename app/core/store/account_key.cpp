@@ -1,5 +1,7 @@
 #include "app/core/store/account_key.h"
 
+#include "app/core/texts/ascii_case.h"
+
 #include "pdf/writer/Pagora.h"
 
 namespace kerbolt::store {
@@ -11,7 +13,7 @@ constexpr std::int64_t kModulus = 2147483647;
 
 // Lower case in Windows-1252, as the system's lower-casing treats the code page's letters.
 unsigned char LowerAnsi(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c < 0x80) return static_cast<unsigned char>(texts::LowerAscii(static_cast<char>(c)));
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
     switch (c) {
     case 0x8A:

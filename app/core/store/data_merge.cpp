@@ -1,8 +1,10 @@
 #include "app/core/store/data_merge.h"
 
 #include "app/core/store/account_key.h"
+#include "app/core/store/name_table.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/texts/ascii_case.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,13 +28,6 @@ using Entries = std::vector<Entry>;
 // How many names ahead a table's slot is fetched while names are looked up one after another.
 constexpr std::size_t kFetchAhead = 16;
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return s;
-}
-
 // A copy's sections by their names as stored, each once (the first one counts, as when reading).
 // Names stay as stored: a damaged name that reads as nothing is still kept as it is. A section's
 // keys are read from the document when they are needed, never all held at once: a file of a
@@ -49,24 +44,17 @@ public:
         }
         doc_ = trimmed_ ? trimmed_.get() : &whole;
         const std::size_t count = doc_->SectionCount();
-        std::size_t slots = 16;
-        while (slots < count * 2)
-            slots *= 2;
-        slots_.assign(slots, Slot{});
+        table_.Reset(count);
         names_.reserve(count);
         sections_.reserve(count);
         // The document's hashes of the names serve: names equal as stored are equal without
-        // regard to case. Each name's slot is fetched a few names before it is filled, so that
-        // a table larger than the cache does not make every name wait for memory.
+        // regard to case. Each name's slot is fetched a few names before it is filled.
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + kFetchAhead < count) Fetch(doc_->SectionHashAt(i + kFetchAhead));
+            if (i + kFetchAhead < count) table_.Fetch(doc_->SectionHashAt(i + kFetchAhead));
             const std::string_view name = doc_->SectionNameAt(i);
-            const std::size_t hash = doc_->SectionHashAt(i);
-            const std::size_t at = SlotOf(name, hash);
-            if (slots_[at].name != 0) continue;
+            if (table_.Add(doc_->SectionHashAt(i), names_.size(), Named{names_, name})) continue;
             sections_.push_back(i);
             names_.push_back(name);
-            slots_[at] = {names_.size(), hash};
         }
     }
 
@@ -75,36 +63,27 @@ public:
     std::size_t HashAt(std::size_t at) const { return doc_->SectionHashAt(sections_[at]); }
     // The place of a name of that hash in `Names()`, or nothing.
     std::optional<std::size_t> Find(std::string_view name, std::size_t hash) const {
-        const std::size_t slot = slots_[SlotOf(name, hash)].name;
-        return slot == 0 ? std::nullopt : std::optional<std::size_t>(slot - 1);
+        return table_.Find(hash, Named{names_, name});
     }
     // Brings the slot where a name of that hash is looked for into the cache, for a look-up a
     // little later.
-    void Fetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+    void Fetch(std::size_t hash) const { table_.Fetch(hash); }
     // The keys of the name at `at` in `Names()`, as stored.
     Entries KeysAt(std::size_t at) const { return doc_->EntryViewsAt(sections_[at]); }
 
 private:
-    // An open-addressed table of places in `names_` plus one (0: free) with the names' hashes.
-    struct Slot {
-        std::size_t name = 0;
-        std::size_t hash = 0;
+    // Names are told apart as stored.
+    struct Named {
+        const std::vector<std::string_view>& names;
+        std::string_view name;
+        bool operator()(std::size_t at) const { return names[at] == name; }
     };
-    // The slot that holds a name, else the free slot where it would go.
-    std::size_t SlotOf(std::string_view name, std::size_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t at = hash & mask;
-        while (slots_[at].name != 0 &&
-               (slots_[at].hash != hash || names_[slots_[at].name - 1] != name))
-            at = (at + 1) & mask;
-        return at;
-    }
 
     std::unique_ptr<Document> trimmed_; // the copy without its cut last line
     const Document* doc_ = nullptr;
     std::vector<std::string_view> names_;
     std::vector<std::size_t> sections_; // the document's section for each name
-    std::vector<Slot> slots_;
+    NameTable table_;                   // places in `names_` by their names
 };
 
 // A data file repeats a handful of key names in every section: each is unscrambled once per
@@ -115,7 +94,7 @@ public:
         const auto it = keys_.find(stored);
         if (it != keys_.end()) return it->second;
         std::string name(stored);
-        std::string plain = LowerAscii(DecodeText(name));
+        std::string plain = texts::LowerAscii(DecodeText(name));
         return keys_.emplace(std::move(name), std::move(plain)).first->second;
     }
 
@@ -292,133 +271,185 @@ bool IsAccountDataFile(const Document& copy, const std::string& account_key) {
     return !address.empty() && ComputeAccountKey(address) == account_key;
 }
 
-void MergeDataFiles(const Document& local_doc, const Document& server_doc, MergeReport* report,
-                    const std::vector<TicketIdentity>& unprinted,
-                    const std::function<bool(std::string_view)>& take) {
-    PlainKeys keys;
-    const Copy local(local_doc);
-    const Copy server(server_doc);
+namespace {
 
+// One merge of two copies, in its steps: which sections the result holds under each name, where
+// the local tickets that leave their number go, the order of the sections, then their bytes.
+class Merge {
+public:
+    Merge(const Document& local_doc, const Document& server_doc)
+        : local_(local_doc), server_(server_doc) {
+        merged_.reserve(local_.Names().size() + server_.Names().size());
+        local_moved_.assign(local_.Names().size(), false);
+        of_server_.resize(server_.Names().size());
+    }
+
+    // The local sections first: they decide which of the server's sections stay as they are.
+    void TakeLocal() {
+        for (std::size_t at = 0; at < local_.Names().size(); ++at) {
+            if (at + kFetchAhead < local_.Names().size())
+                server_.Fetch(local_.HashAt(at + kFetchAhead));
+            const std::string_view name = local_.Names()[at];
+            const Place place = PlaceOf(name);
+            const std::optional<std::size_t> theirs = server_.Find(name, local_.HashAt(at));
+            if (!theirs) {
+                if (place.group == 3) local_others_.push_back(merged_.size());
+                merged_.push_back({name, place, From::Local, at, 0});
+                continue;
+            }
+            if (place.group == 2 && !SameTicket(Keyed(keys_, local_.KeysAt(at)),
+                                                Keyed(keys_, server_.KeysAt(*theirs)))) {
+                local_moved_[at] = true;
+                moved_.push_back(at);
+                continue;
+            }
+            of_server_[*theirs] = merged_.size();
+            merged_.push_back({name, place, From::Both, at, *theirs});
+        }
+    }
+
+    // Then the server's sections the local ones did not merge with.
+    void TakeServer() {
+        for (std::size_t at = 0; at < server_.Names().size(); ++at) {
+            if (at + kFetchAhead < server_.Names().size())
+                local_.Fetch(server_.HashAt(at + kFetchAhead));
+            const std::string_view name = server_.Names()[at];
+            const std::optional<std::size_t> mine = local_.Find(name, server_.HashAt(at));
+            if (mine && !local_moved_[*mine]) continue; // merged above
+            of_server_[at] = merged_.size();
+            merged_.push_back({name, PlaceOf(name), From::Server, 0, at});
+        }
+    }
+
+    // The moved tickets follow the highest number of either copy, in their local order.
+    void MoveTickets(const std::vector<TicketIdentity>& unprinted, MergeReport* report) {
+        if (moved_.empty()) return;
+        std::int32_t next = -1;
+        for (const Section& section : merged_) {
+            if (section.place.group == 2) next = std::max(next, section.place.number);
+        }
+        MovedTickets tickets(keys_, unprinted, report);
+        for (const Section& section : merged_) {
+            if (section.place.group != 2) continue;
+            tickets.Stays(section.from == From::Server ? server_.KeysAt(section.server)
+                                                       : local_.KeysAt(section.local),
+                          section.place.number);
+        }
+        for (const std::size_t at : moved_) {
+            // A name no section of either copy has: it reads as a ticket number above them all.
+            const std::string_view name =
+                new_names_.emplace_back(EncodeText(IndemniteSection(++next)));
+            const std::string* reference = tickets.Moves(local_.KeysAt(at), new_names_);
+            merged_.push_back({name, PlaceOf(name), From::Local, at, 0, reference});
+        }
+    }
+
+    // The program's sections by their places, those of a name in order of their names; then
+    // the other sections, the server's in its order, then this computer's.
+    std::vector<std::size_t> Order() const {
+        std::vector<std::size_t> order = PlacedInOrder();
+        for (const std::size_t i : of_server_) {
+            if (merged_[i].place.group == 3) order.push_back(i);
+        }
+        order.insert(order.end(), local_others_.begin(), local_others_.end());
+        return order;
+    }
+
+    // Hands the sections' bytes to `take` in `order` until it returns false.
+    void Write(const std::vector<std::size_t>& order,
+               const std::function<bool(std::string_view)>& take) {
+        std::string piece;
+        for (const std::size_t i : order) {
+            const Section& section = merged_[i];
+            piece.clear();
+            piece.append("[").append(section.name).append("]\r\n");
+            for (const auto& e : KeysOf(section)) {
+                const bool renumbered =
+                    section.reference != nullptr && keys_.Of(e.key) == "numindemn";
+                piece.append(e.key).append("=").append(renumbered ? *section.reference : e.value);
+                piece.append("\r\n");
+            }
+            if (!take(piece)) return;
+        }
+    }
+
+private:
     // What the result holds under each name, worked out once per name; the keys themselves are
     // merged only when the section is written.
     enum class From { Local, Server, Both };
     struct Section {
-        std::string_view name; // a view into a copy, or into `new_names` for a moved ticket
+        std::string_view name; // a view into a copy, or into `new_names_` for a moved ticket
         Place place;
         From from = From::Local;
         std::size_t local = 0; // places in the copies' names
         std::size_t server = 0;
         const std::string* reference = nullptr; // a new "NumIndemn" value, stored form
     };
-    std::deque<std::string> new_names;
-    std::vector<Section> merged;
-    merged.reserve(local.Names().size() + server.Names().size());
-    std::vector<bool> local_moved(local.Names().size(), false);
-    std::vector<std::size_t> of_server(
-        server.Names().size()); // each server name's place in `merged`
-    std::vector<std::size_t> local_others;
-    std::vector<std::size_t>
-        moved; // local tickets whose number the server's copy holds another one
-    // The local sections first: they decide which of the server's sections stay as they are.
-    for (std::size_t at = 0; at < local.Names().size(); ++at) {
-        if (at + kFetchAhead < local.Names().size()) server.Fetch(local.HashAt(at + kFetchAhead));
-        const std::string_view name = local.Names()[at];
-        const Place place = PlaceOf(name);
-        const std::optional<std::size_t> theirs = server.Find(name, local.HashAt(at));
-        if (!theirs) {
-            if (place.group == 3) local_others.push_back(merged.size());
-            merged.push_back({name, place, From::Local, at, 0});
-            continue;
-        }
-        if (place.group == 2 &&
-            !SameTicket(Keyed(keys, local.KeysAt(at)), Keyed(keys, server.KeysAt(*theirs)))) {
-            local_moved[at] = true;
-            moved.push_back(at);
-            continue;
-        }
-        of_server[*theirs] = merged.size();
-        merged.push_back({name, place, From::Both, at, *theirs});
-    }
-    std::vector<std::size_t> others;
-    for (std::size_t at = 0; at < server.Names().size(); ++at) {
-        if (at + kFetchAhead < server.Names().size()) local.Fetch(server.HashAt(at + kFetchAhead));
-        const std::string_view name = server.Names()[at];
-        const std::optional<std::size_t> mine = local.Find(name, server.HashAt(at));
-        if (mine && !local_moved[*mine]) continue; // merged above
-        of_server[at] = merged.size();
-        merged.push_back({name, PlaceOf(name), From::Server, 0, at});
-    }
 
-    // The moved tickets follow the highest number of either copy, in their local order.
-    std::int32_t next = -1;
-    for (const Section& section : merged) {
-        if (section.place.group == 2) next = std::max(next, section.place.number);
-    }
-    if (!moved.empty()) {
-        MovedTickets tickets(keys, unprinted, report);
-        for (const Section& section : merged) {
-            if (section.place.group != 2) continue;
-            tickets.Stays(section.from == From::Server ? server.KeysAt(section.server)
-                                                       : local.KeysAt(section.local),
-                          section.place.number);
-        }
-        for (const std::size_t at : moved) {
-            // A name no section of either copy has: it reads as a ticket number above them all.
-            const std::string_view name =
-                new_names.emplace_back(EncodeText(IndemniteSection(++next)));
-            const std::string* reference = tickets.Moves(local.KeysAt(at), new_names);
-            merged.push_back({name, PlaceOf(name), From::Local, at, 0, reference});
-        }
-    }
-
-    // The program's sections by their places, those of a name in order of their names; then
-    // the other sections, the server's in its order, then this computer's.
-    const auto before = [](const auto& a, const auto& b) {
+    static bool Before(const std::pair<Place, std::size_t>& a,
+                       const std::pair<Place, std::size_t>& b) {
         const Place &pa = a.first, &pb = b.first;
         return pa.group != pb.group ? pa.group < pb.group : pa.number < pb.number;
-    };
-    std::vector<std::pair<Place, std::size_t>> placed;
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        if (merged[i].place.group != 3) placed.emplace_back(merged[i].place, i);
     }
-    std::sort(placed.begin(), placed.end(), before);
-    // Sections of one place (a number written twice, as "7" and "07") come in the order the
-    // sort leaves them when it starts from the sections in order of their names. Only then are
-    // the names sorted: with every place taken once, the order is the same from any start.
-    const auto same_place = [&](const auto& a, const auto& b) { return !before(a, b); };
-    if (std::adjacent_find(placed.begin(), placed.end(), same_place) != placed.end()) {
-        std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
-            return merged[a.second].name < merged[b.second].name;
-        });
-        std::sort(placed.begin(), placed.end(), before);
-    }
-    for (const std::size_t i : of_server) {
-        if (merged[i].place.group == 3) others.push_back(i);
-    }
-    others.insert(others.end(), local_others.begin(), local_others.end());
-    std::vector<std::size_t> order;
-    order.reserve(placed.size() + others.size());
-    for (const auto& [p, i] : placed)
-        order.push_back(i);
-    order.insert(order.end(), others.begin(), others.end());
 
-    std::string piece;
-    for (const std::size_t i : order) {
-        const Section& section = merged[i];
-        const Entries entries = section.from == From::Local ? local.KeysAt(section.local)
-                                : section.from == From::Server
-                                    ? server.KeysAt(section.server)
-                                    : MergeSection(Keyed(keys, local.KeysAt(section.local)),
-                                                   Keyed(keys, server.KeysAt(section.server)));
-        piece.clear();
-        piece.append("[").append(section.name).append("]\r\n");
-        for (const auto& e : entries) {
-            const bool renumbered = section.reference != nullptr && keys.Of(e.key) == "numindemn";
-            piece.append(e.key).append("=").append(renumbered ? *section.reference : e.value);
-            piece.append("\r\n");
+    std::vector<std::size_t> PlacedInOrder() const {
+        std::vector<std::pair<Place, std::size_t>> placed;
+        for (std::size_t i = 0; i < merged_.size(); ++i) {
+            if (merged_[i].place.group != 3) placed.emplace_back(merged_[i].place, i);
         }
-        if (!take(piece)) return;
+        std::sort(placed.begin(), placed.end(), Before);
+        // Sections of one place (a number written twice, as "7" and "07") come in the order the
+        // sort leaves them when it starts from the sections in order of their names. Only then
+        // are the names sorted: with every place taken once, the order is the same from any
+        // start.
+        const auto same_place = [](const auto& a, const auto& b) { return !Before(a, b); };
+        if (std::adjacent_find(placed.begin(), placed.end(), same_place) != placed.end()) {
+            std::sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+                return merged_[a.second].name < merged_[b.second].name;
+            });
+            std::sort(placed.begin(), placed.end(), Before);
+        }
+        std::vector<std::size_t> order;
+        order.reserve(merged_.size());
+        for (const auto& [p, i] : placed)
+            order.push_back(i);
+        return order;
     }
+
+    Entries KeysOf(const Section& section) {
+        switch (section.from) {
+        case From::Local:
+            return local_.KeysAt(section.local);
+        case From::Server:
+            return server_.KeysAt(section.server);
+        case From::Both:
+            break;
+        }
+        return MergeSection(Keyed(keys_, local_.KeysAt(section.local)),
+                            Keyed(keys_, server_.KeysAt(section.server)));
+    }
+
+    PlainKeys keys_;
+    const Copy local_;
+    const Copy server_;
+    std::deque<std::string> new_names_;
+    std::vector<Section> merged_;
+    std::vector<bool> local_moved_;
+    std::vector<std::size_t> of_server_; // each server name's place in `merged_`
+    std::vector<std::size_t> local_others_;
+    std::vector<std::size_t> moved_; // local tickets whose number the server's copy holds another
+};
+
+} // namespace
+
+void MergeDataFiles(const Document& local_doc, const Document& server_doc, MergeReport* report,
+                    const std::vector<TicketIdentity>& unprinted,
+                    const std::function<bool(std::string_view)>& take) {
+    Merge merge(local_doc, server_doc);
+    merge.TakeLocal();
+    merge.TakeServer();
+    merge.MoveTickets(unprinted, report);
+    merge.Write(merge.Order(), take);
 }
 
 std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,

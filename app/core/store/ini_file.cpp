@@ -1,33 +1,25 @@
 #include "app/core/store/ini_file.h"
 
 #include "app/core/store/file_cache.h"
+#include "app/core/texts/ascii_case.h"
+#include "app/platform/file_replace.h"
 #include "app/platform/large_pages.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <unordered_set>
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace kerbolt::store {
 
 namespace {
+
+using texts::HashIgnoringAsciiCase;
+using texts::LowerAscii;
+using texts::SameIgnoringAsciiCase;
 
 // How many names ahead a table's slot is fetched while the table is filled.
 constexpr std::size_t kFetchAhead = 16;
@@ -39,34 +31,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// A hash of a name that ignores ASCII case, as names are matched (FNV-1a).
-std::size_t HashIgnoringCase(std::string_view s) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 // The name of a section header line, or nothing when the line is no header.
@@ -90,9 +54,6 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
     if (eq == std::string_view::npos) return std::nullopt;
     return KeyLine{Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1))};
 }
-
-// Replaces a file's content atomically (defined with the platform's calls below).
-bool ReplaceContent(const std::string& path, std::string_view bytes, bool owner_only);
 
 std::atomic<std::uint64_t> parse_count{0};
 
@@ -192,7 +153,7 @@ void Document::NoteHeader(std::size_t line, std::string_view text) {
     section.end = line + 1;
     section.name_start = static_cast<std::size_t>(name->data() - text.data());
     section.name_size = name->size();
-    section.hash = HashIgnoringCase(*name);
+    section.hash = HashIgnoringAsciiCase(*name);
     sections_.push_back(section);
 }
 
@@ -205,64 +166,30 @@ void Document::Index() {
 
 void Document::IndexSections() {
     if (!sections_.empty()) sections_.back().end = lines_.size();
-    std::size_t slots = 16;
-    while (slots < sections_.size() * 2)
-        slots *= 2;
-    slots_.assign(slots, Slot{});
-    named_ = 0;
-    // Each name's slot is fetched a few names before it is filled, so that a table larger than
-    // the cache does not make every name wait for memory.
-    const std::size_t mask = slots_.size() - 1;
+    names_.Reset(sections_.size());
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (i + kFetchAhead < sections_.size())
-            __builtin_prefetch(&slots_[sections_[i + kFetchAhead].hash & mask]);
+        if (i + kFetchAhead < sections_.size()) names_.Fetch(sections_[i + kFetchAhead].hash);
         IndexName(i);
     }
 }
 
 void Document::IndexName(std::size_t section) {
-    if ((named_ + 1) * 2 > slots_.size()) {
-        // The table grows before it is half full: probes stay short.
-        std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 16));
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.section == 0) continue;
-            std::size_t at = slot.hash & mask;
-            while (slots_[at].section != 0)
-                at = (at + 1) & mask;
-            slots_[at] = slot;
-        }
-    }
     const std::string_view name = NameOf(sections_[section]);
-    const std::size_t hash = sections_[section].hash;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].section != 0) {
-        // The first section of a name is the one found; a later one of the same name is not
-        // indexed.
-        const std::size_t other = slots_[at].section - 1;
-        if (slots_[at].hash == hash && SameIgnoringCase(NameOf(sections_[other]), name)) {
-            sections_[section].first = other;
-            return;
-        }
-        at = (at + 1) & mask;
-    }
-    sections_[section].first = section;
-    slots_[at] = {section + 1, hash};
-    ++named_;
+    // The first section of a name is the one found; a later one of the same name is not indexed.
+    const std::optional<std::size_t> first =
+        names_.Add(sections_[section].hash, section, [&](std::size_t other) {
+            return SameIgnoringAsciiCase(NameOf(sections_[other]), name);
+        });
+    sections_[section].first = first ? *first : section;
 }
 
 const Document::Section* Document::Find(std::string_view section) const {
-    if (slots_.empty()) return nullptr;
     const std::string_view name = Trim(section);
-    const std::size_t hash = HashIgnoringCase(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at].section != 0; at = (at + 1) & mask) {
-        const Section& s = sections_[slots_[at].section - 1];
-        if (slots_[at].hash == hash && SameIgnoringCase(NameOf(s), name)) return &s;
-    }
-    return nullptr;
+    const std::optional<std::size_t> found =
+        names_.Find(HashIgnoringAsciiCase(name), [&](std::size_t other) {
+            return SameIgnoringAsciiCase(NameOf(sections_[other]), name);
+        });
+    return found ? &sections_[*found] : nullptr;
 }
 
 std::optional<std::string> Document::Value(std::string_view section, std::string_view key) const {
@@ -270,16 +197,9 @@ std::optional<std::string> Document::Value(std::string_view section, std::string
     if (s == nullptr) return std::nullopt;
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const auto parsed = ParseKeyLine(LineText(i));
-        if (parsed && SameIgnoringCase(parsed->key, key)) return std::string(parsed->value);
+        if (parsed && SameIgnoringAsciiCase(parsed->key, key)) return std::string(parsed->value);
     }
     return std::nullopt;
-}
-
-std::vector<Document::Entry> Document::Entries(std::string_view section) const {
-    std::vector<Entry> entries;
-    for (const EntryView& view : EntryViews(section))
-        entries.push_back({std::string(view.key), std::string(view.value), view.complete});
-    return entries;
 }
 
 std::vector<Document::EntryView> Document::EntryViews(std::string_view section) const {
@@ -296,14 +216,15 @@ std::vector<Document::EntryView> Document::EntryViewsOf(const Section& section) 
     std::unordered_set<std::string> seen;
     const auto first_of_its_name = [&](std::string_view key) {
         if (entries.size() < kComparedInPlace) {
-            return std::none_of(entries.begin(), entries.end(),
-                                [&](const EntryView& e) { return SameIgnoringCase(e.key, key); });
+            return std::none_of(entries.begin(), entries.end(), [&](const EntryView& e) {
+                return SameIgnoringAsciiCase(e.key, key);
+            });
         }
         if (seen.empty()) {
             for (const EntryView& e : entries)
-                seen.insert(Lower(e.key));
+                seen.insert(LowerAscii(e.key));
         }
-        return seen.insert(Lower(key)).second;
+        return seen.insert(LowerAscii(key)).second;
     };
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const auto parsed = ParseKeyLine(LineText(i));
@@ -349,7 +270,7 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
         added.end = lines_.size() + 2;
         added.name_start = name_start;
         added.name_size = name.size();
-        added.hash = HashIgnoringCase(name);
+        added.hash = HashIgnoringAsciiCase(name);
         sections_.push_back(added);
         lines_.push_back({AppendLine(header), header.size()});
         lines_.push_back({AppendLine(line), line.size()});
@@ -360,7 +281,7 @@ void Document::Set(std::string_view section, std::string_view key, std::string_v
     for (std::size_t i = s->header + 1; i < s->end; ++i) {
         const std::string_view text = LineText(i);
         const auto parsed = ParseKeyLine(text);
-        if (parsed && SameIgnoringCase(parsed->key, key)) {
+        if (parsed && SameIgnoringAsciiCase(parsed->key, key)) {
             dead_ += lines_[i].size;
             lines_[i] = {AppendLine(line), line.size()};
             // Lines replaced over and over would keep their old text for as long as the
@@ -399,11 +320,6 @@ std::string Document::Serialize() const {
     return bytes;
 }
 
-std::optional<std::string> ReadValue(const std::string& path, std::string_view section,
-                                     std::string_view key) {
-    return LoadShared(path)->Value(section, key);
-}
-
 bool WriteValues(const std::string& path, std::string_view section,
                  const std::vector<std::pair<std::string, std::string>>& keys, bool owner_only) {
     return WriteSections(path, {{std::string(section), keys}}, owner_only);
@@ -424,7 +340,7 @@ bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sect
             doc.Set(section, key, value);
     }
     std::string bytes = doc.Serialize();
-    if (!ReplaceContent(path, bytes, owner_only)) {
+    if (!ReplaceFileContent(path, bytes, owner_only)) {
         ForgetShared(path);
         return false;
     }
@@ -466,25 +382,10 @@ std::vector<std::string> SectionNames(const std::string& path) {
     return LoadShared(path)->SectionNames();
 }
 
-namespace {
-
-constexpr std::string_view kTempSuffix = ".~tmp";
-
-// The file a write replaces: the target of a symbolic link (a link the user made to keep the
-// file elsewhere stays a link), else the path itself.
-std::string ResolvedTarget(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const auto target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
-}
-
-} // namespace
-
 void RemoveLeftoverTemporaries(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path target(ResolvedTarget(path));
-    const std::string prefix = target.filename().string() + std::string(kTempSuffix);
+    const std::string prefix = target.filename().string() + std::string(kTemporarySuffix);
     std::error_code ec;
     fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
                               ec);
@@ -497,98 +398,8 @@ void RemoveLeftoverTemporaries(const std::string& path) {
     }
 }
 
-namespace {
-
-#ifdef _WIN32
-bool ReplaceContent(const std::string& requested, std::string_view bytes, bool /*owner_only*/) {
-    // Windows keeps a new file private to its user through the profile folder's own rights.
-    const std::string path = ResolvedTarget(requested);
-    // The ANSI entry points take the path in the user's code page, as every path here is.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string temp = path + std::string(kTempSuffix) + "XXXXXX";
-        if (_mktemp_s(temp.data(), temp.size() + 1) != 0) return false;
-        // CREATE_NEW: a name taken since _mktemp_s looked is tried again, never overwritten.
-        const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return false;
-        }
-        bool ok = true;
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            DWORD written = 0;
-            ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written > 0;
-            done += written;
-        }
-        // The new content must be on the disk before the move makes it the file.
-        if (ok && !FlushFileBuffers(file)) ok = false;
-        if (!CloseHandle(file)) ok = false;
-        if (ok) {
-            ok = MoveFileExA(temp.c_str(), path.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        }
-        if (!ok) DeleteFileA(temp.c_str());
-        return ok;
-    }
-    return false;
-}
-#else
-// Creates a new temporary file beside `path`, under a name no file has, with `mode` narrowed by
-// the file-creation mask as every new file is; its name goes to `temp`. -1 when it cannot.
-int CreateTemporary(const std::string& path, mode_t mode, std::string& temp) {
-    static constexpr char kNameCharacters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        temp = path + std::string(kTempSuffix);
-        for (int i = 0; i < 6; ++i)
-            temp += kNameCharacters[random() % (sizeof kNameCharacters - 1)];
-        // O_EXCL: a name taken meanwhile is tried again, never overwritten.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool ReplaceContent(const std::string& requested, std::string_view bytes, bool owner_only) {
-    const std::string path = ResolvedTarget(requested);
-    // The file is created with its mode rather than by changing the process's file-creation mask
-    // to learn it: the mask is the whole process's, and a transfer beside the windows creates
-    // files at any moment. A file holding a password is its owner's alone from its first byte;
-    // any other file keeps the mode it had, and a new one gets the usual mode.
-    struct stat old {};
-    const bool keeps_mode = !owner_only && ::stat(path.c_str(), &old) == 0;
-    std::string temp;
-    const int fd = CreateTemporary(path, owner_only || keeps_mode ? 0600 : 0666, temp);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (ok && owner_only) ok = ::fchmod(fd, 0600) == 0;
-    if (ok && keeps_mode) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    // The new content must be on the disk before the rename makes it the file.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
-}
-#endif
-
-} // namespace
-
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool owner_only) {
-    const bool written = ReplaceContent(path, bytes, owner_only);
+    const bool written = ReplaceFileContent(path, bytes, owner_only);
     // Even a failed write may have replaced the file.
     ForgetShared(path);
     return written;

@@ -6,6 +6,8 @@
 // length. Every write replaces the file atomically: a temporary file next to it, then a rename.
 #pragma once
 
+#include "app/core/store/name_table.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,18 +38,10 @@ public:
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     std::vector<std::string> SectionNames() const;
 
-    // One key line of a section. `complete` is false for the file's last line when the file
-    // does not end with a line end: a file cut short while it was being written or sent.
-    struct Entry {
-        std::string key;
-        std::string value;
-        bool complete = true;
-    };
     // The keys of the first section of that name in file order, each key once (the first one
-    // counts, as for `Value`).
-    std::vector<Entry> Entries(std::string_view section) const;
-    // The same keys as views into the document's lines, for readers of whole files that would
-    // otherwise copy every key and value: valid while the document lives unchanged.
+    // counts, as for `Value`), as views into the document's lines: valid while the document lives
+    // unchanged. `complete` is false for the file's last line when the file does not end with a
+    // line end: a file cut short while it was being written or sent.
     struct EntryView {
         std::string_view key;
         std::string_view value;
@@ -66,9 +60,9 @@ public:
         return EntryViewsOf(sections_[sections_[section].first]);
     }
 
-    // Drops a last line cut short (see Entry::complete).
+    // Drops a last line cut short (see EntryView::complete).
     void DropIncompleteLastLine();
-    // True when the file's last line has no line end (see Entry::complete).
+    // True when the file's last line has no line end (see EntryView::complete).
     bool EndsMidLine() const { return ends_mid_line_; }
     // Sets a key in place, or adds it to the end of its section, or adds the section.
     void Set(std::string_view section, std::string_view key, std::string_view value);
@@ -119,19 +113,9 @@ private:
     bool edited_ = false;
     std::vector<Line> lines_;
     std::vector<Section> sections_;
-    // The first section of each name, without regard to case: an open-addressed table of section
-    // numbers plus one (0 for a free slot) with their names' hashes, its size a power of two.
-    struct Slot {
-        std::size_t section = 0;
-        std::size_t hash = 0;
-    };
-    std::vector<Slot> slots_;
-    std::size_t named_ = 0; // sections in the table
+    // The first section of each name, without regard to case.
+    NameTable names_;
 };
-
-// The value of a key, or nothing when the file, the section or the key is missing.
-std::optional<std::string> ReadValue(const std::string& path, std::string_view section,
-                                     std::string_view key);
 
 // Sets keys of one section in order, creating the file (not its folder) and the section as
 // needed, in one atomic replacement. False when the file could not be read or written; the file

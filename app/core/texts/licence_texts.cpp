@@ -1,5 +1,6 @@
 #include "app/core/texts/licence_texts.h"
 
+#include "app/core/texts/ascii_case.h"
 #include "app/core/texts/texts.h"
 
 namespace kerbolt::texts::frmLicence {
@@ -14,10 +15,7 @@ std::string HostOf(const std::string& url) {
 std::string SchemeOf(const std::string& url) {
     const auto scheme = url.find("://");
     if (scheme == std::string::npos || scheme == 0) return "https";
-    std::string lower = url.substr(0, scheme);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+    return LowerAscii(std::string_view(url).substr(0, scheme));
 }
 
 LicenceTexts LoadTexts(int language, const std::string& version_text, const ServerConfig& config) {

@@ -44,16 +44,10 @@ ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntr
     const web::SyncResult sync =
         web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/false, record);
     claimed.saved.uploaded = claimed.saved.written && sync.uploaded;
-    claimed.numbered_with_server = sync.changed_with_server && sync.uploaded;
     claimed.shared_references = sync.shared_references;
     claimed.server_untrusted = sync.outcome == web::SyncOutcome::Untrusted;
     claimed.renumbered = sync.renumbered;
     return claimed;
-}
-
-SavedTicket SaveTicket(const store::State& state, IFtp& ftp, IClock& clock, int place_index,
-                       const std::string& plates) {
-    return ClaimTicket(state, ftp, {place_index, plates}, clock.Now()).saved;
 }
 
 } // namespace kerbolt::ticket

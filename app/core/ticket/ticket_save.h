@@ -28,10 +28,6 @@ struct SavedTicket {
 struct ClaimedTicket {
     TicketDraft draft;
     SavedTicket saved;
-    // True when the number was taken from the file merged with the server's copy while this
-    // computer held the account's lock on the server: no other computer can have it. False when
-    // the server could not be reached: the number is the local file's next one.
-    bool numbered_with_server = false;
     // References printed on two tickets, found by this synchronisation (see SyncResult).
     std::vector<std::string> shared_references;
     // True when the server was refused for its certificate: the user is told why.
@@ -54,9 +50,5 @@ void TicketPrinted(const std::string& data_file, const store::IndemniteRecord& r
 // uploaded.
 ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntry& entry,
                           const DateTime& now);
-
-// ClaimTicket for the spot at `place_index` of the spot list and the plates.
-SavedTicket SaveTicket(const store::State& state, IFtp& ftp, IClock& clock, int place_index,
-                       const std::string& plates);
 
 } // namespace kerbolt::ticket

@@ -60,13 +60,8 @@ bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& rem
     return ftp.Upload(local_path, remote_path) == FtpStatus::Ok;
 }
 
-bool DownloadFile(IFtp& ftp, const std::string& remote_path, const std::string& local_path) {
-    return ftp.Download(remote_path, local_path) == FtpStatus::Ok;
-}
-
 SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remote_path,
-                          const std::string& local_path, const std::string& data_file) {
-    const std::string local = local_path.empty() ? data_file : local_path;
+                          const std::string& local) {
     // Without a local path there is nowhere to put the copy (and no temporary file is made in
     // whatever the working folder is).
     if (local.empty()) return SyncResult{0, SyncOutcome::Failed};
@@ -323,7 +318,14 @@ private:
     std::thread alive_;
 };
 
+// One synchronisation of the data file, in the steps of the protocol: lock the server's copy,
+// download it, merge it into the local file, record the ticket under the number the merge gives,
+// upload what the server lacks, check the upload by downloading again, and unlock.
 struct SyncRun {
+    SyncRun(IFtp& ftp_port, IPrompts* shown, const std::string& file, const std::string& key,
+            const LocalChange& local_change)
+        : ftp(ftp_port), prompts(shown), data_file(file), account_key(key), change(local_change) {}
+
     IFtp& ftp;
     IPrompts* prompts;
     const std::string& data_file;
@@ -333,8 +335,9 @@ struct SyncRun {
     bool change_made = false;
     bool changed = false;
 
-    // Makes the change once, under the local lock the caller holds.
-    void MakeChange() {
+    // Where the ticket is written into the data file: once, under the local lock the caller
+    // holds, on the merged file while the server's lock is held, else on the local file alone.
+    void RecordTicket() {
         if (!change || change_made) return;
         change_made = true;
         changed = change(data_file);
@@ -344,6 +347,47 @@ struct SyncRun {
 
     SyncResult Run();
 
+private:
+    // What a round of the synchronisation leaves to do: another round (the check of an upload),
+    // nothing more, or give up with `given_up`.
+    enum class Step { Again, Done, GiveUp };
+    // This computer's copy after the merge, and the document parsed from it when the merge left
+    // it as it was: while the file still holds those bytes it need not be parsed again.
+    struct Mine {
+        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const store::Document> doc;
+    };
+
+    Step GiveUp(SyncOutcome outcome) {
+        given_up_ = outcome;
+        return Step::GiveUp;
+    }
+    // A transfer that failed: a transfer layer that cannot be set up is said on screen.
+    Step GiveUpOn(FtpStatus status);
+    // Download, then whichever step the server's copy calls for.
+    Step Round();
+    // No copy on the server: a new account, whose first upload makes it.
+    Step FirstUpload();
+    // What was just sent came back as it was sent: nothing came in between, unless the copy it
+    // replaced was written to after it was read.
+    Step CheckReplaced();
+    // Merge and record under the local lock; false when the local file could not be read or
+    // written.
+    bool MergeAndRecord(const store::Document& server, const std::string& server_bytes, Mine& mine);
+    // Merges the server's copy into the existing local file, once, writing it only when the
+    // merge changes it.
+    bool MergeIntoLocal(const store::Document& server, Mine& mine);
+    // The local file's bytes as they are after the record.
+    bool ReadMine(Mine& mine);
+    // The server's copy lacks nothing of this computer's: nothing to send, or what was sent has
+    // arrived.
+    Step Arrived();
+    // Sends the local file as it is, or `bytes`, unless the rounds are used up; the next round
+    // downloads the server's copy again: the check that the upload arrived whole and that no
+    // other upload took its place.
+    Step UploadLocal();
+    Step Upload(std::shared_ptr<const std::string> bytes);
+
     // Uploads the data file, keeping the server's copy it replaces aside.
     bool Send() {
         return ftp.UploadKeepingPrevious(data_file, DataFileUploadPath(account_key),
@@ -352,7 +396,7 @@ struct SyncRun {
     }
     // Reads the copy the last upload replaced and merges what it holds into the local file.
     enum class Taken { Nothing, Merged, Failed };
-    Taken TakeInPrevious(SyncResult& result);
+    Taken TakeInPrevious();
     // While the lock is held: removes the temporary uploads of this account that broken uploads
     // left on the server (each a whole copy of the data file, password and IBAN included).
     void RemoveStaleUploads();
@@ -362,6 +406,12 @@ struct SyncRun {
     // repaired by the upload that follows. Only a copy that names another account, or holds
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
+
+    std::string temp_ = data_file + ".part"; // where the server's copy is downloaded
+    SyncResult result_{0, SyncOutcome::Merged};
+    SyncOutcome given_up_ = SyncOutcome::Failed;
+    int round_ = 0;
+    std::shared_ptr<const std::string> sent_; // the bytes of the last upload
 };
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -372,7 +422,7 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeInPrevious(SyncResult& result) {
+SyncRun::Taken SyncRun::TakeInPrevious() {
     const std::string previous = data_file + ".previous";
     std::error_code ec;
     if (ftp.Download(DataFileDownloadPath(account_key) + kPreviousSuffix, previous) !=
@@ -402,7 +452,7 @@ SyncRun::Taken SyncRun::TakeInPrevious(SyncResult& result) {
     KeepBackup(data_file, local_bytes);
     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
     store::NoteRenumbered(data_file, report.renumbered);
-    Report(result, report);
+    Report(result_, report);
     return Taken::Merged;
 }
 
@@ -444,195 +494,201 @@ bool SyncRun::DamagedStart(const std::string& server_bytes) const {
            start.compare(0, server_bytes.size(), server_bytes) == 0;
 }
 
-SyncResult SyncRun::Run() {
-    const std::string temp = data_file + ".part";
-    std::error_code ec;
-    const auto give_up = [&](SyncOutcome outcome) {
-        fs::remove(temp, ec);
-        return SyncResult{0, outcome};
-    };
-    const auto report_session = [&] {
-        if (prompts != nullptr) prompts->Show(kSessionFailedMessage, MessageIcon::None);
-        return give_up(SyncOutcome::Failed);
-    };
-
-    const ServerLock server_lock(ftp, DataFileLockPath(account_key), LockLeftMark(data_file));
-    switch (server_lock.Status()) {
+SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
+    switch (status) {
     case FtpStatus::SessionFailed:
-        return report_session();
+        if (prompts != nullptr) prompts->Show(kSessionFailedMessage, MessageIcon::None);
+        return GiveUp(SyncOutcome::Failed);
     case FtpStatus::Unreachable:
-        return give_up(SyncOutcome::Unreachable);
+        return GiveUp(SyncOutcome::Unreachable);
     case FtpStatus::Untrusted:
-        return give_up(SyncOutcome::Untrusted);
+        return GiveUp(SyncOutcome::Untrusted);
     default:
-        // Held; or a server that makes no lock: the check after each upload still finds an
-        // upload that came in between.
+        return GiveUp(SyncOutcome::Failed);
+    }
+}
+
+SyncRun::Step SyncRun::Arrived() {
+    result_.uploaded = true;
+    SetOwed(data_file, false);
+    return Step::Done;
+}
+
+SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
+    if (round_ == kUploadRounds || !Send()) {
+        result_.uploaded = false;
+        return Step::Done;
+    }
+    sent_ = std::move(bytes);
+    return Step::Again;
+}
+
+SyncRun::Step SyncRun::UploadLocal() {
+    bool ok = false;
+    std::string sending = ReadBytes(data_file, ok);
+    if (!ok) {
+        result_.uploaded = false;
+        return Step::Done;
+    }
+    return Upload(std::make_shared<const std::string>(std::move(sending)));
+}
+
+SyncRun::Step SyncRun::FirstUpload() {
+    if (round_ == 0) result_.outcome = SyncOutcome::NotOnServer;
+    std::error_code ec;
+    if (!fs::is_regular_file(data_file, ec)) return Step::Done;
+    {
+        const auto lock = LockDataFile();
+        RecordTicket();
+    }
+    if (!owe && !changed) return Step::Done;
+    return UploadLocal();
+}
+
+SyncRun::Step SyncRun::CheckReplaced() {
+    // The copy this upload replaced may hold what was written into it after it was read (the
+    // operator's marks): merged in, it goes up again.
+    switch (TakeInPrevious()) {
+    case Taken::Failed:
+        return GiveUp(SyncOutcome::Failed);
+    case Taken::Nothing:
+        return Arrived();
+    case Taken::Merged:
         break;
     }
+    return UploadLocal();
+}
 
-    SyncResult result{0, SyncOutcome::Merged};
-    std::shared_ptr<const std::string> sent; // the bytes of the last upload
-    for (int round = 0; round <= kUploadRounds; ++round) {
-        switch (ftp.Download(DataFileDownloadPath(account_key), temp)) {
-        case FtpStatus::Ok:
-            break;
-        case FtpStatus::SessionFailed:
-            return report_session();
-        case FtpStatus::Unreachable:
-            return give_up(SyncOutcome::Unreachable);
-        case FtpStatus::Untrusted:
-            return give_up(SyncOutcome::Untrusted);
-        case FtpStatus::NotFound: {
-            fs::remove(temp, ec);
-            if (round == 0) result.outcome = SyncOutcome::NotOnServer;
-            if (!fs::is_regular_file(data_file, ec)) return result;
-            {
-                const auto lock = LockDataFile();
-                MakeChange();
-                result.changed_with_server = changed;
-            }
-            // A new account: the first upload makes the server's copy.
-            if (!owe && !changed) return result;
-            bool ok = false;
-            std::string sending = ReadBytes(data_file, ok);
-            if (!ok || round == kUploadRounds || !Send()) {
-                result.uploaded = false;
-                return result;
-            }
-            sent = std::make_shared<const std::string>(std::move(sending));
-            continue;
-        }
-        case FtpStatus::Failed:
-            return give_up(SyncOutcome::Failed);
-        }
-
-        bool read_ok = false;
-        // The bytes are parsed where they are: a copy of a large file costs as much as its parse.
-        const auto server_shared = std::make_shared<const std::string>(ReadBytes(temp, read_ok));
-        const std::string& server_bytes = *server_shared;
-        fs::remove(temp, ec);
-        if (!read_ok) return give_up(SyncOutcome::Failed);
-        const store::Document server = store::Document::ParseShared(server_shared);
-        // What was just sent came back as it was sent: nothing came in between.
-        if (sent && !sent->empty() && server_bytes == *sent) {
-            // The copy this upload replaced may hold what was written into it after it was read
-            // (the operator's marks): merged in, it goes up again.
-            const Taken taken = TakeInPrevious(result);
-            if (taken == Taken::Failed) return give_up(SyncOutcome::Failed);
-            if (taken == Taken::Nothing) {
-                result.uploaded = true;
-                SetOwed(data_file, false);
-                break;
-            }
-            bool ok = false;
-            std::string sending = ReadBytes(data_file, ok);
-            if (!ok || round == kUploadRounds || !Send()) {
-                result.uploaded = false;
-                break;
-            }
-            sent = std::make_shared<const std::string>(std::move(sending));
-            continue;
-        }
-        if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
-            std::fprintf(stderr, "The server's copy of the data file is no data file of this "
-                                 "account; it was ignored.\n");
-            return give_up(SyncOutcome::Foreign);
-        }
-
-        std::shared_ptr<const std::string> mine;
-        // This computer's copy as parsed for the merge, and its bytes, when the merge left it as
-        // it was: while the file still holds those bytes it need not be parsed again.
-        std::shared_ptr<const store::Document> mine_doc;
-        std::shared_ptr<const std::string> unchanged;
-        {
-            // From here to the write the local file must not change under the merge.
-            const auto lock = LockDataFile();
-            if (!fs::is_regular_file(data_file, ec)) {
-                if (!store::WriteFileAtomically(data_file, server_bytes, /*owner_only=*/true))
-                    return give_up(SyncOutcome::Failed);
-                if (round == 0) result.outcome = SyncOutcome::Placed;
-            } else {
-                // Parsed once for the merge and for the windows, which read the same file next,
-                // from the bytes read then, unless it was kept as this program wrote it.
-                const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
-                if (!local->Readable()) return give_up(SyncOutcome::Failed);
-                std::shared_ptr<const std::string> local_read = local->SourceBytes();
-                if (!local_read) {
-                    bool local_ok = false;
-                    std::string bytes = ReadBytes(data_file, local_ok);
-                    if (!local_ok) return give_up(SyncOutcome::Failed);
-                    local_read = std::make_shared<const std::string>(std::move(bytes));
-                }
-                const std::string& local_bytes = *local_read;
-                // Tickets recorded here and never printed take a new reference when the
-                // server's copy holds another ticket under their number.
-                const std::vector<store::TicketIdentity> unprinted =
-                    store::ReadUnprinted(data_file);
-                // Most often the merge changes nothing: its bytes are compared with the file's as
-                // they come, and made whole only to be written.
-                store::MergeReport first;
-                std::size_t same = 0;
-                bool differs = false;
-                MergeDataFiles(*local, server, &first, unprinted, [&](std::string_view piece) {
-                    differs = local_bytes.compare(same, piece.size(), piece) != 0;
-                    same += piece.size();
-                    return !differs;
-                });
-                if (!differs && same == local_bytes.size()) {
-                    Report(result, first);
-                    mine_doc = local;
-                    unchanged = std::move(local_read);
-                } else {
-                    store::MergeReport report;
-                    const std::string merged = MergeDataFiles(*local, server, &report, unprinted);
-                    KeepBackup(data_file, local_bytes);
-                    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true))
-                        return give_up(SyncOutcome::Failed);
-                    // The note follows the file: a renumbered ticket is still unprinted.
-                    store::NoteRenumbered(data_file, report.renumbered);
-                    Report(result, report);
-                }
-            }
-            MakeChange();
-            if (changed) result.changed_with_server = true;
-            // Unless something wrote the file since the merge left it as it was, the data file's
-            // reader still holds that document, by the rule every window reads the file by.
-            if (unchanged && store::LoadShared(data_file) == mine_doc) {
-                mine = std::move(unchanged);
-            } else {
-                bool ok = false;
-                std::string bytes = ReadBytes(data_file, ok);
-                if (!ok) return give_up(SyncOutcome::Failed);
-                mine = std::make_shared<const std::string>(std::move(bytes));
-                mine_doc.reset();
-            }
-        }
-        result.size = static_cast<std::int64_t>(mine->size());
-
-        // The server's copy lacks nothing of this computer's: nothing to send, or what was sent
-        // has arrived.
-        // A server's copy that is this computer's byte for byte holds all of it: the usual start,
-        // with nothing sent since the last synchronisation, needs no comparison key by key.
-        if (*mine == server_bytes ||
-            HoldsAll(server, mine_doc ? *mine_doc : store::Document::Parse(*mine))) {
-            result.uploaded = true;
-            SetOwed(data_file, false);
-            break;
-        }
-        if (round == kUploadRounds || !Send()) {
-            result.uploaded = false;
-            break;
-        }
-        sent = std::move(mine);
-        // The next round downloads the server's copy again: the check that the upload arrived
-        // whole and that no other upload took its place.
+bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
+    // Parsed once for the merge and for the windows, which read the same file next, from the
+    // bytes read then, unless it was kept as this program wrote it.
+    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
+    if (!local->Readable()) return false;
+    std::shared_ptr<const std::string> local_read = local->SourceBytes();
+    if (!local_read) {
+        bool local_ok = false;
+        std::string bytes = ReadBytes(data_file, local_ok);
+        if (!local_ok) return false;
+        local_read = std::make_shared<const std::string>(std::move(bytes));
     }
-    if (server_lock.Status() == FtpStatus::Ok && result.uploaded) RemoveStaleUploads();
-    std::sort(result.shared_references.begin(), result.shared_references.end());
-    result.shared_references.erase(
-        std::unique(result.shared_references.begin(), result.shared_references.end()),
-        result.shared_references.end());
-    return result;
+    const std::string& local_bytes = *local_read;
+    // Most often the merge changes nothing: its bytes are compared with the file's as they come,
+    // and kept only from where they differ on.
+    store::MergeReport report;
+    std::size_t same = 0;
+    bool differs = false;
+    std::string merged;
+    // Tickets recorded here and never printed take a new reference when the server's copy holds
+    // another ticket under their number.
+    MergeDataFiles(*local, server, &report, store::ReadUnprinted(data_file),
+                   [&](std::string_view piece) {
+                       if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
+                           same += piece.size();
+                           return true;
+                       }
+                       if (!differs) {
+                           differs = true;
+                           merged.reserve(local->SerializedSize() + server.SerializedSize());
+                           merged.assign(local_bytes, 0, same);
+                       }
+                       merged.append(piece);
+                       return true;
+                   });
+    if (!differs && same == local_bytes.size()) {
+        Report(result_, report);
+        mine = {std::move(local_read), local};
+        return true;
+    }
+    // Shorter than the file and its start otherwise.
+    if (!differs) merged.assign(local_bytes, 0, same);
+    KeepBackup(data_file, local_bytes);
+    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return false;
+    // The note follows the file: a renumbered ticket is still unprinted.
+    store::NoteRenumbered(data_file, report.renumbered);
+    Report(result_, report);
+    return true;
+}
+
+bool SyncRun::ReadMine(Mine& mine) {
+    // Unless something wrote the file since the merge left it as it was, the data file's reader
+    // still holds that document, by the rule every window reads the file by.
+    if (mine.bytes && store::LoadShared(data_file) == mine.doc) return true;
+    bool ok = false;
+    std::string bytes = ReadBytes(data_file, ok);
+    if (!ok) return false;
+    mine = {std::make_shared<const std::string>(std::move(bytes)), nullptr};
+    return true;
+}
+
+bool SyncRun::MergeAndRecord(const store::Document& server, const std::string& server_bytes,
+                             Mine& mine) {
+    // From here to the write the local file must not change under the merge.
+    const auto lock = LockDataFile();
+    std::error_code ec;
+    if (!fs::is_regular_file(data_file, ec)) {
+        if (!store::WriteFileAtomically(data_file, server_bytes, /*owner_only=*/true)) return false;
+        if (round_ == 0) result_.outcome = SyncOutcome::Placed;
+    } else if (!MergeIntoLocal(server, mine)) {
+        return false;
+    }
+    RecordTicket();
+    return ReadMine(mine);
+}
+
+SyncRun::Step SyncRun::Round() {
+    const FtpStatus fetched = ftp.Download(DataFileDownloadPath(account_key), temp_);
+    std::error_code ec;
+    if (fetched == FtpStatus::NotFound) {
+        fs::remove(temp_, ec);
+        return FirstUpload();
+    }
+    if (fetched != FtpStatus::Ok) return GiveUpOn(fetched);
+
+    bool read_ok = false;
+    // The bytes are parsed where they are: a copy of a large file costs as much as its parse.
+    const auto server_shared = std::make_shared<const std::string>(ReadBytes(temp_, read_ok));
+    const std::string& server_bytes = *server_shared;
+    fs::remove(temp_, ec);
+    if (!read_ok) return GiveUp(SyncOutcome::Failed);
+    const store::Document server = store::Document::ParseShared(server_shared);
+    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
+    if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
+        std::fprintf(stderr, "The server's copy of the data file is no data file of this "
+                             "account; it was ignored.\n");
+        return GiveUp(SyncOutcome::Foreign);
+    }
+
+    Mine mine;
+    if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
+    result_.size = static_cast<std::int64_t>(mine.bytes->size());
+    // A server's copy that is this computer's byte for byte holds all of it: the usual start,
+    // with nothing sent since the last synchronisation, needs no comparison key by key.
+    if (*mine.bytes == server_bytes ||
+        HoldsAll(server, mine.doc ? *mine.doc : store::Document::Parse(*mine.bytes)))
+        return Arrived();
+    return Upload(std::move(mine.bytes));
+}
+
+SyncResult SyncRun::Run() {
+    const ServerLock server_lock(ftp, DataFileLockPath(account_key), LockLeftMark(data_file));
+    const FtpStatus locked = server_lock.Status();
+    // Held; or a server that makes no lock: the check after each upload still finds an upload
+    // that came in between.
+    const bool go_on =
+        locked == FtpStatus::Ok || locked == FtpStatus::Failed || locked == FtpStatus::NotFound;
+    Step step = go_on ? Step::Again : GiveUpOn(locked);
+    for (round_ = 0; step == Step::Again && round_ <= kUploadRounds; ++round_)
+        step = Round();
+    if (step == Step::GiveUp) {
+        std::error_code ec;
+        fs::remove(temp_, ec);
+        return SyncResult{0, given_up_};
+    }
+    if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
+    std::vector<std::string>& shared = result_.shared_references;
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    return result_;
 }
 
 } // namespace
@@ -652,14 +708,13 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
     // The debt is written down before the transfers begin: a program ended in the middle of them
     // (the window closed while the upload ran beside it) pays it at the next start.
     if (upload && fs::is_regular_file(data_file, ec)) SetOwed(data_file, true);
-    SyncRun run{ftp, prompts, data_file, account_key, change};
+    SyncRun run(ftp, prompts, data_file, account_key, change);
     run.owe = upload || UploadOwed(data_file);
     SyncResult result = run.Run();
     if (change && !run.change_made) {
         // Without the server the change is made on the local file alone.
         const auto lock = LockDataFile();
-        run.MakeChange();
-        result.changed_with_server = false;
+        run.RecordTicket();
     }
     // The server did not get what it should have: the next save or start tries again.
     if (!result.uploaded && (run.owe || run.changed) && fs::is_regular_file(data_file, ec))

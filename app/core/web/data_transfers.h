@@ -28,7 +28,6 @@ std::string MandateLocalPath(const std::string& data_folder, const std::string& 
 inline constexpr const char* kSessionFailedMessage = "Échec de l'ouverture de la session Internet.";
 
 bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& remote_path);
-bool DownloadFile(IFtp& ftp, const std::string& remote_path, const std::string& local_path);
 
 // What a synchronisation did.
 enum class SyncOutcome {
@@ -54,10 +53,6 @@ struct SyncResult {
     SyncOutcome outcome = SyncOutcome::Failed;
     // For the data file: true when the server now holds the merged file.
     bool uploaded = false;
-    // For the data file: true when the local change was made on the file merged with the
-    // server's copy while this computer held the server's lock (a ticket's number is then
-    // this ticket's alone); false when it was made on the local file alone.
-    bool changed_with_server = false;
     // Printed references that the merge found on two different tickets (one printed while this
     // computer could not reach the server): the ticket that moved keeps its reference.
     std::vector<std::string> shared_references;
@@ -74,10 +69,10 @@ struct SyncResult {
 // only when it is a PDF document and the local file is missing or strictly smaller; anything else
 // is ignored and reported (Foreign). The copy is fetched into a temporary file
 // next to the local one and renamed into place; on any failure the temporary file is removed and
-// the local file is untouched. An empty `local_path` stands for `data_file`. When the transfer
-// layer cannot be set up, shows the fixed session message.
+// the local file is untouched. When the transfer layer cannot be set up, shows the fixed session
+// message.
 SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remote_path,
-                          const std::string& local_path, const std::string& data_file = {});
+                          const std::string& local_path);
 
 // A change of the local data file made in the middle of a synchronisation (a ticket recorded
 // under the number the merged file gives). It runs while nothing else may change the file; true

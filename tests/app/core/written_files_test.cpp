@@ -58,8 +58,8 @@ TEST(WrittenFiles, SameBytesAsBefore) {
                                                     {"B2", "Chemin des Prés 2", "1"}}));
     FixedClock clock;
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(ticket::SaveTicket(state, ftp, clock, 1, "VD 123 456").written);
-    ASSERT_TRUE(ticket::SaveTicket(state, ftp, clock, 0, " GE 7 ").written);
+    ASSERT_TRUE(ticket::ClaimTicket(state, ftp, {1, "VD 123 456"}, clock.Now()).saved.written);
+    ASSERT_TRUE(ticket::ClaimTicket(state, ftp, {0, " GE 7 "}, clock.Now()).saved.written);
     ExpectSameAsKept("data_file", ReadFileBytes(state.DataFile));
 
     ticket::TicketInputs inputs;

@@ -139,7 +139,7 @@ TEST_F(FtpTransfers, UploadArrivesWholeUnderTheAbsolutePath) {
 
     // And the copy comes back down under the relative path.
     fs::remove(local);
-    EXPECT_TRUE(web::DownloadFile(*ftp, web::DataFileDownloadPath("000NZFAP"), local));
+    EXPECT_TRUE(ftp->Download(web::DataFileDownloadPath("000NZFAP"), local) == FtpStatus::Ok);
     EXPECT_EQ(ReadFileBytes(local), "short");
 
     const std::string log = server->Log();
@@ -188,7 +188,7 @@ TEST_F(FtpTransfers, ADownloadIsItsOwnersAlone) {
     ASSERT_EQ(::chmod(existing.c_str(), 0664), 0);
     for (const std::string& local : {fresh, existing}) {
         SCOPED_TRACE(local);
-        EXPECT_TRUE(web::DownloadFile(*ftp, web::DataFileDownloadPath("000NZFAP"), local));
+        EXPECT_TRUE(ftp->Download(web::DataFileDownloadPath("000NZFAP"), local) == FtpStatus::Ok);
         struct stat st {};
         ASSERT_EQ(::stat(local.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -1,3 +1,4 @@
+#include "app/core/store/file_cache.h"
 #include "app/core/store/ini_file.h"
 
 #include "tests/support/temp_dir.h"
@@ -61,10 +62,10 @@ TEST(IniFile, ReadsFilesWrittenByOtherHands) {
         {"Delta", "k", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReadValue(path, c.section, c.key), c.value) << c.section << "/" << c.key;
+        EXPECT_EQ(LoadShared(path)->Value(c.section, c.key), c.value) << c.section << "/" << c.key;
     }
     EXPECT_EQ(SectionNames(path), (std::vector<std::string>{"Alpha", "Beta", "alpha", "Gamma"}));
-    EXPECT_EQ(ReadValue(dir.File("missing.ini"), "Alpha", "key"), std::nullopt);
+    EXPECT_EQ(LoadShared(dir.File("missing.ini"))->Value("Alpha", "key"), std::nullopt);
     EXPECT_TRUE(SectionNames(dir.File("missing.ini")).empty());
 }
 
@@ -102,14 +103,14 @@ TEST(IniFile, FailedWriteLeavesNothingBehind) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(WriteValue(path, "S", "k", "changed"));
     CloseHandle(held);
-    EXPECT_EQ(ReadValue(path, "S", "k"), "v");
+    EXPECT_EQ(LoadShared(path)->Value("S", "k"), "v");
 #else
     if (geteuid() != 0) { // the superuser may write into a read-only folder
         std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
         EXPECT_FALSE(WriteValue(path, "S", "k", "changed"));
         std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-        EXPECT_EQ(ReadValue(path, "S", "k"), "v");
+        EXPECT_EQ(LoadShared(path)->Value("S", "k"), "v");
     }
 #endif
     std::vector<std::string> entries;
@@ -257,7 +258,7 @@ void ExpectSame(const Document& doc, const PlainDocument& plain,
     ASSERT_EQ(doc.SectionNames(), plain.SectionNames());
     for (const std::string& section : sections) {
         std::vector<std::tuple<std::string, std::string, bool>> entries;
-        for (const Document::Entry& e : doc.Entries(section))
+        for (const Document::EntryView& e : doc.EntryViews(section))
             entries.emplace_back(e.key, e.value, e.complete);
         EXPECT_EQ(entries, plain.Entries(section)) << section;
         for (const std::string& key : keys)

@@ -36,6 +36,11 @@ protected:
         state_.TicketAmount = "50";
         store::WriteAccount(state_.DataFile, "a@b.ch", "secret1");
     }
+    // A ticket claimed as the print does, for the spot and the plates.
+    SavedTicket SaveTicket(const store::State& state, IFtp& ftp, IClock& clock, int place_index,
+                           const std::string& plates) {
+        return ClaimTicket(state, ftp, {place_index, plates}, clock.Now()).saved;
+    }
     testing_support::TempDir dir_;
     store::State state_;
     testing_support::MemoryFtp ftp_;

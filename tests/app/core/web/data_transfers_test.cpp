@@ -61,18 +61,12 @@ TEST(ModUpload, FailuresLeaveTheLocalFileAndNoTemporaryFile) {
     }
 }
 
-TEST(ModUpload, AnEmptyLocalPathStandsForTheDataFile) {
-    TempDir dir;
+// Without a local path there is nowhere to put the copy: nothing is fetched.
+TEST(ModUpload, AnEmptyLocalPathFetchesNothing) {
     testing_support::MemoryFtp ftp;
     ftp.files["web/ctrl/KB/K"] = "%PDF-1.4";
     testing_support::RecordingPrompts prompts;
-    const SyncResult r = SyncFromServer(ftp, prompts, "web/ctrl/KB/K", "", dir.File("K"));
-    EXPECT_EQ(r.size, 8);
-    EXPECT_EQ(r.outcome, SyncOutcome::Placed);
-    EXPECT_EQ(ReadFileBytes(dir.File("K")), "%PDF-1.4");
-
-    ftp.calls.clear();
-    EXPECT_EQ(SyncFromServer(ftp, prompts, "web/ctrl/KB/K", "", "").outcome, SyncOutcome::Failed);
+    EXPECT_EQ(SyncFromServer(ftp, prompts, "web/ctrl/KB/K", "").outcome, SyncOutcome::Failed);
     EXPECT_TRUE(ftp.calls.empty());
 }
 
