@@ -67,6 +67,10 @@ std::size_t HexEnd(const std::string& s, std::size_t open) {
     return close + 1;
 }
 
+bool Doubled(const std::string& s, std::size_t i, char c) {
+    return s[i] == c && i + 1 < s.size() && s[i + 1] == c;
+}
+
 // The 0-based index just past the bracket that closes the array or dictionary opened at open.
 // Strings inside are passed over whole, so brackets within them do not count.
 std::size_t ContainerEnd(const std::string& s, std::size_t open, bool dictionary) {
@@ -74,8 +78,8 @@ std::size_t ContainerEnd(const std::string& s, std::size_t open, bool dictionary
     std::size_t i = open + (dictionary ? 2 : 1);
     while (i < s.size()) {
         const char c = s[i];
-        const bool two_open = c == '<' && i + 1 < s.size() && s[i + 1] == '<';
-        const bool two_close = c == '>' && i + 1 < s.size() && s[i + 1] == '>';
+        const bool two_open = Doubled(s, i, '<');
+        const bool two_close = Doubled(s, i, '>');
         if (c == '(') {
             i = LiteralEnd(s, i);
         } else if (dictionary && two_open) {
@@ -478,17 +482,44 @@ std::string UnescapeLiteral(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The name, number or keyword at the cursor, the cursor past it (and past inline image data
+// after "ID").
+void ReadWord(ScanState& scan, ScanToken& token) {
+    const bool name = Here(scan) == '/';
+    const std::int32_t end = RegularRunEnd(scan, name ? scan.pos + 1 : scan.pos);
+    const std::string_view raw =
+        std::string_view(scan.source)
+            .substr(static_cast<std::size_t>(scan.pos), static_cast<std::size_t>(end - scan.pos));
+    token.kind = name                 ? ScanTokenKind::kName
+                 : IsNumberToken(raw) ? ScanTokenKind::kNumber
+                                      : ScanTokenKind::kKeyword;
+    token.text = name ? DecodedName(raw) : std::string(raw);
+    scan.pos = end;
+    if (token.kind == ScanTokenKind::kKeyword && token.text == "ID")
+        scan.pos = InlineDataEnd(scan, scan.pos);
+}
+
+} // namespace
+
 ScanToken ReadToken(ScanState& scan) {
     for (;;) {
         SkipTokenGaps(scan);
         ScanToken token;
         token.begin = scan.pos;
         const int c = Here(scan);
+        const int bracket = BracketLength(scan);
         if (c < 0) {
             token.end = scan.pos;
             return token;
         }
-        const int bracket = BracketLength(scan);
+        if (c == ')' || c == '>') {
+            if (bracket == 0) {
+                ++scan.pos; // stray: no token
+                continue;
+            }
+        }
         if (bracket > 0) {
             token.kind = ScanTokenKind::kBracket;
             token.text = scan.source.substr(static_cast<std::size_t>(scan.pos),
@@ -497,21 +528,8 @@ ScanToken ReadToken(ScanState& scan) {
         } else if (c == '(' || c == '<') {
             token.kind = ScanTokenKind::kString;
             scan.pos = StringTokenEnd(scan);
-        } else if (c == ')' || c == '>') {
-            ++scan.pos; // stray: no token
-            continue;
         } else {
-            const std::int32_t end = RegularRunEnd(scan, c == '/' ? scan.pos + 1 : scan.pos);
-            const std::string_view raw = std::string_view(scan.source)
-                                             .substr(static_cast<std::size_t>(scan.pos),
-                                                     static_cast<std::size_t>(end - scan.pos));
-            token.kind = c == '/'             ? ScanTokenKind::kName
-                         : IsNumberToken(raw) ? ScanTokenKind::kNumber
-                                              : ScanTokenKind::kKeyword;
-            token.text = c == '/' ? DecodedName(raw) : std::string(raw);
-            scan.pos = end;
-            if (token.text == "ID" && token.kind == ScanTokenKind::kKeyword)
-                scan.pos = InlineDataEnd(scan, scan.pos);
+            ReadWord(scan, token);
         }
         token.end = scan.pos;
         return token;

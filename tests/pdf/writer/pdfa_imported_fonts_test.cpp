@@ -34,8 +34,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"cid_without_map", "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
-                        "/DescendantFonts [5 0 R] >>",
+    {"cid_without_map",
+     "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
+     "/DescendantFonts [5 0 R] >>",
      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo << /Registry (Adobe) "
      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>",
      "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /FontFile2 7 0 R >>",
