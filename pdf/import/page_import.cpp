@@ -102,52 +102,69 @@ std::int64_t WholeNumber(std::string_view token) {
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void RefuseText() {
+    RaiseError(kErrInvalidFileFormat, kOperation);
+}
+
+// The index past the ")" that closes the literal string whose "(" is at pos; a string without
+// its end is refused.
+std::size_t ClosedStringEnd(std::string_view text, std::size_t pos) {
+    std::size_t depth = 0;
+    for (++pos; pos < text.size(); ++pos) {
+        if (text[pos] == '\\') {
+            ++pos;
+        } else if (text[pos] == '(') {
+            ++depth;
+        } else if (text[pos] == ')' && depth-- == 0) {
+            return pos + 1;
+        }
+    }
+    RefuseText();
+}
+
+// The index past the bracket at pos, which opens a level of open or closes the innermost one
+// (a closing bracket of the other kind is refused); pos + 1 for any other byte.
+std::size_t BracketEnd(std::string_view text, std::size_t pos, std::vector<char>& open) {
+    const int c = CharAt(text, pos);
+    const bool doubled = CharAt(text, pos + 1) == c;
+    if (c == '<' && doubled) {
+        open.push_back('<');
+        return pos + 2;
+    }
+    if (c == '[') {
+        open.push_back('[');
+        return pos + 1;
+    }
+    const char opener = c == '>' ? '<' : c == ']' ? '[' : 0;
+    if (opener == 0) return pos + 1;
+    if ((c == '>' && !doubled) || open.empty() || open.back() != opener) RefuseText();
+    open.pop_back();
+    return pos + (c == '>' ? 2 : 1);
+}
+
+} // namespace
+
 void CheckWritableText(std::string_view text) {
-    auto refuse = [] { RaiseError(kErrInvalidFileFormat, kOperation); };
     std::vector<char> open; // '[' and '<' (a dictionary), innermost last
     std::size_t pos = 0;
     while (pos < text.size()) {
         const int c = CharAt(text, pos);
         if (c == '(') {
-            std::size_t depth = 0;
-            for (++pos;; ++pos) {
-                if (pos >= text.size()) refuse();
-                if (text[pos] == '\\') {
-                    ++pos;
-                } else if (text[pos] == '(') {
-                    ++depth;
-                } else if (text[pos] == ')') {
-                    if (depth == 0) break;
-                    --depth;
-                }
-            }
-            ++pos;
-        } else if (c == '<' && CharAt(text, pos + 1) == '<') {
-            open.push_back('<');
-            pos += 2;
-        } else if (c == '<') {
+            pos = ClosedStringEnd(text, pos);
+        } else if (c == '<' && CharAt(text, pos + 1) != '<') {
             pos = text.find('>', pos);
-            if (pos == std::string_view::npos) refuse();
-            ++pos;
-        } else if (c == '>') {
-            if (CharAt(text, pos + 1) != '>' || open.empty() || open.back() != '<') refuse();
-            open.pop_back();
-            pos += 2;
-        } else if (c == '[') {
-            open.push_back('[');
-            ++pos;
-        } else if (c == ']') {
-            if (open.empty() || open.back() != '[') refuse();
-            open.pop_back();
+            if (pos == std::string_view::npos) RefuseText();
             ++pos;
         } else if (c == '%') {
             pos = CommentEnd(text, pos);
         } else {
-            ++pos;
+            pos = BracketEnd(text, pos, open);
         }
-        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) refuse();
+        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) RefuseText();
     }
-    if (!open.empty()) refuse();
+    if (!open.empty()) RefuseText();
 }
 
 std::string RewriteObjectText(std::string_view text,
@@ -386,6 +403,33 @@ std::string ArchivalObstacle(SourceReader& reader, std::string_view page_text,
 
 } // namespace
 
+namespace {
+
+// The page is copied as it is; what it brings decides whether the file stays archival. An
+// archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
+void JudgeArchivalPage(WriterState& s, SourceReader& reader, std::string_view page_text,
+                       std::string_view resources, CopyPlan& plan, std::int32_t page_number) {
+    const SourceDocRecord& doc = reader.doc;
+    const std::string why = 3 + doc.version_level >= 20
+                                ? std::string("PDF 2.0")
+                                : ArchivalObstacle(reader, page_text, resources, plan);
+    if (why.empty()) return;
+    DropPdfaClaim(s, kErrInvalidCall, kOperation,
+                  "page " + std::to_string(page_number) + " of " + doc.name + " brings " + why);
+}
+
+// What pages that share one form have alike: their content streams, box and resources.
+std::string SharedFormKey(SourceReader& reader, const std::string& page_text, const PageBox& box,
+                          const std::string& resources) {
+    std::string key;
+    for (const std::int32_t number : ContentStreamNumbers(reader, page_text))
+        key += std::to_string(number) + " ";
+    return key + "|" + std::to_string(box.x1) + " " + std::to_string(box.y1) + " " +
+           std::to_string(box.x2) + " " + std::to_string(box.y2) + "|" + resources;
+}
+
+} // namespace
+
 std::string ImportedPageName(const WriterState& s, std::size_t doc_index,
                              std::int32_t page_number) {
     return s.resource_prefix + "PDF_" + std::to_string(doc_index + 1) + "." +
@@ -417,11 +461,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     CheckWritableText(resources);
     // Pages that share their content, resources and box (a page repeated by its producer) share
     // one form, so the content is written once per document, not once per page.
-    std::string form_key;
-    for (const std::int32_t number : ContentStreamNumbers(reader, text))
-        form_key += std::to_string(number) + " ";
-    form_key += "|" + std::to_string(box.x1) + " " + std::to_string(box.y1) + " " +
-                std::to_string(box.x2) + " " + std::to_string(box.y2) + "|" + resources;
+    const std::string form_key = SharedFormKey(reader, text, box, resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
         s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
                                std::to_string(shared->second) + " 0 R \r";
@@ -446,18 +486,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     CopyPlan plan(reader, s.last_object_number + 1);
     plan.Visit(resources);
     if (!content.decode_parms.empty()) plan.Visit(content.decode_parms);
-    if (s.pdfa_mode) {
-        // The page is copied as it is; what it brings decides whether the file stays archival.
-        // An archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
-        const std::string why = 3 + doc.version_level >= 20
-                                    ? std::string("PDF 2.0")
-                                    : ArchivalObstacle(reader, text, resources, plan);
-        if (!why.empty()) {
-            DropPdfaClaim(s, kErrInvalidCall, kOperation,
-                          "page " + std::to_string(page_number) + " of " + doc.name + " brings " +
-                              why);
-        }
-    }
+    if (s.pdfa_mode) JudgeArchivalPage(s, reader, text, resources, plan, page_number);
 
     // ---- Written: the copies in the order of their numbers, then the form.
     // The plan's index stays valid: the copies are written through a sorted list of pointers.
