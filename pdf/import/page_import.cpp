@@ -361,12 +361,41 @@ void WriteStreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number
     }
 }
 
+// A copied object's stream data decoded; empty when it has none or cannot be decoded.
+std::vector<std::uint8_t> DecodedData(const PendingCopy& copy) {
+    if (!copy.has_stream) return {};
+    auto decoded = DecodeFilters(copy.data, DictValue(copy.text, "Filter"),
+                                 DictValue(copy.text, "DecodeParms"));
+    return decoded ? std::move(*decoded) : std::vector<std::uint8_t>();
+}
+
+// The first font among the objects to copy that lacks what an archival file needs.
+std::string FontsObstacle(CopyPlan& plan) {
+    std::unordered_map<std::int32_t, const PendingCopy*> by_source;
+    for (const PendingCopy& copy : plan.Objects())
+        by_source.emplace(copy.source, &copy);
+    const ObjectText text_of = [&by_source](std::int32_t number) {
+        const auto found = by_source.find(number);
+        return found == by_source.end() ? std::string() : found->second->text;
+    };
+    const ObjectData data_of = [&by_source](std::int32_t number) {
+        const auto found = by_source.find(number);
+        return found == by_source.end() ? std::vector<std::uint8_t>() : DecodedData(*found->second);
+    };
+    for (const PendingCopy& copy : plan.Objects()) {
+        std::string why = PdfaFontObstacle(copy.text, text_of, data_of);
+        if (!why.empty()) return why;
+    }
+    return {};
+}
+
 // The first feature of a page to copy that no archival document may hold: in its resources,
 // the objects they bring, its content and the content of the forms it draws. Content that this
 // reader cannot decode cannot be vouched for either.
 std::string ArchivalObstacle(SourceReader& reader, std::string_view page_text,
                              std::string_view resources, CopyPlan& plan) {
     std::string why = PdfaObjectObstacle(resources);
+    if (why.empty()) why = FontsObstacle(plan);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return why;
         why = PdfaObjectObstacle(copy.text);

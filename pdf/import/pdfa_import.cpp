@@ -1,92 +1,85 @@
 #include "pdf/import/pdfa_import.h"
 
 #include "pdf/import/object_syntax.h"
+#include "pdf/import/scanner.h"
 #include "pdf/writer/syntax_limits.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
 
 namespace {
 
-int HexValue(int c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                  : -1;
-}
-
-// A name as it stands for: "#xx" is the byte it escapes, so "/SM#61sk" is "/SMask".
-std::string DecodedName(std::string_view name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const int high =
-            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
-        const int low =
-            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
-        if (name[i] == '#' && high >= 0 && low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += name[i];
-        }
-    }
-    return out;
-}
-
-// The tokens of a text: names with their "/" (escapes decoded), numbers and keywords, and the
-// delimiters of arrays and dictionaries; strings and comments are left out.
-std::vector<std::string> Tokens(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const int c = static_cast<unsigned char>(text[pos]);
-        if (IsPdfWhite(c)) {
-            ++pos;
-        } else if (c == '%') {
-            while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n')
-                ++pos;
-        } else if (c == '(') {
-            pos = LiteralStringEnd(text, pos);
-        } else if (c == '<' && pos + 1 < text.size() && text[pos + 1] != '<') {
-            const std::size_t close = text.find('>', pos);
-            pos = close == std::string_view::npos ? text.size() : close + 1;
-        } else if (c == '/') {
-            std::size_t end = pos + 1;
-            while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
-                ++end;
-            tokens.push_back(DecodedName(text.substr(pos, end - pos)));
-            pos = end;
-        } else if (!IsPdfRegular(c)) {
-            const bool twice =
-                (c == '<' || c == '>') && pos + 1 < text.size() && text[pos + 1] == c;
-            tokens.emplace_back(text.substr(pos, twice ? 2 : 1));
-            pos += twice ? 2 : 1;
-        } else {
-            std::size_t end = pos;
-            while (end < text.size() && IsPdfRegular(static_cast<unsigned char>(text[end])))
-                ++end;
-            const std::string_view token = text.substr(pos, end - pos);
-            tokens.emplace_back(token);
-            pos = end;
-            if (token == "ID") {
-                // Inline image data runs to "EI" after white space; it is no syntax.
-                std::size_t at = pos;
-                while ((at = text.find("EI", at)) != std::string_view::npos) {
-                    const bool before =
-                        at > 0 && IsPdfWhite(static_cast<unsigned char>(text[at - 1]));
-                    const bool after = at + 2 >= text.size() ||
-                                       !IsPdfRegular(static_cast<unsigned char>(text[at + 2]));
-                    if (before && after) break;
-                    at += 2;
-                }
-                pos = at == std::string_view::npos ? text.size() : at;
-            }
-        }
-    }
+// The tokens of a text as the reader reads them: names decoded, strings as empty tokens of their
+// own, inline image data passed over.
+std::vector<ScanToken> ReadTokens(std::string_view text) {
+    ScanState scan;
+    ScanSetSource(scan, std::string(text));
+    std::vector<ScanToken> tokens;
+    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
+         token = ReadToken(scan))
+        tokens.push_back(std::move(token));
     return tokens;
+}
+
+using Spelling = std::pair<std::string_view, std::string_view>;
+
+// Inline images name their keys, colour spaces and filters by abbreviations.
+constexpr std::array kInlineKeys{
+    Spelling{"/BPC", "/BitsPerComponent"},
+    Spelling{"/CS", "/ColorSpace"},
+    Spelling{"/D", "/Decode"},
+    Spelling{"/DP", "/DecodeParms"},
+    Spelling{"/F", "/Filter"},
+    Spelling{"/H", "/Height"},
+    Spelling{"/IM", "/ImageMask"},
+    Spelling{"/I", "/Interpolate"},
+    Spelling{"/W", "/Width"},
+};
+constexpr std::array kInlineValues{
+    Spelling{"/G", "/DeviceGray"},       Spelling{"/RGB", "/DeviceRGB"},
+    Spelling{"/CMYK", "/DeviceCMYK"},    Spelling{"/I", "/Indexed"},
+    Spelling{"/AHx", "/ASCIIHexDecode"}, Spelling{"/A85", "/ASCII85Decode"},
+    Spelling{"/LZW", "/LZWDecode"},      Spelling{"/Fl", "/FlateDecode"},
+    Spelling{"/RL", "/RunLengthDecode"}, Spelling{"/CCF", "/CCITTFaxDecode"},
+    Spelling{"/DCT", "/DCTDecode"},
+};
+
+template <std::size_t N>
+void SpellOut(std::string& name, const std::array<Spelling, N>& spellings) {
+    for (const auto& [short_name, full_name] : spellings)
+        if (name == short_name) name = full_name;
+}
+
+// The names between "BI" and "ID" written out in full, keys and values told apart by their
+// places in the dictionary, so that the rules for images and filters read them as they are.
+void SpellOutInlineImages(std::vector<ScanToken>& tokens) {
+    bool inside = false, key = true;
+    int depth = 0;
+    for (ScanToken& token : tokens) {
+        const bool keyword = token.kind == ScanTokenKind::kKeyword;
+        if (keyword && (token.text == "BI" || token.text == "ID")) {
+            inside = token.text == "BI";
+            key = true;
+            depth = 0;
+            continue;
+        }
+        if (!inside) continue;
+        if (token.kind == ScanTokenKind::kBracket) {
+            depth += token.text == "[" || token.text == "<<" ? 1 : -1;
+            if (depth <= 0) depth = 0, key = true;
+            continue;
+        }
+        if (token.kind == ScanTokenKind::kName && key && depth == 0)
+            SpellOut(token.text, kInlineKeys);
+        else if (token.kind == ScanTokenKind::kName)
+            SpellOut(token.text, kInlineValues);
+        if (depth == 0) key = !key;
+    }
 }
 
 bool IsOne(std::string_view number) {
@@ -99,56 +92,84 @@ bool KnownIntent(std::string_view name) {
            name == "/AbsoluteColorimetric";
 }
 
-std::string NameObstacle(const std::vector<std::string>& tokens, std::size_t i) {
-    const std::string_view name = tokens[i];
-    const std::string_view next = i + 1 < tokens.size() ? tokens[i + 1] : std::string_view();
-    // Inline images name their colour space and filters by abbreviations.
-    const std::string_view full = name == "/CMYK"  ? "/DeviceCMYK"
-                                  : name == "/LZW" ? "/LZWDecode"
-                                                   : name;
-    if ((name == "/RI" || name == "/Intent") && !next.empty() && next.front() == '/' &&
-        !KnownIntent(next))
+// Names that no archival file may hold whatever follows them.
+constexpr std::array kForbiddenNames{
+    Spelling{"/LZWDecode", "LZW-compressed data"},
+    Spelling{"/JPXDecode", "a JPEG 2000 picture"},
+    Spelling{"/DeviceCMYK", "colours in CMYK"},
+    Spelling{"/JavaScript", "an action no archival file may hold"},
+    Spelling{"/Launch", "an action no archival file may hold"},
+    Spelling{"/Movie", "an action no archival file may hold"},
+    Spelling{"/Sound", "an action no archival file may hold"},
+    Spelling{"/EmbeddedFile", "an embedded file"},
+    Spelling{"/EmbeddedFiles", "an embedded file"},
+    Spelling{"/TR", "a transfer function"},
+    Spelling{"/OPI", "PostScript"},
+    Spelling{"/PS", "PostScript"},
+    Spelling{"/Alternates", "PostScript"},
+    Spelling{"/OC", "optional content"},
+    Spelling{"/OCProperties", "optional content"},
+};
+
+bool Transparency(std::string_view name, std::string_view next) {
+    return (name == "/SMask" && next != "/None") ||
+           ((name == "/CA" || name == "/ca") && !IsOne(next)) ||
+           (name == "/BM" && next != "/Normal" && next != "/Compatible") ||
+           (name == "/S" && next == "/Transparency");
+}
+
+// What a name with the token after it brings that no archival file may hold; empty for nothing.
+std::string NameObstacle(std::string_view name, std::string_view next) {
+    for (const auto& [forbidden, what] : kForbiddenNames)
+        if (name == forbidden) return std::string(what);
+    const bool intent = name == "/RI" || name == "/Intent";
+    if (intent && !next.empty() && next.front() == '/' && !KnownIntent(next))
         return "an unknown rendering intent";
-    if (name == "/SMask" && next != "/None") return "transparency";
-    if ((name == "/CA" || name == "/ca") && !IsOne(next)) return "transparency";
-    if (name == "/BM" && next != "/Normal" && next != "/Compatible") return "transparency";
-    if (name == "/S" && next == "/Transparency") return "transparency";
-    if (full == "/LZWDecode") return "LZW-compressed data";
-    if (name == "/JPXDecode") return "a JPEG 2000 picture";
-    if (full == "/DeviceCMYK") return "colours in CMYK";
-    if (name == "/JavaScript" || name == "/Launch" || name == "/Movie" || name == "/Sound")
-        return "an action no archival file may hold";
-    if (name == "/EmbeddedFile" || name == "/EmbeddedFiles") return "an embedded file";
+    if (Transparency(name, next)) return "transparency";
     if (name == "/Interpolate" && next == "true") return "an interpolated picture";
-    if (name == "/TR" || (name == "/TR2" && next != "/Default")) return "a transfer function";
-    if (name == "/OPI" || name == "/PS" || name == "/Alternates") return "PostScript";
-    if (name == "/OC" || name == "/OCProperties") return "optional content";
+    if (name == "/TR2" && next != "/Default") return "a transfer function";
     if (name == "/BitsPerComponent" && next == "16") return "a 16-bit picture";
     return {};
 }
 
-bool HasName(const std::vector<std::string>& tokens, std::string_view name) {
-    for (const std::string& token : tokens)
-        if (token == name) return true;
+// The first name obstacle among the tokens.
+std::string NamesObstacle(const std::vector<ScanToken>& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kName) continue;
+        const std::string_view next =
+            i + 1 < tokens.size() ? std::string_view(tokens[i + 1].text) : std::string_view();
+        std::string obstacle = NameObstacle(tokens[i].text, next);
+        if (!obstacle.empty()) return obstacle;
+    }
+    return {};
+}
+
+bool HasName(const std::vector<ScanToken>& tokens, std::string_view name) {
+    for (const ScanToken& token : tokens)
+        if (token.kind == ScanTokenKind::kName && token.text == name) return true;
+    return false;
+}
+
+bool HasPair(const std::vector<ScanToken>& tokens, std::string_view key,
+             std::initializer_list<std::string_view> values) {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kName || tokens[i].text != key) continue;
+        for (const std::string_view value : values)
+            if (tokens[i + 1].text == value) return true;
+    }
     return false;
 }
 
 // A font whose program the file does not carry: a descriptor without a font file, or a simple
 // font of a kind that needs a program and has no descriptor (a standard font by name).
-bool UnembeddedFont(const std::vector<std::string>& tokens) {
-    bool descriptor = false, font = false, needs_program = false;
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i] == "/Type" && tokens[i + 1] == "/FontDescriptor") descriptor = true;
-        if (tokens[i] == "/Type" && tokens[i + 1] == "/Font") font = true;
-        if (tokens[i] == "/Subtype" && (tokens[i + 1] == "/Type1" || tokens[i + 1] == "/TrueType" ||
-                                        tokens[i + 1] == "/MMType1"))
-            needs_program = true;
-    }
-    if (descriptor) {
+bool UnembeddedFont(const std::vector<ScanToken>& tokens) {
+    if (HasPair(tokens, "/Type", {"/FontDescriptor"})) {
         return !HasName(tokens, "/FontFile") && !HasName(tokens, "/FontFile2") &&
                !HasName(tokens, "/FontFile3");
     }
-    return font && needs_program && !HasName(tokens, "/FontDescriptor");
+    return HasPair(tokens, "/Type", {"/Font"}) &&
+           HasPair(tokens, "/Subtype", {"/Type1", "/TrueType", "/MMType1"}) &&
+           !HasName(tokens, "/FontDescriptor");
 }
 
 // The first value of imported syntax beyond what an archival reader must handle.
@@ -159,34 +180,107 @@ std::string LimitObstacle(SyntaxLimits::Mode mode, std::string_view text) {
     return limits.Breach();
 }
 
+// The value of a key at the first level of the first dictionary in a text: a name decoded, any
+// other value as written; empty when the key is absent.
+std::string EntryValue(std::string_view text, std::string_view key) {
+    ScanState scan;
+    ScanSetSource(scan, std::string(text));
+    ScanToken token = ReadToken(scan);
+    while (token.kind != ScanTokenKind::kEnd && token.text != "<<")
+        token = ReadToken(scan);
+    for (token = ReadToken(scan); token.kind == ScanTokenKind::kName; token = ReadToken(scan)) {
+        const std::size_t end = SkipPdfValue(text, static_cast<std::size_t>(token.end));
+        if (token.text.substr(1) == key) {
+            const ScanToken value = ReadToken(scan);
+            if (value.kind == ScanTokenKind::kName) return value.text;
+            const auto begin = static_cast<std::size_t>(value.begin);
+            return std::string(text.substr(begin, end > begin ? end - begin : 0));
+        }
+        ScanSetPos(scan, static_cast<std::int32_t>(end));
+    }
+    return {};
+}
+
+// A font name of a subset: six capital letters and "+" before the name.
+bool SubsetName(std::string_view name) {
+    if (name.size() < 8 || name[7] != '+') return false;
+    for (std::size_t i = 1; i < 7; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    return true;
+}
+
+std::uint32_t BigEndian(const std::vector<std::uint8_t>& data, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | (at + i < data.size() ? data[at + i] : 0);
+    return value;
+}
+
+// The number of subtables in a TrueType program's cmap table; 0 without one.
+std::uint32_t CmapSubtables(const std::vector<std::uint8_t>& program) {
+    const std::uint32_t tables = BigEndian(program, 4, 2);
+    for (std::uint32_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * static_cast<std::size_t>(i);
+        if (record + 16 > program.size()) break;
+        if (BigEndian(program, record, 4) != 0x636D6170) continue; // "cmap"
+        return BigEndian(program, BigEndian(program, record + 8, 4) + 2, 2);
+    }
+    return 0;
+}
+
+std::string CidFontObstacle(std::string_view font, std::string_view subtype,
+                            std::string_view descriptor) {
+    if (subtype == "/CIDFontType2" && EntryValue(font, "CIDToGIDMap").empty())
+        return "a CIDFontType2 font without a CIDToGIDMap";
+    if (SubsetName(EntryValue(font, "BaseFont")) && EntryValue(descriptor, "CIDSet").empty())
+        return "a subset CID font without a CIDSet";
+    return {};
+}
+
 } // namespace
 
 std::string PdfaObjectObstacle(std::string_view text) {
     std::string limit = LimitObstacle(SyntaxLimits::Mode::kObject, text);
     if (!limit.empty()) return limit;
-    const std::vector<std::string> tokens = Tokens(text);
+    const std::vector<ScanToken> tokens = ReadTokens(text);
     if (UnembeddedFont(tokens)) return "a font that is not embedded";
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].front() != '/') continue;
-        std::string obstacle = NameObstacle(tokens, i);
-        if (!obstacle.empty()) return obstacle;
-    }
-    return {};
+    return NamesObstacle(tokens);
 }
 
 std::string PdfaContentObstacle(std::string_view content) {
     std::string limit = LimitObstacle(SyntaxLimits::Mode::kContent, content);
     if (!limit.empty()) return limit;
-    const std::vector<std::string> tokens = Tokens(content);
+    std::vector<ScanToken> tokens = ReadTokens(content);
+    SpellOutInlineImages(tokens);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        if (token == "k" || token == "K") return "colours in CMYK";
-        if (token == "ri" && (i == 0 || !KnownIntent(tokens[i - 1])))
+        if (tokens[i].kind != ScanTokenKind::kKeyword) continue;
+        const std::string_view op = tokens[i].text;
+        if (op == "k" || op == "K") return "colours in CMYK";
+        if (op == "ri" && (i == 0 || !KnownIntent(tokens[i - 1].text)))
             return "an unknown rendering intent";
-        if (token.front() != '/') continue;
-        std::string obstacle = NameObstacle(tokens, i);
-        if (!obstacle.empty()) return obstacle;
     }
+    return NamesObstacle(tokens);
+}
+
+std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
+                             const ObjectData& data_of) {
+    if (EntryValue(font, "Type") != "/Font") return {};
+    const std::string subtype = EntryValue(font, "Subtype");
+    const std::string descriptor_ref = EntryValue(font, "FontDescriptor");
+    const std::int32_t descriptor_number = ReferenceAt(descriptor_ref, 0);
+    const std::string descriptor = descriptor_number > 0 ? text_of(descriptor_number) : "";
+    if (subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
+        return CidFontObstacle(font, subtype, descriptor);
+    const bool type1 = subtype == "/Type1" || subtype == "/MMType1";
+    if (type1 && SubsetName(EntryValue(font, "BaseFont")) &&
+        EntryValue(descriptor, "CharSet").empty())
+        return "a Type1 subset without a CharSet";
+    if (subtype != "/TrueType") return {};
+    const auto flags = IntegerAt(EntryValue(descriptor, "Flags"), 0);
+    const bool symbolic = flags && (*flags & 4) != 0;
+    const std::int32_t program = ReferenceAt(EntryValue(descriptor, "FontFile2"), 0);
+    if (symbolic && program > 0 && CmapSubtables(data_of(program)) > 1)
+        return "a symbolic TrueType font with more than one cmap subtable";
     return {};
 }
 

@@ -3,8 +3,11 @@
 // feature no archival file may hold takes the document's claim away.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pagora::detail {
 
@@ -17,5 +20,17 @@ std::string PdfaObjectObstacle(std::string_view text);
 // The same for a content stream: colours in CMYK, which an RGB output profile cannot hold, and
 // the names the object texts are checked for. Strings and inline image data are passed over.
 std::string PdfaContentObstacle(std::string_view content);
+
+// The text of a copied object by its number in the source file (empty when there is none), and
+// its stream's data decoded (empty when it has none or it cannot be decoded).
+using ObjectText = std::function<std::string(std::int32_t)>;
+using ObjectData = std::function<std::vector<std::uint8_t>(std::int32_t)>;
+
+// What a font the import copies lacks that an archival file needs, found in its dictionary, its
+// descriptor and its program: a CIDFontType2 font without a CIDToGIDMap, a subset CID font
+// without a CIDSet, a Type1 subset without a CharSet, a symbolic TrueType program with more than
+// one cmap subtable. Empty for any other object.
+std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
+                             const ObjectData& data_of);
 
 } // namespace pagora::detail

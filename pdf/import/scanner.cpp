@@ -177,6 +177,97 @@ void ReadReferenceArray(ScanState& scan, std::vector<std::int32_t>& numbers) {
     if (!found.empty()) numbers = std::move(found);
 }
 
+// White space and the delimiters as tokens see them: form feed and NUL are white space too.
+bool IsTokenWhite(int c) {
+    return IsWhite(c) || c == '\f' || c == '\0';
+}
+
+bool IsTokenRegular(int c) {
+    return c >= 0 && !IsTokenWhite(c) && !IsDelimiter(c) && c != '{' && c != '}' && c != '%';
+}
+
+// Moves past white space and comments.
+void SkipTokenGaps(ScanState& scan) {
+    for (;;) {
+        while (IsTokenWhite(Here(scan)))
+            ++scan.pos;
+        if (Here(scan) != '%') return;
+        while (Here(scan) >= 0 && Here(scan) != '\r' && Here(scan) != '\n')
+            ++scan.pos;
+    }
+}
+
+std::int32_t RegularRunEnd(const ScanState& scan, std::int32_t from) {
+    while (IsTokenRegular(At(scan, from)))
+        ++from;
+    return from;
+}
+
+// A name as it stands for: "#xx" is the byte it escapes.
+std::string DecodedName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const int high =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
+        const int low =
+            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
+        if (name[i] == '#' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+bool IsNumberToken(std::string_view token) {
+    return token.find_first_not_of("+-.0123456789") == std::string_view::npos &&
+           token.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// The position of the "EI" that ends inline image data starting at from (white space before it,
+// a delimiter, white space or the end after it); the end of the text when there is none.
+std::int32_t InlineDataEnd(const ScanState& scan, std::int32_t from) {
+    std::size_t at = static_cast<std::size_t>(std::max<std::int32_t>(from, 0));
+    while ((at = scan.source.find("EI", at)) != std::string::npos) {
+        const auto position = static_cast<std::int64_t>(at);
+        if (IsTokenWhite(At(scan, position - 1)) && !IsTokenRegular(At(scan, position + 2)))
+            return static_cast<std::int32_t>(at);
+        at += 2;
+    }
+    return ScanLength(scan);
+}
+
+// The string at the cursor, passed over.
+std::int32_t StringTokenEnd(const ScanState& scan) {
+    const auto open = static_cast<std::size_t>(scan.pos);
+    int depth = 0;
+    if (Here(scan) == '<') {
+        const std::size_t close = scan.source.find('>', open + 1);
+        return close == std::string::npos ? ScanLength(scan) : static_cast<std::int32_t>(close + 1);
+    }
+    for (std::size_t i = open + 1; i < scan.source.size(); ++i) {
+        const char c = scan.source[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth-- == 0) {
+            return static_cast<std::int32_t>(i + 1);
+        }
+    }
+    return ScanLength(scan);
+}
+
+// The length of the bracket at the cursor: 2 for "<<" and ">>", 1 for the others, 0 for none.
+int BracketLength(const ScanState& scan) {
+    const int c = Here(scan);
+    const bool doubled = (c == '<' || c == '>') && At(scan, scan.pos + 1) == c;
+    if (doubled) return 2;
+    return c == '[' || c == ']' || c == '{' || c == '}' ? 1 : 0;
+}
+
 } // namespace
 
 void ScanSetSource(ScanState& scan, std::string text) {
@@ -401,6 +492,60 @@ std::string UnescapeLiteral(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The name, number or keyword at the cursor, the cursor past it (and past inline image data
+// after "ID").
+void ReadWord(ScanState& scan, ScanToken& token) {
+    const bool name = Here(scan) == '/';
+    const std::int32_t end = RegularRunEnd(scan, name ? scan.pos + 1 : scan.pos);
+    const std::string_view raw =
+        std::string_view(scan.source)
+            .substr(static_cast<std::size_t>(scan.pos), static_cast<std::size_t>(end - scan.pos));
+    token.kind = name                 ? ScanTokenKind::kName
+                 : IsNumberToken(raw) ? ScanTokenKind::kNumber
+                                      : ScanTokenKind::kKeyword;
+    token.text = name ? DecodedName(raw) : std::string(raw);
+    scan.pos = end;
+    if (token.kind == ScanTokenKind::kKeyword && token.text == "ID")
+        scan.pos = InlineDataEnd(scan, scan.pos);
+}
+
+} // namespace
+
+ScanToken ReadToken(ScanState& scan) {
+    for (;;) {
+        SkipTokenGaps(scan);
+        ScanToken token;
+        token.begin = scan.pos;
+        const int c = Here(scan);
+        const int bracket = BracketLength(scan);
+        if (c < 0) {
+            token.end = scan.pos;
+            return token;
+        }
+        if (c == ')' || c == '>') {
+            if (bracket == 0) {
+                ++scan.pos; // stray: no token
+                continue;
+            }
+        }
+        if (bracket > 0) {
+            token.kind = ScanTokenKind::kBracket;
+            token.text = scan.source.substr(static_cast<std::size_t>(scan.pos),
+                                            static_cast<std::size_t>(bracket));
+            scan.pos += bracket;
+        } else if (c == '(' || c == '<') {
+            token.kind = ScanTokenKind::kString;
+            scan.pos = StringTokenEnd(scan);
+        } else {
+            ReadWord(scan, token);
+        }
+        token.end = scan.pos;
+        return token;
+    }
 }
 
 void ParseReferenceArray(std::string_view text, std::vector<std::int32_t>& numbers) {

@@ -74,6 +74,26 @@ std::string ParseValue(ScanState& scan);
 // that matters.
 bool FindKey(ScanState& scan, std::string_view key, std::int32_t& start);
 
+// ---- Tokens ------------------------------------------------------------------------------------
+
+enum class ScanTokenKind { kEnd, kName, kNumber, kKeyword, kString, kBracket };
+
+// One token of object text or of a content stream.
+struct ScanToken {
+    ScanTokenKind kind = ScanTokenKind::kEnd;
+    // A name with its "/" and its "#xx" escapes decoded ("/SM#61sk" is "/SMask"); a number or a
+    // keyword as written; a bracket ("[", "]", "<<", ">>", "{", "}"); empty for a string.
+    std::string text;
+    std::int32_t begin = 0; // the position of its first byte
+    std::int32_t end = 0;   // the position just past it
+};
+
+// The token at the cursor, after white space and comments; the cursor ends past it. A literal or
+// hexadecimal string is passed over whole, to the end of the text when it does not close; after
+// the keyword "ID" the inline image data that follows, up to its "EI", is passed over too. A
+// stray ")" or ">" is passed over. Raises nothing.
+ScanToken ReadToken(ScanState& scan);
+
 // ---- Texts given as arguments ------------------------------------------------------------------
 
 // The characters of a literal string (without its parentheses), escapes decoded: \( \) \\ and

@@ -131,7 +131,10 @@ public:
     //   character drawn as text); a claim already written into the metadata is then blanked out
     //   in place, and the file stays an ordinary PDF. ImportPage drops it the same way for a
     //   page whose objects or content go beyond those sizes, or name a forbidden feature
-    //   through an escaped name, an inline image's abbreviation or an unknown rendering intent.
+    //   through an escaped name, an inline image's abbreviation or an unknown rendering intent,
+    //   or bring a font an archival reader cannot use as it is (a CIDFontType2 font without a
+    //   CIDToGIDMap, a subset CID font without a CIDSet, a Type1 subset without a CharSet, a
+    //   symbolic TrueType program with more than one cmap subtable).
     void SetPDFa(bool Value);
     void SetPrecision(int w);
     // 0 points, 1 inches, 2 millimetres, 3 centimetres, 255 UserFactor points per unit (zero or

@@ -1,12 +1,14 @@
 #include "pdf/writer/pdfa_rules.h"
 
 #include "pdf/fonts/code_pages.h"
+#include "pdf/import/scanner.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,50 +103,59 @@ std::string PdfaInfoText(const WriterState& s, std::string_view value) {
     return PdfTextString(value, s.info_charset, s.pdfa_mode);
 }
 
+namespace {
+
+// The value of a number token; none for a token that is no number.
+std::optional<double> NumberValue(const ScanToken& token) {
+    if (token.kind != ScanTokenKind::kNumber) return std::nullopt;
+    const char* first = token.text.data();
+    const char* last = first + token.text.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+// The colour of "c m y k k" (or "K") ending at token t as "r g b rg" (or "RG"); empty when the
+// four operands are not numbers.
+std::string RgbOperator(const WriterState& s, const std::vector<ScanToken>& tokens, std::size_t t) {
+    double cmyk[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+        const auto value = NumberValue(tokens[t - 4 + j]);
+        if (!value) return {};
+        cmyk[j] = std::clamp(*value, 0.0, 1.0);
+    }
+    std::string out;
+    for (std::size_t j = 0; j < 3; ++j)
+        out += FormatReal(s, static_cast<float>((1 - cmyk[j]) * (1 - cmyk[3]))) + " ";
+    return out + (tokens[t].text == "k" ? "rg" : "RG");
+}
+
+} // namespace
+
 std::string PdfaRgbContent(const WriterState& s, std::string content) {
     if (!s.pdfa_mode) return content;
-    struct Token {
-        std::size_t begin, end;
-    };
-    const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
-    std::vector<Token> tokens;
-    for (std::size_t i = 0; i < content.size();) {
-        if (blank(content[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < content.size() && !blank(content[i]))
-            ++i;
-        tokens.push_back({start, i});
-    }
+    ScanState scan;
+    ScanSetSource(scan, std::move(content));
+    std::vector<ScanToken> tokens;
+    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
+         token = ReadToken(scan))
+        tokens.push_back(std::move(token));
+    const std::string& text = scan.source;
     std::string out;
     std::size_t copied = 0;
     for (std::size_t t = 4; t < tokens.size(); ++t) {
-        const std::string_view op(content.data() + tokens[t].begin,
-                                  tokens[t].end - tokens[t].begin);
-        if (op != "k" && op != "K") continue;
-        double cmyk[4];
-        bool numbers = true;
-        for (std::size_t j = 0; j < 4 && numbers; ++j) {
-            const Token& operand = tokens[t - 4 + j];
-            const char* first = content.data() + operand.begin;
-            const char* last = content.data() + operand.end;
-            if (first != last && *first == '+') ++first;
-            const auto [end, error] = std::from_chars(first, last, cmyk[j]);
-            numbers = error == std::errc() && end == last;
-        }
-        if (!numbers || tokens[t - 4].begin < copied) continue;
-        out.append(content, copied, tokens[t - 4].begin - copied);
-        const double black = 1 - std::clamp(cmyk[3], 0.0, 1.0);
-        for (std::size_t j = 0; j < 3; ++j) {
-            const double value = (1 - std::clamp(cmyk[j], 0.0, 1.0)) * black;
-            out += FormatReal(s, static_cast<float>(value)) + " ";
-        }
-        out += op == "k" ? "rg" : "RG";
-        copied = tokens[t].end;
+        const bool cmyk = tokens[t].kind == ScanTokenKind::kKeyword &&
+                          (tokens[t].text == "k" || tokens[t].text == "K");
+        const std::string rgb = cmyk ? RgbOperator(s, tokens, t) : std::string();
+        if (rgb.empty()) continue;
+        const auto begin = static_cast<std::size_t>(tokens[t - 4].begin);
+        out.append(text, copied, begin - copied);
+        out += rgb;
+        copied = static_cast<std::size_t>(tokens[t].end);
     }
-    out.append(content, copied, std::string::npos);
+    out.append(text, copied, std::string::npos);
     return out;
 }
 

@@ -44,7 +44,22 @@ private:
     };
 
     void Step(unsigned char c);
+    bool StepOnce(unsigned char c);
+    void StepNormal(unsigned char c);
+    void StepString(unsigned char c);
+    void StringEscape(unsigned char c);
+    void StepHex(unsigned char c);
+    bool StepName(unsigned char c);
+    bool StepToken(unsigned char c);
+    bool StepLess(unsigned char c);
+    bool StepGreater(unsigned char c);
+    bool InInlineData(unsigned char c);
+    void CloseArray();
+    void Begin(State state);
     void EndToken();
+    void NumberToken();
+    void ObjectKeyword();
+    void ContentKeyword();
     void Element();
     void Note(const char* what);
 

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 using pagora::detail::PdfaContentObstacle;
+using pagora::detail::PdfaFontObstacle;
 using pagora::detail::PdfaObjectObstacle;
 
 struct Case {
@@ -85,11 +89,104 @@ const Case kContents[] = {
     {"/Device#43MYK cs 0 0 0 1 sc", "colours in CMYK"},
     {"/Perceptual ri 0 0 m", ""},
     {"/Glossy ri 0 0 m", "an unknown rendering intent"},
+    {"/Perceptu#61l ri 0 0 m", ""},
+    {"BI /W 1 /H 1 /BPC 8 /CS /G /RI /Vivid ID \x01 EI", "an unknown rendering intent"},
+    // An abbreviation names a key or a value by its place in the inline dictionary: RGB, gray,
+    // indexed and the filters every reader knows keep the claim.
+    {"BI /W 1 /H 1 /BPC 8 /CS /RGB /F [/AHx /Fl] ID 00ff00> EI", ""},
+    {"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <000000FFFFFF>] ID \x01 EI", ""},
+    {"BI /W 1 /H 1 /BPC 8 /CS [/I /CMYK 1 <0000000000000000>] ID \x01 EI", "colours in CMYK"},
+    {"BI /W 1 /H 1 /BPC 8 /CS /G /I true ID \x01 EI", "an interpolated picture"},
+    {"BI /W 1 /H 1 /BPC 8 /CS /G /F /LZ#57 ID \x01 EI", "LZW-compressed data"},
+    // Outside an inline image a short name is a resource's name, not an abbreviation.
+    {"/CMYK cs 0.5 sc /LZW gs /Fm1 Do", ""},
+    // Strings and comments hold no operators.
+    {"BT (0 0 0 1 k) Tj ET % 0 0 0 1 k", ""},
+    {"BT <30206B> Tj ET", ""},
 };
 
 TEST(PdfaImport, ContentInCmykIsFound) {
     for (const Case& c : kContents)
         EXPECT_EQ(PdfaContentObstacle(c.text), c.obstacle) << c.text;
+}
+
+// Copied objects by number, as the import hands them to the font checks.
+struct Source {
+    std::map<std::int32_t, std::string> texts;
+    std::map<std::int32_t, std::vector<std::uint8_t>> data;
+    std::string Obstacle(std::string_view font) const {
+        return PdfaFontObstacle(
+            font,
+            [this](std::int32_t n) {
+                const auto found = texts.find(n);
+                return found == texts.end() ? std::string() : found->second;
+            },
+            [this](std::int32_t n) {
+                const auto found = data.find(n);
+                return found == data.end() ? std::vector<std::uint8_t>() : found->second;
+            });
+    }
+};
+
+// A TrueType program's table directory with only a cmap table of the given number of subtables.
+std::vector<std::uint8_t> CmapProgram(int subtables) {
+    std::vector<std::uint8_t> program = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> record = {'c', 'm', 'a', 'p', 0, 0, 0, 0,
+                                              0,   0,   0,   28,  0, 0, 0, 4};
+    program.insert(program.end(), record.begin(), record.end());
+    program.insert(program.end(), {0, 0, 0, static_cast<std::uint8_t>(subtables)});
+    return program;
+}
+
+struct FontCase {
+    const char* font;
+    const char* descriptor; // object 5
+    int cmap_subtables;     // of object 6, the program
+    const char* obstacle;
+};
+
+const FontCase kFonts[] = {
+    // CID fonts: a CIDToGIDMap for TrueType outlines, a CIDSet for a subset.
+    {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDToGIDMap /Identity "
+     "/FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1, ""},
+    {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1,
+     "a CIDFontType2 font without a CIDToGIDMap"},
+    {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Sans /CIDToGIDMap 7 0 R "
+     "/FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1, "a subset CID font without a CIDSet"},
+    {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Sans /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile3 6 0 R /CIDSet 8 0 R >>", 1, ""},
+    {"<< /Type /Font /Subtype /CIDFont#54ype0 /BaseFont /ABCDEF+Sans /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile3 6 0 R >>", 1, "a subset CID font without a CIDSet"},
+    // Type1 subsets list their glyphs.
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile 6 0 R >>", 1, "a Type1 subset without a CharSet"},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile 6 0 R /CharSet (/a/b) >>", 1, ""},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontFile 6 0 R >>", 1, ""},
+    // A symbolic TrueType program has one cmap subtable; a non-symbolic one may have more.
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /Flags 4 /FontFile2 6 0 R >>", 2,
+     "a symbolic TrueType font with more than one cmap subtable"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /Flags 4 /FontFile2 6 0 R >>", 1, ""},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /Flags 32 /FontFile2 6 0 R >>", 2, ""},
+    // Not a font.
+    {"<< /Type /FontDescriptor /FontName /ABCDEF+Sans /FontFile 6 0 R >>", "", 1, ""},
+};
+
+TEST(PdfaImport, FontsLackingWhatArchivalReadersNeedAreFound) {
+    for (const FontCase& c : kFonts) {
+        Source source;
+        source.texts[5] = c.descriptor;
+        source.texts[6] = "<< /Length 32 >>";
+        source.data[6] = CmapProgram(c.cmap_subtables);
+        EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.font;
+    }
 }
 
 } // namespace

@@ -234,4 +234,52 @@ TEST(ScannerLiterals, Unescaping) {
         EXPECT_EQ(UnescapeLiteral(text), expected) << text;
 }
 
+// The tokens of a text, each as its kind's letter (n name, 0 number, k keyword, s string,
+// b bracket) and its text, joined by blanks.
+std::string TokensOf(std::string text) {
+    ScanState scan = At(std::move(text));
+    std::string out;
+    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
+         token = ReadToken(scan)) {
+        const char* kinds = "-n0ksb";
+        out += (out.empty() ? "" : " ") + std::string(1, kinds[static_cast<int>(token.kind)]) +
+               token.text;
+    }
+    return out;
+}
+
+TEST(ScannerTokens, KindsTextsAndWhatIsPassedOver) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<< /SM#61sk 12 0 R /A#20B [1 -.5 +3] >>",
+         "b<< n/SMask 012 00 kR n/A B b[ 01 0-.5 0+3 b] b>>"},
+        {"/Device#43MYK cs /a#2 /b#zz", "n/DeviceCMYK kcs n/a#2 n/b#zz"},
+        // Names end at every delimiter, also at ")" and "]" and a comment.
+        {"[/a/b]/c%note\n/d{/e}", "b[ n/a n/b b] n/c n/d b{ n/e b}"},
+        // Strings nest their parentheses and keep their escapes; hexadecimal strings end at ">".
+        {"(a (b) \\) c) Tj <41 42> Tj", "s kTj s kTj"},
+        {"(never closed /X", "s"},
+        // Form feed and NUL are white space; stray closing brackets are passed over.
+        {std::string("1\f2\0003 ) > 4", 11), "01 02 03 04"},
+        // Inline image data runs to an "EI" between white space and a delimiter.
+        {"BI /W 1 ID \x01EI\x02 EIx EI Q", "kBI n/W 01 kID kEI kQ"},
+        {"BI /W 1 ID \x01\x02", "kBI n/W 01 kID"},
+    };
+    for (const auto& [text, tokens] : cases)
+        EXPECT_EQ(TokensOf(text), tokens) << text;
+}
+
+TEST(ScannerTokens, PositionsCoverEachToken) {
+    ScanState scan = At("  /Name (str) 12 R");
+    const ScanToken name = ReadToken(scan);
+    EXPECT_EQ(name.begin, 2);
+    EXPECT_EQ(name.end, 7);
+    const ScanToken string = ReadToken(scan);
+    EXPECT_EQ(string.begin, 8);
+    EXPECT_EQ(string.end, 13);
+    ReadToken(scan);
+    ReadToken(scan);
+    EXPECT_EQ(ReadToken(scan).kind, ScanTokenKind::kEnd);
+    EXPECT_EQ(ReadToken(scan).kind, ScanTokenKind::kEnd);
+}
+
 } // namespace
