@@ -1,6 +1,6 @@
 #include "pdf/content/rich_text_layout.h"
 
-#include "pdf/writer/writer.h"
+#include "pdf/writer/errors.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,9 +13,23 @@ constexpr std::int32_t kKeepStyle = -1;
 
 // The tag a marker names by its number from 1. A number that names no tag in force (0, or one
 // past the tags, as any text may carry) leaves the style around it as it is.
-const TextTagRecord& MarkedTag(const RichTextState& tags, unsigned char number) {
+const TextTagRecord& MarkedTag(const TextTags& tags, unsigned char number) {
     static const TextTagRecord kNoTag;
-    return number >= 1 && number <= tags.text_tags.size() ? tags.text_tags[number - 1u] : kNoTag;
+    return number >= 1 && number <= tags.size() ? tags[number - 1u] : kNoTag;
+}
+
+// The text with every occurrence of a non-empty `find` replaced, searched from left to right.
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t hit = text.find(find); hit != std::string_view::npos;
+         hit = text.find(find, from)) {
+        out.append(text.substr(from, hit - from));
+        out.append(replacement);
+        from = hit + find.size();
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 bool IsBlankLine(const RichLineRecord& line) {
@@ -26,7 +40,7 @@ bool IsBlankLine(const RichLineRecord& line) {
 // of its widths, so reading a character costs the same however long the word has grown.
 class RichScan {
 public:
-    RichScan(std::string_view text, const RichTextState& tags, const RichTextArea& area,
+    RichScan(std::string_view text, const TextTags& tags, const RichTextArea& area,
              RichTextFonts& fonts)
         : text_(text), tags_(tags), area_(area), fonts_(fonts) {}
 
@@ -268,7 +282,7 @@ private:
     }
 
     std::string_view text_;
-    const RichTextState& tags_;
+    const TextTags& tags_;
     const RichTextArea& area_;
     RichTextFonts& fonts_;
     RichTextLayout layout_;
@@ -286,26 +300,26 @@ private:
 
 } // namespace
 
-std::string PrepareRichText(std::string_view text, const RichTextState& tags, bool& continued) {
+std::string PrepareRichText(std::string_view text, const TextTags& tags, bool& continued) {
     continued = !text.empty() && text.front() == kRichContinuation;
     if (continued) text.remove_prefix(1);
     // Every paragraph end becomes the one CR the layout reads.
     std::string prepared = WithCrEnds(text);
     if (prepared.find('<') == std::string::npos) return prepared;
-    for (std::size_t i = 0; i < tags.text_tags.size(); ++i) {
-        const std::string& name = tags.text_tags[i].name;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::string& name = tags[i].name;
         const auto number = static_cast<char>(i + 1);
-        prepared = ReplaceText(prepared, "<" + name + ">", std::string{kRichOpenMarker, number});
-        prepared = ReplaceText(prepared, "</" + name + ">", std::string{kRichCloseMarker, number});
+        prepared = ReplaceAll(prepared, "<" + name + ">", std::string{kRichOpenMarker, number});
+        prepared = ReplaceAll(prepared, "</" + name + ">", std::string{kRichCloseMarker, number});
     }
     return prepared;
 }
 
-RichTextPreparer::RichTextPreparer(const RichTextState& tags) {
-    const std::size_t count = tags.text_tags.size();
+RichTextPreparer::RichTextPreparer(const TextTags& tags) {
+    const std::size_t count = tags.size();
     bool in_name[256] = {};
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& name = tags.text_tags[i].name;
+        const std::string& name = tags[i].name;
         if (name.empty()) piecewise_ = false;
         for (const char c : name)
             in_name[static_cast<unsigned char>(c)] = true;
@@ -386,7 +400,7 @@ TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag) 
     return level;
 }
 
-RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const RichTextState& tags,
+RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const TextTags& tags,
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts) {
     return RichScan(prepared, tags, area, fonts).Run(continued, level0);
