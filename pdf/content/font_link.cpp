@@ -1,7 +1,6 @@
 // The font of a saved drawing state, read from and handed back to the font registry.
 #include "pdf/content/content.h"
 
-#include "pdf/fonts/font_selection.h"
 #include "pdf/fonts/fonts.h"
 
 namespace pagora::detail {

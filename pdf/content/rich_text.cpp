@@ -3,7 +3,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/text.h"
-#include "pdf/fonts/font_state.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/writer.h"
 
 #include <cmath>
@@ -142,8 +142,7 @@ struct PreparedLayout {
 // pass that hands it back. A box sized by its text, or a text too short, is prepared whole.
 PreparedLayout PrepareAndLayOut(std::string_view text, bool piecewise,
                                 const detail::RichTextPreparer& preparer,
-                                const detail::RichTextState& tags,
-                                const detail::TextTagRecord& level0,
+                                const detail::TextTags& tags, const detail::TextTagRecord& level0,
                                 const detail::RichTextArea& area, detail::RichTextFonts& fonts) {
     PreparedLayout result;
     if (piecewise) {
@@ -301,10 +300,10 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     // from deciding. A box sized by its text lays out all of it.
     if (Height != 0) area.stop_height = h + 0.01f * std::abs(h) + 1.0f;
     DocumentRichFonts fonts(*this, m);
-    const detail::RichTextPreparer preparer(c.kept.rich_text);
+    const detail::RichTextPreparer preparer(c.kept.rich_text.text_tags);
     const PreparedLayout laid =
-        PrepareAndLayOut(Text, Height != 0 && preparer.Piecewise(), preparer, c.kept.rich_text,
-                         call.Level0(), area, fonts);
+        PrepareAndLayOut(Text, Height != 0 && preparer.Piecewise(), preparer,
+                         c.kept.rich_text.text_tags, call.Level0(), area, fonts);
     const detail::RichTextLayout& layout = laid.layout;
 
     // The frame lies under the text.

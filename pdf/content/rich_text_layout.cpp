@@ -1,6 +1,6 @@
 #include "pdf/content/rich_text_layout.h"
 
-#include "pdf/writer/writer.h"
+#include "pdf/writer/errors.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,9 +13,23 @@ constexpr std::int32_t kKeepStyle = -1;
 
 // The tag a marker names by its number from 1. A number that names no tag in force (0, or one
 // past the tags, as any text may carry) leaves the style around it as it is.
-const TextTagRecord& MarkedTag(const RichTextState& tags, unsigned char number) {
+const TextTagRecord& MarkedTag(const TextTags& tags, unsigned char number) {
     static const TextTagRecord kNoTag;
-    return number >= 1 && number <= tags.text_tags.size() ? tags.text_tags[number - 1u] : kNoTag;
+    return number >= 1 && number <= tags.size() ? tags[number - 1u] : kNoTag;
+}
+
+// The text with every occurrence of a non-empty `find` replaced, searched from left to right.
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t hit = text.find(find); hit != std::string_view::npos;
+         hit = text.find(find, from)) {
+        out.append(text.substr(from, hit - from));
+        out.append(replacement);
+        from = hit + find.size();
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 bool IsBlankLine(const RichLineRecord& line) {
@@ -26,84 +40,120 @@ bool IsBlankLine(const RichLineRecord& line) {
 // of its widths, so reading a character costs the same however long the word has grown.
 class RichScan {
 public:
-    RichScan(std::string_view text, const RichTextState& tags, const RichTextArea& area,
+    RichScan(std::string_view text, const TextTags& tags, const RichTextArea& area,
              RichTextFonts& fonts)
         : text_(text), tags_(tags), area_(area), fonts_(fonts) {}
 
     RichTextLayout Run(bool continued, const TextTagRecord& level0) {
+        Begin(continued, level0);
+        for (std::size_t p = 0; p < text_.size(); ++p) {
+            if (!ReadAt(p)) return Stopped(p);
+        }
+        Finish();
+        return std::move(layout_);
+    }
+
+private:
+    // The first line in the style of the call: indented unless it continues a paragraph.
+    void Begin(bool continued, const TextTagRecord& level0) {
         layout_.markers.push_back(RichMarkerNode{});
         levels_.push_back(level0);
         measure_ = fonts_.Font(level0.font_index, level0.font_size).measure;
         RichLineRecord& first = layout_.lines.emplace_back();
         first.width = continued ? 0 : area_.indent;
         first.starts_paragraph = !continued;
-
-        const std::size_t n = text_.size();
         // A continued text begins with the neutral entry of the open markers it was cut with:
         // it stands for the style of the call, never for tag 255.
-        bool neutral_pending = continued;
-        for (std::size_t p = 0; p < n; ++p) {
-            const char c = text_[p];
-            if (c == kRichOpenMarker) {
-                if (p + 1 >= n) RaiseError(kErrInvalidCall, "DrawTextRich");
-                StorePending(false, false);
-                ++p;
-                if (neutral_pending && p == 1) {
-                    neutral_pending = false;
-                } else {
-                    Open(static_cast<unsigned char>(text_[p]));
-                }
-            } else if (c == kRichCloseMarker) {
-                if (levels_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
-                // The blank after a closing tag belongs to the closed style.
-                const bool blank = p + 2 < n && text_[p + 2] == ' ';
-                StorePending(blank, true);
-                ++p;
-                Close();
-            } else if (c == ' ' || c == '\r') {
-                if (word_length_ > 0) StorePending(c == ' ', false);
-                if (c == '\r') {
-                    RichLineRecord& line = layout_.lines.back();
-                    line.ends_paragraph = true;
-                    line.open_markers = node_;
-                    line.remainder = p;
-                    layout_.text_height += line.height - line.descent;
-                    NewLine(area_.indent, true);
-                    if (layout_.text_height > area_.stop_height) return Stopped(p);
-                    continue; // no wrap test after a paragraph break
-                }
-            } else {
-                // The letters after the cut of a word too wide for the box are dropped.
-                if (!cut_word_.empty()) continue;
-                if (word_length_ == 0) word_start_ = p;
-                ++word_length_;
-                word_sum_ += measure_.CodeWidth(c);
-                word_width_ = measure_.WidthOfSums(word_sum_, 0, word_length_);
-            }
-            if (word_width_ + layout_.lines.back().width > area_.inner_width) {
-                const RichLineRecord& line = layout_.lines.back();
-                if (line.fragments.empty() && line.width <= 0) {
-                    // Alone on a line of its own the word is still too wide: wrapping again
-                    // cannot help, and placed whole it would stick out of the box, off its left
-                    // edge when aligned right or centred. It is cut with the cut marker, as a
-                    // plain text box cuts it.
-                    CutPending(area_.inner_width - line.width);
-                } else {
-                    Wrap(std::min(p + 1, n));
-                    if (layout_.text_height > area_.stop_height) return Stopped(p);
-                }
-            }
-        }
-        if (word_length_ > 0) StorePending(false, false);
-        RichLineRecord& last = layout_.lines.back();
-        last.ends_paragraph = true;
-        last.open_markers = node_;
-        last.remainder = n;
-        layout_.text_height += last.height - last.descent;
-        return std::move(layout_);
+        neutral_pending_ = continued;
     }
 
-private:
+    // Reads the character at `p`, and the number after a marker, which moves `p` past it; false
+    // once the lines are taller than the area's stop height.
+    bool ReadAt(std::size_t& p) {
+        const char c = text_[p];
+        if (c == kRichOpenMarker) {
+            ReadOpen(p);
+        } else if (c == kRichCloseMarker) {
+            ReadClose(p);
+        } else if (c == '\r') {
+            return EndParagraph(p); // no wrap test after a paragraph break
+        } else if (c == ' ') {
+            if (word_length_ > 0) StorePending(true, false);
+        } else if (!cut_word_.empty()) {
+            return true; // the letters after the cut of a word too wide for the box are dropped
+        } else {
+            ReadLetter(c, p);
+        }
+        return FitPending(p);
+    }
+
+    void ReadOpen(std::size_t& p) {
+        if (p + 1 >= text_.size()) RaiseError(kErrInvalidCall, "DrawTextRich");
+        StorePending(false, false);
+        ++p;
+        if (neutral_pending_ && p == 1) {
+            neutral_pending_ = false;
+        } else {
+            Open(static_cast<unsigned char>(text_[p]));
+        }
+    }
+
+    void ReadClose(std::size_t& p) {
+        if (levels_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
+        // The blank after a closing tag belongs to the closed style.
+        const bool blank = p + 2 < text_.size() && text_[p + 2] == ' ';
+        StorePending(blank, true);
+        ++p;
+        Close();
+    }
+
+    bool EndParagraph(std::size_t p) {
+        if (word_length_ > 0) StorePending(false, false);
+        EndLine(p);
+        NewLine(area_.indent, true);
+        return !Full();
+    }
+
+    void ReadLetter(char c, std::size_t p) {
+        if (word_length_ == 0) word_start_ = p;
+        ++word_length_;
+        word_sum_ += measure_.CodeWidth(c);
+        word_width_ = measure_.WidthOfSums(word_sum_, 0, word_length_);
+    }
+
+    // Moves the pending word to a new line when the current one has no room for it, or cuts it
+    // when it is alone on its line; false once the lines are taller than the stop height.
+    bool FitPending(std::size_t p) {
+        const RichLineRecord& line = layout_.lines.back();
+        if (!(word_width_ + line.width > area_.inner_width)) return true;
+        if (line.fragments.empty() && line.width <= 0) {
+            // Alone on a line of its own the word is still too wide: wrapping again cannot
+            // help, and placed whole it would stick out of the box, off its left edge when
+            // aligned right or centred. It is cut with the cut marker, as a plain text box
+            // cuts it.
+            CutPending(area_.inner_width - line.width);
+            return true;
+        }
+        Wrap(std::min(p + 1, text_.size()));
+        return !Full();
+    }
+
+    void Finish() {
+        if (word_length_ > 0) StorePending(false, false);
+        EndLine(text_.size());
+    }
+
+    // Ends the current line as the end of a paragraph, the rest beginning at `rest`.
+    void EndLine(std::size_t rest) {
+        RichLineRecord& line = layout_.lines.back();
+        line.ends_paragraph = true;
+        line.open_markers = node_;
+        line.remainder = rest;
+        layout_.text_height += line.height - line.descent;
+    }
+
+    bool Full() const { return layout_.text_height > area_.stop_height; }
+
     RichTextLayout Stopped(std::size_t at) {
         layout_.stopped = true;
         layout_.stopped_at = at;
@@ -232,7 +282,7 @@ private:
     }
 
     std::string_view text_;
-    const RichTextState& tags_;
+    const TextTags& tags_;
     const RichTextArea& area_;
     RichTextFonts& fonts_;
     RichTextLayout layout_;
@@ -243,32 +293,33 @@ private:
     std::size_t word_length_ = 0;
     long word_sum_ = 0;
     float word_width_ = 0;
+    bool neutral_pending_ = false;
     // The pending word as cut to the box, when it was too wide for it; empty otherwise.
     std::string cut_word_;
 };
 
 } // namespace
 
-std::string PrepareRichText(std::string_view text, const RichTextState& tags, bool& continued) {
+std::string PrepareRichText(std::string_view text, const TextTags& tags, bool& continued) {
     continued = !text.empty() && text.front() == kRichContinuation;
     if (continued) text.remove_prefix(1);
     // Every paragraph end becomes the one CR the layout reads.
     std::string prepared = WithCrEnds(text);
     if (prepared.find('<') == std::string::npos) return prepared;
-    for (std::size_t i = 0; i < tags.text_tags.size(); ++i) {
-        const std::string& name = tags.text_tags[i].name;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::string& name = tags[i].name;
         const auto number = static_cast<char>(i + 1);
-        prepared = ReplaceText(prepared, "<" + name + ">", std::string{kRichOpenMarker, number});
-        prepared = ReplaceText(prepared, "</" + name + ">", std::string{kRichCloseMarker, number});
+        prepared = ReplaceAll(prepared, "<" + name + ">", std::string{kRichOpenMarker, number});
+        prepared = ReplaceAll(prepared, "</" + name + ">", std::string{kRichCloseMarker, number});
     }
     return prepared;
 }
 
-RichTextPreparer::RichTextPreparer(const RichTextState& tags) {
-    const std::size_t count = tags.text_tags.size();
+RichTextPreparer::RichTextPreparer(const TextTags& tags) {
+    const std::size_t count = tags.size();
     bool in_name[256] = {};
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& name = tags.text_tags[i].name;
+        const std::string& name = tags[i].name;
         if (name.empty()) piecewise_ = false;
         for (const char c : name)
             in_name[static_cast<unsigned char>(c)] = true;
@@ -349,7 +400,7 @@ TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag) 
     return level;
 }
 
-RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const RichTextState& tags,
+RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const TextTags& tags,
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts) {
     return RichScan(prepared, tags, area, fonts).Run(continued, level0);

@@ -3,8 +3,8 @@
 // from an interface, so the layout is checked with made-up fonts and without a document.
 #pragma once
 
-#include "pdf/content/rich_text_state.h"
 #include "pdf/content/text_measure.h"
+#include "pdf/content/text_tags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +100,7 @@ struct RichTextArea {
 
 // Turns every tag into its markers (tags in the order defined, opening before closing) and every CR
 // LF into CR. A leading continuation character is removed and reported.
-std::string PrepareRichText(std::string_view text, const RichTextState& tags, bool& continued);
+std::string PrepareRichText(std::string_view text, const TextTags& tags, bool& continued);
 
 // A text prepared piece by piece, each piece up to where the box reads: the tags are replaced in
 // one pass, each by the first of them in order that matches where it begins. That gives what
@@ -109,7 +109,7 @@ std::string PrepareRichText(std::string_view text, const RichTextState& tags, bo
 // that are neither '<' nor '>'. Otherwise the text is prepared whole.
 class RichTextPreparer {
 public:
-    explicit RichTextPreparer(const RichTextState& tags);
+    explicit RichTextPreparer(const TextTags& tags);
     bool Piecewise() const { return piecewise_; }
     // Where a piece of the text may end at the latest given length: never inside a CR LF or a tag.
     std::size_t Cut(std::string_view text, std::size_t length) const;
@@ -137,7 +137,7 @@ TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag);
 // Lays out a prepared text. Raises error 5 for a closing marker with no tag open and for an
 // opening marker without its index. A layout stopped at the area's stop height ends with the
 // line it had begun, unfinished, and counts only the finished lines in text_height.
-RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const RichTextState& tags,
+RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const TextTags& tags,
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts);
 

@@ -1,7 +1,7 @@
 #include "pdf/content/text.h"
 
 #include "pdf/content/content.h"
-#include "pdf/fonts/font_state.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 

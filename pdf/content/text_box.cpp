@@ -3,7 +3,7 @@
 #include "pdf/content/text_box_layout.h"
 
 #include "pdf/content/content.h"
-#include "pdf/fonts/font_state.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 

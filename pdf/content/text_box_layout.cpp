@@ -1,7 +1,7 @@
 #include "pdf/content/text_box_layout.h"
 
 #include "pdf/content/text_measure.h"
-#include "pdf/writer/writer.h"
+#include "pdf/writer/errors.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -90,6 +90,37 @@ bool HasBlankRun(std::string_view text) {
 // short enough that the run still sits in a core's second-level cache.
 constexpr std::size_t kCopyRun = std::size_t{1} << 16;
 
+// Whether a paragraph of the text after the ones a box read stands in the form of a handed-back
+// rest: ended by CR LF (or the text's end), not empty, and with `collapse` free of blank runs.
+bool StandsAsItIs(std::string_view paragraph, bool last, std::size_t ends_length, bool collapse) {
+    return (last || (!paragraph.empty() && ends_length == 2)) &&
+           !(collapse && HasBlankRun(paragraph));
+}
+
+// Gives the rest a buffer of its own with room for `left` more bytes and what reforming them
+// adds: growing the string in place could double it.
+void Widen(std::string& rest, std::size_t left) {
+    std::string wider;
+    wider.reserve(rest.size() + left + left / 8 + 16);
+    wider += rest;
+    rest.swap(wider);
+}
+
+// Appends a paragraph in the rest's form: an empty one as a blank, with `collapse` each run of
+// blanks as one, and CR LF after it unless it is the last.
+void AppendReformed(std::string& rest, std::string_view paragraph, bool collapse, bool last) {
+    if (paragraph.empty()) {
+        rest += ' ';
+    } else if (collapse) {
+        std::string collapsed(paragraph);
+        CollapseBlankRuns(collapsed);
+        rest += collapsed;
+    } else {
+        rest.append(paragraph);
+    }
+    if (!last) rest += "\r\n";
+}
+
 // Appends the paragraphs after the ones a box read as the next box would read them again: joined
 // by CR LF, an empty one between two ends as a blank, with `collapse` every run of blanks as one;
 // CR LF goes in front when the rest already holds the end of the last paragraph read. A rest a
@@ -107,32 +138,14 @@ void AppendLaterParagraphs(std::string& rest, const Paragraphs& paragraphs, bool
     for (std::size_t from = 0;;) {
         const std::size_t at = ends.Find(from);
         const bool last = at == std::string_view::npos;
-        const std::size_t end = last ? later.size() : at;
-        const std::string_view paragraph = later.substr(from, end - from);
-        const std::size_t next = last ? end : at + ends.LengthAt(at);
-        const bool as_it_stands = (last || (!paragraph.empty() && next == at + 2)) &&
-                                  !(collapse && HasBlankRun(paragraph));
-        if (!as_it_stands) {
-            if (!widened) {
-                // A new buffer: growing the string in place could double it.
-                const std::size_t left = later.size() - run;
-                std::string wider;
-                wider.reserve(rest.size() + left + left / 8 + 16);
-                wider += rest;
-                rest.swap(wider);
-                widened = true;
-            }
+        const std::string_view paragraph = later.substr(from, (last ? later.size() : at) - from);
+        const std::size_t ends_length = last ? 0 : ends.LengthAt(at);
+        const std::size_t next = from + paragraph.size() + ends_length;
+        if (!StandsAsItIs(paragraph, last, ends_length, collapse)) {
+            if (!widened) Widen(rest, later.size() - run);
+            widened = true;
             rest.append(later.substr(run, from - run));
-            if (paragraph.empty()) {
-                rest += ' ';
-            } else if (collapse) {
-                std::string collapsed(paragraph);
-                CollapseBlankRuns(collapsed);
-                rest += collapsed;
-            } else {
-                rest.append(paragraph);
-            }
-            if (!last) rest += "\r\n";
+            AppendReformed(rest, paragraph, collapse, last);
             run = next;
         } else if (next - run >= kCopyRun) {
             rest.append(later.substr(run, next - run));
@@ -288,132 +301,198 @@ bool OnlyBlanks(std::string_view text) {
     return true;
 }
 
+// The words of one paragraph as a box reads them, each cut to the box when it is too wide for it.
+class BoxWords {
+public:
+    BoxWords(std::string_view paragraph, std::size_t start, bool collapse, float limit,
+             const TextWidth& width)
+        : words_(paragraph, start, collapse), limit_(limit), width_(width) {}
+    // Reads the next word; false after the last, which leaves the word read before.
+    bool Read() {
+        if (!words_.Next(word_, start_)) return false;
+        CutToWidth(word_, limit_, width_);
+        return true;
+    }
+    // Reads on to the paragraph's end without placing a word, cutting them only where one of
+    // them could not be cut to the box at all, which raises the error reading them raises.
+    void ReadOnWhereCutsMayFail() {
+        if (!MayFailToCut(limit_, width_)) return;
+        while (Read()) {
+        }
+    }
+    // Passes over the words not placed: read where one could fail to be cut, else skipped.
+    void PassOverRest() {
+        if (MayFailToCut(limit_, width_)) {
+            while (Read()) {
+            }
+        } else {
+            words_.Skip();
+        }
+    }
+    // The words left, joined by blanks, after the continuation marker and the word read: as they
+    // stand where reading them one by one would change none (no blank run to collapse and no
+    // word long enough to be cut), since measuring them all again for every box would cost each
+    // box the whole rest of a long paragraph.
+    std::string Left(bool collapse) {
+        std::string rest;
+        rest += kContinuationMarker;
+        rest += word_;
+        const std::string_view unread = words_.Unread();
+        if (!unread.empty() && !(collapse && (unread.front() == ' ' || HasBlankRun(unread))) &&
+            NoWordNeedsCutting(unread, limit_, width_)) {
+            rest += ' ';
+            rest += unread;
+            words_.TakeUnread(unread);
+        }
+        while (Read()) {
+            rest += ' ';
+            rest += word_;
+        }
+        return rest;
+    }
+    const std::string& Word() const { return word_; }
+    std::size_t Start() const { return start_; }
+    std::size_t Length() const { return words_.Length(); }
+
+private:
+    Words words_;
+    float limit_;
+    const TextWidth& width_;
+    std::string word_;
+    std::size_t start_ = 0;
+};
+
+// One box laid out: the paragraphs it reads, each broken into lines of the words that fit, until
+// the text ends or the box is full and the rest is handed back.
+class BoxLayout {
+public:
+    BoxLayout(std::string_view text, const TextBoxArea& area, const TextWidth& width,
+              std::size_t from, RestForm form)
+        : text_(text), area_(area), width_(width), form_(form),
+          continued_(ContinuesAParagraph(text, from)),
+          // Justified text has its runs of blanks read as one, paragraph by paragraph as the box
+          // reads them and in the copy of the rest.
+          collapse_((area.align & kAlignJustify) != 0),
+          paragraphs_(text, from == 0 && continued_ ? 1 : from, from > 0 && !continued_),
+          space_(width(" ")), one_line_((area.align & (kAlignShrink | kAlignFit)) != 0),
+          cut_((area.align & kAlignCut) != 0) {
+        layout_.rest_from = text.size();
+    }
+
+    TextBoxLayout Run() {
+        for (std::string_view paragraph; paragraphs_.Next(paragraph);) {
+            if (!LayParagraph(paragraph)) break;
+        }
+        return std::move(layout_);
+    }
+
+private:
+    // Lays out the lines of a paragraph; false once the box is full.
+    bool LayParagraph(std::string_view paragraph) {
+        BoxWords words(paragraph, paragraphs_.Start(), collapse_, area_.inner_width, width_);
+        bool pending = words.Read(); // a paragraph has one word at least, maybe empty
+        for (bool first_line = true; pending; first_line = false) {
+            pending = PlaceLine(words, first_line);
+            if (!pending) paragraphs_.Close(paragraph, words.Length());
+            if (!cut_ && !RoomForAnotherLine()) {
+                HandBackRest(paragraph, words, pending);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Places the words that fit on one line, the word read first; returns whether a word read
+    // waits for the next line.
+    bool PlaceLine(BoxWords& words, bool first_line) {
+        const float limit = area_.inner_width;
+        std::string line = words.Word();
+        float used = (first_line ? area_.indent : 0.0f) + width_(line);
+        bool pending = words.Read();
+        long gaps = 0;
+        while (pending) {
+            const float word_width = width_(words.Word());
+            if (static_cast<float>(gaps + 1) * space_ + used + word_width <= limit || one_line_) {
+                line += ' ';
+                line += words.Word();
+                used += word_width;
+                ++gaps;
+                pending = words.Read();
+            } else if (cut_) {
+                line += ' ';
+                line += words.Word();
+                line += kCutMarker;
+                CutToWidth(line, limit, width_);
+                pending = false;
+                words.PassOverRest();
+            } else {
+                break;
+            }
+        }
+        TextBoxLine stored;
+        stored.text = std::move(line);
+        stored.first = first_line && !(continued_ && layout_.lines.empty());
+        stored.last = !pending;
+        layout_.lines.push_back(std::move(stored));
+        return pending;
+    }
+
+    bool RoomForAnotherLine() const {
+        const float available = area_.inner_height * area_.scale_factor;
+        const float needed = static_cast<float>(layout_.lines.size() + 1) * area_.line_height;
+        return available >= needed;
+    }
+
+    // Where the next box reads on, and in the text form the rest it reads: the words of the
+    // paragraph left and the paragraphs after it.
+    void HandBackRest(std::string_view paragraph, BoxWords& words, bool pending) {
+        // A break inside an empty paragraph read as a blank (a box narrower than a blank) goes
+        // on after it: the blank is not in the text to go on from.
+        const bool inside = pending && !paragraphs_.ReadAsBlank(paragraph);
+        const std::size_t break_at = words.Start();
+        std::string rest; // handed back as text: the words the box does not hold
+        if (pending) {
+            if (form_ == RestForm::kText) {
+                rest = words.Left(collapse_);
+            } else {
+                words.ReadOnWhereCutsMayFail();
+            }
+            // Reading on from the break needs no end of its paragraph: the rest of a long one
+            // is never searched again (a blank one ends where it begins).
+            if (form_ == RestForm::kText || !inside) paragraphs_.Close(paragraph, words.Length());
+        }
+        layout_.rest_from = inside ? break_at : paragraphs_.NextStart();
+        // Blanks and empty paragraphs alone show nothing: handing them back would have a
+        // caller's loop draw one more, empty box.
+        if (OnlyBlanks(text_.substr(layout_.rest_from))) {
+            layout_.rest_from = text_.size();
+            return;
+        }
+        if (form_ == RestForm::kText) {
+            AppendLaterParagraphs(rest, paragraphs_, collapse_);
+            layout_.remainder = std::move(rest);
+        }
+    }
+
+    std::string_view text_;
+    const TextBoxArea& area_;
+    const TextWidth& width_;
+    RestForm form_;
+    bool continued_;
+    bool collapse_;
+    Paragraphs paragraphs_;
+    float space_;
+    bool one_line_;
+    bool cut_;
+    TextBoxLayout layout_;
+};
+
 } // namespace
 
 TextBoxLayout LayoutTextBox(std::string_view text, const TextBoxArea& area, const TextWidth& width,
                             std::size_t from, RestForm form) {
     if (from > text.size()) RaiseError(kErrInvalidCall, "DrawTextBox");
-    const bool continued = ContinuesAParagraph(text, from);
-    // Justified text has its runs of blanks read as one, paragraph by paragraph as the box reads
-    // them and in the copy of the rest.
-    const bool collapse = (area.align & kAlignJustify) != 0;
-    Paragraphs paragraphs(text, from == 0 && continued ? 1 : from, from > 0 && !continued);
-
-    const float limit = area.inner_width;
-    const float space = width(" ");
-    const bool one_line = (area.align & (kAlignShrink | kAlignFit)) != 0;
-    const bool cut = (area.align & kAlignCut) != 0;
-
-    TextBoxLayout layout;
-    layout.rest_from = text.size();
-    for (std::string_view paragraph; paragraphs.Next(paragraph);) {
-        Words words(paragraph, paragraphs.Start(), collapse);
-        // The word read but not yet placed, cut to the box when it is too wide for it.
-        std::string word;
-        std::size_t word_start = 0;
-        const auto read = [&] {
-            if (!words.Next(word, word_start)) return false;
-            CutToWidth(word, limit, width);
-            return true;
-        };
-        // The words a box does not place are read on only where one of them could not be cut
-        // to the box at all, which raises an error as it did when they were read.
-        const auto pass_over_rest = [&] {
-            if (MayFailToCut(limit, width)) {
-                while (read()) {
-                }
-            } else {
-                words.Skip();
-            }
-        };
-        bool pending = read(); // a paragraph has one word at least, maybe empty
-
-        bool first_line = true;
-        while (pending) {
-            std::string line = word;
-            float used = (first_line ? area.indent : 0.0f) + width(word);
-            pending = read();
-            long gaps = 0;
-            while (pending) {
-                const float word_width = width(word);
-                if (static_cast<float>(gaps + 1) * space + used + word_width <= limit || one_line) {
-                    line += ' ';
-                    line += word;
-                    used += word_width;
-                    ++gaps;
-                    pending = read();
-                } else if (cut) {
-                    line += ' ';
-                    line += word;
-                    line += kCutMarker;
-                    CutToWidth(line, limit, width);
-                    pending = false;
-                    pass_over_rest();
-                } else {
-                    break;
-                }
-            }
-            TextBoxLine stored;
-            stored.text = std::move(line);
-            stored.first = first_line && !(continued && layout.lines.empty());
-            stored.last = !pending;
-            layout.lines.push_back(std::move(stored));
-            first_line = false;
-            if (!pending) paragraphs.Close(paragraph, words.Length());
-
-            const float available = area.inner_height * area.scale_factor;
-            const float needed = static_cast<float>(layout.lines.size() + 1) * area.line_height;
-            if (!cut && available < needed) {
-                // A break inside an empty paragraph read as a blank (a box narrower than a
-                // blank) goes on after it: the blank is not in the text to go on from.
-                const bool inside = pending && !paragraphs.ReadAsBlank(paragraph);
-                const std::size_t break_at = word_start;
-                std::string rest; // handed back as text: the words the box does not hold
-                if (pending) {
-                    if (form == RestForm::kText) {
-                        rest += kContinuationMarker;
-                        rest += word;
-                        // The words left of a long paragraph go into the rest as they stand
-                        // where reading them one by one would change none: no blank run to
-                        // collapse and no word long enough to be cut. Measuring them all again
-                        // for every box would cost each box the whole rest of the paragraph.
-                        const std::string_view unread = words.Unread();
-                        if (!unread.empty() &&
-                            !(collapse && (unread.front() == ' ' || HasBlankRun(unread))) &&
-                            NoWordNeedsCutting(unread, limit, width)) {
-                            rest += ' ';
-                            rest += unread;
-                            words.TakeUnread(unread);
-                        }
-                        while (read()) {
-                            rest += ' ';
-                            rest += word;
-                        }
-                    } else if (MayFailToCut(limit, width)) {
-                        while (read()) {
-                        }
-                    }
-                    // Reading on from the break needs no end of its paragraph: the rest of a
-                    // long one is never searched again (a blank one ends where it begins).
-                    if (form == RestForm::kText || !inside)
-                        paragraphs.Close(paragraph, words.Length());
-                }
-                layout.rest_from = inside ? break_at : paragraphs.NextStart();
-                // Blanks and empty paragraphs alone show nothing: handing them back would have a
-                // caller's loop draw one more, empty box.
-                if (OnlyBlanks(text.substr(layout.rest_from))) {
-                    layout.rest_from = text.size();
-                    return layout;
-                }
-                if (form == RestForm::kText) {
-                    AppendLaterParagraphs(rest, paragraphs, collapse);
-                    layout.remainder = std::move(rest);
-                }
-                return layout;
-            }
-        }
-    }
-    return layout;
+    return BoxLayout(text, area, width, from, form).Run();
 }
 
 } // namespace pagora::detail

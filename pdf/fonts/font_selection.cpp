@@ -1,4 +1,4 @@
-#include "pdf/fonts/font_selection.h"
+#include "pdf/fonts/fonts.h"
 
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/font_registry.h"

@@ -1,5 +1,7 @@
 #include "pdf/fonts/font_state.h"
 
+#include "pdf/fonts/fonts.h"
+
 #include "pdf/writer/errors.h"
 
 namespace pagora::detail {

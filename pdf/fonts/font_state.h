@@ -34,15 +34,8 @@ struct FontState {
 // What Abort does to the font state: everything but kept goes.
 void ResetFontState(FontState& fonts);
 
-// The record at an index of the list, or null when the index names no font.
-const FontRecord* FontAt(const FontState& fonts, std::int32_t index);
-
 // The newest record, the last of the list, which a family setup fills. Raises the
 // subscript-out-of-range error when the list is empty.
 FontRecord& NewestFont(FontState& fonts);
-
-// The current font's record, or null when there is none. current_font survives Abort while the
-// list does not, so an index may point past the registered fonts.
-const FontRecord* CurrentFontRecord(const FontState& fonts);
 
 } // namespace pagora::detail

@@ -1,7 +1,6 @@
 // The public font selection operations.
 #include "pdf/writer/Pagora.h"
 
-#include "pdf/fonts/font_selection.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/fonts/pdfa_fonts.h"
 #include "pdf/writer/writer.h"

@@ -3,6 +3,7 @@
 #include "pdf/writer/annotation_geometry.h"
 
 #include "pdf/content/content.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/annotations.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/field_appearance.h"

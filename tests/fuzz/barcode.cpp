@@ -6,7 +6,7 @@
 #include "pdf/content/barcode_ean.h"
 #include "pdf/content/barcode_interleaved.h"
 #include "pdf/content/barcode_postnet.h"
-#include "pdf/fonts/font_selection.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
 

@@ -67,8 +67,8 @@ protected:
 
     // Defines tag `number` (from 1), with nameless tags before it where none are defined yet.
     void Define(std::size_t number, const TextTagRecord& tag) {
-        if (tags.text_tags.size() < number) tags.text_tags.resize(number);
-        tags.text_tags[number - 1] = tag;
+        if (tags.size() < number) tags.resize(number);
+        tags[number - 1] = tag;
     }
 
     std::string Prepare(const std::string& text, bool* continued = nullptr) {
@@ -92,7 +92,7 @@ protected:
         return texts;
     }
 
-    RichTextState tags;
+    TextTags tags;
     TextTagRecord level0;
     RichTextArea area;
     FakeFonts fonts;
@@ -468,16 +468,16 @@ TEST_F(RichLayout, APiecePreparedTextIsTheWholePreparedText) {
 
     const char* const whole_only[] = {"a<", "a>", "a\r", "a\n", "\x01", "\x02", ""};
     for (const char* name : whole_only) {
-        RichTextState other;
-        other.text_tags.push_back(Tag(name, 1));
+        TextTags other;
+        other.push_back(Tag(name, 1));
         EXPECT_FALSE(RichTextPreparer(other).Piecewise()) << name;
     }
     // Tag 60's marker number is '<'.
-    RichTextState many;
-    for (char first = 'a'; many.text_tags.size() < 60; ++first) {
-        for (char second = 'a'; second <= 'z' && many.text_tags.size() < 60; ++second)
-            many.text_tags.push_back(Tag(std::string{first, second}, 1));
-        if (many.text_tags.size() == 59) {
+    TextTags many;
+    for (char first = 'a'; many.size() < 60; ++first) {
+        for (char second = 'a'; second <= 'z' && many.size() < 60; ++second)
+            many.push_back(Tag(std::string{first, second}, 1));
+        if (many.size() == 59) {
             EXPECT_TRUE(RichTextPreparer(many).Piecewise());
         }
     }

@@ -1,4 +1,4 @@
-#include "pdf/fonts/font_selection.h"
+#include "pdf/fonts/fonts.h"
 #include "tests/pdf/content/content_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "pdf/content/text.h"
 
-#include "pdf/fonts/font_selection.h"
+#include "pdf/fonts/fonts.h"
 #include "tests/pdf/content/content_fixture.h"
 
 #include <gtest/gtest.h>

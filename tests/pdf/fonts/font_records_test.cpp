@@ -3,6 +3,7 @@
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/font_state.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/fonts/serif/serif_metrics.h"
 #include "pdf/writer/Pagora.h"
 
