@@ -489,7 +489,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     CheckWritableText(resources);
     // Pages that share their content, resources and box (a page repeated by its producer) share
     // one form, so the content is written once per document, not once per page.
-    const std::string form_key = FormKey(reader, text, box, resources);
+    std::string form_key = FormKey(reader, text, box, resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
         s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
                                std::to_string(shared->second) + " 0 R \r";

@@ -241,10 +241,12 @@ private:
     static void AdviseLargePages(std::uint8_t* bytes, std::size_t size) {
 #ifndef _WIN32
         constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-        const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kLarge - 1) & ~(kLarge - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kLarge - 1);
-        if (first < end) {
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        // The whole large pages inside the range, found by moving the pointer itself.
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
+        const std::size_t before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
+        const std::size_t after = static_cast<std::size_t>((at + size) % kLarge);
+        if (before + after < size) {
+            madvise(bytes + before, size - before - after, MADV_HUGEPAGE);
         }
 #else
         (void)bytes;

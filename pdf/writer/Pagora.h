@@ -508,16 +508,18 @@ public:
                          std::int16_t* PDFVersion = nullptr);
 
     // Size and rotation of a page of a PDF file (1 to its page count): the width and height of
-    // its MediaBox in user units, cut to a tenth, and its Rotate as written (sizes are not
-    // exchanged for a turned page). False, with the results unchanged, for a file GetInfo
+    // its MediaBox in user units, cut to a tenth (US Letter, 612 x 792, for a page whose MediaBox
+    // is missing or unusable, as other readers read it), and its Rotate as written (sizes are
+    // not exchanged for a turned page). False, with the results unchanged, for a file GetInfo
     // refuses or a page it does not have. Errors while the page is read are raised.
     bool GetInfoPage(const std::string& FileName, std::int32_t PageNumber, float* Width = nullptr,
                      float* Height = nullptr, std::int16_t* Rotate = nullptr);
-    // The content of a page of a PDF file: its content streams joined, Flate data decoded (other
-    // filters as stored), every CR LF made LF; one character per byte. Empty for a page without
-    // content and where GetInfoPage gives false. Errors while the page is read are raised:
-    // 321 for damaged data, 7 for data that expands beyond 16 MB plus 128 times its stored size
-    // (refused as soon as it passes that, before it takes the memory).
+    // The content of a page of a PDF file: its content streams decoded through every filter and
+    // parameter they name and joined, every CR LF made LF; one character per byte. Empty for a
+    // page without content and where GetInfoPage gives false. Errors while the page is read are
+    // raised: 321 for damaged data or a filter this reader does not decode (named in the
+    // description), 7 for a stream that expands beyond 16 MB plus 24 times its stored size, or
+    // 256 MB (refused as soon as it passes that, before it takes the memory).
     std::string GetContentPage(const std::string& FileName, std::int32_t PageNumber);
     // Draws a page of a PDF file with its top-left corner at (DestX, DestY), xDim wide and YDim
     // high in user units (0 for one of them keeps the page's proportions, 0 for both its own
