@@ -6,6 +6,7 @@
 #include "pdf/writer/Pagora.h"
 #include "tests/support/fixed_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ std::string SourceFile(const Case& c) {
     return made_files::ClassicFile(objects);
 }
 
+KERBOLT_TEST_LABEL(oracle, "PdfaImportedFonts.*");
 TEST(PdfaImportedFonts, AFontLackingWhatArchivalReadersNeedDropsTheClaim) {
     testing_support::TempDir dir;
     for (const Case& c : kCases) {
