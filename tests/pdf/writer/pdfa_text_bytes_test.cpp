@@ -39,8 +39,7 @@ std::string OtherBytes(const char* codec) {
     const std::string defined = DefinedBytes(codec);
     std::string others;
     for (int b = 32; b < 256; ++b) {
-        if (defined.find(static_cast<char>(b)) == std::string::npos)
-            others += static_cast<char>(b);
+        if (defined.find(static_cast<char>(b)) == std::string::npos) others += static_cast<char>(b);
     }
     return others;
 }
