@@ -321,8 +321,7 @@ protected:
         }
         pdf.EndPage();
         pdf.EndDoc();
-        EXPECT_EQ(pdf.ErrNumber() == 0 || pdf.ErrNumber() == 321, true)
-            << pdf.ErrNumber() << " " << pdf.ErrSource() << " " << pdf.ErrDescription();
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrSource() << " " << pdf.ErrDescription();
         const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
         return path;
