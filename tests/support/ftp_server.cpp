@@ -52,6 +52,7 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
         if (faults.stall_after >= 0) {
             args.push_back("--stall-after");
             args.push_back(std::to_string(faults.stall_after));
+            if (faults.stall_uploads_only) args.push_back("--stall-uploads-only");
         }
         if (!faults.tls_pem.empty()) {
             args.push_back("--tls");

@@ -16,8 +16,9 @@ struct FtpFaults {
     // A slow or stalling link, and encryption.
     long rate = 0;         // bytes a second each transfer moves at most (0: no limit)
     long stall_after = -1; // a transfer stops moving, its connection open, after this many bytes
-    std::string tls_pem;   // offers TLS with this certificate and key (PEM)
-    bool tls_required = false; // with tls_pem: no sign-in or transfer without TLS
+    bool stall_uploads_only = false; // with stall_after: downloads move whole, uploads stall
+    std::string tls_pem;             // offers TLS with this certificate and key (PEM)
+    bool tls_required = false;       // with tls_pem: no sign-in or transfer without TLS
     // Just before the store numbered `edit_before_store` (from 1), the file that upload is to
     // replace receives the bytes of `edit_source`: the operator writing between a download and
     // an upload.

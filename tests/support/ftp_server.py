@@ -18,6 +18,8 @@ A slow or stalling link, and encryption:
   --rate BYTES_PER_SEC    send and receive the data of each transfer at most this fast;
   --stall-after N         a transfer stops moving once N bytes went through, its connection
                           left open and silent;
+  --stall-uploads-only    with --stall-after, only uploads stall (downloads move whole): a
+                          client is caught in the middle of its upload;
   --tls PEM               offer TLS with the certificate and key in PEM (a self-signed one
                           when the test makes it so);
   --tls-required          with --tls, refuse the sign-in and every transfer without TLS.
@@ -57,6 +59,7 @@ def main():
     # A slow or stalling link, and encryption.
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--stall-uploads-only", action="store_true")
     parser.add_argument("--tls")
     parser.add_argument("--tls-required", action="store_true")
     parser.add_argument("--edit-before-store", type=int, default=0)
@@ -162,6 +165,8 @@ def main():
             return chunk
 
         def send(self, data):
+            if args.stall_uploads_only:
+                return super().send(data)
             if args.stall_after is not None:
                 data = data[:max(0, args.stall_after - self.moved)]
             sent = super().send(data)

@@ -65,9 +65,10 @@ class UiHarness {
 public:
     // `faults` go to the stand-in it starts; `shared_ftp_port` makes it use the stand-in of
     // another harness instead (a second computer of one account). A hung server, or a transfer
-    // that stalls, is given up after `hung_timeout_s` seconds.
+    // that stalls, is given up after `hung_timeout_s` seconds. `stale_s` (0: the program's own)
+    // is how long the account's lock may show no sign of its holder before it is broken.
     explicit UiHarness(Server server = Server::Running, testing_support::FtpFaults faults = {},
-                       int shared_ftp_port = 0, long hung_timeout_s = 2)
+                       int shared_ftp_port = 0, long hung_timeout_s = 2, long stale_s = 0)
         : paths_(dir.File("data/Kerbolt"), dir.File("tmp")),
           printers({"Ticket A", "Ticket B"}, dir.File("ticket.pdf")) {
         std::filesystem::create_directories(dir.Path() / "tmp");
@@ -75,6 +76,7 @@ public:
         config.ftp_host = "127.0.0.1";
         config.ftp_connect_timeout_s = 5;
         config.ftp_response_timeout_s = 5;
+        config.ftp_stale_s = stale_s;
         if (shared_ftp_port > 0) {
             config.ftp_port = shared_ftp_port;
         } else if (server != Server::Stopped) {
@@ -145,12 +147,13 @@ inline void Click(QWidget* target) {
     QApplication::sendEvent(target, &release);
 }
 
-// Runs the application's events (queued replies included) until `done` holds; false after 20 s.
-inline bool ProcessEventsUntil(const std::function<bool()>& done) {
+// Runs the application's events (queued replies included) until `done` holds; false after
+// `limit_ms` (20 s unless a test waits for something slower on purpose).
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int limit_ms = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 20000) return false;
+        if (timer.elapsed() > limit_ms) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

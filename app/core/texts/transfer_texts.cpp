@@ -107,7 +107,17 @@ std::string SharedReferenceMessage(int language, const std::vector<std::string>&
 }
 
 std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets) {
-    static const Texts4 kText = {
+    // One ticket is named in the singular: most often only one print was cut off.
+    static const Texts4 kOne = {
+        "Ce ticket a été enregistré mais jamais imprimé ; son numéro a été donné entre-temps à un "
+        "autre ticket, il est enregistré sous une nouvelle référence : ",
+        "Dieser Beleg wurde gespeichert, aber nie gedruckt; seine Nummer ging inzwischen an einen "
+        "anderen Beleg, er ist unter einer neuen Referenz gespeichert: ",
+        "This ticket was recorded but never printed; its number went to another ticket "
+        "meanwhile, and it is recorded under a new reference: ",
+        "Questo ticket è stato registrato ma mai stampato; il suo numero è stato dato nel "
+        "frattempo a un altro ticket ed è registrato con un nuovo riferimento: "};
+    static const Texts4 kMany = {
         "Ces tickets ont été enregistrés mais jamais imprimés ; leur numéro a été donné "
         "entre-temps "
         "à un autre ticket, ils sont enregistrés sous une nouvelle référence : ",
@@ -119,7 +129,10 @@ std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTic
         "frattempo a un altro ticket e sono registrati con un nuovo riferimento: "};
     static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
     static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
-    static const Texts4 kAfter = {
+    static const Texts4 kAfterOne = {
+        ". Aucun ticket n'a été imprimé pour lui.", ". Für ihn wurde kein Beleg gedruckt.",
+        ". No ticket was printed for it.", ". Per esso non è stato stampato alcun ticket."};
+    static const Texts4 kAfterMany = {
         ". Aucun ticket n'a été imprimé pour eux.", ". Für sie wurde kein Beleg gedruckt.",
         ". No ticket was printed for them.", ". Per loro non è stato stampato alcun ticket."};
     std::string named;
@@ -127,7 +140,9 @@ std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTic
         named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +
                  Pick(language, kNow) + t.reference;
     }
-    return Pick(language, kText) + named + Pick(language, kAfter);
+    const bool one = tickets.size() == 1;
+    return Pick(language, one ? kOne : kMany) + named +
+           Pick(language, one ? kAfterOne : kAfterMany);
 }
 
 } // namespace kerbolt::texts

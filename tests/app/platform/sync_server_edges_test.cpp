@@ -41,6 +41,9 @@ protected:
     std::string local = (dir.Path() / "data" / kKey).string();
     std::string server_file = (folder / kKey).string();
     std::optional<FtpServer> server;
+    // How long Sync waits for each reply of the server, and for a transfer that does not move.
+    long response_timeout_s = 2;
+    long transfer_timeout_s = 4;
 
     void SetUp() override {
         fs::create_directories(dir.Path() / "data");
@@ -55,8 +58,8 @@ protected:
         config.ftp_host = "127.0.0.1";
         config.ftp_port = server->Port();
         config.ftp_connect_timeout_s = 2;
-        config.ftp_response_timeout_s = 2;
-        config.ftp_transfer_timeout_s = 4;
+        config.ftp_response_timeout_s = response_timeout_s;
+        config.ftp_transfer_timeout_s = transfer_timeout_s;
         config.ftp_stale_s = stale_s;
         CurlFtp ftp(config);
         return web::SyncDataFile(ftp, nullptr, path.empty() ? local : path, kKey, upload);
@@ -149,8 +152,15 @@ TEST_F(StandInEdges, StaleTemporaryUploadsAreRemovedAndFreshOnesKept) {
 // A holder whose transfers last longer than the stale time keeps its lock: it shows it is alive,
 // and the other computer waits for it to give the lock back before taking its own.
 TEST_F(StandInEdges, AHolderSlowedPastTheStaleTimeKeepsItsLock) {
+    // Margins of seconds on a loaded machine: the holder's signs of life come every 1.25 s
+    // within the stale time of 5 s; the stand-in waits 3 s before each download and upload, so
+    // that the holder's four transfers together outlast the stale time, and the replies are
+    // awaited far longer than that wait.
+    constexpr long kStale = 5;
+    response_timeout_s = 20;
+    transfer_timeout_s = 20;
     FtpFaults slowed;
-    slowed.slow_ms = 1500; // before each download and upload: together they outlast the stale time
+    slowed.slow_ms = 3000;
     server.reset();
     server.emplace(root.string(), dir.File("ftp.log"), 120, slowed);
     const std::size_t from = server->Log().size();
@@ -159,11 +169,11 @@ TEST_F(StandInEdges, AHolderSlowedPastTheStaleTimeKeepsItsLock) {
     fs::copy_file(local, other);
     ASSERT_TRUE(store::WriteIndemnite(local, 2, SampleTicket(2, "VS 1")));
     const std::string marker = "MKD /web/ctrl/KB/000NZFAP.lock/";
-    std::thread holder([&] { EXPECT_TRUE(Sync(true, local, 2).uploaded); });
+    std::thread holder([&] { EXPECT_TRUE(Sync(true, local, kStale).uploaded); });
     for (int i = 0; i < 1000 && Count(server->Log(), marker, from) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(store::WriteIndemnite(other, 2, SampleTicket(2, "GE 1")));
-    const web::SyncResult waiter = Sync(true, other, 2);
+    const web::SyncResult waiter = Sync(true, other, kStale);
     holder.join();
     EXPECT_TRUE(waiter.uploaded);
 

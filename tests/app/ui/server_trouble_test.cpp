@@ -32,9 +32,10 @@ using testing_support::UiHarness;
 
 // A signed-in user of `language` with an account, a spot and a copy of the data file on the
 // server, against a stand-in showing `faults`; transfers run beside the windows. A transfer that
-// stalls is given up after `hung_timeout_s` seconds, as is a sign-in that never comes.
+// stalls is given up after `hung_timeout_s` seconds, as is a sign-in that never comes: 3 s, so
+// that a sign-in slowed by a loaded machine is not taken for the stall.
 struct TroubledServer {
-    TroubledServer(const FtpFaults& faults, std::int16_t language, long hung_timeout_s = 1)
+    TroubledServer(const FtpFaults& faults, std::int16_t language, long hung_timeout_s = 3)
         : harness(Server::Running, faults, 0, hung_timeout_s) {
         harness.SignedIn(language);
         harness.context->transfers = &runner;

@@ -1,8 +1,10 @@
 // Two computers of one account against the FTP stand-in, slowed so that their transfers overlap:
 // every printed ticket reaches the server's copy once, and every printed payment reference names
 // one ticket, on paper (the QR code read back from the printed page) and in the server's copy.
+#include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/transfer_texts.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -17,10 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kerbolt::ui {
 namespace {
@@ -28,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Control;
 using testing_support::FtpFaults;
+using testing_support::FtpServer;
 using testing_support::ProcessEventsUntil;
 using testing_support::RunCommand;
 using testing_support::Server;
@@ -75,6 +85,18 @@ struct Computer {
         if (start == std::string::npos) return {};
         return decoded.out.substr(start, decoded.out.find("\r\n", start) - start);
     }
+    // The reference the last printed page carries for `plates`; empty, and a failure, when the
+    // page carries other plates.
+    std::string PrintedReference(const std::string& plates) const {
+        const std::string message = PrintedMessage();
+        const std::string suffix = " / " + plates;
+        if (message.size() <= suffix.size() ||
+            message.compare(message.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            ADD_FAILURE() << "the page carries " << message << ", not " << plates;
+            return {};
+        }
+        return message.substr(0, message.size() - suffix.size());
+    }
     std::string DataFile() const { return harness.context->state.DataFile; }
 
     UiHarness& harness;
@@ -105,11 +127,7 @@ protected:
 
     // Keeps what a computer's last page carries, by its plates.
     void Collect(const Computer& computer, const std::string& plates) {
-        const std::string message = computer.PrintedMessage();
-        const std::string suffix = " / " + plates;
-        ASSERT_GT(message.size(), suffix.size()) << message;
-        ASSERT_EQ(message.substr(message.size() - suffix.size()), suffix) << message;
-        printed_[plates] = message.substr(0, message.size() - suffix.size());
+        printed_[plates] = computer.PrintedReference(plates);
     }
 
     // Every printed ticket is once on the server's copy, under the reference its paper carries,
@@ -274,6 +292,248 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
     EXPECT_NE(shown[0].find(moved_to), std::string::npos) << shown[0];
     EXPECT_EQ(shown[0].find("two tickets"), std::string::npos) << shown[0];
     EXPECT_FALSE(web::UploadOwed(restarted_file));
+}
+
+// How long the account's lock may show no sign of its holder in the test below: short, so that a
+// killed holder's lock is broken soon, and still four of the holder's signs of life long.
+constexpr long kStaleSeconds = 4;
+
+// Waits, without running the windows' events, until `done` holds; false after `seconds`.
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Where `what` first shows in `text` from `from` on; npos when it does not.
+std::size_t Find(const std::string& text, const std::string& what, std::size_t from = 0) {
+    return from == std::string::npos ? std::string::npos : text.find(what, from);
+}
+
+// Computer A's program is killed after it recorded its ticket under the server's lock and while
+// its upload is under way; computer B, a second data folder of the account, prints; A starts
+// again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes
+// A's number from the server's copy: A's ticket, never printed, then takes a reference nobody
+// holds, and A's start-up names its plates and says it was not printed. When A starts first, it
+// takes its own lock back at once and its ticket keeps its number. Either way every printed
+// reference names one ticket on the server, and nothing of the kill stays there.
+TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFreeReference) {
+    struct Case {
+        const char* name;
+        bool b_prints_first;
+    };
+    for (const Case c : {Case{"B prints first", true}, Case{"A starts first", false}}) {
+        SCOPED_TRACE(c.name);
+        // B, and the server of the account.
+        UiHarness b_harness(Server::Running, {}, 0, 2, kStaleSeconds);
+        Computer b(b_harness);
+        ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
+        ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
+        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        const std::string root = b_harness.dir.File("ftp");
+        const std::string folder = root + "/web/ctrl/KB/";
+
+        // A: its own data folder holding the same file, reaching the same folders on the server
+        // through a stand-in of its own whose uploads stop moving after a few bytes, the
+        // connection left open: A is caught with its upload under way.
+        UiHarness a_harness(Server::Stopped);
+        a_harness.SignedIn(texts::kEnglish);
+        const std::string a_file = a_harness.context->state.DataFile;
+        fs::copy_file(b.DataFile(), a_file);
+        ASSERT_GT(fs::file_size(a_file), 64u);
+        FtpFaults stalling;
+        stalling.stall_after = 64;
+        stalling.stall_uploads_only = true;
+        std::optional<FtpServer> a_server;
+        a_server.emplace(root, a_harness.dir.File("a-ftp.log"), 300, stalling);
+        ServerConfig a_config = a_harness.context->config;
+        a_config.ftp_port = a_server->Port();
+        a_config.ftp_stale_s = kStaleSeconds;
+        // Nothing of A gives up by itself before it is killed.
+        a_config.ftp_connect_timeout_s = 120;
+        a_config.ftp_response_timeout_s = 120;
+        a_config.ftp_transfer_timeout_s = 120;
+        CurlFtp a_ftp(a_config);
+        b.Open();
+
+        // A's program claims the number for its print in a process of its own, by the print's
+        // own steps: lock, download, merge, record, upload. It is forked while this process's
+        // other threads (B's transfer thread) wait idle, and touches nothing of theirs.
+        const pid_t a_program = fork();
+        ASSERT_GE(a_program, 0);
+        if (a_program == 0) {
+            const ticket::ClaimedTicket claimed = ticket::ClaimTicket(
+                a_harness.context->state, a_ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+            // Only reached when the upload ended: the kill below came too late.
+            _exit(claimed.saved.written ? 3 : 4);
+        }
+        bool ended_by_itself = false;
+        const bool caught = WaitUntil(
+            [&] {
+                int status = 0;
+                ended_by_itself = waitpid(a_program, &status, WNOHANG) == a_program;
+                return ended_by_itself || Find(a_server->Log(), "STALLED") != std::string::npos;
+            },
+            60);
+        int status = 0;
+        if (!ended_by_itself) {
+            kill(a_program, SIGKILL);
+            ASSERT_EQ(waitpid(a_program, &status, 0), a_program);
+        }
+        ASSERT_TRUE(caught && !ended_by_itself) << a_server->Log();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string a_log = a_server->Log();
+        a_server.reset();
+
+        // A was killed after its record, under the server's lock, in the middle of its upload.
+        const std::string kb = "/web/ctrl/KB/";
+        const std::string lock_made = "MKD " + kb + kKey + ".lock\n";
+        const std::string upload = "STOR " + kb + kKey + ".";
+        const std::size_t a_locked = Find(a_log, lock_made);
+        const std::size_t a_fetched = Find(a_log, "RETR ", a_locked);
+        const std::size_t a_uploading = Find(a_log, upload, a_fetched);
+        ASSERT_NE(Find(a_log, "STALLED", a_uploading), std::string::npos) << a_log;
+        const std::size_t part_at = a_uploading + std::string("STOR ").size() + kb.size();
+        const std::string part = a_log.substr(part_at, a_log.find('\n', part_at) - part_at);
+        ASSERT_EQ(part.substr(part.size() - 5), ".part") << part;
+        std::string a_reference;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
+            if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
+        ASSERT_FALSE(a_reference.empty());
+        EXPECT_FALSE(store::ReadUnprinted(a_file).empty());
+        EXPECT_TRUE(web::UploadOwed(a_file));
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
+            EXPECT_NE(r.nPlaques, "FR 5");
+        const std::optional<std::string> a_owner = store::ReadFileBytes(a_file + ".locked");
+        ASSERT_TRUE(a_owner.has_value());
+        const std::string a_marker = kb + kKey + ".lock/" + *a_owner + ".";
+        EXPECT_TRUE(fs::exists(folder + kKey + ".lock"));
+        EXPECT_TRUE(fs::exists(folder + part));
+
+        // The forked program drew its upload's name from this process's series of names (the
+        // same random start, the same count): this process uses that name up now, so that B's
+        // uploads and A's next ones have names of their own, as two programs' uploads have.
+        const std::string scratch = b_harness.dir.File("scratch");
+        testing_support::WriteFileBytes(scratch, "x");
+        ASSERT_TRUE(web::UploadFile(*b_harness.ftp, scratch, "/web/ctrl/scratch"));
+        ASSERT_EQ(b_harness.ftp->Remove("/web/ctrl/scratch"), FtpStatus::Ok);
+
+        // A's broken upload is removed by the first synchronisation that finds it older than the
+        // stale time by the server's clock; one that comes sooner keeps it (it may be an upload
+        // under way). The last of the two synchronisations below comes only once it is that old.
+        const auto wait_until_broken_upload_is_stale = [&] {
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    std::error_code ec;
+                    const auto written = fs::last_write_time(folder + part, ec);
+                    return ec || fs::file_time_type::clock::now() - written >
+                                     std::chrono::seconds(kStaleSeconds + 2);
+                },
+                60));
+        };
+        std::string b_reference;
+        const auto b_prints = [&] {
+            const std::size_t from = b_harness.ftp_server->Log().size();
+            b.Click("VD 5");
+            ASSERT_TRUE(ProcessEventsUntil([&] { return b.Done(); }, 90000));
+            b_reference = b.PrintedReference("VD 5");
+            const std::string log = b_harness.ftp_server->Log().substr(from);
+            EXPECT_EQ(Find(log, "STOR " + kb + part), std::string::npos) << log;
+            EXPECT_TRUE(b_harness.prompts.prompts.empty());
+            if (!c.b_prints_first) return;
+            // B waited for A's lock to show no sign of life for the stale time, broke it, and
+            // then took its own.
+            const std::size_t broken = Find(log, "RMD " + a_marker);
+            ASSERT_NE(broken, std::string::npos) << log;
+            EXPECT_NE(Find(log, upload, Find(log, lock_made, broken)), std::string::npos) << log;
+        };
+
+        // A starts again on its own files, the server within reach.
+        UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
+        restarted.SignedIn(texts::kEnglish);
+        const std::string restarted_file = restarted.context->state.DataFile;
+        TransferRunner runner;
+        const auto a_starts = [&] {
+            fs::copy(a_harness.context->state.DataFolder, restarted.context->state.DataFolder,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
+            ASSERT_TRUE(
+                store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
+            restarted.context->transfers = &runner;
+            const std::size_t from = b_harness.ftp_server->Log().size();
+            {
+                Application application(*restarted.context);
+                ASSERT_TRUE(application.Start());
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
+            }
+            const std::string log = b_harness.ftp_server->Log().substr(from);
+            EXPECT_NE(Find(log, upload), std::string::npos) << log;
+            if (c.b_prints_first) return;
+            // Its own lock, still on the server, was taken back at once: one look at it, no
+            // waiting for it to count as abandoned, and nobody but A removed A's marker.
+            EXPECT_EQ(Find(log, "RMD " + a_marker), Find(log, "RMD " + a_marker, Find(log, upload)))
+                << log;
+            std::size_t looks = 0;
+            for (std::size_t at = Find(log, "NLST " + kb + kKey + ".lock"); at != std::string::npos;
+                 at = Find(log, "NLST " + kb + kKey + ".lock", at + 1))
+                ++looks;
+            EXPECT_EQ(looks, 1u) << log;
+        };
+
+        const std::size_t b_from = b_harness.ftp_server->Log().size();
+        if (c.b_prints_first) {
+            b_prints();
+            wait_until_broken_upload_is_stale();
+            a_starts();
+        } else {
+            a_starts();
+            wait_until_broken_upload_is_stale();
+            b_prints();
+        }
+        if (HasFatalFailure()) return;
+
+        // Every reference on the server names one ticket; the printed one names B's.
+        std::multimap<std::string, std::string> on_server;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
+            on_server.emplace(r.NumIndemn, r.nPlaques);
+        EXPECT_EQ(on_server.size(), 2u);
+        std::string a_now;
+        for (const auto& [reference, plates] : on_server) {
+            EXPECT_EQ(on_server.count(reference), 1u) << reference;
+            if (plates == "FR 5") a_now = reference;
+        }
+        ASSERT_EQ(on_server.count(b_reference), 1u) << b_reference;
+        EXPECT_EQ(on_server.find(b_reference)->second, "VD 5");
+        ASSERT_FALSE(a_now.empty());
+        EXPECT_FALSE(web::UploadOwed(restarted_file));
+        const std::vector<std::string> shown = restarted.prompts.Texts();
+        if (c.b_prints_first) {
+            // B printed A's number: A's ticket took a free one, and the start-up says so, as the
+            // user reads it: the plates, nothing printed, the reference now.
+            EXPECT_EQ(b_reference, a_reference);
+            EXPECT_NE(a_now, a_reference);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("FR 5"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find("never printed"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find(a_now), std::string::npos) << shown[0];
+        } else {
+            // Nobody took A's number: its ticket keeps it, and B's is the next.
+            EXPECT_EQ(a_now, a_reference);
+            EXPECT_NE(b_reference, a_reference);
+            EXPECT_TRUE(shown.empty());
+        }
+
+        // Nothing of A's kill stays on the server: no lock, no broken upload, no copy kept aside.
+        const std::string log = b_harness.ftp_server->Log();
+        EXPECT_NE(Find(log, "DELE " + kb + part, b_from), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(folder + part));
+        EXPECT_FALSE(fs::exists(folder + kKey + ".previous"));
+        EXPECT_FALSE(fs::exists(folder + kKey + ".lock"));
+        EXPECT_FALSE(fs::exists(restarted_file + ".locked"));
+    }
 }
 
 } // namespace
