@@ -3,6 +3,7 @@
 
 #include "pdf/content/number_parsing.h"
 #include "pdf/writer/ascii_case.h"
+#include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -121,17 +122,9 @@ std::string HexColorToRgb(const Pagora::Members& m, std::string_view hex,
     if (digits.empty()) RaiseError(13, operation);
     uint32_t n = 0;
     for (const char c : digits) {
-        uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<uint32_t>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        } else {
-            RaiseError(13, operation);
-        }
-        n = n * 16 + digit;
+        const int digit = HexDigitValue(static_cast<unsigned char>(c));
+        if (digit < 0) RaiseError(13, operation);
+        n = n * 16 + static_cast<uint32_t>(digit);
     }
     return Component(m, (n >> 16) & 255, 255.0) + " " + Component(m, (n >> 8) & 255, 255.0) + " " +
            Component(m, n & 255, 255.0);

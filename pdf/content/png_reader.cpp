@@ -4,12 +4,12 @@
 #include "pdf/import/inflate.h"
 #include "pdf/writer/deflate.h"
 #include "pdf/writer/errors.h"
+#include "pdf/writer/row_filters.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -111,7 +111,8 @@ std::string ColourKey(std::span<const std::uint8_t> chunk, int colour_type) {
 }
 
 // The rows of an indexed picture undone from their filters as they decode, each turned into
-// one row of the picture's mask: a pixel is masked when its entry is transparent.
+// one row of the picture's mask: a pixel is masked when its entry is transparent. The bytes of a
+// row are gathered as they come and the row is undone whole once it is complete.
 class IndexedMaskBuilder {
 public:
     IndexedMaskBuilder(const PngResult& png, std::size_t row_bytes,
@@ -122,52 +123,27 @@ public:
           mask_((width_ + 7) / 8 * rows_, 0) {}
 
     void Add(std::span<const std::uint8_t> piece) {
-        for (const std::uint8_t byte : piece) {
-            if (row_ >= rows_) return; // data beyond the rows
-            if (column_ < 0) {
-                filter_ = byte;
-                column_ = 0;
+        while (!piece.empty() && row_ < rows_) { // data beyond the rows is ignored
+            if (!have_filter_) {
+                filter_ = piece.front();
+                have_filter_ = true;
+                piece = piece.subspan(1);
                 continue;
             }
-            const auto c = static_cast<std::size_t>(column_);
-            const unsigned left = c > 0 ? current_[c - 1] : 0;
-            const unsigned up = previous_[c];
-            const unsigned up_left = c > 0 ? previous_[c - 1] : 0;
-            unsigned value = byte;
-            switch (filter_) {
-            case 1:
-                value += left;
-                break;
-            case 2:
-                value += up;
-                break;
-            case 3:
-                value += (left + up) / 2;
-                break;
-            case 4:
-                value += Paeth(left, up, up_left);
-                break;
-            default:
-                break;
-            }
-            current_[c] = static_cast<std::uint8_t>(value);
-            if (++column_ == static_cast<long>(row_bytes_)) EndRow();
+            const std::size_t take = std::min(row_bytes_ - filled_, piece.size());
+            std::memcpy(current_.data() + filled_, piece.data(), take);
+            filled_ += take;
+            piece = piece.subspan(take);
+            if (filled_ == row_bytes_) EndRow();
         }
     }
 
     std::vector<std::uint8_t> Take() { return std::move(mask_); }
 
 private:
-    static unsigned Paeth(unsigned a, unsigned b, unsigned c) {
-        const int p = static_cast<int>(a + b) - static_cast<int>(c);
-        const int pa = std::abs(p - static_cast<int>(a));
-        const int pb = std::abs(p - static_cast<int>(b));
-        const int pc = std::abs(p - static_cast<int>(c));
-        if (pa <= pb && pa <= pc) return a;
-        return pb <= pc ? b : c;
-    }
-
     void EndRow() {
+        // An indexed pixel has at most eight bits: its left neighbour is one byte back.
+        UndoRowFilter(filter_, current_, previous_, 1);
         const std::size_t mask_row = (width_ + 7) / 8 * row_;
         const unsigned per_byte = 8 / bits_;
         const unsigned all = (1u << bits_) - 1;
@@ -180,7 +156,8 @@ private:
         }
         std::swap(previous_, current_);
         ++row_;
-        column_ = -1;
+        filled_ = 0;
+        have_filter_ = false;
     }
 
     std::size_t width_;
@@ -192,7 +169,8 @@ private:
     std::vector<std::uint8_t> current_;
     std::vector<std::uint8_t> mask_;
     std::size_t row_ = 0;
-    long column_ = -1; // -1: the next byte is the row's filter
+    std::size_t filled_ = 0;   // bytes of the current row gathered so far
+    bool have_filter_ = false; // false: the next byte is the row's filter type
     std::uint8_t filter_ = 0;
 };
 
@@ -231,7 +209,7 @@ void CheckRows(PngResult& png, int channels, std::vector<std::uint8_t> masked_en
     const auto check = [&](std::span<const std::uint8_t> piece) {
         const std::uint64_t end = decoded + piece.size();
         for (; next_row < expected && next_row < end; next_row += stride) {
-            if (piece[static_cast<std::size_t>(next_row - decoded)] > 4) {
+            if (!IsRowFilterType(piece[static_cast<std::size_t>(next_row - decoded)])) {
                 throw PngFailure{kErrSubscript}; // no such row filter
             }
         }

@@ -3,6 +3,7 @@
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/scanner.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace pagora::detail {
@@ -15,11 +16,6 @@ int At(std::string_view text, std::size_t pos) {
 
 bool IsDigit(int c) {
     return c >= '0' && c <= '9';
-}
-
-std::size_t HexStringEnd(std::string_view text, std::size_t open) {
-    const std::size_t close = text.find('>', open + 1);
-    return close == std::string_view::npos ? text.size() : close + 1;
 }
 
 // Digits only, no sign; none when there are none or too many to be exact.
@@ -36,48 +32,7 @@ std::optional<std::int64_t> DigitsAt(std::string_view text, std::size_t pos, std
     return value;
 }
 
-// The end of the array or dictionary opened at pos, brackets of both kinds counted together and
-// strings passed over whole, so a bracket inside a string never closes anything.
-std::size_t ContainerEnd(std::string_view text, std::size_t pos) {
-    std::size_t depth = 0;
-    std::size_t i = pos;
-    while (i < text.size()) {
-        const int c = At(text, i);
-        if (c == '(') {
-            i = LiteralStringEnd(text, i);
-            continue;
-        }
-        if (c == '<' && At(text, i + 1) == '<') {
-            ++depth;
-            i += 2;
-        } else if (c == '>' && At(text, i + 1) == '>') {
-            i += 2;
-            if (depth > 0 && --depth == 0) return i;
-        } else if (c == '<') {
-            i = HexStringEnd(text, i);
-        } else if (c == '[') {
-            ++depth;
-            ++i;
-        } else if (c == ']') {
-            ++i;
-            if (depth > 0 && --depth == 0) return i;
-        } else {
-            ++i;
-        }
-    }
-    return text.size();
-}
-
 } // namespace
-
-bool IsPdfWhite(int c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
-}
-
-bool IsPdfDelimiter(int c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
 
 std::size_t SkipPdfWhite(std::string_view text, std::size_t pos) {
     while (pos < text.size() && IsPdfWhite(At(text, pos)))
@@ -85,29 +40,15 @@ std::size_t SkipPdfWhite(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-std::size_t LiteralStringEnd(std::string_view text, std::size_t open) {
-    std::size_t depth = 0;
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth == 0) return i + 1;
-            --depth;
-        }
-    }
-    return text.size();
-}
-
 std::size_t SkipPdfValue(std::string_view text, std::size_t pos) {
     pos = SkipPdfWhite(text, pos);
     const int c = At(text, pos);
     if (c < 0) return pos;
-    if (c == '(') return LiteralStringEnd(text, pos);
-    if (c == '[' || (c == '<' && At(text, pos + 1) == '<')) return ContainerEnd(text, pos);
-    if (c == '<') return HexStringEnd(text, pos);
+    // A string or container without its end runs to the end of the text.
+    if (c == '(') return std::min(LiteralStringEnd(text, pos), text.size());
+    if (c == '[' || (c == '<' && At(text, pos + 1) == '<'))
+        return std::min(ContainerEnd(text, pos), text.size());
+    if (c == '<') return std::min(HexStringEnd(text, pos), text.size());
     if (c == '/') {
         std::size_t i = pos + 1;
         while (IsPdfRegular(At(text, i)))
@@ -249,22 +190,11 @@ std::string ParsedValueAt(std::string_view text, std::size_t pos) {
     return ParseValue(scan);
 }
 
-namespace {
-
-int HexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::string DecodeHexString(std::string_view written) {
     std::string bytes;
     int high = -1;
     for (const char c : written) {
-        const int digit = HexValue(static_cast<unsigned char>(c));
+        const int digit = HexDigitValue(static_cast<unsigned char>(c));
         if (digit < 0) continue;
         if (high < 0) {
             high = digit;
@@ -345,13 +275,43 @@ std::string DecodeLiteralString(std::string_view written) {
 std::string NormaliseObjectText(std::string_view raw) {
     if (raw.ends_with("\r\n")) raw.remove_suffix(2);
     if (raw.ends_with('\r')) raw.remove_suffix(1);
-    // A blank before a line end goes with it.
+    // A blank before a line end goes with it. Outside strings a comment (to its line end) and a
+    // NUL byte are white space and become a blank: dropped, a NUL would run two tokens into one,
+    // and a comment whose line end became a blank would take the rest of the text for itself.
+    // Inside a string NUL bytes are dropped.
     std::string lines;
     lines.reserve(raw.size());
-    for (const char c : raw) {
-        if ((c == '\n' || c == '\r') && !lines.empty() && lines.back() == ' ') lines.pop_back();
+    enum class In { kSyntax, kLiteral, kHex, kComment } in = In::kSyntax;
+    LiteralStringCloser literal;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        const bool line_end = c == '\n' || c == '\r';
+        if (in == In::kComment) {
+            if (!line_end) continue;
+            in = In::kSyntax;
+        } else if (in == In::kLiteral) {
+            if (literal.Closes(c)) in = In::kSyntax;
+        } else if (in == In::kHex) {
+            if (c == '>') in = In::kSyntax;
+        } else if (c == '(') {
+            in = In::kLiteral;
+            literal = {};
+        } else if (c == '<') {
+            if (i + 1 < raw.size() && raw[i + 1] == '<') {
+                lines += "<<";
+                ++i;
+                continue;
+            }
+            in = In::kHex;
+        } else if (c == '%') {
+            in = In::kComment;
+            c = ' ';
+        } else if (c == 0) {
+            c = ' ';
+        }
+        if (line_end && !lines.empty() && lines.back() == ' ') lines.pop_back();
         if (c == 0) continue;
-        lines.push_back(c == '\n' || c == '\r' ? ' ' : c);
+        lines.push_back(line_end ? ' ' : c);
     }
     std::string out;
     out.reserve(lines.size());

@@ -1,8 +1,10 @@
-// Token-level reading of object texts: white space, delimiters, values passed over whole
-// (strings, arrays and dictionaries with their nesting), keys of a dictionary, whole numbers,
+// Token-level reading of object texts (their characters are pdf_syntax.h's): values passed over
+// whole (strings, arrays and dictionaries with their nesting), keys of a dictionary, whole numbers,
 // references and lists of them. Positions are 0-based indexes into the text; nothing here
 // raises except where said.
 #pragma once
+
+#include "pdf/writer/pdf_syntax.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +15,7 @@
 
 namespace pagora::detail {
 
-bool IsPdfWhite(int c);
-bool IsPdfDelimiter(int c);
-// A byte that belongs to a name, a number or a keyword.
-inline bool IsPdfRegular(int c) {
-    return c >= 0 && !IsPdfWhite(c) && !IsPdfDelimiter(c);
-}
-
 std::size_t SkipPdfWhite(std::string_view text, std::size_t pos);
-
-// The index just past the literal string whose "(" is at open (escapes passed over, unescaped
-// parentheses nested); text.size() when it does not end.
-std::size_t LiteralStringEnd(std::string_view text, std::size_t open);
 
 // The index just past the value that begins at pos or after white space there: a string, a
 // name, a number, a reference ("n g R" as one value), an array or a dictionary with everything
@@ -71,7 +62,8 @@ std::string DecodeLiteralString(std::string_view written);
 // characters passed over, an odd last digit followed by 0.
 std::string DecodeHexString(std::string_view written);
 
-// An object's text as the reader returns it: the trailing line end dropped, NUL bytes removed,
+// An object's text as the reader returns it: the trailing line end dropped, NUL bytes removed
+// from strings, comments and NUL bytes outside them made blanks,
 // CR and LF made blanks and, in one pass, every pair of blanks made one.
 std::string NormaliseObjectText(std::string_view raw);
 

@@ -8,6 +8,7 @@
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/source_access.h"
 #include "pdf/import/stream_filters.h"
+#include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/protection.h"
 #include "pdf/writer/writer.h"
@@ -63,10 +64,9 @@ std::size_t CommentEnd(std::string_view text, std::size_t pos) {
 std::size_t CopyString(std::string_view text, std::size_t pos, std::string& out,
                        const std::function<std::string(std::string_view)>& strings) {
     const int c = CharAt(text, pos);
-    const std::size_t end = c == '(' ? LiteralStringEnd(text, pos) : [&] {
-        const std::size_t close = text.find('>', pos + 1);
-        return close == std::string_view::npos ? text.size() : close + 1;
-    }();
+    // A string that does not close runs to the end of the text.
+    const std::size_t end =
+        std::min(c == '(' ? LiteralStringEnd(text, pos) : HexStringEnd(text, pos), text.size());
     const std::string_view written = text.substr(pos, end - pos);
     const bool complete =
         written.size() >= 2 && (c == '(' ? written.back() == ')' : written.back() == '>');
@@ -108,20 +108,13 @@ namespace {
     RaiseError(kErrInvalidFileFormat, kOperation);
 }
 
-// The end of the literal string that begins at pos (past its closing parenthesis).
+// The end of the string that begins at pos (past its closing bracket); a string that does not
+// close cannot be copied.
 std::size_t CheckedStringEnd(std::string_view text, std::size_t pos) {
-    std::size_t depth = 0;
-    for (++pos;; ++pos) {
-        if (pos >= text.size()) RefuseCopy();
-        if (text[pos] == '\\') {
-            ++pos;
-        } else if (text[pos] == '(') {
-            ++depth;
-        } else if (text[pos] == ')') {
-            if (depth == 0) return pos + 1;
-            --depth;
-        }
-    }
+    const std::size_t end =
+        text[pos] == '(' ? LiteralStringEnd(text, pos) : HexStringEnd(text, pos);
+    if (end == kNoSyntaxEnd) RefuseCopy();
+    return end;
 }
 
 // Closes the innermost of open, which must be kind.
@@ -143,9 +136,7 @@ void CheckWritableText(std::string_view text) {
             open.push_back('<');
             pos += 2;
         } else if (c == '<') {
-            pos = text.find('>', pos);
-            if (pos == std::string_view::npos) RefuseCopy();
-            ++pos;
+            pos = CheckedStringEnd(text, pos);
         } else if (c == '>') {
             if (CharAt(text, pos + 1) != '>') RefuseCopy();
             CloseNesting(open, '<');

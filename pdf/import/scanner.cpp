@@ -1,6 +1,7 @@
 #include "pdf/import/scanner.h"
 
 #include "pdf/writer/errors.h"
+#include "pdf/writer/pdf_syntax.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,94 +26,12 @@ int Here(const ScanState& scan) {
     return At(scan, scan.pos);
 }
 
-bool IsWhite(int c) {
-    return c == '\r' || c == ' ' || c == '\n' || c == '\t';
-}
 bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 [[noreturn]] void Unterminated() {
     RaiseError(kErrInvalidFileFormat, kOperation);
-}
-
-// The 0-based index just past the ")" closing the literal string whose "(" is at open. Escaped
-// characters are passed over; unescaped parentheses nest, as the file format has them.
-std::size_t LiteralEnd(const std::string& s, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open + 1; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            ++i;
-        } else if (s[i] == '(') {
-            ++depth;
-        } else if (s[i] == ')') {
-            if (depth == 0) return i + 1;
-            --depth;
-        }
-    }
-    Unterminated();
-}
-
-// The 0-based index just past the ">" closing the hexadecimal string whose "<" is at open.
-std::size_t HexEnd(const std::string& s, std::size_t open) {
-    const std::size_t close = s.find('>', open + 1);
-    if (close == std::string::npos) Unterminated();
-    return close + 1;
-}
-
-// The bracket at s[i] that opens (+1) or closes (-1) a container of the kind scanned ("<<" and
-// ">>" for a dictionary, "[" and "]" for an array) and its length; depth 0 for any other byte.
-struct Bracket {
-    int depth;
-    std::size_t length;
-};
-
-Bracket BracketAt(const std::string& s, std::size_t i, bool dictionary) {
-    const char c = s[i];
-    const bool doubled = i + 1 < s.size() && s[i + 1] == c;
-    if (dictionary) {
-        if (c == '<' && doubled) return {1, 2};
-        if (c == '>' && doubled) return {-1, 2};
-    } else {
-        if (c == '[') return {1, 1};
-        if (c == ']') return {-1, 1};
-    }
-    return {0, 0};
-}
-
-// The 0-based index just past the bracket that closes the array or dictionary opened at open.
-// Strings inside are passed over whole, so brackets within them do not count.
-std::size_t ContainerEnd(const std::string& s, std::size_t open, bool dictionary) {
-    int depth = 1;
-    std::size_t i = open + (dictionary ? 2 : 1);
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '(') {
-            i = LiteralEnd(s, i);
-            continue;
-        }
-        const Bracket bracket = BracketAt(s, i, dictionary);
-        if (bracket.depth != 0) {
-            i += bracket.length;
-            depth += bracket.depth;
-            if (depth == 0) return i;
-            continue;
-        }
-        const bool two_open = c == '<' && i + 1 < s.size() && s[i + 1] == '<';
-        if (c == '<' && !two_open) {
-            i = HexEnd(s, i);
-        } else {
-            i += two_open ? 2 : 1;
-        }
-    }
-    Unterminated();
 }
 
 // CR and LF become blanks, and every run of blanks one blank.
@@ -132,8 +51,8 @@ std::string HexText(std::string_view digits) {
     int high = -1;
     for (const char c : digits) {
         // White space inside a hexadecimal string carries nothing.
-        if (IsWhite(static_cast<unsigned char>(c)) || c == '\f' || c == '\0') continue;
-        const int value = HexValue(static_cast<unsigned char>(c));
+        if (IsPdfWhite(static_cast<unsigned char>(c))) continue;
+        const int value = HexDigitValue(static_cast<unsigned char>(c));
         if (value < 0) RaiseError(kErrTypeMismatch, kOperation);
         if (high < 0) {
             high = value;
@@ -144,15 +63,6 @@ std::string HexText(std::string_view digits) {
         high = -1;
     }
     return out; // a single digit left over is ignored
-}
-
-bool IsNameEnd(int c) {
-    return c == ' ' || c == '[' || c == '/' || c == '(' || c == '<' || c == '>' || c == '\r' ||
-           c == '\n';
-}
-
-bool IsDelimiter(int c) {
-    return c == '[' || c == ']' || c == '/' || c == '(' || c == ')' || c == '<' || c == '>';
 }
 
 // The references of the array whose "[" is at the cursor into numbers, which keeps what it held
@@ -171,25 +81,16 @@ void ReadReferenceArray(ScanState& scan, std::vector<std::int32_t>& numbers) {
             SkipWhitespace(scan);
             do {
                 ScanAdvance(scan, 1);
-            } while (Here(scan) >= 0 && !IsWhite(Here(scan)) && !IsDelimiter(Here(scan)));
+            } while (IsPdfRegular(Here(scan)));
         }
     }
     if (!found.empty()) numbers = std::move(found);
 }
 
-// White space and the delimiters as tokens see them: form feed and NUL are white space too.
-bool IsTokenWhite(int c) {
-    return IsWhite(c) || c == '\f' || c == '\0';
-}
-
-bool IsTokenRegular(int c) {
-    return c >= 0 && !IsTokenWhite(c) && !IsDelimiter(c) && c != '{' && c != '}' && c != '%';
-}
-
 // Moves past white space and comments.
 void SkipTokenGaps(ScanState& scan) {
     for (;;) {
-        while (IsTokenWhite(Here(scan)))
+        while (IsPdfWhite(Here(scan)))
             ++scan.pos;
         if (Here(scan) != '%') return;
         while (Here(scan) >= 0 && Here(scan) != '\r' && Here(scan) != '\n')
@@ -198,7 +99,7 @@ void SkipTokenGaps(ScanState& scan) {
 }
 
 std::int32_t RegularRunEnd(const ScanState& scan, std::int32_t from) {
-    while (IsTokenRegular(At(scan, from)))
+    while (IsPdfRegular(At(scan, from)))
         ++from;
     return from;
 }
@@ -208,9 +109,9 @@ std::string DecodedName(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const int high =
-            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 1])) : -1;
+            i + 2 < name.size() ? HexDigitValue(static_cast<unsigned char>(name[i + 1])) : -1;
         const int low =
-            i + 2 < name.size() ? HexValue(static_cast<unsigned char>(name[i + 2])) : -1;
+            i + 2 < name.size() ? HexDigitValue(static_cast<unsigned char>(name[i + 2])) : -1;
         if (name[i] == '#' && high >= 0 && low >= 0) {
             out += static_cast<char>(high * 16 + low);
             i += 2;
@@ -232,32 +133,19 @@ std::int32_t InlineDataEnd(const ScanState& scan, std::int32_t from) {
     std::size_t at = static_cast<std::size_t>(std::max<std::int32_t>(from, 0));
     while ((at = scan.source.find("EI", at)) != std::string::npos) {
         const auto position = static_cast<std::int64_t>(at);
-        if (IsTokenWhite(At(scan, position - 1)) && !IsTokenRegular(At(scan, position + 2)))
+        if (IsPdfWhite(At(scan, position - 1)) && !IsPdfRegular(At(scan, position + 2)))
             return static_cast<std::int32_t>(at);
         at += 2;
     }
     return ScanLength(scan);
 }
 
-// The string at the cursor, passed over.
+// The string at the cursor, passed over: to the end of the text when it does not close.
 std::int32_t StringTokenEnd(const ScanState& scan) {
     const auto open = static_cast<std::size_t>(scan.pos);
-    int depth = 0;
-    if (Here(scan) == '<') {
-        const std::size_t close = scan.source.find('>', open + 1);
-        return close == std::string::npos ? ScanLength(scan) : static_cast<std::int32_t>(close + 1);
-    }
-    for (std::size_t i = open + 1; i < scan.source.size(); ++i) {
-        const char c = scan.source[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && depth-- == 0) {
-            return static_cast<std::int32_t>(i + 1);
-        }
-    }
-    return ScanLength(scan);
+    const std::size_t end =
+        Here(scan) == '<' ? HexStringEnd(scan.source, open) : LiteralStringEnd(scan.source, open);
+    return end == kNoSyntaxEnd ? ScanLength(scan) : static_cast<std::int32_t>(end);
 }
 
 // The length of the bracket at the cursor: 2 for "<<" and ">>", 1 for the others, 0 for none.
@@ -307,7 +195,7 @@ std::string ScanMid(const ScanState& scan, std::int32_t count, std::int32_t& sta
 }
 
 void SkipWhitespace(ScanState& scan) {
-    while (IsWhite(Here(scan)))
+    while (IsPdfWhite(Here(scan)))
         ++scan.pos;
 }
 
@@ -383,23 +271,26 @@ std::string ParseValue(ScanState& scan) {
 
     if (c == '/') {
         std::size_t end = index + 1;
-        while (end < s.size() && !IsNameEnd(static_cast<unsigned char>(s[end])))
+        while (end < s.size() && IsPdfRegular(static_cast<unsigned char>(s[end])))
             ++end;
         finish(end);
         return s.substr(index, end - index);
     }
     if (c == '[' || (c == '<' && At(scan, scan.pos + 1) == '<')) {
-        const std::size_t end = ContainerEnd(s, index, c == '<');
+        const std::size_t end = ContainerEnd(s, index);
+        if (end == kNoSyntaxEnd) Unterminated();
         finish(end);
         return NormaliseBlanks(std::string_view(s).substr(index, end - index));
     }
     if (c == '(') {
-        const std::size_t end = LiteralEnd(s, index);
+        const std::size_t end = LiteralStringEnd(s, index);
+        if (end == kNoSyntaxEnd) Unterminated();
         finish(end);
         return UnescapeLiteral(std::string_view(s).substr(index + 1, end - index - 2));
     }
     if (c == '<') {
-        const std::size_t end = HexEnd(s, index);
+        const std::size_t end = HexStringEnd(s, index);
+        if (end == kNoSyntaxEnd) Unterminated();
         std::string text = HexText(std::string_view(s).substr(index + 1, end - index - 2));
         finish(end);
         return text;

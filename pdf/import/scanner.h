@@ -39,7 +39,7 @@ std::string ScanMid(const ScanState& scan, std::int32_t count, std::int32_t& sta
 
 // ---- Readers at the cursor ---------------------------------------------------------------------
 
-// Moves past CR, blank, LF and TAB.
+// Moves past white space (NUL, TAB, LF, FF, CR and SP).
 void SkipWhitespace(ScanState& scan);
 
 // The number token at the cursor ("-", digits and at most one "."), 0 when there is none; the
@@ -60,12 +60,12 @@ std::int32_t ReadReference(ScanState& scan);
 // not references are passed over.
 void ReadReferenceList(ScanState& scan, std::vector<std::int32_t>& numbers);
 
-// The value at the cursor as text, the cursor past it: a name ("/" up to a delimiter); an array or
-// a dictionary with CR and LF as blanks and runs of blanks shortened to one; a literal string
-// unescaped; a hexadecimal string as its printable bytes; a number as a whole number; a
-// reference as "n g R". Anything else (true, false, null, a closing bracket, the end) gives the
-// empty text and leaves the cursor alone. Raises error 321 for an array, dictionary or string
-// without its end, and error 13 for a hexadecimal string with other characters than digits.
+// The value at the cursor as text, the cursor past it: a name ("/" up to white space or a
+// delimiter); an array or a dictionary with CR and LF as blanks and runs of blanks shortened to
+// one; a literal string unescaped; a hexadecimal string as its printable bytes; a number as a whole
+// number; a reference as "n g R". Anything else (true, false, null, a closing bracket, the end)
+// gives the empty text and leaves the cursor alone. Raises error 321 for an array, dictionary or
+// string without its end, and error 13 for a hexadecimal string with other characters than digits.
 std::string ParseValue(ScanState& scan);
 
 // Looks for "/" + key at the first nesting level of the dictionary that begins at or after start

@@ -3,10 +3,11 @@
 #include "pdf/import/inflate.h"
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
+#include "pdf/writer/pdf_syntax.h"
+#include "pdf/writer/row_filters.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,19 +22,13 @@ constexpr std::string_view kOperation = "GetContentPage";
     RaiseError(kErrInvalidFileFormat, kOperation);
 }
 
-bool IsWhite(std::uint8_t c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
 // The names of a /Filter value, in order.
 std::vector<std::string> FilterNames(std::string_view filter) {
     std::vector<std::string> names;
     std::size_t pos = 0;
     while ((pos = filter.find('/', pos)) != std::string_view::npos) {
         std::size_t end = pos + 1;
-        while (end < filter.size() && filter[end] != '/' && filter[end] != ' ' &&
-               filter[end] != ']' && filter[end] != '[' && filter[end] != '\t' &&
-               filter[end] != '\r' && filter[end] != '\n')
+        while (end < filter.size() && IsPdfRegular(static_cast<unsigned char>(filter[end])))
             ++end;
         names.emplace_back(filter.substr(pos + 1, end - pos - 1));
         pos = end;
@@ -137,7 +132,7 @@ void ASCII85To(std::span<const std::uint8_t> data, const Sink& sink) {
     };
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::uint8_t c = data[i];
-        if (IsWhite(c)) continue;
+        if (IsPdfWhite(c)) continue;
         if (c == '~') break; // the end mark "~>"
         if (c == 'z' && count == 0) {
             flush(0, 4);
@@ -295,12 +290,9 @@ std::vector<std::uint8_t> DecodeASCIIHex(std::span<const std::uint8_t> data) {
     out.reserve(data.size() / 2 + 1);
     int high = -1;
     for (const std::uint8_t c : data) {
-        if (IsWhite(c)) continue;
+        if (IsPdfWhite(c)) continue;
         if (c == '>') break;
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        const int digit = HexDigitValue(c);
         if (digit < 0) Damaged();
         if (high < 0) {
             high = digit;
@@ -421,39 +413,6 @@ void UndoDifferences(std::vector<std::uint8_t>& data, const PredictorParms& parm
     }
 }
 
-// One row of a filter type each: the row's bytes undone into row, with the row above.
-void UndoRowFilter(std::uint8_t type, const std::uint8_t* in, std::size_t have,
-                   std::size_t pixel_bytes, const std::vector<std::uint8_t>& above,
-                   std::vector<std::uint8_t>& row) {
-    for (std::size_t k = 0; k < have; ++k) {
-        const int a = k >= pixel_bytes ? row[k - pixel_bytes] : 0;
-        const int b = above[k];
-        const int c = k >= pixel_bytes ? above[k - pixel_bytes] : 0;
-        int value = in[k];
-        switch (type) {
-        case 1:
-            value += a;
-            break;
-        case 2:
-            value += b;
-            break;
-        case 3:
-            value += (a + b) / 2;
-            break;
-        case 4: {
-            const int pa = std::abs(b - c);
-            const int pb = std::abs(a - c);
-            const int pc = std::abs(a + b - 2 * c);
-            value += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-            break;
-        }
-        default:
-            break; // 0, and types no filter has: as stored
-        }
-        row[k] = static_cast<std::uint8_t>(value & 0xFF);
-    }
-}
-
 } // namespace
 
 std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const PredictorParms& parms) {
@@ -467,19 +426,22 @@ std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const Predic
         UndoDifferences(data, parms, row_bytes);
         return data;
     }
-    // A filter type before each row; the rows above the first are zeros.
+    // A filter type before each row; the rows above the first are zeros. Each row is undone
+    // in place in the output, under the row undone before it.
     const std::size_t stride = row_bytes + 1;
     const std::size_t rows = (data.size() + stride - 1) / stride;
     std::vector<std::uint8_t> out;
     out.reserve(rows * row_bytes);
-    std::vector<std::uint8_t> above(row_bytes, 0);
-    std::vector<std::uint8_t> row(row_bytes, 0);
+    const std::vector<std::uint8_t> zeros(row_bytes, 0);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* in = data.data() + r * stride;
         const std::size_t have = std::min(stride, data.size() - r * stride) - 1;
-        UndoRowFilter(in[0], in + 1, have, pixel_bytes, above, row);
-        out.insert(out.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(have));
-        std::swap(above, row);
+        const std::size_t at = out.size();
+        out.insert(out.end(), in + 1, in + 1 + have);
+        const std::span<const std::uint8_t> above =
+            r == 0 ? std::span<const std::uint8_t>(zeros)
+                   : std::span<const std::uint8_t>(out).subspan(at - row_bytes, row_bytes);
+        UndoRowFilter(in[0], std::span<std::uint8_t>(out).subspan(at, have), above, pixel_bytes);
     }
     return out;
 }

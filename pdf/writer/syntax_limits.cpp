@@ -1,28 +1,13 @@
 #include "pdf/writer/syntax_limits.h"
 
+#include "pdf/writer/pdf_syntax.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace pagora::detail {
 namespace {
-
-bool IsWhite(unsigned char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
-}
-
-bool IsDelimiter(unsigned char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
-bool IsRegular(unsigned char c) {
-    return !IsWhite(c) && !IsDelimiter(c);
-}
-
-bool IsHexDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 bool IsOctalDigit(unsigned char c) {
     return c >= '0' && c <= '7';
@@ -107,6 +92,14 @@ void SyntaxLimits::StringEscape(unsigned char c) {
 }
 
 void SyntaxLimits::StepString(unsigned char c) {
+    if (string_end_.Closes(static_cast<char>(c))) {
+        if (length_ > kMaxStringBytes) Note("a string longer than 65,535 bytes");
+        Element();
+        state_ = State::kNormal;
+        return;
+    }
+    // What remains is the string's length: an escape stands for one byte or, before a line end,
+    // for none.
     if (escape_ == 1) {
         StringEscape(c);
         return;
@@ -120,16 +113,10 @@ void SyntaxLimits::StepString(unsigned char c) {
         escape_ = 0;
         if (c == '\n') return;
     }
-    if (c == '\\') {
+    if (c == '\\')
         escape_ = 1;
-    } else if (c == ')' && string_depth_ == 0) {
-        if (length_ > kMaxStringBytes) Note("a string longer than 65,535 bytes");
-        Element();
-        state_ = State::kNormal;
-    } else {
-        string_depth_ += c == '(' ? 1 : c == ')' ? -1 : 0;
+    else
         ++length_;
-    }
 }
 
 void SyntaxLimits::StepHex(unsigned char c) {
@@ -137,15 +124,15 @@ void SyntaxLimits::StepHex(unsigned char c) {
         if ((length_ + 1) / 2 > kMaxStringBytes) Note("a string longer than 65,535 bytes");
         Element();
         state_ = State::kNormal;
-    } else if (IsHexDigit(c)) {
+    } else if (HexDigitValue(c) >= 0) {
         ++length_;
     }
 }
 
 bool SyntaxLimits::StepName(unsigned char c) {
-    if (IsRegular(c)) {
+    if (IsPdfRegular(c)) {
         // "#xx" is one byte of the name.
-        if (name_hash_ > 0 && IsHexDigit(c)) {
+        if (name_hash_ > 0 && HexDigitValue(c) >= 0) {
             --name_hash_;
         } else {
             name_hash_ = c == '#' ? 2 : 0;
@@ -160,7 +147,7 @@ bool SyntaxLimits::StepName(unsigned char c) {
 }
 
 bool SyntaxLimits::StepToken(unsigned char c) {
-    if (IsRegular(c)) {
+    if (IsPdfRegular(c)) {
         if (token_.size() < kTokenKept) token_ += static_cast<char>(c);
         return true;
     }
@@ -196,7 +183,8 @@ bool SyntaxLimits::InInlineData(unsigned char c) {
     if (!inline_data_) return false;
     // Inline image data ends at "EI" after white space and before a delimiter.
     const bool end = (window_ & 0xFFFF) == ('E' << 8 | 'I') &&
-                     IsWhite(static_cast<unsigned char>(window_ >> 16 & 0xFF)) && !IsRegular(c);
+                     IsPdfWhite(static_cast<unsigned char>(window_ >> 16 & 0xFF)) &&
+                     !IsPdfRegular(c);
     window_ = (window_ << 8 | c) & 0xFFFFFF;
     if (end) inline_data_ = false;
     return !end;
@@ -212,13 +200,13 @@ void SyntaxLimits::CloseArray() {
 void SyntaxLimits::Begin(State state) {
     state_ = state;
     length_ = 0;
-    string_depth_ = 0;
+    string_end_ = {};
     escape_ = 0;
     name_hash_ = 0;
 }
 
 void SyntaxLimits::StepNormal(unsigned char c) {
-    if (InInlineData(c) || IsWhite(c)) return;
+    if (InInlineData(c) || IsPdfWhite(c)) return;
     switch (c) {
     case '%':
         state_ = State::kComment;
@@ -300,7 +288,7 @@ void SyntaxLimits::Reset() {
     open_.clear();
     token_.clear();
     length_ = 0;
-    string_depth_ = 0;
+    string_end_ = {};
     escape_ = 0;
     name_hash_ = 0;
     graphics_depth_ = 0;

@@ -2,6 +2,8 @@
 // (object text, or a content stream) as it goes past and remembers the first value beyond them.
 #pragma once
 
+#include "pdf/writer/pdf_syntax.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,14 +69,14 @@ private:
     State state_ = State::kNormal;
     std::string breach_;
     std::vector<Container> open_;
-    std::string token_;        // the number or keyword in progress (its first bytes)
-    std::size_t length_ = 0;   // bytes of the string, name or hexadecimal string in progress
-    int string_depth_ = 0;     // unbalanced "(" inside a literal string
-    int escape_ = 0;           // 1 after "\", 2 and 3 in an octal escape, 5 after "\" CR
-    int name_hash_ = 0;        // hexadecimal digits still owed to a "#" in a name
-    int graphics_depth_ = 0;   // open "q" levels of a content stream
-    bool inline_data_ = false; // inside an inline image's data
-    std::uint32_t window_ = 0; // the last three bytes of inline image data
+    std::string token_;              // the number or keyword in progress (its first bytes)
+    std::size_t length_ = 0;         // bytes of the string, name or hexadecimal string in progress
+    LiteralStringCloser string_end_; // where the literal string in progress closes
+    int escape_ = 0;                 // 1 after "\", 2 and 3 in an octal escape, 5 after "\" CR
+    int name_hash_ = 0;              // hexadecimal digits still owed to a "#" in a name
+    int graphics_depth_ = 0;         // open "q" levels of a content stream
+    bool inline_data_ = false;       // inside an inline image's data
+    std::uint32_t window_ = 0;       // the last three bytes of inline image data
 };
 
 } // namespace pagora::detail

@@ -1,5 +1,6 @@
 // Text helpers: literal strings, names, replacement, splitting and byte readers.
 #include "pdf/fonts/code_pages.h"
+#include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/protection.h"
 #include "pdf/writer/writer.h"
 
@@ -211,10 +212,9 @@ std::int64_t ReadBigEndian(std::string_view bytes, std::size_t position, int siz
 
 std::string HexToBytes(std::string_view hex) {
     auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        RaiseError(kErrInvalidCall, "HexToBytes");
+        const int value = HexDigitValue(static_cast<unsigned char>(c));
+        if (value < 0) RaiseError(kErrInvalidCall, "HexToBytes");
+        return value;
     };
     std::string out;
     out.reserve(hex.size() / 2);

@@ -1,7 +1,8 @@
 #include "tests/support/qr_bill_rules.h"
 
+#include "app/core/texts/ascii_case.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 
 namespace testing_support {
@@ -111,7 +112,7 @@ int Mod97(std::string_view text) {
         if (IsDigit(c)) {
             rest = (rest * 10 + (c - '0')) % 97;
         } else {
-            const int value = std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+            const int value = kerbolt::texts::LowerAscii(c) - 'a' + 10;
             rest = (rest * 100 + value) % 97;
         }
     }

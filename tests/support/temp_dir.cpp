@@ -118,6 +118,14 @@ CommandResult RunCommand(const std::string& command) {
     return result;
 }
 
+bool IconvReadsUtf8(const std::string& bytes) {
+    TempDir dir;
+    const std::string path = dir.File("text");
+    WriteFileBytes(path, bytes);
+    return RunCommand("iconv -f UTF-8 -t UTF-32LE " + ShellQuoted(path) + " >/dev/null 2>&1")
+               .status == 0;
+}
+
 std::string SourceDir() {
     return KERBOLT_SOURCE_DIR;
 }

@@ -30,6 +30,9 @@ struct CommandResult {
     std::string out;
 };
 CommandResult RunCommand(const std::string& command);
+// Whether glibc's converter (the iconv program) takes the bytes as UTF-8: it refuses overlong
+// forms, surrogates, cut sequences, stray continuation bytes and lead bytes F5 to FF. An oracle.
+bool IconvReadsUtf8(const std::string& bytes);
 // A word for the POSIX shell: text in single quotes, each single quote of it escaped.
 std::string ShellQuoted(const std::string& text);
 

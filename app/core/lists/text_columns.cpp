@@ -1,21 +1,15 @@
 #include "app/core/lists/text_columns.h"
 
+#include "app/core/store/stored_text.h"
+
 namespace kerbolt::lists {
 namespace {
-
-bool IsContinuation(char ch) {
-    return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
-}
 
 // The byte offset where character `index` begins (the text's size past its end).
 std::size_t OffsetOf(std::string_view utf8, std::size_t index) {
     std::size_t offset = 0;
-    while (offset < utf8.size() && index > 0) {
-        ++offset;
-        while (offset < utf8.size() && IsContinuation(utf8[offset]))
-            ++offset;
-        --index;
-    }
+    for (; offset < utf8.size() && index > 0; --index)
+        offset += store::NextUtf8Character(utf8, offset).second;
     return offset;
 }
 
@@ -23,9 +17,8 @@ std::size_t OffsetOf(std::string_view utf8, std::size_t index) {
 
 std::size_t CharCount(std::string_view utf8) {
     std::size_t count = 0;
-    for (const char ch : utf8) {
-        if (!IsContinuation(ch)) ++count;
-    }
+    for (std::size_t pos = 0; pos < utf8.size(); ++count)
+        pos += store::NextUtf8Character(utf8, pos).second;
     return count;
 }
 
@@ -36,8 +29,18 @@ std::string CharSlice(std::string_view utf8, std::size_t first, std::size_t coun
 }
 
 std::string FitColumn(std::string_view utf8, std::size_t width) {
-    std::string out = CharSlice(utf8, 0, width);
-    const std::size_t have = CharCount(out);
+    std::string out;
+    std::size_t have = 0;
+    for (std::size_t pos = 0; pos < utf8.size() && have < width; ++have) {
+        const auto [c, length] = store::NextUtf8Character(utf8, pos);
+        // A stray byte kept as it is could join the next column's first bytes into another
+        // character, shifting every column after it: it is written as "?", which takes its place.
+        if (c == store::kNotUtf8)
+            out += '?';
+        else
+            out.append(utf8.substr(pos, length));
+        pos += length;
+    }
     if (have < width) out.append(width - have, ' ');
     return out;
 }

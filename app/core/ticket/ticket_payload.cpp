@@ -1,31 +1,16 @@
 #include "app/core/ticket/ticket_payload.h"
 
+#include "app/core/store/stored_text.h"
+
 #include <array>
 
 namespace kerbolt::ticket {
 
 namespace {
 
-// Length of the UTF-8 sequence at `pos`; a byte that starts no complete sequence counts as one
-// character of its own.
-std::size_t SequenceLength(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0xC0 && lead < 0xE0) length = 2;
-    if (lead >= 0xE0 && lead < 0xF0) length = 3;
-    if (lead >= 0xF0 && lead < 0xF8) length = 4;
-    if (pos + length > text.size()) return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
-bool IsControl(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character.front());
-    if (lead < 0x20 || lead == 0x7F) return true;
-    // U+0080 to U+009F, the second block of control characters.
-    return lead == 0xC2 && character.size() == 2 && static_cast<unsigned char>(character[1]) < 0xA0;
+// The C0 controls, DEL and the C1 controls U+0080 to U+009F.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 } // namespace
@@ -35,12 +20,15 @@ std::string QrBillMessage(std::string_view message) {
     std::size_t characters = 0;
     std::size_t pos = 0;
     while (pos < message.size() && characters < kQrBillMessageLimit) {
-        const std::size_t length = SequenceLength(message, pos);
-        const std::string_view character = message.substr(pos, length);
-        if (IsControl(character)) {
+        const auto [c, length] = store::NextUtf8Character(message, pos);
+        if (c == store::kNotUtf8) {
+            // Banks' scanners read the payload as UTF-8 and refuse a bill that is not: a byte that
+            // starts no well-formed sequence becomes "?", one character in its place.
+            result += '?';
+        } else if (IsControl(c)) {
             result += ' ';
         } else {
-            result += character;
+            result += message.substr(pos, length);
         }
         pos += length;
         ++characters;

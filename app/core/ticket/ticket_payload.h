@@ -12,7 +12,9 @@ namespace kerbolt::ticket {
 inline constexpr std::size_t kQrBillMessageLimit = 140;
 
 // The unstructured message as banks accept it: control characters (line breaks above all)
-// become blanks and the text is cut to kQrBillMessageLimit characters. UTF-8 in and out.
+// become blanks and the text is cut to kQrBillMessageLimit characters. UTF-8 in and out: a byte
+// that starts no well-formed UTF-8 sequence (a stray continuation byte, a cut or overlong
+// sequence, a surrogate, a lead byte F5 to FF) is one character, given as "?".
 std::string QrBillMessage(std::string_view message);
 
 // The 31 lines of the QR-bill, joined by CR LF with none after the last. `amount` is the

@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ScannerValues,
     ::testing::Values(
         ValueCase{"/Type /Page", "/Type", " "}, ValueCase{"/Type/Page", "/Type", "/"},
-        ValueCase{"/Text]", "/Text]", ""}, ValueCase{"/Tail", "/Tail", ""},
+        // A name ends at white space or any delimiter, "]", "{", "%" and TAB included.
+        ValueCase{"/Text]", "/Text", "]"}, ValueCase{"/Tail", "/Tail", ""},
+        ValueCase{"/A{x}", "/A", "{"}, ValueCase{"/A%c", "/A", "%"}, ValueCase{"/A\tB", "/A", "\t"},
+        // Form feed is white space between the parts of a reference and before a value.
+        ValueCase{"12\f0\fR", "12 0 R", ""}, ValueCase{"\f/A", "/A", ""},
         ValueCase{"[0 0 612 792] /X", "[0 0 612 792]", " "},
         ValueCase{"[[1 2]\r\n  [3]]x", "[[1 2] [3]]", "x"},
         ValueCase{"<< /A << /B 1 >> >> /C", "<< /A << /B 1 >> >>", " "},

@@ -197,7 +197,7 @@ TEST(TicketPayload, MessageLineIsMadeAcceptableToBanks) {
         std::string line30;
     };
     const std::string long_plates(200, 'A');
-    const std::string accented(150, '\xE9'); // stray bytes count as single characters
+    const std::string accented(150, '\xE9'); // Latin-1 bytes: each one character, given as "?"
     std::string umlauts;
     for (int i = 0; i < 140; ++i)
         umlauts += "ü";
@@ -210,7 +210,7 @@ TEST(TicketPayload, MessageLineIsMadeAcceptableToBanks) {
          1, "000NZFAP-1 / a b"}, // NEL, a control character beyond ASCII
         {long_plates, 0, "000NZFAP-0 / " + std::string(127, 'A')},
         {umlauts, 0, "000NZFAP-0 / " + umlauts.substr(0, 127 * 2)},
-        {accented, 0, "000NZFAP-0 / " + accented.substr(0, 127)},
+        {accented, 0, "000NZFAP-0 / " + std::string(127, '?')},
     };
     for (const Case& c : cases) {
         TicketInputs inputs = FixtureInputs();
@@ -224,6 +224,46 @@ TEST(TicketPayload, MessageLineIsMadeAcceptableToBanks) {
         EXPECT_EQ(preview.labels[kerbolt::ticket::kLabelPlates], c.plates);
         EXPECT_EQ(preview.labels[kerbolt::ticket::kLabelReference],
                   "000NZFAP-" + std::to_string(c.number));
+    }
+}
+
+// The payload is read as UTF-8 by banks' scanners, which refuse a bill that is not: a byte that
+// starts no well-formed sequence is one character of the message and goes in as "?".
+KERBOLT_TEST_LABEL(oracle, "TicketPayload.MalformedUtf8NeverReachesThePayload");
+TEST(TicketPayload, MalformedUtf8NeverReachesThePayload) {
+    struct Case {
+        const char* what;
+        std::string plates;
+        std::string line30;
+    };
+    const Case cases[] = {
+        {"stray continuation byte",
+         "VD\x80"
+         "1",
+         "000NZFAP-0 / VD?1"},
+        {"cut sequence", "VD \xE2\x82", "000NZFAP-0 / VD ??"},
+        {"overlong slash", "\xC0\xAF", "000NZFAP-0 / ??"},
+        {"surrogate", "\xED\xA0\x80", "000NZFAP-0 / ???"},
+        {"lead byte F5", "\xF5\x80\x80\x80", "000NZFAP-0 / ????"},
+        {"lead byte F8", "\xF8\x88\x80\x80\x80", "000NZFAP-0 / ?????"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "000NZFAP-0 / ????"},
+        {"C1 control encoded overlong",
+         "a\xC1\x85"
+         "b",
+         "000NZFAP-0 / a??b"},
+        {"well formed beside", "\xC3\xBC\xFF\xE2\x82\xAC", "000NZFAP-0 / \xC3\xBC?\xE2\x82\xAC"},
+        // Each malformed byte counts as one of the 140 characters the message may hold.
+        {"cut at the limit", std::string(126, 'x') + "\xE2\x82\xAC\x80",
+         "000NZFAP-0 / " + std::string(126, 'x') + "\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        TicketInputs inputs = FixtureInputs();
+        inputs.plates = c.plates;
+        const std::string payload = BuildTicketPreview(inputs).payload;
+        const std::vector<std::string> lines = SplitCrLf(payload);
+        ASSERT_EQ(lines.size(), 31u) << c.what;
+        EXPECT_EQ(lines[29], c.line30) << c.what;
+        EXPECT_TRUE(testing_support::IconvReadsUtf8(payload)) << c.what;
     }
 }
 
