@@ -1,6 +1,5 @@
 #include "app/core/web/update_check.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -18,13 +17,19 @@ std::optional<std::string> ExtractServerVersion(const std::string& reply) {
 
 namespace {
 
+// The blanks of a version file, whatever the locale: a locale's own blanks (0xA0 in some) are no
+// part of the file's format.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // A decimal number with "." as its sign, the whole text (blanks around it allowed).
 std::optional<double> ReadDecimal(const std::string& text) {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
+    while (first < last && IsBlank(text[first]))
         ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
+    while (last > first && IsBlank(text[last - 1]))
         --last;
     if (first == last) return std::nullopt;
     const char* begin = text.data() + first;

@@ -77,9 +77,9 @@ TEST_P(SyntaxCharacters, ReadersAgreeWithQpdf) {
     float width = 0, height = 0;
     std::int16_t rotate = 0;
     ASSERT_TRUE(pdf.GetInfoPage(source, 1, &width, &height, &rotate)) << pdf.ErrDescription();
-    const std::string info =
-        RunCommand("pdfinfo " + ShellQuoted(source) + " 2>/dev/null | grep -E '^Page (size|rot)' | tr -s ' '")
-            .out;
+    const std::string info = RunCommand("pdfinfo " + ShellQuoted(source) +
+                                        " 2>/dev/null | grep -E '^Page (size|rot)' | tr -s ' '")
+                                 .out;
     EXPECT_EQ(info, "Page size: 300 x 200 pts\nPage rot: 90\n");
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
@@ -112,10 +112,9 @@ TEST_P(SyntaxCharacters, ReadersAgreeWithQpdf) {
     // object as written are those found in qpdf's own writing of it.
     for (const int number : {3, 5, 6}) {
         const std::string written = objects.at(number);
-        const std::string qpdf =
-            RunCommand("qpdf --show-object=" + std::to_string(number) + " " + ShellQuoted(source) +
-                       " 2>/dev/null")
-                .out;
+        const std::string qpdf = RunCommand("qpdf --show-object=" + std::to_string(number) + " " +
+                                            ShellQuoted(source) + " 2>/dev/null")
+                                     .out;
         SCOPED_TRACE("object " + std::to_string(number) + ": " + qpdf);
         EXPECT_EQ(ScannedTokens(written), ScannedTokens(qpdf));
         EXPECT_EQ(pagora::detail::PdfaObjectObstacle(written),
@@ -129,8 +128,7 @@ TEST_P(SyntaxCharacters, ReadersAgreeWithQpdf) {
     const std::string script_file = dir_.File("content.py");
     testing_support::WriteFileBytes(script_file, script);
     const std::string tokens =
-        RunCommand("/usr/bin/python3 " + ShellQuoted(script_file) + " " + ShellQuoted(source))
-            .out;
+        RunCommand("/usr/bin/python3 " + ShellQuoted(script_file) + " " + ShellQuoted(source)).out;
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(ScannedTokens(content), ScannedTokens(tokens));
     EXPECT_EQ(pagora::detail::PdfaContentObstacle(content),
@@ -138,13 +136,15 @@ TEST_P(SyntaxCharacters, ReadersAgreeWithQpdf) {
 }
 
 KERBOLT_TEST_LABEL(oracle, "Separators/SyntaxCharacters.*");
-INSTANTIATE_TEST_SUITE_P(
-    Separators, SyntaxCharacters,
-    testing::Values(Separator{"blank", " "}, Separator{"form_feed", "\f"},
-                    Separator{"nul", std::string(1, '\0')}, Separator{"tab_ff_nul", std::string("\t\f\0", 3)},
-                    Separator{"comment", " % ) ] >> } { ( /Type /Catalog\n"},
-                    Separator{"comment_cr", std::string("\f%(\r\0", 5)},
-                    Separator{"brace_comment", "%{\r\n"}),
-    [](const testing::TestParamInfo<Separator>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Separators, SyntaxCharacters,
+                         testing::Values(Separator{"blank", " "}, Separator{"form_feed", "\f"},
+                                         Separator{"nul", std::string(1, '\0')},
+                                         Separator{"tab_ff_nul", std::string("\t\f\0", 3)},
+                                         Separator{"comment", " % ) ] >> } { ( /Type /Catalog\n"},
+                                         Separator{"comment_cr", std::string("\f%(\r\0", 5)},
+                                         Separator{"brace_comment", "%{\r\n"}),
+                         [](const testing::TestParamInfo<Separator>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -24,7 +24,8 @@ std::string Undo(const std::string& filtered, std::size_t width, std::size_t pix
         const auto type = static_cast<std::uint8_t>(filtered[at]);
         const std::size_t have = std::min(width, filtered.size() - at - 1);
         std::vector<std::uint8_t> row(filtered.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                                      filtered.begin() + static_cast<std::ptrdiff_t>(at + 1 + have));
+                                      filtered.begin() +
+                                          static_cast<std::ptrdiff_t>(at + 1 + have));
         UndoRowFilter(type, row, above, pixel_bytes);
         out.append(row.begin(), row.end());
         std::copy(row.begin(), row.end(), above.begin());
@@ -45,13 +46,25 @@ TEST(RowFilters, EveryTypeUndoesItsEncoding) {
         std::size_t pixel_bytes;
     };
     const Case cases[] = {
-        {{0}, 1}, {{1}, 1}, {{2}, 1}, {{3}, 1}, {{4}, 1}, {{1}, 3}, {{3}, 3}, {{4}, 3},
-        {{4}, 6}, {{3}, 6}, {{0, 1, 2, 3, 4}, 1}, {{4, 3, 2, 1, 0}, 3}, {{2, 4}, 2},
+        {{0}, 1},
+        {{1}, 1},
+        {{2}, 1},
+        {{3}, 1},
+        {{4}, 1},
+        {{1}, 3},
+        {{3}, 3},
+        {{4}, 3},
+        {{4}, 6},
+        {{3}, 6},
+        {{0, 1, 2, 3, 4}, 1},
+        {{4, 3, 2, 1, 0}, 3},
+        {{2, 4}, 2},
     };
     for (const std::size_t width : {std::size_t{1}, std::size_t{6}, std::size_t{42}}) {
         for (const Case& c : cases) {
             if (c.pixel_bytes > width) continue;
-            const std::string filtered = made_files::PngRows(samples, width, c.pixel_bytes, c.types);
+            const std::string filtered =
+                made_files::PngRows(samples, width, c.pixel_bytes, c.types);
             std::string whole = samples;
             whole.resize(filtered.size() / (width + 1) * width, '\0');
             EXPECT_EQ(Undo(filtered, width, c.pixel_bytes), whole)

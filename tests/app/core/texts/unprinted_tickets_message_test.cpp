@@ -24,8 +24,8 @@ TEST(UnprintedTicketsMessage, NamesEveryTicketInTheSingularForOneAndThePluralFor
     };
     const Case cases[] = {
         {kFrench, "Ce ticket a été", "pour lui.", "Ces tickets ont été", "pour eux."},
-        {kGerman, "Dieser Beleg wurde", "Für ihn wurde kein Beleg gedruckt.",
-         "Diese Belege wurden", "Für sie wurde kein Beleg gedruckt."},
+        {kGerman, "Dieser Beleg wurde", "Für ihn wurde kein Beleg gedruckt.", "Diese Belege wurden",
+         "Für sie wurde kein Beleg gedruckt."},
         {kEnglish, "This ticket was recorded but never printed", "printed for it.",
          "These tickets were recorded but never printed", "printed for them."},
         {kItalian, "Questo ticket è stato", "Per esso non è stato stampato alcun ticket.",
