@@ -22,10 +22,12 @@ using testing_support::ShellQuoted;
 const std::string kLong(70000, 'x');
 const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The folder of the case being written, which takes the fonts it builds.
+const testing_support::TempDir* case_folder = nullptr;
+
 // A TrueType file named `name` whose Unicode map reaches glyphs 1, 2, ... from the code points
-// first to last and no others, kept for the whole run.
+// first to last and no others, written into the case's folder.
 std::string FontCovering(const std::string& name, std::uint16_t first, std::uint16_t last) {
-    static const testing_support::TempDir folder;
     font_test::BuiltFont font;
     font.segments = {{first, last, static_cast<std::int16_t>(1 - first)}};
     const std::size_t glyphs = last - first + 2u;
@@ -33,7 +35,7 @@ std::string FontCovering(const std::string& name, std::uint16_t first, std::uint
     font.glyphs.assign(glyphs, font_test::BuiltFont::Glyph{1, {0, 0, 500, 700}});
     font.glyphs[0] = std::nullopt;
     font.names = {{3, 1, 1033, 4, name}};
-    const std::string path = folder.File(name + ".ttf");
+    const std::string path = case_folder->File(name + ".ttf");
     testing_support::WriteFileBytes(path, font.Build());
     return path;
 }
@@ -220,6 +222,7 @@ protected:
     std::string Write(const std::string& name, void (*draw)(Pagora&), void (*before)(Pagora&),
                       int& error, std::string& source, std::string& description) {
         const std::string path = dir_.File(name + ".pdf");
+        case_folder = &dir_;
         Pagora pdf(testing_support::MakeFixedHost());
         pdf.SetPDFa(true);
         if (before != nullptr) before(pdf);
