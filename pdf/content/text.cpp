@@ -106,7 +106,7 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
         WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
     }
 
-    PdfaCheckDrawnBytes(s, text, font->charset);
+    PdfaCheckDrawnBytes(s, text, *font);
     const std::string x_text = FormatReal(s, start * sf);
     const std::string y_text = FormatUnits(s, y);
     WriteContent(s, "BT");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,10 @@ struct FontRecord {
     // by it, so content always names a resource that exists, whatever letter case or charset
     // a later selection used.
     std::string alias;
+    // The codes an embedded program draws as glyph 0 (.notdef) through its character map as the
+    // document writes it; filled for the programs an archival document embeds, where drawing
+    // such a code costs the claim.
+    std::bitset<256> no_glyph;
 };
 
 } // namespace pagora::detail

@@ -8,6 +8,7 @@
 #include "pdf/fonts/truetype_symbolic.h"
 #include "pdf/writer/writer.h"
 
+#include <bitset>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,20 @@ std::string WidthsLine(const FontRecord& record) {
     return widths + "]";
 }
 
+// The codes the written program draws as glyph 0: a symbolic program's map takes each code to
+// the glyph its character has in the font's Unicode map, and a reader finds the same glyph for a
+// Western font, whose WinAnsi names stand for those characters. A program whose glyphs cannot be
+// told this way is left unjudged.
+std::bitset<256> CodesWithoutGlyph(std::span<const std::uint8_t> program,
+                                   const CodePageMap& code_page) {
+    std::bitset<256> missing;
+    const auto glyphs = CodePageGlyphs(program, code_page);
+    if (!glyphs) return missing;
+    for (std::size_t code = 0; code < 256; ++code)
+        missing[code] = (*glyphs)[code] == 0;
+    return missing;
+}
+
 int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::string& original,
                   TrueTypeMetrics metrics, std::int32_t charset) {
     WriterState& s = m.writer;
@@ -74,11 +89,12 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
         record.widths[code] = metrics.widths[code];
     const bool symbolic = metrics.symbolic || charset != 0;
     const CodePageMap& code_page = GetCharsetUnicodeMap(charset);
+    const auto original_bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size());
+    record.no_glyph = CodesWithoutGlyph(original_bytes, code_page);
     std::string program = original;
     if (symbolic) {
-        program = SymbolicFontProgram(
-            std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size()),
-            code_page);
+        program = SymbolicFontProgram(original_bytes, code_page);
         if (program.empty()) {
             RaiseError(kErrInvalidFileFormat, "WriteFont");
         }

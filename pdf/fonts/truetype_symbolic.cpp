@@ -205,29 +205,51 @@ std::string SymbolMap(const std::array<std::uint32_t, 256>& glyphs) {
     return cmap + sub;
 }
 
-} // namespace
-
-std::string SymbolicFontProgram(std::span<const std::uint8_t> bytes, const CodePageMap& code_page) {
-    const Bytes file(bytes);
+// The version of a single TrueType program; none for a collection, which holds several fonts,
+// or an OpenType file with outlines in CFF, which is no TrueType program.
+std::optional<std::uint32_t> TrueTypeVersion(const Bytes& file) {
     const auto version = file.Read(0, 4);
-    // A collection holds several fonts and an OpenType file with outlines in CFF is no TrueType
-    // program: neither can be embedded as one.
-    if (!version || (*version != 0x00010000u && *version != Tag("true"))) return {};
-    const auto tables = ReadDirectory(file);
-    if (!tables) return {};
-    const auto cmap = std::find_if(tables->begin(), tables->end(),
-                                   [](const TableRecord& t) { return t.tag == Tag("cmap"); });
-    if (cmap == tables->end()) return {};
-    const auto unicode = UnicodeSubtable(file, *cmap);
-    if (!unicode) return {};
+    if (!version || (*version != 0x00010000u && *version != Tag("true"))) return std::nullopt;
+    return version;
+}
 
+std::optional<std::array<std::uint32_t, 256>> GlyphsOfCodes(const Bytes& file,
+                                                            const std::vector<TableRecord>& tables,
+                                                            const CodePageMap& code_page) {
+    const auto cmap = std::find_if(tables.begin(), tables.end(),
+                                   [](const TableRecord& t) { return t.tag == Tag("cmap"); });
+    if (cmap == tables.end()) return std::nullopt;
+    const auto unicode = UnicodeSubtable(file, *cmap);
+    if (!unicode) return std::nullopt;
     std::array<std::uint32_t, 256> glyphs{};
     for (std::size_t code = 0; code < 256; ++code) {
         if (code_page[code] != 0) {
             glyphs[code] = LookUp(file, unicode->first, unicode->second, code_page[code]);
         }
     }
-    const std::string symbol_map = SymbolMap(glyphs);
+    return glyphs;
+}
+
+} // namespace
+
+std::optional<std::array<std::uint32_t, 256>> CodePageGlyphs(std::span<const std::uint8_t> bytes,
+                                                             const CodePageMap& code_page) {
+    const Bytes file(bytes);
+    if (!TrueTypeVersion(file)) return std::nullopt;
+    const auto tables = ReadDirectory(file);
+    if (!tables) return std::nullopt;
+    return GlyphsOfCodes(file, *tables, code_page);
+}
+
+std::string SymbolicFontProgram(std::span<const std::uint8_t> bytes, const CodePageMap& code_page) {
+    const Bytes file(bytes);
+    const auto version = TrueTypeVersion(file);
+    if (!version) return {};
+    const auto tables = ReadDirectory(file);
+    if (!tables) return {};
+    const auto glyphs = GlyphsOfCodes(file, *tables, code_page);
+    if (!glyphs) return {};
+    const std::string symbol_map = SymbolMap(*glyphs);
 
     std::vector<TableRecord> kept;
     for (const TableRecord& table : *tables) {

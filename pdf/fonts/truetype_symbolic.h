@@ -3,7 +3,9 @@
 
 #include "pdf/fonts/tables/font_tables.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,5 +19,12 @@ namespace pagora::detail {
 // table's checksum adjustment, which is computed again. Returns an empty string for a file
 // without a readable table directory or Unicode character map (format 4 or 12).
 std::string SymbolicFontProgram(std::span<const std::uint8_t> file, const CodePageMap& code_page);
+
+// The glyph each byte code c reaches through the font's best Unicode map (format 12 of the full
+// repertoire, else format 4) from code_page[c]: the glyphs of the map SymbolicFontProgram writes,
+// and those a reader finds for a Western font through its Unicode map. 0 where the map has none
+// and for a code without a code point. None for a file that SymbolicFontProgram would give up.
+std::optional<std::array<std::uint32_t, 256>> CodePageGlyphs(std::span<const std::uint8_t> file,
+                                                             const CodePageMap& code_page);
 
 } // namespace pagora::detail

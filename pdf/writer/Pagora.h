@@ -128,9 +128,13 @@ public:
     // - otherwise EndDoc drops the claim with error 5 naming PDF/A and the cause (a title or
     //   note over 65,535 bytes, an alias over 127 bytes, 4,096 named destinations, a coordinate
     //   past 32,767, spaces nested too deep, a byte the charset leaves undefined or a control
-    //   character drawn as text); a claim already written into the metadata is then blanked out
-    //   in place, and the file stays an ordinary PDF. ImportPage drops it the same way for a
-    //   page whose objects or content go beyond those sizes, or name a forbidden feature
+    //   character drawn as text, or a code that an embedded font's program, as the document
+    //   writes it, maps to no glyph, such as a letter drawn in an AddFont font of symbols or a
+    //   Cyrillic byte in one without Cyrillic, named with its font; the same bytes count
+    //   wherever the text is drawn: text lines, text boxes, rich text, and the values, options
+    //   and captions that form fields show); a claim already written into the metadata is then
+    //   blanked out in place, and the file stays an ordinary PDF. ImportPage drops it the same way
+    //   for a page whose objects or content go beyond those sizes, or name a forbidden feature
     //   through an escaped name, an inline image's abbreviation or an unknown rendering intent,
     //   or bring a font an archival reader cannot use as it is (a CIDFontType2 font without a
     //   CIDToGIDMap, a subset CID font without a CIDSet, a Type1 subset without a CharSet, a

@@ -1,6 +1,7 @@
 #include "pdf/writer/field_appearance.h"
-#include "pdf/writer/pdfa_rules.h"
 
+#include "pdf/fonts/fonts.h"
+#include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -14,10 +15,10 @@ namespace pagora::detail {
 namespace {
 
 float TextWidth(const FieldLook& look, std::string_view text, float size) {
-    if (look.widths == nullptr) return 0;
+    if (look.font_record == nullptr) return 0;
     long total = 0;
     for (const char c : text)
-        total += (*look.widths)[static_cast<unsigned char>(c)];
+        total += look.font_record->widths[static_cast<unsigned char>(c)];
     return static_cast<float>(total) * size / 1000.0f;
 }
 
@@ -56,6 +57,8 @@ public:
         if (!look_.text_fill.empty()) text_ += look_.text_fill + "\r";
         float y = centred ? h / 2 - size * 0.25f : h - pad - size;
         for (const std::string& line : lines) {
+            // A field's text is drawn as a text line's is, and held to the same rule.
+            if (look_.font_record != nullptr) PdfaCheckDrawnBytes(s_, line, *look_.font_record);
             const float tw = TextWidth(look_, line, size);
             float x = pad;
             if (align == 2) x = w - pad - tw;
@@ -156,74 +159,84 @@ std::vector<std::string> SplitLines(const std::string& value) {
     return lines;
 }
 
-} // namespace
+// The on ("/Yes") and off ("/Off") appearances of a check box or a radio button.
+std::string ButtonStates(WriterState& s, const FieldLook& look) {
+    Drawing on(s, look);
+    on.Frame();
+    on.Mark();
+    const int yes = on.Write();
+    Drawing off(s, look);
+    off.Frame();
+    const int no = off.Write();
+    return " /AP << /N << /Yes " + Ref(yes) + " /Off " + Ref(no) + " >> >>";
+}
 
-std::string WriteFieldAppearance(WriterState& s, const FieldLook& widget) {
+// A text field's lines: one line unless the field is multi-line, a star per character for a
+// password, from the top for several lines and centred for one.
+void TextFieldLines(Drawing& d, const FieldLook& look, int align, float fitting) {
+    const bool multi_line = (look.options & 16) != 0;
+    std::vector<std::string> lines = SplitLines(look.value);
+    if (look.options & 32) {
+        // A password shows one star per character, never the text.
+        for (std::string& line : lines)
+            std::fill(line.begin(), line.end(), '*');
+    }
+    if (!multi_line) {
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        lines.assign(1, joined);
+    }
+    const float size = look.font_size > 0 ? look.font_size : multi_line ? 10 : fitting;
+    d.Lines(lines, size, align, !multi_line, -1);
+}
+
+// A combo box shows its chosen option, if any.
+std::vector<std::string> ShownOption(const FieldLook& look,
+                                     const std::vector<std::string>& options) {
+    std::vector<std::string> shown;
+    if (look.default_option >= 0 && static_cast<std::size_t>(look.default_option) < options.size())
+        shown.push_back(options[static_cast<std::size_t>(look.default_option)]);
+    return shown;
+}
+
+// The look as the widget is drawn upright: a quarter turn draws its height along the
+// appearance's width.
+FieldLook TurnedLook(const FieldLook& widget) {
     FieldLook look = widget;
     if (look.options & 67108864) look.rotation = 90;
     if (look.options & 134217728) look.rotation = 180;
     if (look.options & 268435456) look.rotation = 270;
-    // A quarter turn draws the widget's height along the appearance's width.
     if (look.rotation % 180 != 0) std::swap(look.width, look.height);
+    return look;
+}
+
+} // namespace
+
+std::string WriteFieldAppearance(WriterState& s, const FieldLook& widget) {
+    const FieldLook look = TurnedLook(widget);
+    if (look.field_type == 1 || look.field_type == 4) return ButtonStates(s, look);
     const int align = (look.options & 2048) ? 2 : (look.options & 4096) ? 1 : 0;
     const float fitting = std::clamp((look.height - 4) * 0.8f, 4.0f, 12.0f);
     const float size = look.font_size > 0 ? look.font_size : fitting;
-    switch (look.field_type) {
-    case 1:
-    case 4: {
-        Drawing on(s, look);
-        on.Frame();
-        on.Mark();
-        const int yes = on.Write();
-        Drawing off(s, look);
-        off.Frame();
-        const int no = off.Write();
-        return " /AP << /N << /Yes " + Ref(yes) + " /Off " + Ref(no) + " >> >>";
-    }
-    default:
-        break;
-    }
     Drawing d(s, look);
     d.Frame();
     const std::vector<std::string> options = SplitText(look.value, "|");
     switch (look.field_type) {
-    case 0: {
-        std::vector<std::string> lines = SplitLines(look.value);
-        if (look.options & 32) {
-            // A password shows one star per character, never the text.
-            for (std::string& line : lines)
-                std::fill(line.begin(), line.end(), '*');
-        }
-        if ((look.options & 16) == 0) {
-            std::string joined;
-            for (const std::string& line : lines)
-                joined += line;
-            lines.assign(1, joined);
-        }
-        d.Lines(lines,
-                look.font_size > 0    ? look.font_size
-                : (look.options & 16) ? 10
-                                      : fitting,
-                align, (look.options & 16) == 0, -1);
+    case 0:
+        TextFieldLines(d, look, align, fitting);
         break;
-    }
     case 2:
         d.Lines(options, look.font_size > 0 ? look.font_size : 10, align, false,
                 look.default_option);
         break;
-    case 3: {
-        std::vector<std::string> shown;
-        if (look.default_option >= 0 &&
-            static_cast<std::size_t>(look.default_option) < options.size())
-            shown.push_back(options[static_cast<std::size_t>(look.default_option)]);
-        d.Lines(shown, size, align, true, -1);
+    case 3:
+        d.Lines(ShownOption(look, options), size, align, true, -1);
         break;
-    }
-    default: {
+    default:
         // A push button is a button too: its appearances are states, here its only one.
         d.Lines({look.value}, size, 1, true, -1);
         return " /AP << /N << /Off " + Ref(d.Write()) + " >> >> /AS /Off";
-    }
     }
     return " /AP << /N " + Ref(d.Write()) + " >>";
 }

@@ -4,11 +4,12 @@
 
 #include "pdf/writer/writer_state.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 namespace pagora::detail {
+
+struct FontRecord;
 
 struct FieldLook {
     int field_type = 0;          // 0 text, 1 check box, 2 list, 3 combo, 4 radio, 5 push
@@ -24,7 +25,9 @@ struct FieldLook {
     float border_width = 1; // points
     std::string font;       // the font's resource name token ("/A1+F1")
     float font_size = 0;    // points; 0 for a size that fits the widget
-    const std::array<std::int16_t, 256>* widths = nullptr; // the font's advances, 1/1000 em
+    // The font's record: its advances place the text, and its charset and glyphs judge what an
+    // archival document may draw with it. Null for none.
+    const FontRecord* font_record = nullptr;
 };
 
 // Writes the appearance stream objects of a widget and returns its entry " /AP << ... >>": one

@@ -95,6 +95,156 @@ std::string ColorOperator(std::string_view color) {
     }
 }
 
+// What Param holds for the field type, read before anything is recorded so that a bad one adds
+// nothing: the number of a text field or a choice, the script of a push button.
+struct FieldParamValues {
+    std::int32_t number = 0;
+    std::string script;
+};
+
+FieldParamValues ReadFieldParam(detail::WriterState& s, std::int32_t field_type,
+                                const Pagora::FieldParam& param) {
+    FieldParamValues values;
+    if (field_type == 5) {
+        values.script = ParamScript(param);
+        if (!values.script.empty()) detail::RefuseInPdfa(s, "DrawField", "a script");
+    } else if (field_type == 0 || field_type == 2 || field_type == 3) {
+        values.number = ParamNumber(param);
+    }
+    return values;
+}
+
+// The widget dictionary's beginning: its rectangle and its annotation flags.
+std::string WidgetStart(detail::WriterState& s, float x, float y, float width, float height,
+                        std::int32_t options) {
+    int annotation_flags = (options & 1) ? 2 : 0;
+    if ((options & 2) == 0) annotation_flags += 4;
+    annotation_flags = detail::PdfaAnnotationFlags(s, annotation_flags);
+    std::string dict = "<< /Type /Annot /Subtype /Widget \r /Rect [ " +
+                       detail::AnnotationRect(s, x, y, width, height) + "]";
+    if (annotation_flags != 0) dict += " /F " + std::to_string(annotation_flags) + " ";
+    return dict;
+}
+
+// Whether the widget has a background: the fill colour, unless the options or the colour say
+// none.
+bool HasBackground(const detail::ContentState& c, std::int32_t options) {
+    return (options & 4) == 0 && !c.no_fill && detail::IsPlainColor(c.AppearanceFill());
+}
+
+// Whether the widget has a border: the line colour given as RGB, unless the options say none.
+bool HasBorder(const detail::ContentState& c, std::int32_t options) {
+    return !c.line_color.empty() && c.line_color[0] == '#' && !c.no_stroke &&
+           (options & 16384) == 0;
+}
+
+float BorderWidth(std::int32_t options) {
+    return (options & 32768) ? 2.0f : (options & 65536) ? 3.0f : 1.0f;
+}
+
+// The widget's characteristics (the entries inside /MK): border and background colours and the
+// turn; a border also adds its style to the dictionary.
+std::string Characteristics(const detail::ContentState& c, std::int32_t options,
+                            std::string& dict) {
+    std::string characteristics;
+    if (HasBackground(c, options))
+        characteristics = " /BG [ " + detail::ColorComponents(c.AppearanceFill()) + " ] ";
+    if (HasBorder(c, options)) {
+        const char* width = (options & 32768) ? "2 " : (options & 65536) ? "3 " : "1 ";
+        dict += "\r/BS << /Type /Border /W " + std::string(width) + BorderStyle(options) + ">>";
+        characteristics =
+            " /BC [ " + detail::ColorComponents(c.line_color) + " ] " + characteristics;
+    }
+    if (options & 67108864) {
+        characteristics += "/R 90 ";
+    } else if (options & 134217728) {
+        characteristics += "/R 180 ";
+    } else if (options & 268435456) {
+        characteristics += "/R 270 ";
+    }
+    return characteristics;
+}
+
+void AddTextEntries(std::string& dict, std::int32_t ff, std::int32_t options, std::int32_t number) {
+    dict += " /FT /Tx /Ff " + std::to_string(ff) + " ";
+    if (options & 2048) {
+        dict += "\r/Q 2 ";
+    } else if (options & 4096) {
+        dict += "\r/Q 1 ";
+    }
+    if (number > 0) dict += " /MaxLen " + std::to_string(number) + " ";
+}
+
+// The entries of the field's type, and what the field record keeps of the value for it.
+void AddTypeEntries(detail::WriterState& s, detail::FormFieldRecord& field, std::int32_t type,
+                    const std::string& value, std::int32_t options, std::int32_t ff,
+                    const FieldParamValues& param, std::string& dict) {
+    switch (type) {
+    case 0:
+        AddTextEntries(dict, ff, options, param.number);
+        field.value = value;
+        break;
+    case 1:
+    case 4:
+        if (type == 4) ff += 32768 + 16384;
+        dict += " /FT /Btn /Ff " + std::to_string(ff);
+        // The ticked state is named the same in the value and the appearance state, so that
+        // viewers draw the mark; an unticked field names the off state.
+        dict += detail::LowerAscii(value) == "true" ? " /V /Yes /AS /Yes /DV /Yes "
+                                                    : " /V /Off /AS /Off ";
+        field.caption = type == 1 ? CheckMark(options) : "l";
+        break;
+    case 2:
+    case 3: {
+        if (type == 3) ff += 131072;
+        dict += " /FT /Ch /Ff " + std::to_string(ff) + " ";
+        field.value = value;
+        // A default beyond the options would name no option: it is ignored.
+        const auto count = static_cast<std::int32_t>(detail::SplitText(value, "|").size());
+        if (param.number >= 1 && param.number <= count) field.default_option = param.number - 1;
+        break;
+    }
+    default: // push button
+        dict += " /FT /Btn /Ff " + std::to_string(ff + 65536);
+        field.caption = value;
+        if (!param.script.empty()) {
+            field.action = " /A << /S /JavaScript /JS " + detail::FieldScriptMark(s, param.script) +
+                           " 0 R >> ";
+        }
+        break;
+    }
+}
+
+// What the appearance streams of an archival document draw for the field.
+detail::FieldLook FieldLookFor(const Pagora::Members& m, const detail::FormFieldRecord& field,
+                               std::int32_t type, float width, float height,
+                               const std::string& value, std::int32_t options, float size) {
+    const detail::WriterState& s = m.writer;
+    const detail::ContentState& c = m.content;
+    detail::FieldLook look;
+    look.field_type = type;
+    look.width = std::fabs(width * s.scale_factor);
+    look.height = std::fabs(height * s.scale_factor);
+    look.value = type == 5 ? field.caption : value;
+    look.default_option = field.default_option;
+    look.mark = field.caption;
+    look.options = options;
+    if (HasBackground(c, options))
+        look.background = detail::ColorOperator(m, c.AppearanceFill(), "", true);
+    if (HasBorder(c, options)) {
+        look.border = detail::ColorOperator(m, c.line_color, "", false);
+        look.border_width = BorderWidth(options);
+    }
+    look.font = detail::FormatName(s.resource_prefix + m.fonts.kept.font_resource_name);
+    look.font_size = size;
+    if (detail::IsPlainColor(c.text_color)) {
+        look.text_fill = detail::ColorOperator(m, c.text_color, "", true);
+        look.text_stroke = detail::ColorOperator(m, c.text_color, "", false);
+    }
+    look.font_record = detail::CurrentFontRecord(m.fonts);
+    return look;
+}
+
 } // namespace
 
 void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
@@ -106,83 +256,12 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     auto& s = m_->writer;
     const auto& c = m_->content;
 
-    // Param is read before anything is recorded, so a bad one adds nothing.
-    std::int32_t number = 0;
-    std::string script;
-    if (FieldType == 5) {
-        script = ParamScript(Param);
-        if (!script.empty()) detail::RefuseInPdfa(s, "DrawField", "a script");
-    } else if (FieldType == 0 || FieldType == 2 || FieldType == 3) {
-        number = ParamNumber(Param);
-    }
-
-    int annotation_flags = (Options & 1) ? 2 : 0;
-    if ((Options & 2) == 0) annotation_flags += 4;
-    annotation_flags = detail::PdfaAnnotationFlags(s, annotation_flags);
-    std::int32_t ff = FieldFlags(Options, s);
-
-    std::string dict = "<< /Type /Annot /Subtype /Widget \r /Rect [ " +
-                       detail::AnnotationRect(s, X, Y, xDim, YDim) + "]";
-    if (annotation_flags != 0) dict += " /F " + std::to_string(annotation_flags) + " ";
-
-    std::string characteristics;
-    if ((Options & 4) == 0 && !c.no_fill && detail::IsPlainColor(c.AppearanceFill()))
-        characteristics = " /BG [ " + detail::ColorComponents(c.AppearanceFill()) + " ] ";
-    if (!c.line_color.empty() && c.line_color[0] == '#' && !c.no_stroke && (Options & 16384) == 0) {
-        const char* width = (Options & 32768) ? "2 " : (Options & 65536) ? "3 " : "1 ";
-        dict += "\r/BS << /Type /Border /W " + std::string(width) + BorderStyle(Options) + ">>";
-        characteristics =
-            " /BC [ " + detail::ColorComponents(c.line_color) + " ] " + characteristics;
-    }
-    if (Options & 67108864) {
-        characteristics += "/R 90 ";
-    } else if (Options & 134217728) {
-        characteristics += "/R 180 ";
-    } else if (Options & 268435456) {
-        characteristics += "/R 270 ";
-    }
-
+    const FieldParamValues param = ReadFieldParam(s, FieldType, Param);
+    const std::int32_t ff = FieldFlags(Options, s);
+    std::string dict = WidgetStart(s, X, Y, xDim, YDim, Options);
+    std::string characteristics = Characteristics(c, Options, dict);
     detail::FormFieldRecord field;
-    switch (FieldType) {
-    case 0:
-        dict += " /FT /Tx /Ff " + std::to_string(ff) + " ";
-        if (Options & 2048) {
-            dict += "\r/Q 2 ";
-        } else if (Options & 4096) {
-            dict += "\r/Q 1 ";
-        }
-        if (number > 0) dict += " /MaxLen " + std::to_string(number) + " ";
-        field.value = Value;
-        break;
-    case 1:
-    case 4:
-        if (FieldType == 4) ff += 32768 + 16384;
-        dict += " /FT /Btn /Ff " + std::to_string(ff);
-        // The ticked state is named the same in the value and the appearance state, so that
-        // viewers draw the mark; an unticked field names the off state.
-        dict += detail::LowerAscii(Value) == "true" ? " /V /Yes /AS /Yes /DV /Yes "
-                                                    : " /V /Off /AS /Off ";
-        field.caption = FieldType == 1 ? CheckMark(Options) : "l";
-        break;
-    case 2:
-    case 3: {
-        if (FieldType == 3) ff += 131072;
-        dict += " /FT /Ch /Ff " + std::to_string(ff) + " ";
-        field.value = Value;
-        // A default beyond the options would name no option: it is ignored.
-        const auto options = static_cast<std::int32_t>(detail::SplitText(Value, "|").size());
-        if (number >= 1 && number <= options) field.default_option = number - 1;
-        break;
-    }
-    default: // push button
-        dict += " /FT /Btn /Ff " + std::to_string(ff + 65536);
-        field.caption = Value;
-        if (!script.empty()) {
-            field.action =
-                " /A << /S /JavaScript /JS " + detail::FieldScriptMark(s, script) + " 0 R >> ";
-        }
-        break;
-    }
+    AddTypeEntries(s, field, FieldType, Value, Options, ff, param, dict);
 
     // A field drawn before any font was chosen still needs a font in its appearance string and
     // in the form's resources, or viewers reject the string: it gets the default family, and
@@ -202,30 +281,8 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     appearance += detail::FormatReal(s, size) + " Tf " + ColorOperator(c.text_color);
 
     if (s.pdfa_mode) {
-        detail::FieldLook look;
-        look.field_type = FieldType;
-        look.width = std::fabs(xDim * s.scale_factor);
-        look.height = std::fabs(YDim * s.scale_factor);
-        look.value = FieldType == 5 ? field.caption : Value;
-        look.default_option = field.default_option;
-        look.mark = field.caption;
-        look.options = Options;
-        if ((Options & 4) == 0 && !c.no_fill && detail::IsPlainColor(c.AppearanceFill()))
-            look.background = detail::ColorOperator(*m_, c.AppearanceFill(), "", true);
-        if (!c.line_color.empty() && c.line_color[0] == '#' && !c.no_stroke &&
-            (Options & 16384) == 0) {
-            look.border = detail::ColorOperator(*m_, c.line_color, "", false);
-            look.border_width = (Options & 32768) ? 2.0f : (Options & 65536) ? 3.0f : 1.0f;
-        }
-        look.font = detail::FormatName(s.resource_prefix + fonts.kept.font_resource_name);
-        look.font_size = size;
-        if (detail::IsPlainColor(c.text_color)) {
-            look.text_fill = detail::ColorOperator(*m_, c.text_color, "", true);
-            look.text_stroke = detail::ColorOperator(*m_, c.text_color, "", false);
-        }
-        if (const detail::FontRecord* font = detail::CurrentFontRecord(fonts))
-            look.widths = &font->widths;
-        field.appearance_streams = detail::WriteFieldAppearance(s, look);
+        field.appearance_streams = detail::WriteFieldAppearance(
+            s, FieldLookFor(*m_, field, FieldType, xDim, YDim, Value, Options, size));
     }
 
     field.name = FieldName;
@@ -247,6 +304,67 @@ namespace {
 // Root fields one array lists: the last slot goes to the group that holds the fields after them.
 constexpr std::size_t kFieldsPerLevel = kMaxArrayElements - 1;
 
+// The entries of a widget that hold its value, its options or its caption, each in the field's
+// charset, with its characteristics.
+std::string ValueEntries(WriterState& s, const FormFieldRecord& field) {
+    const auto text_string = [&s, &field](std::string_view value) {
+        return FormatTextString(s, value, field.charset);
+    };
+    switch (field.field_type) {
+    case 0: {
+        const std::string v = text_string(field.value);
+        return " /MK <<" + field.characteristics + ">> \r /V " + v + " /DV " + v + " ";
+    }
+    case 2:
+    case 3: {
+        const std::vector<std::string> options = SplitText(field.value, "|");
+        std::string text = " /MK <<" + field.characteristics + ">> /Opt [ ";
+        for (const std::string& option : options)
+            text += text_string(option);
+        text += " ] ";
+        if (field.default_option >= 0 &&
+            static_cast<std::size_t>(field.default_option) < options.size()) {
+            const std::string d =
+                text_string(options[static_cast<std::size_t>(field.default_option)]);
+            text += " /DV " + d + " /V " + d;
+        }
+        return text;
+    }
+    case 1:
+    case 4:
+    case 5:
+        // A push button's caption is its label; a check mark's is a code of the mark's font.
+        return " /MK << /CA " +
+               (field.field_type == 5 ? text_string(field.caption)
+                                      : FormatLiteral(s, field.caption)) +
+               " " + field.characteristics + ">> ";
+    default:
+        return "";
+    }
+}
+
+// Writes one pending field's widget, at a level of the field tree, naming page_object.
+void WriteFormWidget(WriterState& s, const FormFieldRecord& field, std::size_t level,
+                     int page_object) {
+    const int n = BeginIndirectObject(s, 0);
+    std::string text = field.field_dict + " /DA " + FormatLiteral(s, field.appearance) + " /T " +
+                       FormatTextString(s, field.name, field.charset);
+    if (!field.tooltip.empty()) text += " /TU " + FormatTextString(s, field.tooltip, field.charset);
+    text += ValueEntries(s, field);
+    const std::string reference = std::to_string(n) + " 0 R ";
+    if (!field.additional_actions.empty()) {
+        text += " /AA << " + field.additional_actions + " >> ";
+        if (field.calculated) s.calculation_order += reference;
+    }
+    text += field.action + field.appearance_streams;
+    if (level > 0) text += " /Parent " + std::to_string(s.field_groups[level - 1]) + " 0 R";
+    text += " /P " + std::to_string(page_object) + " 0 R >>";
+    WriteFileLine(s, text);
+    (level == 0 ? s.field_refs : s.field_group_kids[level - 1]) += reference;
+    if (!s.in_object) s.page_annots += reference;
+    EndIndirectObject(s);
+}
+
 } // namespace
 
 void WriteFormWidgets(WriterState& s, int page_object) {
@@ -261,61 +379,8 @@ void WriteFormWidgets(WriterState& s, int page_object) {
     }
     if (page_object == 0)
         page_object = s.last_object_number + static_cast<int>(s.form_fields.size()) + 1;
-    for (const FormFieldRecord& field : s.form_fields) {
-        const std::size_t level = s.fields_written++ / kFieldsPerLevel;
-        const int n = BeginIndirectObject(s, 0);
-        const auto text_string = [&s, &field](std::string_view value) {
-            return FormatTextString(s, value, field.charset);
-        };
-        std::string text = field.field_dict + " /DA " + FormatLiteral(s, field.appearance) +
-                           " /T " + text_string(field.name);
-        if (!field.tooltip.empty()) text += " /TU " + text_string(field.tooltip);
-        switch (field.field_type) {
-        case 0: {
-            const std::string v = text_string(field.value);
-            text += " /MK <<" + field.characteristics + ">> \r /V " + v + " /DV " + v + " ";
-            break;
-        }
-        case 2:
-        case 3: {
-            const std::vector<std::string> options = SplitText(field.value, "|");
-            text += " /MK <<" + field.characteristics + ">> /Opt [ ";
-            for (const std::string& option : options)
-                text += text_string(option);
-            text += " ] ";
-            if (field.default_option >= 0 &&
-                static_cast<std::size_t>(field.default_option) < options.size()) {
-                const std::string d =
-                    text_string(options[static_cast<std::size_t>(field.default_option)]);
-                text += " /DV " + d + " /V " + d;
-            }
-            break;
-        }
-        case 1:
-        case 4:
-        case 5:
-            // A push button's caption is its label; a check mark's is a code of the mark's font.
-            text += " /MK << /CA " +
-                    (field.field_type == 5 ? text_string(field.caption)
-                                           : FormatLiteral(s, field.caption)) +
-                    " " + field.characteristics + ">> ";
-            break;
-        default:
-            break;
-        }
-        const std::string reference = std::to_string(n) + " 0 R ";
-        if (!field.additional_actions.empty()) {
-            text += " /AA << " + field.additional_actions + " >> ";
-            if (field.calculated) s.calculation_order += reference;
-        }
-        text += field.action + field.appearance_streams;
-        if (level > 0) text += " /Parent " + std::to_string(s.field_groups[level - 1]) + " 0 R";
-        text += " /P " + std::to_string(page_object) + " 0 R >>";
-        WriteFileLine(s, text);
-        (level == 0 ? s.field_refs : s.field_group_kids[level - 1]) += reference;
-        if (!s.in_object) s.page_annots += reference;
-        EndIndirectObject(s);
-    }
+    for (const FormFieldRecord& field : s.form_fields)
+        WriteFormWidget(s, field, s.fields_written++ / kFieldsPerLevel, page_object);
     // Written fields are no longer pending: a later overlay or page end never writes them again.
     s.form_fields.clear();
 }

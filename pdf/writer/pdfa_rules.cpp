@@ -1,6 +1,7 @@
 #include "pdf/writer/pdfa_rules.h"
 
 #include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/import/scanner.h"
 #include "pdf/writer/writer.h"
 
@@ -67,18 +68,37 @@ void PdfaCheckObjectText(WriterState& s, std::string_view text) {
     Judge(s, SyntaxLimits::Mode::kObject, text);
 }
 
-void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset) {
+namespace {
+
+bool DrawableInCharset(unsigned char byte, const CodePageMap& code_page) {
+    const char32_t point = code_page[byte];
+    return byte >= 32 && point >= 32 && !(point >= 0x7F && point <= 0x9F);
+}
+
+std::string ByteText(unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", byte);
+    return code;
+}
+
+} // namespace
+
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, const FontRecord& font) {
     if (!GateOpen(s)) return;
-    const auto& code_page = GetCharsetUnicodeMap(charset);
+    const auto& code_page = GetCharsetUnicodeMap(font.charset);
+    const std::string charset = " in the charset " + std::to_string(font.charset);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const char32_t point = code_page[byte];
-        if (byte >= 32 && point >= 32 && !(point >= 0x7F && point <= 0x9F)) continue;
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", byte);
-        s.pdfa_breach = std::string("a byte with no glyph in its font (") + code +
-                        " in the charset " + std::to_string(charset) + ")";
-        return;
+        if (!DrawableInCharset(byte, code_page)) {
+            s.pdfa_breach = "a byte with no glyph in its font (" + ByteText(byte) + charset + ")";
+            return;
+        }
+        // The reader would draw .notdef, which an archival file may not show.
+        if (font.no_glyph[byte]) {
+            s.pdfa_breach = "a byte with no glyph in the font " + font.base_name + " (" +
+                            ByteText(byte) + charset + ")";
+            return;
+        }
     }
 }
 

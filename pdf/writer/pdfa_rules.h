@@ -9,6 +9,8 @@
 
 namespace pagora::detail {
 
+struct FontRecord;
+
 // Raises error 5 naming PDF/A when the document is archival, before anything is written: the
 // element (a script, an embedded file) is refused and the rest of the file stays archival.
 void RefuseInPdfa(const WriterState& s, std::string_view operation, std::string_view what);
@@ -28,10 +30,11 @@ void PdfaCheckContent(WriterState& s, std::string_view content);
 // the claim can go before the output intent is written).
 void PdfaCheckObjectText(WriterState& s, std::string_view text);
 
-// Text about to be drawn in a font of the charset: a byte the charset leaves undefined, or a
-// control character, has no glyph in any program the document embeds, so drawing it makes the
-// cause for which EndDoc drops the claim.
-void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, int charset);
+// Text about to be drawn in a font, whatever draws it (a text line, a field's appearance): a
+// byte the font's charset leaves undefined, or a control character, has no glyph in any program
+// the document embeds, and a code the embedded program maps to no glyph is drawn as .notdef;
+// either makes the cause, naming the byte and the font, for which EndDoc drops the claim.
+void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, const FontRecord& font);
 
 // EndDoc's decision, taken wherever the file could still be made to keep no claim: when the
 // gate saw something no archival file may hold, the claim is dropped with error 5 naming the

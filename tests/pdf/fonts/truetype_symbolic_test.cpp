@@ -88,6 +88,34 @@ TEST(SymbolicFontProgram, CodesOfTheCharsetReachTheirGlyphsThroughOneSymbolMap) 
     EXPECT_EQ(sum, 0xB1B0AFBAU);
 }
 
+// The glyphs the codes of a charset reach are those the rewritten map gives them, read from the
+// original's Unicode map; a Western code reaches its glyph the same way.
+TEST(SymbolicFontProgram, TheGlyphsOfACodePageAreThoseTheRewrittenMapGives) {
+    const std::string original = CyrillicFont().Build();
+    const std::string font = Rewrite(original, 204);
+    const auto bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size());
+    const auto cyrillic =
+        pagora::detail::CodePageGlyphs(bytes, pagora::detail::GetCharsetUnicodeMap(204));
+    ASSERT_TRUE(cyrillic.has_value());
+    for (std::uint32_t code = 0; code < 256; ++code)
+        EXPECT_EQ((*cyrillic)[code], SymbolGlyph(font, 0xF000 + code)) << code;
+    const auto western =
+        pagora::detail::CodePageGlyphs(bytes, pagora::detail::GetCharsetUnicodeMap(0));
+    ASSERT_TRUE(western.has_value());
+    EXPECT_EQ((*western)[0x41], 4U);
+    EXPECT_EQ((*western)[0x42], 0U);
+    EXPECT_EQ((*western)[0xC0], 0U); // À has no glyph here
+    font_test::BuiltFont no_map = CyrillicFont();
+    no_map.omit = {"cmap"};
+    const std::string unmapped = no_map.Build();
+    EXPECT_FALSE(
+        pagora::detail::CodePageGlyphs(
+            std::span(reinterpret_cast<const std::uint8_t*>(unmapped.data()), unmapped.size()),
+            pagora::detail::GetCharsetUnicodeMap(204))
+            .has_value());
+}
+
 TEST(SymbolicFontProgram, DamagedFilesGiveNothingAndNeverReadPastTheirEnd) {
     const std::string original = CyrillicFont().Build();
     for (std::size_t length = 0; length < original.size(); length += 7) {

@@ -2,6 +2,7 @@
 // claim passes an independent validator (PDFBox Preflight); one that cannot has lost the claim,
 // EndDoc recorded error 5 naming PDF/A and the cause, and the file is still a clean PDF.
 #include "pdf/writer/Pagora.h"
+#include "tests/pdf/fonts/truetype_builder.h"
 #include "tests/pdf/writer/pdfa_support.h"
 #include "tests/support/fixed_host.h"
 #include "tests/support/temp_dir.h"
@@ -19,6 +20,30 @@ using testing_support::RunCommand;
 using testing_support::ShellQuoted;
 
 const std::string kLong(70000, 'x');
+const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The folder of the case being written, which takes the fonts it builds.
+const testing_support::TempDir* case_folder = nullptr;
+
+// A TrueType file named `name` whose Unicode map reaches glyphs 1, 2, ... from the code points
+// first to last and no others, written into the case's folder.
+std::string FontCovering(const std::string& name, std::uint16_t first, std::uint16_t last) {
+    font_test::BuiltFont font;
+    font.segments = {{first, last, static_cast<std::int16_t>(1 - first)}};
+    const std::size_t glyphs = last - first + 2u;
+    font.advances.assign(glyphs, 600);
+    font.glyphs.assign(glyphs, font_test::BuiltFont::Glyph{1, {0, 0, 500, 700}});
+    font.glyphs[0] = std::nullopt;
+    font.names = {{3, 1, 1033, 4, name}};
+    const std::string path = case_folder->File(name + ".ttf");
+    testing_support::WriteFileBytes(path, font.Build());
+    return path;
+}
+
+// Selects a font added from the file in a charset.
+void UseFont(Pagora& pdf, const std::string& file, int charset) {
+    pdf.SetFont(pdf.AddFont(file, "", true, charset), 12, 0, charset);
+}
 
 struct Case {
     const char* name;
@@ -113,6 +138,60 @@ const Case kCases[] = {
          pdf.DrawTextBox(10, 20, 100, 40, "\xC0\x98\xC1", 0, 0);
      },
      "glyph"},
+    // Form fields show their values, options and captions in their appearances, which hold the
+    // text to the same rule.
+    {"field_value_with_a_control_byte",
+     [](Pagora& pdf) {
+         pdf.DrawField("f", 0, 10, 20, 60, 12,
+                       "A\x01"
+                       "B");
+     },
+     "glyph"},
+    {"list_option_with_an_undefined_byte",
+     [](Pagora& pdf) { pdf.DrawField("l", 2, 10, 20, 60, 30, "one|t\x81o"); }, "glyph"},
+    {"push_button_caption_with_an_undefined_byte",
+     [](Pagora& pdf) { pdf.DrawField("p", 5, 10, 20, 60, 12, "Go\x8D"); }, "glyph"},
+    {"password_field_shows_stars_only",
+     [](Pagora& pdf) { pdf.DrawField("pw", 0, 10, 20, 60, 12, "se\x01cret", 0, "", 32); }},
+    // A code an added font has no glyph for is drawn as .notdef, wherever the text is drawn.
+    {"truetype_symbols_drawn_as_letters",
+     [](Pagora& pdf) {
+         UseFont(pdf, FontCovering("Card Symbols", 0x2660, 0x2663), 0);
+         pdf.DrawText(10, 20, "ABC");
+     },
+     "no glyph in the font CardSymbols (0x41"},
+    {"truetype_without_cyrillic_in_a_text_box",
+     [](Pagora& pdf) {
+         UseFont(pdf, FontCovering("Latin Capitals", 0x41, 0x5A), 204);
+         pdf.DrawTextBox(10, 20, 100, 40, "AB\xC0", 0, 0);
+     },
+     "no glyph in the font LatinCapitals (0xC0 in the charset 204)"},
+    {"truetype_cyrillic_gap_in_rich_text",
+     [](Pagora& pdf) {
+         UseFont(pdf, FontCovering("Cyrillic Part", 0x410, 0x413), 204);
+         pdf.DrawTextRich(10, 20, 100, 40, "\xC0\xC1\xC4", 9, 0);
+     },
+     "no glyph in the font CyrillicPart (0xC4"},
+    {"truetype_cyrillic_gap_in_a_field",
+     [](Pagora& pdf) {
+         UseFont(pdf, FontCovering("Cyrillic Part", 0x410, 0x413), 204);
+         pdf.DrawField("f", 0, 10, 20, 60, 12, "\xC0\xC1\xC3");
+         pdf.DrawField("c", 3, 10, 40, 60, 12, "\xC0|\xC4", 2);
+     },
+     "no glyph in the font CyrillicPart (0xC4"},
+    {"truetype_with_every_glyph",
+     [](Pagora& pdf) {
+         UseFont(pdf, kDejaVuSans, 0);
+         pdf.DrawText(10, 20, Pagora::FromUtf8("Façade naïve"));
+         UseFont(pdf, kDejaVuSans, 204);
+         const std::string cyrillic = Pagora::FromUtf8("Привет мир", 204);
+         pdf.DrawText(10, 30, cyrillic);
+         pdf.DrawTextBox(10, 40, 100, 20, cyrillic, 0, 0);
+         pdf.DrawTextRich(10, 60, 100, 20, cyrillic, 9, 0);
+         pdf.DrawField("text", 0, 10, 80, 60, 12, cyrillic);
+         pdf.DrawField("list", 2, 10, 100, 60, 30, "A|" + cyrillic, 2);
+         pdf.DrawField("push", 5, 10, 140, 60, 12, cyrillic);
+     }},
     // Properties with CR: the metadata packet keeps them as the information dictionary does.
     {"properties_with_cr", [](Pagora& pdf) { pdf.DrawText(10, 20, "CR"); }, "",
      [](Pagora& pdf) {
@@ -143,6 +222,7 @@ protected:
     std::string Write(const std::string& name, void (*draw)(Pagora&), void (*before)(Pagora&),
                       int& error, std::string& source, std::string& description) {
         const std::string path = dir_.File(name + ".pdf");
+        case_folder = &dir_;
         Pagora pdf(testing_support::MakeFixedHost());
         pdf.SetPDFa(true);
         if (before != nullptr) before(pdf);
