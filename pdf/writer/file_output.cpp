@@ -83,8 +83,43 @@ std::string* ContentBuffer(WriterState& s) {
 void WriteContent(WriterState& s, std::string_view text) {
     std::string* target = ContentBuffer(s);
     if (target == nullptr) return;
+    // The page's content is cut only between two writes: a drawing that appends to the buffer
+    // itself and takes its lines back out on failure finds them where its mark said.
+    if (target == &s.page_content && !target->empty() &&
+        target->size() + 1 + text.size() > kPageContentPiece) {
+        s.page_pieces.push_back(std::move(*target));
+        *target = std::string();
+        target->reserve(kPageContentPiece);
+    }
     *target += '\r';
     target->append(text);
+}
+
+void TakePageContent(WriterState& s, std::vector<std::string>& pieces, std::string& last) {
+    pieces = std::move(s.page_pieces);
+    s.page_pieces.clear();
+    last = std::move(s.page_content);
+    s.page_content.clear();
+}
+
+void JoinPageContent(std::string_view head, std::vector<std::string>& pieces, std::string& last) {
+    if (pieces.empty()) {
+        last.insert(0, head);
+        return;
+    }
+    std::size_t size = head.size() + last.size();
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    std::string whole;
+    whole.reserve(size);
+    whole += head;
+    for (std::string& piece : pieces) {
+        whole += piece;
+        std::string().swap(piece);
+    }
+    whole += last;
+    last = std::move(whole);
+    pieces.clear();
 }
 
 } // namespace pagora::detail

@@ -58,6 +58,7 @@ int Pagora::BeginPage(int PageNumber) try {
     s.page_open_script.clear();
     s.page_close_script.clear();
     s.page_content.clear();
+    s.page_pieces.clear();
     s.in_page = true;
     s.overlay_open = false;
     detail::StartPageState(*m_);
@@ -100,8 +101,10 @@ void Pagora::EndPage() try {
     s.in_page = false;
     // The page's content is held once on its way to the file, not copied beside itself.
     const std::string head = std::move(data);
-    data = std::move(s.page_content);
-    s.page_content.clear();
+    std::vector<std::string> pieces;
+    detail::TakePageContent(s, pieces, data);
+    // The archival check reads the content as one text.
+    if (s.pdfa_mode) detail::JoinPageContent({}, pieces, data);
 
     // The fields' scripts come first, in the order they were given.
     if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
@@ -122,7 +125,7 @@ void Pagora::EndPage() try {
     detail::WriteFileLine(s, "<<");
     detail::PdfaCheckContent(s, head);
     detail::PdfaCheckContent(s, data);
-    detail::WriteContentStream(s, head, data);
+    detail::WriteContentStream(s, head, pieces, data);
     detail::EndIndirectObject(s);
 
     std::string dictionary = "/Parent 1 0 R \r";
@@ -175,6 +178,7 @@ void Pagora::BeginOnPage(int PageNumber) try {
         detail::RaiseError(detail::kErrSubscript, "BeginOnPage");
     s.current_page = PageNumber;
     s.page_content.clear();
+    s.page_pieces.clear();
     s.in_page = true;
     s.overlay_open = true;
     detail::StartOverlayColours(*m_);
@@ -199,10 +203,13 @@ void Pagora::EndOnPage() try {
     }
     const int number = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<<");
-    std::string data = std::move(s.page_content);
-    s.page_content.clear();
+    std::vector<std::string> pieces;
+    std::string data;
+    detail::TakePageContent(s, pieces, data);
+    if (s.pdfa_mode) detail::JoinPageContent({}, pieces, data);
     detail::PdfaCheckContent(s, data);
-    detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
+    // With no head, the same stream WriteStream writes of the content.
+    detail::WriteContentStream(s, {}, pieces, data);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
     page.annots += s.page_annots;

@@ -137,18 +137,28 @@ std::FILE* OpenTemporaryFile(std::string_view operation) {
 
 } // namespace
 
-void WriteContentStream(WriterState& s, std::string_view head, std::string& data) {
+void WriteContentStream(WriterState& s, std::string_view head, std::vector<std::string>& pieces,
+                        std::string& data) {
     std::string list;
     const bool plain = FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty();
     if (!plain || s.encrypted) {
-        data.insert(0, head);
+        JoinPageContent(head, pieces, data);
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
         return;
     }
-    WriteStreamHead(s, list, 0, static_cast<std::int64_t>(head.size() + data.size()));
+    // The archival gate reads the data as one text.
+    if (s.pdfa_mode) JoinPageContent({}, pieces, data);
+    std::size_t length = head.size() + data.size();
+    for (const std::string& piece : pieces)
+        length += piece.size();
+    WriteStreamHead(s, list, 0, static_cast<std::int64_t>(length));
     // An archival reader wants an end of line before "endstream" even after no data at all.
-    if (!head.empty() || !data.empty() || s.pdfa_mode) {
+    if (length > 0 || s.pdfa_mode) {
         WriteFileBytes(s, head);
+        for (std::string& piece : pieces) {
+            WriteFileBytes(s, piece);
+            std::string().swap(piece);
+        }
         WriteFileLine(s, data);
     }
     WriteFileLine(s, "endstream");

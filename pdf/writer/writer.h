@@ -74,8 +74,15 @@ Container CurrentContainer(const WriterState& s);
 // and what is drawn then goes nowhere.
 std::string* ContentBuffer(WriterState& s);
 
-// Appends CR and text to the content buffer of ContentBuffer; drops it when none is open.
+// Appends CR and text to the content buffer of ContentBuffer; drops it when none is open. The
+// page's buffer, once the text would take it past kPageContentPiece, goes to page_pieces first.
+inline constexpr std::size_t kPageContentPiece = std::size_t{1} << 20;
 void WriteContent(WriterState& s, std::string_view text);
+// Takes the open page's content out of s: its pieces, in order, and the last part.
+void TakePageContent(WriterState& s, std::vector<std::string>& pieces, std::string& last);
+// Makes last head, the pieces and last joined, each piece freed once copied, so that the content
+// is not held twice.
+void JoinPageContent(std::string_view head, std::vector<std::string>& pieces, std::string& last);
 
 // ---- Numbers ------------------------------------------------------------------------------------
 
@@ -149,10 +156,11 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
-// WriteStream of a content stream whose data is head followed by data, as the current object.
-// Unfiltered and plain, the two go to the file as they stand: a page of many megabytes is not
-// copied to put its few bytes of placement in front of it.
-void WriteContentStream(WriterState& s, std::string_view head, std::string& data);
+// WriteStream of a content stream whose data is head, the pieces and data, as the current object.
+// Unfiltered and plain, they go to the file as they stand: a page of many megabytes is not
+// copied to put its few bytes of placement in front of it. Each piece is freed once written.
+void WriteContentStream(WriterState& s, std::string_view head, std::vector<std::string>& pieces,
+                        std::string& data);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
 

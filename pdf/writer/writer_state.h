@@ -201,6 +201,10 @@ struct WriterState {
     std::string page_annots;
     // The content of the open page (or overlay), reusable object and tiling cell, line by line.
     std::string page_content;
+    // The open page's earlier content, in pieces of kPageContentPiece bytes that page_content
+    // continues: a page of a hundred megabytes grows without a string copying all it holds into
+    // room twice its size.
+    std::vector<std::string> page_pieces;
     std::string object_content;
     std::string tiling_content;
     std::string page_open_script;

@@ -403,6 +403,15 @@ def content_filters(pdf, args):
     sys.stdout.write(pdf.pages[int(args[0]) - 1].obj.Contents.read_bytes().decode("latin-1"))
 
 
+@query("shown-strings")
+def shown_strings(pdf, args):
+    """Each string that page ARGUMENT's (1-based) content shows with Tj, a line each, in the order
+    of all its content streams."""
+    for operands, operator in pikepdf.parse_content_stream(pdf.pages[int(args[0]) - 1]):
+        if str(operator) == "Tj":
+            print(bytes(operands[0]).decode("latin-1"))
+
+
 @query("archive")
 def archive(pdf, args):
     """The archive claim of the metadata (which must parse as XML), the output intent and its

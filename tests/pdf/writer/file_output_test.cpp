@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace pagora::detail;
@@ -57,6 +60,40 @@ TEST(FileOutput, ContentGoesToTheInnermostOpenBuffer) {
     EXPECT_EQ(s.object_content, "\ro");
     s.page_content.clear();
     EXPECT_TRUE(s.page_content.empty());
+}
+
+TEST(FileOutput, PageContentIsCutIntoPiecesBetweenWritesOnly) {
+    WriterState s;
+    s.in_page = true;
+    const std::string line(1000, 'x');
+    std::string expected;
+    for (std::size_t i = 0; i < 3 * kPageContentPiece / line.size(); ++i) {
+        WriteContent(s, line);
+        expected += '\r' + line;
+    }
+    ASSERT_GE(s.page_pieces.size(), 2U);
+    std::string joined;
+    for (const std::string& piece : s.page_pieces) {
+        EXPECT_LE(piece.size(), kPageContentPiece);
+        EXPECT_EQ(piece.front(), '\r'); // a piece begins with a whole line
+        joined += piece;
+    }
+    EXPECT_EQ(joined + s.page_content, expected);
+    std::vector<std::string> pieces;
+    std::string last;
+    TakePageContent(s, pieces, last);
+    EXPECT_TRUE(s.page_pieces.empty());
+    EXPECT_TRUE(s.page_content.empty());
+    JoinPageContent("head", pieces, last);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(last, "head" + expected);
+
+    // A reusable object's content is stored as one text: it is never cut.
+    s.in_object = true;
+    for (std::size_t i = 0; i < 2 * kPageContentPiece / line.size(); ++i)
+        WriteContent(s, line);
+    EXPECT_TRUE(s.page_pieces.empty());
+    EXPECT_GT(s.object_content.size(), kPageContentPiece);
 }
 
 TEST(FileOutput, WritingWithoutAFileRaisesBadFileNumber) {

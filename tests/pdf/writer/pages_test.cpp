@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,5 +210,61 @@ TEST_F(PagesTest, PlaceholdersLeftAtTheEndAreDropped) {
     EXPECT_EQ(Bytes().find("##"), std::string::npos);
     EXPECT_EQ(Bytes().find("/Annots"), std::string::npos);
 }
+
+// A page's content past one piece is held as several, cut between two drawings; every way it can
+// reach the file (as it stands, encoded, enciphered, archival, as an overlay) must give all of
+// its drawings in order, once each.
+struct LargeContentCase {
+    const char* name;
+    int text_compression;
+    bool protect;
+    bool archival;
+    bool overlay;
+};
+
+class LargePageContent : public WriterTest, public testing::WithParamInterface<LargeContentCase> {};
+
+KERBOLT_TEST_LABEL(oracle, "Pieces/LargePageContent.*");
+TEST_P(LargePageContent, ReachesTheFileWholeAndInOrder) {
+    const LargeContentCase& c = GetParam();
+    constexpr int kLines = 20000; // about 1.3 MB of content: two pieces
+    pdf_.SetCompression(c.text_compression, 0, 0);
+    if (c.protect) pdf_.SetProtection(0, "owner");
+    if (c.archival) pdf_.SetPDFa(true);
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    if (c.overlay) {
+        pdf_.EndPage();
+        pdf_.BeginOnPage(1);
+    }
+    pdf_.SetFont("Helvetica", 12);
+    for (int i = 0; i < kLines; ++i)
+        pdf_.DrawText(10, static_cast<float>(10 + i % 200), "line " + std::to_string(i));
+    EXPECT_GE(Writer().page_pieces.size(), 1U);
+    for (const std::string& piece : Writer().page_pieces)
+        EXPECT_LE(piece.size(), pagora::detail::kPageContentPiece);
+    pdf_.EndPage();
+    EXPECT_TRUE(Writer().page_pieces.empty());
+    pdf_.EndDoc();
+    ASSERT_EQ(pdf_.ErrNumber(), 0);
+    ExpectValidPdf();
+    const auto shown = testing_support::InspectPdf(Path(), "shown-strings", {"1"});
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    const std::vector<std::string> lines = testing_support::Lines(shown.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(lines[static_cast<std::size_t>(i)], "line " + std::to_string(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, LargePageContent,
+                         testing::Values(LargeContentCase{"plain", 0, false, false, false},
+                                         LargeContentCase{"deflate", 2, false, false, false},
+                                         LargeContentCase{"hex", 16, false, false, false},
+                                         LargeContentCase{"protected", 0, true, false, false},
+                                         LargeContentCase{"archival", 0, false, true, false},
+                                         LargeContentCase{"overlay", 0, false, false, true},
+                                         LargeContentCase{"deflate_overlay", 2, false, false,
+                                                          true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
