@@ -251,6 +251,65 @@ struct Scan {
     bool progressive = false;
 };
 
+// The Huffman tables a scan's components must name.
+struct TablesNeeded {
+    bool dc;
+    bool ac;
+};
+
+// A scan's spectral range and approximation, as the frame's process allows them: a sequential
+// scan codes every coefficient at once; a progressive one a DC band or one component's AC band,
+// each scan one bit finer than the last.
+TablesNeeded CheckSpectralSelection(const Scan& scan, std::size_t count) {
+    if (!scan.progressive) {
+        if (scan.first != 0 || scan.last != 63 || scan.high != 0 || scan.low != 0) Damaged();
+        return {true, true};
+    }
+    const bool dc_band = scan.first == 0;
+    if (dc_band ? scan.last != 0 : (scan.first > scan.last || scan.last > 63 || count != 1)) {
+        Damaged();
+    }
+    if ((scan.high != 0 && scan.low != scan.high - 1) || scan.low > 13) Damaged();
+    // A first DC scan codes differences; a DC refinement adds raw bits; AC scans, first or
+    // refining, code with the AC table.
+    return {dc_band && scan.high == 0, !dc_band};
+}
+
+// The frame component a scan's selector names; a scan names each component once.
+Component& SelectedComponent(Frame& frame, const Scan& scan, std::uint8_t id) {
+    const auto component =
+        std::find_if(frame.components.begin(), frame.components.end(),
+                     [id](const Component& candidate) { return candidate.id == id; });
+    if (component == frame.components.end()) Damaged();
+    if (std::find(scan.components.begin(), scan.components.end(), &*component) !=
+        scan.components.end()) {
+        Damaged();
+    }
+    return *component;
+}
+
+// The tables a scan component names must be defined before the scan, a baseline frame's
+// Huffman tables in slots 0 and 1 only.
+void RequireTables(const DefinedTables& defined, const Component& component, TablesNeeded needs,
+                   std::size_t dc, std::size_t ac, std::size_t slots) {
+    if (!defined.quantisation[component.quantisation]) Damaged();
+    if (needs.dc && (dc >= slots || !defined.dc[dc])) Damaged();
+    if (needs.ac && (ac >= slots || !defined.ac[ac])) Damaged();
+}
+
+// AC coefficients follow their block's DC coefficient, and each scan refines the bit its
+// coefficient's last scan stopped at.
+void ContinueProgression(Component& component, const Scan& scan) {
+    std::array<int, 64>& bits = component.last_bit;
+    if (scan.first > 0 && bits[0] < 0) Damaged();
+    for (int k = scan.first; k <= scan.last; ++k) {
+        const int expected =
+            bits[static_cast<std::size_t>(k)] < 0 ? 0 : bits[static_cast<std::size_t>(k)];
+        if (scan.high != expected) Damaged();
+        bits[static_cast<std::size_t>(k)] = scan.low;
+    }
+}
+
 // A scan header's body, as a decoder checks it before the scan: one to four components of the
 // frame, each once, with their quantisation and Huffman tables defined before it (in slots 0
 // and 1 only for a baseline frame), no more than ten blocks to an interleaved unit, and a
@@ -266,55 +325,20 @@ Scan ReadScan(Bytes body, Frame& frame, const DefinedTables& defined) {
     scan.high = body[3 + 2 * count] >> 4;
     scan.low = body[3 + 2 * count] & 0x0F;
     scan.progressive = frame.code == kProgressive;
-    bool needs_dc = true;
-    bool needs_ac = true;
-    if (scan.progressive) {
-        const bool dc_band = scan.first == 0;
-        if (dc_band ? scan.last != 0 : (scan.first > scan.last || scan.last > 63 || count != 1)) {
-            Damaged();
-        }
-        if ((scan.high != 0 && scan.low != scan.high - 1) || scan.low > 13) Damaged();
-        // A first DC scan codes differences; a DC refinement adds raw bits; AC scans, first or
-        // refining, code with the AC table.
-        needs_dc = dc_band && scan.high == 0;
-        needs_ac = !dc_band;
-    } else if (scan.first != 0 || scan.last != 63 || scan.high != 0 || scan.low != 0) {
-        Damaged();
-    }
+    const TablesNeeded needs = CheckSpectralSelection(scan, count);
     const std::size_t slots = frame.code == kBaseline ? 2 : 4;
     int blocks = 0;
     for (std::size_t c = 0; c < count; ++c) {
-        const std::uint8_t id = body[1 + 2 * c];
         const std::size_t dc = body[2 + 2 * c] >> 4;
         const std::size_t ac = body[2 + 2 * c] & 0x0F;
-        const auto component =
-            std::find_if(frame.components.begin(), frame.components.end(),
-                         [id](const Component& candidate) { return candidate.id == id; });
-        if (component == frame.components.end()) Damaged();
-        if (std::find(scan.components.begin(), scan.components.end(), &*component) !=
-            scan.components.end()) {
-            Damaged();
-        }
-        if (!defined.quantisation[component->quantisation]) Damaged();
-        if (needs_dc && (dc >= slots || !defined.dc[dc])) Damaged();
-        if (needs_ac && (ac >= slots || !defined.ac[ac])) Damaged();
-        if (scan.progressive) {
-            std::array<int, 64>& bits = component->last_bit;
-            // AC coefficients follow their block's DC coefficient, and each scan refines the
-            // bit its coefficient's last scan stopped at.
-            if (scan.first > 0 && bits[0] < 0) Damaged();
-            for (int k = scan.first; k <= scan.last; ++k) {
-                const int expected =
-                    bits[static_cast<std::size_t>(k)] < 0 ? 0 : bits[static_cast<std::size_t>(k)];
-                if (scan.high != expected) Damaged();
-                bits[static_cast<std::size_t>(k)] = scan.low;
-            }
-        }
-        component->scanned = true;
-        blocks += component->blocks;
-        scan.components.push_back(&*component);
-        scan.dc.push_back(needs_dc ? &defined.dc_decoders[dc] : nullptr);
-        scan.ac.push_back(needs_ac ? &defined.ac_decoders[ac] : nullptr);
+        Component& component = SelectedComponent(frame, scan, body[1 + 2 * c]);
+        RequireTables(defined, component, needs, dc, ac, slots);
+        if (scan.progressive) ContinueProgression(component, scan);
+        component.scanned = true;
+        blocks += component.blocks;
+        scan.components.push_back(&component);
+        scan.dc.push_back(needs.dc ? &defined.dc_decoders[dc] : nullptr);
+        scan.ac.push_back(needs.ac ? &defined.ac_decoders[ac] : nullptr);
     }
     if (count > 1 && blocks > 10) Damaged();
     return scan;
@@ -617,75 +641,111 @@ bool IsAdobeSegment(std::uint8_t code, Bytes body) {
            std::equal(std::begin(kAdobe), std::end(kAdobe), body.begin());
 }
 
-// Walks the segments from just after the start-of-image marker to the end-of-image marker.
-void WalkSegments(Bytes data, std::size_t p, JpegResult& result) {
+// What the segments read so far have defined.
+struct Segments {
     DefinedTables defined;
     Frame frame;
     bool frame_found = false;
     bool scanned = false;
     Bytes adobe; // the last Adobe segment, judged against the frame
+};
+
+// The code of the marker at p, which moves past it. Between segments only a marker may stand,
+// after any fill bytes; data that ends before a frame holds no picture and is refused silently.
+std::uint8_t NextMarker(Bytes data, std::size_t& p, bool frame_found) {
+    if (p < data.size() && data[p] != 0xFF) Damaged();
+    while (p < data.size() && data[p] == 0xFF)
+        ++p;
+    if (p >= data.size()) {
+        if (!frame_found) throw JpegFailure{kRefusedSilently};
+        Damaged();
+    }
+    return data[p++];
+}
+
+// At the end of the image every component needs a scan, or the picture lacks a colour.
+void FinishPicture(const Segments& segments) {
+    if (!segments.frame_found) throw JpegFailure{kRefusedSilently};
+    if (!segments.scanned ||
+        std::any_of(segments.frame.components.begin(), segments.frame.components.end(),
+                    [](const Component& c) { return !c.scanned; })) {
+        Damaged();
+    }
+}
+
+// Markers other than these stand alone (a second start, a restart outside a scan, the temporary
+// marker), are reserved or belong to extensions no decoder reads.
+bool IsKnownSegment(std::uint8_t code) {
+    return IsFrameHeader(code) || code == kHuffmanTables || code == 0xC8 ||
+           code == kArithmeticConditioning || code == kStartOfScan || code == kQuantisationTables ||
+           code == kLineCount || code == kRestartInterval || (code >= 0xE0 && code <= 0xEF) ||
+           code == kComment;
+}
+
+// Quantisation tables, Huffman tables and the restart interval; other segments define none.
+void ReadTableSegment(std::uint8_t code, Bytes body, DefinedTables& defined) {
+    if (code == kQuantisationTables) {
+        if (!ReadQuantisationTables(body, defined)) Damaged();
+    } else if (code == kHuffmanTables) {
+        if (!ReadHuffmanTables(body, defined)) Damaged();
+    } else if (code == kRestartInterval) {
+        if (body.size() != 2) Damaged();
+        defined.restart_interval = std::uint32_t{body[0]} << 8 | body[1];
+    }
+}
+
+// An application segment: checked as a decoder checks it, Adobe's kept for the first scan.
+void ReadApplicationSegment(std::uint8_t code, Bytes body, Segments& segments, JpegResult& result) {
+    // The inverted CMYK samples that Adobe's encoders write are announced here.
+    if (!segments.frame_found && IsAdobeSegment(code, body)) result.inverted = true;
+    CheckApplicationSegment(code, body, segments.frame_found ? &segments.frame : nullptr);
+    if (IsAdobeSegment(code, body)) segments.adobe = body;
+}
+
+// A segment other than a scan.
+void ReadSegment(std::uint8_t code, Bytes body, Segments& segments, JpegResult& result) {
+    if (IsFrameHeader(code)) {
+        if (segments.frame_found) Damaged(); // one picture has one frame
+        segments.frame = ReadFrame(code, body, result);
+        segments.frame_found = true;
+    } else if (code == 0xC8 || code == kArithmeticConditioning) {
+        throw JpegFailure{kErrInvalidCall}; // extensions and arithmetic coding
+    } else if (code >= 0xE0 && code <= 0xEF) {
+        ReadApplicationSegment(code, body, segments, result);
+    } else {
+        ReadTableSegment(code, body, segments.defined);
+    }
+}
+
+// A scan header and the coded data from next on; returns the position of the marker after it.
+std::size_t ReadScanSegment(Bytes data, std::size_t next, Bytes body, Segments& segments) {
+    if (!segments.frame_found) Damaged(); // a scan needs the frame it belongs to
+    // The decoder judges Adobe's segment against the frame when the first scan starts.
+    if (!segments.scanned && !segments.adobe.empty())
+        CheckApplicationSegment(0xEE, segments.adobe, &segments.frame);
+    const Scan scan = ReadScan(body, segments.frame, segments.defined);
+    segments.scanned = true;
+    return ScanDecoder(data, next, segments.frame, scan, segments.defined.restart_interval).Run();
+}
+
+// Walks the segments from just after the start-of-image marker to the end-of-image marker.
+void WalkSegments(Bytes data, std::size_t p, JpegResult& result) {
+    Segments segments;
     for (;;) {
-        // Between segments only a marker may stand, after any fill bytes.
-        if (p >= data.size() || data[p] != 0xFF) {
-            if (!frame_found && p >= data.size()) throw JpegFailure{kRefusedSilently};
-            Damaged();
-        }
-        while (p < data.size() && data[p] == 0xFF)
-            ++p;
-        if (p >= data.size()) {
-            if (!frame_found) throw JpegFailure{kRefusedSilently};
-            Damaged();
-        }
-        const std::uint8_t code = data[p++];
+        const std::uint8_t code = NextMarker(data, p, segments.frame_found);
         if (code == kEndOfImage) {
-            if (!frame_found) throw JpegFailure{kRefusedSilently};
-            // Every component needs a scan, or the picture lacks a colour.
-            if (!scanned || std::any_of(frame.components.begin(), frame.components.end(),
-                                        [](const Component& c) { return !c.scanned; })) {
-                Damaged();
-            }
+            FinishPicture(segments);
             return;
         }
-        // Markers that stand alone (a second start, a restart outside a scan, the temporary
-        // marker), reserved codes and extensions no decoder reads.
-        const bool known = IsFrameHeader(code) || code == kHuffmanTables || code == 0xC8 ||
-                           code == kArithmeticConditioning || code == kStartOfScan ||
-                           code == kQuantisationTables || code == kLineCount ||
-                           code == kRestartInterval || (code >= 0xE0 && code <= 0xEF) ||
-                           code == kComment;
-        if (!known) Damaged();
+        if (!IsKnownSegment(code)) Damaged();
         const Bytes body = SegmentBody(data, p);
         const std::size_t next = p + 2 + body.size();
-        if (IsFrameHeader(code)) {
-            if (frame_found) Damaged(); // one picture has one frame
-            frame = ReadFrame(code, body, result);
-            frame_found = true;
-        } else if (code == 0xC8 || code == kArithmeticConditioning) {
-            throw JpegFailure{kErrInvalidCall}; // extensions and arithmetic coding
-        } else if (code == kQuantisationTables) {
-            if (!ReadQuantisationTables(body, defined)) Damaged();
-        } else if (code == kHuffmanTables) {
-            if (!ReadHuffmanTables(body, defined)) Damaged();
-        } else if (code == kRestartInterval) {
-            if (body.size() != 2) Damaged();
-            defined.restart_interval = std::uint32_t{body[0]} << 8 | body[1];
-        } else if (code == kStartOfScan) {
-            if (!frame_found) Damaged(); // a scan needs the frame it belongs to
-            // The decoder judges Adobe's segment against the frame when the first scan starts.
-            if (!scanned && !adobe.empty()) CheckApplicationSegment(0xEE, adobe, &frame);
-            const Scan scan = ReadScan(body, frame, defined);
-            scanned = true;
-            p = ScanDecoder(data, next, frame, scan, defined.restart_interval).Run();
-            continue;
-        } else if (!frame_found && IsAdobeSegment(code, body)) {
-            // The inverted CMYK samples that Adobe's encoders write are announced here.
-            result.inverted = true;
+        if (code == kStartOfScan) {
+            p = ReadScanSegment(data, next, body, segments);
+        } else {
+            ReadSegment(code, body, segments, result);
+            p = next;
         }
-        if (code >= 0xE0 && code <= 0xEF) {
-            CheckApplicationSegment(code, body, frame_found ? &frame : nullptr);
-            if (code == 0xEE && IsAdobeSegment(code, body)) adobe = body;
-        }
-        p = next;
     }
 }
 

@@ -457,103 +457,132 @@ private:
         CodedBlock();
     }
 
-    // The hot loop. Its state lives in locals, so that the compiler can keep it in registers
-    // although every output byte is written through a byte pointer that may alias anything.
+    // The decoding loop's state. It lives in a local of CodedBlock and its steps take it by
+    // reference and are inlined, so that the compiler can keep it in registers although every
+    // output byte is written through a byte pointer that may alias anything.
+    struct LoopState {
+        const std::uint32_t* literals;
+        const std::uint32_t* distances;
+        const std::uint8_t* in;
+        const std::uint8_t* in_end;
+        std::uint64_t bitbuf;
+        unsigned bitsleft;
+        std::uint8_t* out;
+        std::uint8_t* limit;
+        std::uint8_t* start;
+    };
+
+    // The hot loop: literals and matches up to the end of the block.
     void CodedBlock() {
-        const std::uint32_t* const literals = literals_.data();
-        const std::uint32_t* const distances = distances_.data();
-        const std::uint8_t* in = in_;
-        const std::uint8_t* const in_end = in_end_;
-        std::uint64_t bitbuf = bitbuf_;
-        unsigned bitsleft = bitsleft_;
-        std::uint8_t* out = out_;
-        std::uint8_t* limit = limit_;
-        std::uint8_t* start = buffer_.data();
-
-        // Growing the output hands the state over by value: a lambda holding the locals by
-        // reference around a call that is not inlined would keep them in memory all along.
-        const auto room = [&](std::size_t need) {
-            out = Grow(need, in, bitbuf, bitsleft, out);
-            limit = limit_;
-            start = buffer_.data();
-        };
-        // Tops the bit buffer up to at least 56 bits.
-        const auto refill = [&] {
-            if (in_end - in >= 8) {
-                bitbuf |= Load64(in) << bitsleft;
-                in += (63 - bitsleft) >> 3;
-                bitsleft |= 56;
-            } else {
-                const BitState state = RefillSlowly({in, bitbuf, bitsleft});
-                in = state.in;
-                bitbuf = state.bitbuf;
-                bitsleft = state.bitsleft;
-            }
-        };
-        const auto consume = [&](unsigned n) {
-            bitbuf >>= n;
-            bitsleft -= n;
-        };
-        const auto decode = [&](const std::uint32_t* table, int table_bits) {
-            std::uint32_t e = table[bitbuf & ((1u << table_bits) - 1)];
-            if ((e & kSubtableBit) != 0) [[unlikely]] {
-                consume(static_cast<unsigned>(table_bits));
-                e = table[EntryValue(e) + (bitbuf & ((1u << EntryExtra(e)) - 1))];
-            }
-            consume(EntryBits(e));
-            return e;
-        };
-        const auto extra_bits = [&](std::uint32_t n) {
-            const auto value = static_cast<std::uint32_t>(bitbuf & ((std::uint64_t{1} << n) - 1));
-            consume(n);
-            return value;
-        };
-
+        LoopState s{.literals = literals_.data(),
+                    .distances = distances_.data(),
+                    .in = in_,
+                    .in_end = in_end_,
+                    .bitbuf = bitbuf_,
+                    .bitsleft = bitsleft_,
+                    .out = out_,
+                    .limit = limit_,
+                    .start = buffer_.data()};
         for (;;) {
-            refill();
-            std::uint32_t e = decode(literals, kLiteralTableBits);
-            if ((e & kLiteralFlag) != 0) [[likely]] {
-                if (out >= limit) [[unlikely]]
-                    room(1);
-                *out++ = static_cast<std::uint8_t>(EntryValue(e));
-                // A literal takes at most 15 of the 56 bits: two more need no refill.
-                e = decode(literals, kLiteralTableBits);
-                if ((e & kLiteralFlag) != 0) {
-                    if (out >= limit) [[unlikely]]
-                        room(1);
-                    *out++ = static_cast<std::uint8_t>(EntryValue(e));
-                    e = decode(literals, kLiteralTableBits);
-                    if ((e & kLiteralFlag) != 0) {
-                        if (out >= limit) [[unlikely]]
-                            room(1);
-                        *out++ = static_cast<std::uint8_t>(EntryValue(e));
-                        continue;
-                    }
-                }
-                refill();
-            }
+            TopUp(s);
+            std::uint32_t e = DecodeEntry(s, s.literals, kLiteralTableBits);
+            if (TakeLiterals(s, e)) continue;
             if (EntryKind(e) != kMatch) [[unlikely]] {
                 if (EntryKind(e) == kEndOfBlock) break;
                 Fail(); // a bit sequence that no code matches
             }
-            const std::size_t length = EntryValue(e) + extra_bits(EntryExtra(e));
-            if (bitsleft < 2 * kMaxBits) refill(); // after a 16-bit length of the 64 KiB variant
-            e = decode(distances, kDistanceTableBits);
-            // No distance code at all, or a bit sequence that none matches.
-            if (EntryKind(e) != kMatch) [[unlikely]]
-                Fail();
-            const std::size_t distance = EntryValue(e) + extra_bits(EntryExtra(e));
-            if (length == 0) continue; // symbols 286 and 287 copy nothing
-            if (distance > static_cast<std::size_t>(out - start)) Fail(); // before the first byte
-            if (length > static_cast<std::size_t>(limit - out)) [[unlikely]]
-                room(length);
-            CopyMatch(out, distance, length);
-            out += length;
+            TakeMatch(s, e);
         }
-        in_ = in;
-        bitbuf_ = bitbuf;
-        bitsleft_ = bitsleft;
-        out_ = out;
+        in_ = s.in;
+        bitbuf_ = s.bitbuf;
+        bitsleft_ = s.bitsleft;
+        out_ = s.out;
+    }
+
+    // Tops the bit buffer up to at least 56 bits.
+    void TopUp(LoopState& s) {
+        if (s.in_end - s.in >= 8) {
+            s.bitbuf |= Load64(s.in) << s.bitsleft;
+            s.in += (63 - s.bitsleft) >> 3;
+            s.bitsleft |= 56;
+        } else {
+            const BitState state = RefillSlowly({s.in, s.bitbuf, s.bitsleft});
+            s.in = state.in;
+            s.bitbuf = state.bitbuf;
+            s.bitsleft = state.bitsleft;
+        }
+    }
+
+    static void Consume(LoopState& s, unsigned n) {
+        s.bitbuf >>= n;
+        s.bitsleft -= n;
+    }
+
+    static std::uint32_t DecodeEntry(LoopState& s, const std::uint32_t* table, int table_bits) {
+        std::uint32_t e = table[s.bitbuf & ((1u << table_bits) - 1)];
+        if ((e & kSubtableBit) != 0) [[unlikely]] {
+            Consume(s, static_cast<unsigned>(table_bits));
+            e = table[EntryValue(e) + (s.bitbuf & ((1u << EntryExtra(e)) - 1))];
+        }
+        Consume(s, EntryBits(e));
+        return e;
+    }
+
+    static std::uint32_t ExtraBits(LoopState& s, std::uint32_t n) {
+        const auto value = static_cast<std::uint32_t>(s.bitbuf & ((std::uint64_t{1} << n) - 1));
+        Consume(s, n);
+        return value;
+    }
+
+    // Growing the output hands the state over by value: a call that is not inlined, taking the
+    // state by reference, would keep it in memory all along.
+    void MakeLoopRoom(LoopState& s, std::size_t need) {
+        s.out = Grow(need, s.in, s.bitbuf, s.bitsleft, s.out);
+        s.limit = limit_;
+        s.start = buffer_.data();
+    }
+
+    void PutLiteral(LoopState& s, std::uint32_t e) {
+        if (s.out >= s.limit) [[unlikely]]
+            MakeLoopRoom(s, 1);
+        *s.out++ = static_cast<std::uint8_t>(EntryValue(e));
+    }
+
+    // Writes e and the next two entries while they are literals: a literal takes at most 15 of
+    // the 56 bits, so three need no refill between them. Returns true when all three were;
+    // otherwise e is the entry that is not, with the bit buffer topped up after a literal.
+    bool TakeLiterals(LoopState& s, std::uint32_t& e) {
+        if ((e & kLiteralFlag) != 0) [[likely]] {
+            PutLiteral(s, e);
+            e = DecodeEntry(s, s.literals, kLiteralTableBits);
+            if ((e & kLiteralFlag) != 0) {
+                PutLiteral(s, e);
+                e = DecodeEntry(s, s.literals, kLiteralTableBits);
+                if ((e & kLiteralFlag) != 0) {
+                    PutLiteral(s, e);
+                    return true;
+                }
+            }
+            TopUp(s);
+        }
+        return false;
+    }
+
+    // The match whose length entry is e: its distance follows, then it is copied.
+    void TakeMatch(LoopState& s, std::uint32_t e) {
+        const std::size_t length = EntryValue(e) + ExtraBits(s, EntryExtra(e));
+        if (s.bitsleft < 2 * kMaxBits) TopUp(s); // after a 16-bit length of the 64 KiB variant
+        e = DecodeEntry(s, s.distances, kDistanceTableBits);
+        // No distance code at all, or a bit sequence that none matches.
+        if (EntryKind(e) != kMatch) [[unlikely]]
+            Fail();
+        const std::size_t distance = EntryValue(e) + ExtraBits(s, EntryExtra(e));
+        if (length == 0) return; // symbols 286 and 287 copy nothing
+        if (distance > static_cast<std::size_t>(s.out - s.start)) Fail(); // before the first byte
+        if (length > static_cast<std::size_t>(s.limit - s.out)) [[unlikely]]
+            MakeLoopRoom(s, length);
+        CopyMatch(s.out, distance, length);
+        s.out += length;
     }
 
     // Stores the decoding loop's state, makes room for need more bytes and returns where the

@@ -438,62 +438,101 @@ public:
     // work of comparing it). Returns the length (`shorter` for none) and sets source.
     std::uint32_t Find(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t shorter,
                        std::uint32_t& source) const {
-        std::uint32_t best = shorter;
         // The input's last byte never joins a match.
         const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
-        if (max_length < 3 || max_length <= best) return best;
+        if (max_length < 3 || max_length <= shorter) return shorter;
         const std::uint8_t* here = data_ + pos;
         const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
         const std::uint32_t entry = head_[Hash(prefix)];
-        if (entry == 0) return best;
+        if (entry == 0) return shorter;
         // Signed, so that stepping past the start of the input lands below `reach` as well.
         const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
-        std::int64_t c = std::int64_t{entry} - 1;
-        if (c < reach) return best;
-        // Members in locals: the store to `source` could otherwise alias them in the loop.
-        const std::uint8_t* const data = data_;
-        const std::uint16_t* const prev = prev_;
-        // A candidate can only be longer when it agrees at the last two bytes of the best so far.
-        std::uint16_t tail = Load16(here + best - 1);
-        const std::uint8_t* tail_base = data + best - 1; // where a candidate's tail starts, less c
-        std::uint32_t found = 0;
-        int budget = chain_limit_;
-        while (true) {
-            // Positions of other prefixes sharing the bucket: passed without counting.
-            while ((Load32(data + c) & 0xFFFFFF) != prefix) {
-                const std::uint32_t link = prev[Slot(c)] & kDistanceMask;
-                c -= link;
-                if (link == 0 || c < reach) goto done;
-            }
-            // From here on c is within reach and shares the prefix of pos, until a flagged link.
-            std::uint32_t link;
-            do {
-                if (Load16(tail_base + c) == tail) {
-                    const std::uint32_t length = MatchLength(data + c, here, max_length);
-                    if (length > best) {
-                        best = length;
-                        found = static_cast<std::uint32_t>(c);
-                        if (best >= stop_length || best == max_length) goto done;
-                        tail = Load16(here + best - 1);
-                        tail_base = data + best - 1;
-                    }
-                }
-                if (--budget == 0) goto done;
-                link = prev[Slot(c)];
-                // A flagged link or the end marker carries the flag bit, which puts the candidate
-                // out of reach here; only then is the link looked at more closely.
-                c -= link;
-            } while (c >= reach);
-            if ((link & kOtherPrefix) == 0 || (link & kDistanceMask) == 0) break;
-            c += kOtherPrefix;
-            if (c < reach) break;
+        const std::int64_t c = std::int64_t{entry} - 1;
+        if (c < reach) return shorter;
+        // The members are copied into the walk: the store to `source` could otherwise alias them.
+        ChainWalk walk{.data = data_,
+                       .prev = prev_,
+                       .here = here,
+                       .prefix = prefix,
+                       .reach = reach,
+                       .max_length = max_length,
+                       .stop_length = stop_length,
+                       .c = c,
+                       .best = shorter,
+                       .found = 0,
+                       .tail = Load16(here + shorter - 1),
+                       .tail_base = data_ + shorter - 1,
+                       .budget = chain_limit_};
+        // Down the chain, runs of other prefixes alternate with runs of the prefix of pos.
+        while (SkipOtherPrefixes(walk)) {
+            if (!WalkSamePrefix(walk)) break;
         }
-    done:
-        if (best > shorter) source = found;
-        return best;
+        if (walk.best > shorter) source = walk.found;
+        return walk.best;
     }
 
 private:
+    // The state of one walk down a chain. Its steps take it by reference and are always inlined,
+    // so that it lives in registers as locals of Find would: left to the later inliner, the steps
+    // cost the chain loop two more instructions for every candidate.
+    struct ChainWalk {
+        const std::uint8_t* data;
+        const std::uint16_t* prev;
+        const std::uint8_t* here; // the position matched
+        std::uint32_t prefix;
+        std::int64_t reach; // the oldest candidate within kMaxDistance
+        std::uint32_t max_length;
+        std::uint32_t stop_length;
+        std::int64_t c; // the candidate
+        std::uint32_t best;
+        std::uint32_t found;
+        // A candidate can only be longer when it agrees at the last two bytes of the best so far.
+        std::uint16_t tail;
+        const std::uint8_t* tail_base; // where a candidate's tail starts, less c
+        int budget;
+    };
+
+    // Passes the positions of other prefixes sharing the bucket without counting them. Returns
+    // false when the chain ends or leaves the reach first.
+    [[gnu::always_inline]] static bool SkipOtherPrefixes(ChainWalk& w) {
+        while ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
+            const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
+            w.c -= link;
+            if (link == 0 || w.c < w.reach) return false;
+        }
+        return true;
+    }
+
+    // Compares the candidate with pos and keeps a longer match. Returns true when the match is
+    // long enough to end the walk.
+    [[gnu::always_inline]] static bool CompareCandidate(ChainWalk& w) {
+        if (Load16(w.tail_base + w.c) != w.tail) return false;
+        const std::uint32_t length = MatchLength(w.data + w.c, w.here, w.max_length);
+        if (length <= w.best) return false;
+        w.best = length;
+        w.found = static_cast<std::uint32_t>(w.c);
+        if (w.best >= w.stop_length || w.best == w.max_length) return true;
+        w.tail = Load16(w.here + w.best - 1);
+        w.tail_base = w.data + w.best - 1;
+        return false;
+    }
+
+    // Walks the candidates from c on, which is within reach and shares the prefix of pos, until
+    // a flagged link. Returns true when the walk goes on at a position of another prefix.
+    [[gnu::always_inline]] static bool WalkSamePrefix(ChainWalk& w) {
+        std::uint32_t link = 0;
+        do {
+            if (CompareCandidate(w) || --w.budget == 0) return false;
+            link = w.prev[Slot(w.c)];
+            // A flagged link or the end marker carries the flag bit, which puts the candidate
+            // out of reach here; only then is the link looked at more closely.
+            w.c -= link;
+        } while (w.c >= w.reach);
+        if ((link & kOtherPrefix) == 0 || (link & kDistanceMask) == 0) return false;
+        w.c += kOtherPrefix;
+        return w.c >= w.reach;
+    }
+
     static constexpr std::size_t kRingSize = std::size_t{1} << 16;
     static std::uint16_t Slot(std::int64_t position) {
         return static_cast<std::uint16_t>(position);
