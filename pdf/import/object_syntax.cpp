@@ -272,6 +272,53 @@ std::string DecodeLiteralString(std::string_view written) {
     return bytes;
 }
 
+namespace {
+
+// The part of object text a byte is read in.
+enum class TextPart { kSyntax, kLiteral, kHex, kComment };
+
+// A byte outside strings and comments: the part it begins, and the byte it stands for (a
+// comment's start and a NUL are white space).
+char SyntaxByte(char c, TextPart& in, LiteralStringCloser& literal) {
+    switch (c) {
+    case '(':
+        in = TextPart::kLiteral;
+        literal = {};
+        return c;
+    case '<':
+        in = TextPart::kHex;
+        return c;
+    case '%':
+        in = TextPart::kComment;
+        return ' ';
+    case 0:
+        return ' ';
+    default:
+        return c;
+    }
+}
+
+// The part after a byte read in part `in`, and the byte it stands for. A comment reaches here
+// only with its line end, which ends it.
+char NextPart(char c, TextPart& in, LiteralStringCloser& literal) {
+    switch (in) {
+    case TextPart::kComment:
+        in = TextPart::kSyntax;
+        return c;
+    case TextPart::kLiteral:
+        if (literal.Closes(c)) in = TextPart::kSyntax;
+        return c;
+    case TextPart::kHex:
+        if (c == '>') in = TextPart::kSyntax;
+        return c;
+    case TextPart::kSyntax:
+        return SyntaxByte(c, in, literal);
+    }
+    return c;
+}
+
+} // namespace
+
 std::string NormaliseObjectText(std::string_view raw) {
     if (raw.ends_with("\r\n")) raw.remove_suffix(2);
     if (raw.ends_with('\r')) raw.remove_suffix(1);
@@ -281,34 +328,17 @@ std::string NormaliseObjectText(std::string_view raw) {
     // Inside a string NUL bytes are dropped.
     std::string lines;
     lines.reserve(raw.size());
-    enum class In { kSyntax, kLiteral, kHex, kComment } in = In::kSyntax;
+    TextPart in = TextPart::kSyntax;
     LiteralStringCloser literal;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        const bool line_end = c == '\n' || c == '\r';
-        if (in == In::kComment) {
-            if (!line_end) continue;
-            in = In::kSyntax;
-        } else if (in == In::kLiteral) {
-            if (literal.Closes(c)) in = In::kSyntax;
-        } else if (in == In::kHex) {
-            if (c == '>') in = In::kSyntax;
-        } else if (c == '(') {
-            in = In::kLiteral;
-            literal = {};
-        } else if (c == '<') {
-            if (i + 1 < raw.size() && raw[i + 1] == '<') {
-                lines += "<<";
-                ++i;
-                continue;
-            }
-            in = In::kHex;
-        } else if (c == '%') {
-            in = In::kComment;
-            c = ' ';
-        } else if (c == 0) {
-            c = ' ';
+        const bool line_end = raw[i] == '\n' || raw[i] == '\r';
+        if (in == TextPart::kSyntax && raw[i] == '<' && i + 1 < raw.size() && raw[i + 1] == '<') {
+            lines += "<<";
+            ++i;
+            continue;
         }
+        if (in == TextPart::kComment && !line_end) continue;
+        const char c = NextPart(raw[i], in, literal);
         if (line_end && !lines.empty() && lines.back() == ' ') lines.pop_back();
         if (c == 0) continue;
         lines.push_back(line_end ? ' ' : c);

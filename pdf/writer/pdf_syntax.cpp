@@ -15,33 +15,37 @@ std::size_t HexStringEnd(std::string_view text, std::size_t open) {
     return close == std::string_view::npos ? kNoSyntaxEnd : close + 1;
 }
 
+namespace {
+
+// Steps over the token at `i` inside a container: where the next one starts (kNoSyntaxEnd for a
+// string that does not close), with `depth` counting the dictionaries and arrays open.
+std::size_t StepOverToken(std::string_view text, std::size_t i, std::size_t& depth) {
+    const char c = text[i];
+    const bool doubled = i + 1 < text.size() && text[i + 1] == c;
+    if (c == '(') return LiteralStringEnd(text, i);
+    if (c == '<' && !doubled) return HexStringEnd(text, i);
+    if (c == '[' || c == '<') {
+        ++depth;
+        return i + (c == '[' ? 1 : 2);
+    }
+    if (c == ']' || (c == '>' && doubled)) {
+        if (depth > 0) --depth;
+        return i + (c == ']' ? 1 : 2);
+    }
+    return i + 1;
+}
+
+} // namespace
+
 std::size_t ContainerEnd(std::string_view text, std::size_t open) {
     std::size_t depth = 0;
     std::size_t i = open;
     while (i < text.size()) {
-        const char c = text[i];
-        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
-        if (c == '(') {
-            i = LiteralStringEnd(text, i);
-            if (i == kNoSyntaxEnd) return kNoSyntaxEnd;
-        } else if (c == '<' && doubled) {
-            ++depth;
-            i += 2;
-        } else if (c == '>' && doubled) {
-            i += 2;
-            if (depth > 0 && --depth == 0) return i;
-        } else if (c == '<') {
-            i = HexStringEnd(text, i);
-            if (i == kNoSyntaxEnd) return kNoSyntaxEnd;
-        } else if (c == '[') {
-            ++depth;
-            ++i;
-        } else if (c == ']') {
-            ++i;
-            if (depth > 0 && --depth == 0) return i;
-        } else {
-            ++i;
-        }
+        const std::size_t open_before = depth;
+        i = StepOverToken(text, i, depth);
+        if (i == kNoSyntaxEnd) return kNoSyntaxEnd;
+        // The container closed that the text began with.
+        if (open_before > 0 && depth == 0) return i;
     }
     return kNoSyntaxEnd;
 }
