@@ -86,17 +86,19 @@ std::string ByteText(unsigned char byte) {
 void PdfaCheckDrawnBytes(WriterState& s, std::string_view text, const FontRecord& font) {
     if (!GateOpen(s)) return;
     const auto& code_page = GetCharsetUnicodeMap(font.charset);
-    const std::string charset = " in the charset " + std::to_string(font.charset);
+    // The cause is written only for the byte that breaks the rule: every line drawn passes here.
+    const auto where = [&font](unsigned char byte) {
+        return " (" + ByteText(byte) + " in the charset " + std::to_string(font.charset) + ")";
+    };
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (!DrawableInCharset(byte, code_page)) {
-            s.pdfa_breach = "a byte with no glyph in its font (" + ByteText(byte) + charset + ")";
+            s.pdfa_breach = "a byte with no glyph in its font" + where(byte);
             return;
         }
         // The reader would draw .notdef, which an archival file may not show.
         if (font.no_glyph[byte]) {
-            s.pdfa_breach = "a byte with no glyph in the font " + font.base_name + " (" +
-                            ByteText(byte) + charset + ")";
+            s.pdfa_breach = "a byte with no glyph in the font " + font.base_name + where(byte);
             return;
         }
     }
