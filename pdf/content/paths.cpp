@@ -216,38 +216,43 @@ void DrawPolylineValues(Pagora::Members& m, const std::vector<double>& values, i
     if (values.empty() || values.size() % 2 != 0) RaiseError(9, "DrawPolyline");
     const float scale = m.writer.scale_factor;
     const float height = m.writer.page_height;
-    // The path goes straight into the content, not through a copy of its own: a path of a
-    // million points would otherwise be held twice. A point that cannot be written takes the
-    // whole path back out.
-    std::string scratch;
-    std::string* const content = ContentBuffer(m.writer);
-    std::string& block = content != nullptr ? *content : scratch;
-    const std::size_t mark = block.size();
+    // Every point is checked before the first is written, so a point that cannot be written
+    // leaves no part of the path behind; the path then goes to the content in pieces, which a
+    // large page moves out of memory like any other drawing, never held whole beside it.
     float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-    try {
-        block += '\r';
-        for (size_t i = 0; i < values.size(); i += 2) {
-            const auto x = static_cast<float>(values[i] * scale);
-            const auto y = static_cast<float>(values[i + 1] * scale);
-            AppendReal(block, m.writer, x);
-            block += ' ';
-            AppendReal(block, m.writer, y);
-            block += i == 0 ? " m\r" : " l\r";
-            const float page_y = height - y;
-            if (i == 0) {
-                min_x = max_x = x;
-                min_y = max_y = page_y;
-            } else {
-                min_x = std::min(min_x, x);
-                max_x = std::max(max_x, x);
-                min_y = std::min(min_y, page_y);
-                max_y = std::max(max_y, page_y);
-            }
+    for (size_t i = 0; i < values.size(); i += 2) {
+        const auto x = static_cast<float>(values[i] * scale);
+        const auto y = static_cast<float>(values[i + 1] * scale);
+        if (!std::isfinite(x) || !std::isfinite(y)) RaiseError(kErrOverflow, "RoundValue");
+        const float page_y = height - y;
+        if (i == 0) {
+            min_x = max_x = x;
+            min_y = max_y = page_y;
+        } else {
+            min_x = std::min(min_x, x);
+            max_x = std::max(max_x, x);
+            min_y = std::min(min_y, page_y);
+            max_y = std::max(max_y, page_y);
         }
-    } catch (...) {
-        block.resize(mark);
-        throw;
     }
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::string piece;
+    piece.reserve(kPiece + 64);
+    for (size_t i = 0; i < values.size(); i += 2) {
+        // Lines are joined by CR inside a piece, and WriteContent puts one in front of each.
+        if (!piece.empty()) piece += '\r';
+        AppendReal(piece, m.writer, static_cast<float>(values[i] * scale));
+        piece += ' ';
+        AppendReal(piece, m.writer, static_cast<float>(values[i + 1] * scale));
+        piece += i == 0 ? " m" : " l";
+        if (piece.size() >= kPiece) {
+            WriteContent(m.writer, piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) WriteContent(m.writer, piece);
+    // The path's lines end with a CR of their own before the painting line's.
+    WriteContent(m.writer, "");
     WritePaintOperator(m, options);
     SetLastBounds(m, min_x, min_y, max_x, max_y);
     const size_t at = (options & kClosePath) != 0 ? 0 : values.size() - 2;

@@ -80,6 +80,35 @@ std::string* ContentBuffer(WriterState& s) {
     return nullptr;
 }
 
+namespace {
+
+// Moves the open page's full buffer out of memory: to the page's temporary file, made at the
+// first piece, or, where none can be made or written, to page_pieces, which every later piece
+// then joins so that the parts stay in order.
+void SpillPagePiece(WriterState& s) {
+    std::string& piece = s.page_content;
+    if (s.page_pieces.empty()) {
+        if (!s.page_spill && s.page_spilled == 0) {
+            try {
+                s.page_spill.reset(OpenTemporaryFile("WriteContent"));
+            } catch (const PdfError&) {
+                // No temporary folder to use: the pieces stay in memory.
+            }
+        }
+        if (s.page_spill &&
+            std::fwrite(piece.data(), 1, piece.size(), s.page_spill.get()) == piece.size()) {
+            s.page_spilled += static_cast<std::int64_t>(piece.size());
+            piece.clear(); // the room is used again for the next piece
+            return;
+        }
+    }
+    s.page_pieces.push_back(std::move(piece));
+    piece = std::string();
+    piece.reserve(kPageContentPiece);
+}
+
+} // namespace
+
 void WriteContent(WriterState& s, std::string_view text) {
     std::string* target = ContentBuffer(s);
     if (target == nullptr) return;
@@ -87,22 +116,57 @@ void WriteContent(WriterState& s, std::string_view text) {
     // itself and takes its lines back out on failure finds them where its mark said.
     if (target == &s.page_content && !target->empty() &&
         target->size() + 1 + text.size() > kPageContentPiece) {
-        s.page_pieces.push_back(std::move(*target));
-        *target = std::string();
-        target->reserve(kPageContentPiece);
+        SpillPagePiece(s);
     }
     *target += '\r';
     target->append(text);
 }
 
-void TakePageContent(WriterState& s, std::vector<std::string>& pieces, std::string& last) {
-    pieces = std::move(s.page_pieces);
-    s.page_pieces.clear();
-    last = std::move(s.page_content);
-    s.page_content.clear();
+std::int64_t HeldPageContent::Size() const {
+    std::int64_t size = spilled + static_cast<std::int64_t>(last.size());
+    for (const std::string& piece : pieces)
+        size += static_cast<std::int64_t>(piece.size());
+    return size;
 }
 
-void JoinPageContent(std::string_view head, std::vector<std::string>& pieces, std::string& last) {
+void HeldPageContent::Visit(bool release, const std::function<void(std::string_view)>& take) {
+    if (spilled > 0) {
+        std::FILE* file = spill.get();
+        errno = 0;
+        if (std::fflush(file) != 0) RaiseError(WriteFailureNumber(), "WriteFileLine");
+        std::rewind(file);
+        constexpr auto kPiece = static_cast<std::int64_t>(kPageContentPiece);
+        std::string buffer(static_cast<std::size_t>(std::min(spilled, kPiece)), '\0');
+        for (std::int64_t left = spilled; left > 0;) {
+            const auto want = static_cast<std::size_t>(std::min(left, kPiece));
+            if (std::fread(buffer.data(), 1, want, file) != want)
+                RaiseError(kErrDeviceIo, "WriteFileLine");
+            take(std::string_view(buffer.data(), want));
+            left -= static_cast<std::int64_t>(want);
+        }
+    }
+    for (std::string& piece : pieces) {
+        take(piece);
+        if (release) std::string().swap(piece);
+    }
+    take(last);
+}
+
+HeldPageContent TakePageContent(WriterState& s) {
+    HeldPageContent content;
+    content.spill = std::move(s.page_spill);
+    content.spilled = s.page_spilled;
+    content.pieces = std::move(s.page_pieces);
+    content.last = std::move(s.page_content);
+    s.page_spilled = 0;
+    s.page_pieces.clear();
+    s.page_content.clear();
+    return content;
+}
+
+void JoinPageContent(std::string_view head, HeldPageContent& content) {
+    std::vector<std::string>& pieces = content.pieces;
+    std::string& last = content.last;
     if (pieces.empty()) {
         last.insert(0, head);
         return;

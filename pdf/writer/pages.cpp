@@ -58,6 +58,8 @@ int Pagora::BeginPage(int PageNumber) try {
     s.page_open_script.clear();
     s.page_close_script.clear();
     s.page_content.clear();
+    s.page_spill.reset();
+    s.page_spilled = 0;
     s.page_pieces.clear();
     s.in_page = true;
     s.overlay_open = false;
@@ -101,10 +103,7 @@ void Pagora::EndPage() try {
     s.in_page = false;
     // The page's content is held once on its way to the file, not copied beside itself.
     const std::string head = std::move(data);
-    std::vector<std::string> pieces;
-    detail::TakePageContent(s, pieces, data);
-    // The archival check reads the content as one text.
-    if (s.pdfa_mode) detail::JoinPageContent({}, pieces, data);
+    detail::HeldPageContent held = detail::TakePageContent(s);
 
     // The fields' scripts come first, in the order they were given.
     if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
@@ -124,8 +123,8 @@ void Pagora::EndPage() try {
     page.object_number = content - 1;
     detail::WriteFileLine(s, "<<");
     detail::PdfaCheckContent(s, head);
-    detail::PdfaCheckContent(s, data);
-    detail::WriteContentStream(s, head, pieces, data);
+    detail::PdfaCheckContent(s, held);
+    detail::WriteContentStream(s, head, held);
     detail::EndIndirectObject(s);
 
     std::string dictionary = "/Parent 1 0 R \r";
@@ -178,6 +177,8 @@ void Pagora::BeginOnPage(int PageNumber) try {
         detail::RaiseError(detail::kErrSubscript, "BeginOnPage");
     s.current_page = PageNumber;
     s.page_content.clear();
+    s.page_spill.reset();
+    s.page_spilled = 0;
     s.page_pieces.clear();
     s.in_page = true;
     s.overlay_open = true;
@@ -203,13 +204,10 @@ void Pagora::EndOnPage() try {
     }
     const int number = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<<");
-    std::vector<std::string> pieces;
-    std::string data;
-    detail::TakePageContent(s, pieces, data);
-    if (s.pdfa_mode) detail::JoinPageContent({}, pieces, data);
-    detail::PdfaCheckContent(s, data);
+    detail::HeldPageContent content = detail::TakePageContent(s);
+    detail::PdfaCheckContent(s, content);
     // With no head, the same stream WriteStream writes of the content.
-    detail::WriteContentStream(s, {}, pieces, data);
+    detail::WriteContentStream(s, {}, content);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
     page.annots += s.page_annots;

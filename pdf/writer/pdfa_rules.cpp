@@ -64,6 +64,14 @@ void PdfaCheckContent(WriterState& s, std::string_view content) {
     Judge(s, SyntaxLimits::Mode::kContent, content);
 }
 
+void PdfaCheckContent(WriterState& s, HeldPageContent& content) {
+    if (!GateOpen(s)) return;
+    SyntaxLimits limits(SyntaxLimits::Mode::kContent);
+    content.Visit(false, [&](std::string_view part) { limits.Feed(part); });
+    limits.Feed("\n");
+    s.pdfa_breach = limits.Breach();
+}
+
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {
     Judge(s, SyntaxLimits::Mode::kObject, text);
 }

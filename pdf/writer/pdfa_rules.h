@@ -10,6 +10,7 @@
 namespace pagora::detail {
 
 struct FontRecord;
+struct HeldPageContent;
 
 // Raises error 5 naming PDF/A when the document is archival, before anything is written: the
 // element (a script, an embedded file) is refused and the rest of the file stays archival.
@@ -25,6 +26,8 @@ void DropPdfaClaim(WriterState& s, int error, std::string_view operation, std::s
 // the first value beyond what an archival reader must handle becomes the cause for which EndDoc
 // drops the claim.
 void PdfaCheckContent(WriterState& s, std::string_view content);
+// The same for a page's content in its parts, judged as one text.
+void PdfaCheckContent(WriterState& s, HeldPageContent& content);
 
 // The same for object text that is about to be written (judged before its turn comes, so that
 // the claim can go before the output intent is written).

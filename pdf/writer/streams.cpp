@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -110,9 +111,43 @@ private:
     std::int64_t length_ = 0;
 };
 
-// A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed. The
-// C library's tmpfile() ignores that folder, and on Windows writes to the root of the drive,
-// where a user may not create files. A folder that cannot be named raises its error.
+// Codes what feed writes for the stream of the object numbered object_number through the kind's
+// encoders (and the cipher) into a temporary file.
+EncodedFile EncodeStream(WriterState& s, int object_number, StreamKind kind,
+                         std::string_view operation, const std::function<void(ByteSink&)>& feed) {
+    EncodedFile encoded;
+    errno = 0;
+    encoded.temporary.reset(OpenTemporaryFile(operation));
+    if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
+    Rc4Stream cipher;
+    if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
+    TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
+    // The chain is built from its end: the encoder applied first is the first to see the bytes,
+    // and the list names it last.
+    const KindSettings settings = SettingsOf(s, kind);
+    const std::vector<Filter> filters = FiltersOf(s, settings, "", encoded.filters);
+    std::vector<std::unique_ptr<ByteSink>> stages;
+    ByteSink* first = &sink;
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+        stages.push_back(MakeEncoderStage(filter->encoder, settings.level, *first));
+        first = stages.back().get();
+    }
+    for (const Filter& filter : filters)
+        encoded.filters = filter.name + encoded.filters;
+    feed(*first);
+    first->Finish();
+    encoded.length = sink.Length();
+    return encoded;
+}
+
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+// The C library's tmpfile() ignores the temporary folder, and on Windows writes to the root of
+// the drive, where a user may not create files.
 std::FILE* OpenTemporaryFile(std::string_view operation) {
     std::error_code error;
     const std::string folder = std::filesystem::temp_directory_path(error).string();
@@ -135,31 +170,33 @@ std::FILE* OpenTemporaryFile(std::string_view operation) {
 #endif
 }
 
-} // namespace
-
-void WriteContentStream(WriterState& s, std::string_view head, std::vector<std::string>& pieces,
-                        std::string& data) {
+void WriteContentStream(WriterState& s, std::string_view head, HeldPageContent& content) {
     std::string list;
-    const bool plain = FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty();
-    if (!plain || s.encrypted) {
-        JoinPageContent(head, pieces, data);
-        WriteStream(s, data, 0, "", 0, StreamKind::kContent);
+    const bool plain =
+        FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty() && !s.encrypted;
+    if (!plain && content.spilled > 0) {
+        // The /Length in front of the data is known once all of it is coded: the content passes
+        // through the encoders into a file of its own rather than into memory beside itself.
+        EncodedFile encoded = EncodeStream(
+            s, s.kept.current_object, StreamKind::kContent, "WriteFileLine", [&](ByteSink& first) {
+                first.Write(BytesOf(head));
+                content.Visit(true, [&](std::string_view part) { first.Write(BytesOf(part)); });
+            });
+        WriteEncodedFile(s, encoded);
         return;
     }
-    // The archival gate reads the data as one text.
-    if (s.pdfa_mode) JoinPageContent({}, pieces, data);
-    std::size_t length = head.size() + data.size();
-    for (const std::string& piece : pieces)
-        length += piece.size();
-    WriteStreamHead(s, list, 0, static_cast<std::int64_t>(length));
+    if (!plain) {
+        JoinPageContent(head, content);
+        WriteStream(s, content.last, 0, "", 0, StreamKind::kContent);
+        return;
+    }
+    const std::int64_t length = static_cast<std::int64_t>(head.size()) + content.Size();
+    WriteStreamHead(s, list, 0, length);
     // An archival reader wants an end of line before "endstream" even after no data at all.
     if (length > 0 || s.pdfa_mode) {
         WriteFileBytes(s, head);
-        for (std::string& piece : pieces) {
-            WriteFileBytes(s, piece);
-            std::string().swap(piece);
-        }
-        WriteFileLine(s, data);
+        content.Visit(true, [&](std::string_view part) { WriteFileBytes(s, part); });
+        WriteFileLine(s, "");
     }
     WriteFileLine(s, "endstream");
 }
@@ -183,33 +220,13 @@ void WriteStream(WriterState& s, std::string& data, int object_number, std::stri
 
 EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,
                        std::string_view operation) {
-    EncodedFile encoded;
-    errno = 0;
-    encoded.temporary.reset(OpenTemporaryFile(operation));
-    if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
-    Rc4Stream cipher;
-    if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
-    TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
-    // The chain is built from its end: the encoder applied first is the first to see the bytes,
-    // and the list names it last.
-    const KindSettings settings = SettingsOf(s, kind);
-    const std::vector<Filter> filters = FiltersOf(s, settings, "", encoded.filters);
-    std::vector<std::unique_ptr<ByteSink>> stages;
-    ByteSink* first = &sink;
-    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
-        stages.push_back(MakeEncoderStage(filter->encoder, settings.level, *first));
-        first = stages.back().get();
-    }
-    for (const Filter& filter : filters)
-        encoded.filters = filter.name + encoded.filters;
-    std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), source)) > 0)
-        first->Write(std::span(buffer.data(), got));
-    if (std::ferror(source) != 0) RaiseError(kErrPathFileAccess, operation);
-    first->Finish();
-    encoded.length = sink.Length();
-    return encoded;
+    return EncodeStream(s, object_number, kind, operation, [&](ByteSink& first) {
+        std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
+        std::size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), source)) > 0)
+            first.Write(std::span(buffer.data(), got));
+        if (std::ferror(source) != 0) RaiseError(kErrPathFileAccess, operation);
+    });
 }
 
 void WriteEncodedFile(WriterState& s, EncodedFile& encoded) {

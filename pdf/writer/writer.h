@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,11 +80,28 @@ std::string* ContentBuffer(WriterState& s);
 // page's buffer, once the text would take it past kPageContentPiece, goes to page_pieces first.
 inline constexpr std::size_t kPageContentPiece = std::size_t{1} << 20;
 void WriteContent(WriterState& s, std::string_view text);
-// Takes the open page's content out of s: its pieces, in order, and the last part.
-void TakePageContent(WriterState& s, std::vector<std::string>& pieces, std::string& last);
-// Makes last head, the pieces and last joined, each piece freed once copied, so that the content
-// is not held twice.
-void JoinPageContent(std::string_view head, std::vector<std::string>& pieces, std::string& last);
+// The open page's content as TakePageContent hands it over: in order, the part spilled to a
+// temporary file, the pieces held in memory, then the last part.
+struct HeldPageContent {
+    OutputFile spill;
+    std::int64_t spilled = 0;
+    std::vector<std::string> pieces;
+    std::string last;
+
+    // Whether all of it is in last.
+    bool Whole() const { return spilled == 0 && pieces.empty(); }
+    std::int64_t Size() const;
+    // Hands each part to take in order, the spilled part read back a piece at a time. release
+    // frees each piece held in memory once taken. A failed read raises 57.
+    void Visit(bool release, const std::function<void(std::string_view)>& take);
+};
+HeldPageContent TakePageContent(WriterState& s);
+// Makes content.last head, the pieces and last joined, each piece freed once copied, so that
+// the content is not held twice. Only for content that spilled nothing.
+void JoinPageContent(std::string_view head, HeldPageContent& content);
+// A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
+// null when none can be made. A folder that cannot be named raises its error.
+std::FILE* OpenTemporaryFile(std::string_view operation);
 
 // ---- Numbers ------------------------------------------------------------------------------------
 
@@ -156,11 +175,11 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
-// WriteStream of a content stream whose data is head, the pieces and data, as the current object.
-// Unfiltered and plain, they go to the file as they stand: a page of many megabytes is not
-// copied to put its few bytes of placement in front of it. Each piece is freed once written.
-void WriteContentStream(WriterState& s, std::string_view head, std::vector<std::string>& pieces,
-                        std::string& data);
+// WriteStream of a content stream whose data is head followed by content, as the current object.
+// Unfiltered and plain, the parts go to the file as they stand: a page of many megabytes is not
+// copied to put its few bytes of placement in front of it. Content that spilled to its file is
+// coded piece by piece through a temporary file of its own. Each piece is freed once written.
+void WriteContentStream(WriterState& s, std::string_view head, HeldPageContent& content);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
 

@@ -202,8 +202,11 @@ struct WriterState {
     // The content of the open page (or overlay), reusable object and tiling cell, line by line.
     std::string page_content;
     // The open page's earlier content, in pieces of kPageContentPiece bytes that page_content
-    // continues: a page of a hundred megabytes grows without a string copying all it holds into
-    // room twice its size.
+    // continues: first page_spilled bytes in page_spill, a nameless temporary file, so that a
+    // page of a hundred megabytes holds one piece in memory; then, where no temporary file could
+    // be made or written, the pieces held in page_pieces.
+    OutputFile page_spill;
+    std::int64_t page_spilled = 0;
     std::vector<std::string> page_pieces;
     std::string object_content;
     std::string tiling_content;

@@ -1,4 +1,5 @@
 #include "pdf/content/content.h"
+#include "pdf/writer/writer.h"
 
 #include "tests/pdf/content/content_fixture.h"
 
@@ -6,6 +7,8 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,37 @@ TEST_F(Paths, PolylineWithAPointThatCannotBeWrittenLeavesNoPartOfIt) {
     }
     pdf.DrawPolyline(std::vector<double>{10, 20, 30, 40});
     EXPECT_EQ(Written(), (Lines{"10 20 m", "30 40 l", "", "S"}));
+}
+
+// A path of many megabytes reaches the page in pieces, the earlier ones moved out of memory, with
+// its lines as a short one has them; one point that cannot be written, even the last, leaves
+// nothing of it anywhere.
+TEST_F(Paths, APathPastOnePieceKeepsItsLinesAndIsRefusedWhole) {
+    constexpr int kPoints = 300000;
+    std::vector<double> points;
+    std::string expected = "\r";
+    for (int i = 0; i < kPoints; ++i) {
+        points.push_back(i % 500);
+        points.push_back(i % 700);
+        expected +=
+            std::to_string(i % 500) + " " + std::to_string(i % 700) + (i == 0 ? " m\r" : " l\r");
+    }
+    expected += "\rS";
+    auto& s = Inner().writer;
+    std::vector<double> refused = points;
+    refused.back() = 1e300;
+    ExpectRefused(6, [&] { pdf.DrawPolyline(refused); });
+    EXPECT_EQ(s.page_spilled, 0);
+    EXPECT_TRUE(s.page_pieces.empty());
+    pdf.DrawPolyline(points);
+    EXPECT_GT(s.page_spilled, 0);
+    pagora::detail::HeldPageContent held = pagora::detail::TakePageContent(s);
+    std::string all;
+    held.Visit(true, [&](std::string_view part) { all += part; });
+    EXPECT_EQ(all.size(), expected.size());
+    EXPECT_TRUE(all == expected);
+    ExpectPosition(static_cast<float>((kPoints - 1) % 500),
+                   static_cast<float>((kPoints - 1) % 700));
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "pdf/writer/members.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -62,8 +66,8 @@ TEST(FileOutput, ContentGoesToTheInnermostOpenBuffer) {
     EXPECT_TRUE(s.page_content.empty());
 }
 
-TEST(FileOutput, PageContentIsCutIntoPiecesBetweenWritesOnly) {
-    WriterState s;
+// Writes three pieces' worth of whole lines to the open page and returns what was written.
+std::string FillPage(WriterState& s) {
     s.in_page = true;
     const std::string line(1000, 'x');
     std::string expected;
@@ -71,30 +75,71 @@ TEST(FileOutput, PageContentIsCutIntoPiecesBetweenWritesOnly) {
         WriteContent(s, line);
         expected += '\r' + line;
     }
-    ASSERT_GE(s.page_pieces.size(), 2U);
-    std::string joined;
-    for (const std::string& piece : s.page_pieces) {
-        EXPECT_LE(piece.size(), kPageContentPiece);
-        EXPECT_EQ(piece.front(), '\r'); // a piece begins with a whole line
-        joined += piece;
-    }
-    EXPECT_EQ(joined + s.page_content, expected);
-    std::vector<std::string> pieces;
-    std::string last;
-    TakePageContent(s, pieces, last);
+    return expected;
+}
+
+std::string Joined(HeldPageContent& held) {
+    std::string all;
+    held.Visit(true, [&](std::string_view part) { all += part; });
+    return all;
+}
+
+TEST(FileOutput, PageContentMovesToItsFileAPieceAtATimeBetweenWritesOnly) {
+    WriterState s;
+    const std::string expected = FillPage(s);
+    // Memory holds the last piece alone; the file holds whole lines only.
+    EXPECT_GE(s.page_spilled, static_cast<std::int64_t>(2 * kPageContentPiece) - 2000);
     EXPECT_TRUE(s.page_pieces.empty());
+    EXPECT_LE(s.page_content.size(), kPageContentPiece);
+    EXPECT_EQ(s.page_spilled % 1001, 0);
+    HeldPageContent held = TakePageContent(s);
+    EXPECT_EQ(s.page_spilled, 0);
+    EXPECT_FALSE(s.page_spill);
     EXPECT_TRUE(s.page_content.empty());
-    JoinPageContent("head", pieces, last);
-    EXPECT_TRUE(pieces.empty());
-    EXPECT_EQ(last, "head" + expected);
+    EXPECT_FALSE(held.Whole());
+    EXPECT_EQ(held.Size(), static_cast<std::int64_t>(expected.size()));
+    // Read back twice, as an archival page is: once judged, once written.
+    std::string judged;
+    held.Visit(false, [&](std::string_view part) { judged += part; });
+    EXPECT_EQ(judged, expected);
+    EXPECT_EQ(Joined(held), expected);
 
     // A reusable object's content is stored as one text: it is never cut.
     s.in_object = true;
-    for (std::size_t i = 0; i < 2 * kPageContentPiece / line.size(); ++i)
-        WriteContent(s, line);
+    for (std::size_t i = 0; i < 2 * kPageContentPiece / 1000; ++i)
+        WriteContent(s, std::string(1000, 'o'));
+    EXPECT_EQ(s.page_spilled, 0);
     EXPECT_TRUE(s.page_pieces.empty());
     EXPECT_GT(s.object_content.size(), kPageContentPiece);
 }
+
+#ifndef _WIN32
+// Without a temporary folder the pieces stay in memory, in order, each beginning with a line.
+KERBOLT_LINUX_ONLY("FileOutput.WithoutATemporaryFolderThePiecesStayInMemory");
+TEST(FileOutput, WithoutATemporaryFolderThePiecesStayInMemory) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    setenv("TMPDIR", "/nonexistent-pagora-folder", 1);
+    WriterState s;
+    const std::string expected = FillPage(s);
+    if (saved != nullptr) {
+        setenv("TMPDIR", saved_value.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(s.page_spilled, 0);
+    ASSERT_GE(s.page_pieces.size(), 2U);
+    for (const std::string& piece : s.page_pieces) {
+        EXPECT_LE(piece.size(), kPageContentPiece);
+        EXPECT_EQ(piece.front(), '\r');
+    }
+    HeldPageContent held = TakePageContent(s);
+    EXPECT_TRUE(s.page_pieces.empty());
+    JoinPageContent("head", held);
+    EXPECT_TRUE(held.pieces.empty());
+    EXPECT_EQ(held.last, "head" + expected);
+}
+#endif
 
 TEST(FileOutput, WritingWithoutAFileRaisesBadFileNumber) {
     WriterState s;

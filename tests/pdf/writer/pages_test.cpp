@@ -240,11 +240,13 @@ TEST_P(LargePageContent, ReachesTheFileWholeAndInOrder) {
     pdf_.SetFont("Helvetica", 12);
     for (int i = 0; i < kLines; ++i)
         pdf_.DrawText(10, static_cast<float>(10 + i % 200), "line " + std::to_string(i));
-    EXPECT_GE(Writer().page_pieces.size(), 1U);
-    for (const std::string& piece : Writer().page_pieces)
-        EXPECT_LE(piece.size(), pagora::detail::kPageContentPiece);
-    pdf_.EndPage();
+    // The earlier pieces wait in the page's temporary file; memory holds the last one alone.
+    EXPECT_GT(Writer().page_spilled, 0);
     EXPECT_TRUE(Writer().page_pieces.empty());
+    EXPECT_LE(Writer().page_content.size(), pagora::detail::kPageContentPiece);
+    pdf_.EndPage();
+    EXPECT_EQ(Writer().page_spilled, 0);
+    EXPECT_FALSE(Writer().page_spill);
     pdf_.EndDoc();
     ASSERT_EQ(pdf_.ErrNumber(), 0);
     ExpectValidPdf();
@@ -256,15 +258,20 @@ TEST_P(LargePageContent, ReachesTheFileWholeAndInOrder) {
         ASSERT_EQ(lines[static_cast<std::size_t>(i)], "line " + std::to_string(i));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, LargePageContent,
-                         testing::Values(LargeContentCase{"plain", 0, false, false, false},
-                                         LargeContentCase{"deflate", 2, false, false, false},
-                                         LargeContentCase{"hex", 16, false, false, false},
-                                         LargeContentCase{"protected", 0, true, false, false},
-                                         LargeContentCase{"archival", 0, false, true, false},
-                                         LargeContentCase{"overlay", 0, false, false, true},
-                                         LargeContentCase{"deflate_overlay", 2, false, false,
-                                                          true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, LargePageContent,
+    testing::Values(LargeContentCase{"plain", 0, false, false, false},
+                    LargeContentCase{"deflate", 2, false, false, false},
+                    LargeContentCase{"hex", 16, false, false, false},
+                    LargeContentCase{"run_length", 1, false, false, false},
+                    LargeContentCase{"lzw", 4, false, false, false},
+                    LargeContentCase{"ascii85_deflate", 10, false, false, false},
+                    LargeContentCase{"protected", 0, true, false, false},
+                    LargeContentCase{"protected_deflate", 2, true, false, false},
+                    LargeContentCase{"archival", 0, false, true, false},
+                    LargeContentCase{"archival_deflate", 2, false, true, false},
+                    LargeContentCase{"overlay", 0, false, false, true},
+                    LargeContentCase{"deflate_overlay", 2, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -92,6 +92,14 @@ const Case kCases[] = {
      },
      "dictionary"},
     {"far_coordinate", [](Pagora& pdf) { pdf.DrawLine(10, 10, 40000.5f, 20); }, "real"},
+    // A page past one piece is judged whole, the part already moved out of memory included.
+    {"far_coordinate_on_a_page_past_one_piece",
+     [](Pagora& pdf) {
+         pdf.DrawLine(10, 10, 40000.5f, 20);
+         for (int i = 0; i < 40000; ++i)
+             pdf.DrawText(10, 20, "line");
+     },
+     "real"},
     // The page size is written after the metadata packet: the claim there is blanked out.
     {"wide_paper", [](Pagora& pdf) { pdf.DrawText(10, 20, "Wide"); }, "real",
      [](Pagora& pdf) { pdf.SetPaperSize(255, 40000.5f, 200); }},
