@@ -2,14 +2,19 @@
 
 namespace pagora::detail {
 
-std::vector<std::uint8_t> EncodeASCIIHex(std::span<const std::uint8_t> data) {
+void AppendASCIIHex(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
     constexpr char kDigits[] = "0123456789ABCDEF";
-    std::vector<std::uint8_t> out(data.size() * 2);
-    std::size_t o = 0;
+    std::size_t o = out.size();
+    out.resize(o + data.size() * 2);
     for (const std::uint8_t b : data) {
         out[o++] = static_cast<std::uint8_t>(kDigits[b >> 4]);
         out[o++] = static_cast<std::uint8_t>(kDigits[b & 0x0F]);
     }
+}
+
+std::vector<std::uint8_t> EncodeASCIIHex(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> out;
+    AppendASCIIHex(data, out);
     return out;
 }
 

@@ -61,7 +61,7 @@ class AsciiHexStage : public ByteSink {
 public:
     explicit AsciiHexStage(ByteSink& next) : next_(next) {}
     void Write(std::span<const std::uint8_t> bytes) override {
-        InPieces(bytes, next_, out_, [](auto piece, auto& out) { out = EncodeASCIIHex(piece); });
+        InPieces(bytes, next_, out_, [](auto piece, auto& out) { AppendASCIIHex(piece, out); });
     }
     void Finish() override { next_.Finish(); }
 
