@@ -356,9 +356,9 @@ PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
     if (content.filter.empty()) return content;
     const std::string parms = DecodeParmsOf(reader, object.text);
-    const bool decodes = DecodeFiltersTo(
-        content.data, content.filter, parms, ExpansionBound(content.data.size()),
-        [](std::span<const std::uint8_t>) {}, kImportOperation);
+    // Checked only: what the decoding gives is not kept, so it need not be written at all.
+    const bool decodes = DecodeFiltersTo(content.data, content.filter, parms,
+                                         ExpansionBound(content.data.size()), {}, kImportOperation);
     if (!decodes) {
         RaiseError(kErrInvalidFileFormat, kImportOperation,
                    UndecodedFilterText(UndecodedFilter(content.filter, parms)));
