@@ -222,14 +222,18 @@ std::uint64_t Load64(const std::uint8_t* p) {
 
 // ---- The decoder --------------------------------------------------------------------------------
 
+// What the decoder keeps of its output: all of it, the window (the rest goes to a sink), or
+// nothing but its size.
+enum class Keep { kAll, kTail, kSize };
+
 class Decoder {
 public:
-    Decoder(std::span<const std::uint8_t> input, const InflateOptions& options,
-            const InflateSink* sink)
+    Decoder(std::span<const std::uint8_t> input, const InflateOptions& options, Keep keep,
+            const InflateSink* sink = nullptr)
         : in_(input.data()), in_end_(input.data() + input.size()), cap_(options.output_cap),
-          deflate64_(options.deflate64), sink_(sink) {
-        const std::size_t logical = sink_ != nullptr ? kWindow + kLongestMatch + kStreamChunk
-                                                     : std::min(options.initial_size, cap_) + 1;
+          deflate64_(options.deflate64), keep_(keep), sink_(sink) {
+        const std::size_t logical = keep_ != Keep::kAll ? kWindow + kLongestMatch + kStreamChunk
+                                                        : std::min(options.initial_size, cap_) + 1;
         buffer_.resize(logical + kSlack);
         out_ = buffer_.data();
         SetLimit(logical);
@@ -259,15 +263,22 @@ public:
         return status;
     }
 
-    // The whole output; the streaming form hands its last bytes to the sink instead.
+    // The whole output; the streaming form hands its last bytes to the sink instead, and the
+    // counting form keeps none.
     std::vector<std::uint8_t> Finish() {
         const auto size = static_cast<std::size_t>(out_ - buffer_.data());
-        if (sink_ != nullptr) {
+        if (keep_ == Keep::kTail) {
             if (size > 0) (*sink_)(std::span<const std::uint8_t>(buffer_.data(), size));
             return {};
         }
+        if (keep_ == Keep::kSize) return {};
         buffer_.resize(size);
         return std::move(buffer_);
+    }
+
+    // How many bytes the decoding produced so far.
+    std::size_t Produced() const {
+        return flushed_ + static_cast<std::size_t>(out_ - buffer_.data());
     }
 
 private:
@@ -346,11 +357,14 @@ private:
         std::uint8_t* start = buffer_.data();
         const auto held = static_cast<std::size_t>(out_ - start);
         if (need > cap_ - flushed_ - held) throw Failure{kErrOutOfMemory};
-        if (sink_ != nullptr) {
+        if (keep_ != Keep::kAll) {
             if (held > kWindow) {
                 const std::size_t done = held - kWindow;
-                (*sink_)(std::span<const std::uint8_t>(start, done));
-                std::memmove(start, start + done, kWindow);
+                // Counted output was never written: there is nothing to hand on or keep.
+                if (keep_ == Keep::kTail) {
+                    (*sink_)(std::span<const std::uint8_t>(start, done));
+                    std::memmove(start, start + done, kWindow);
+                }
                 flushed_ += done;
                 out_ = start + kWindow;
             }
@@ -381,7 +395,7 @@ private:
         if (len != (~nlen & 0xFFFFu)) status = kInflateBadStoredLength;
         if (len > static_cast<std::size_t>(limit_ - out_)) MakeRoom(len);
         if (static_cast<std::size_t>(in_end_ - in_) < len) Fail();
-        std::memcpy(out_, in_, len);
+        if (keep_ != Keep::kSize) std::memcpy(out_, in_, len);
         out_ += len;
         in_ += len;
     }
@@ -398,7 +412,7 @@ private:
         distance_lengths.fill(5);
         BuildTable(distances_.data(), kDistanceTableBits, distance_lengths.data(), 32,
                    Alphabet::kDistances, deflate64_);
-        CodedBlock();
+        RunCodedBlock();
     }
 
     void DynamicBlock() {
@@ -454,7 +468,7 @@ private:
         RequireUsable(BuildTable(distances_.data(), kDistanceTableBits, lengths.data() + hlit,
                                  hdist, Alphabet::kDistances, deflate64_),
                       true);
-        CodedBlock();
+        RunCodedBlock();
     }
 
     // The decoding loop's state. It lives in a local of CodedBlock and its steps take it by
@@ -472,8 +486,17 @@ private:
         std::uint8_t* start;
     };
 
-    // The hot loop: literals and matches up to the end of the block.
-    void CodedBlock() {
+    void RunCodedBlock() {
+        if (keep_ == Keep::kSize) {
+            CodedBlock<false>();
+        } else {
+            CodedBlock<true>();
+        }
+    }
+
+    // The hot loop: literals and matches up to the end of the block, written when kWrite, else
+    // only counted (the output pointer moves as if they were).
+    template <bool kWrite> void CodedBlock() {
         LoopState s{.literals = literals_.data(),
                     .distances = distances_.data(),
                     .in = in_,
@@ -486,12 +509,12 @@ private:
         for (;;) {
             TopUp(s);
             std::uint32_t e = DecodeEntry(s, s.literals, kLiteralTableBits);
-            if (TakeLiterals(s, e)) continue;
+            if (TakeLiterals<kWrite>(s, e)) continue;
             if (EntryKind(e) != kMatch) [[unlikely]] {
                 if (EntryKind(e) == kEndOfBlock) break;
                 Fail(); // a bit sequence that no code matches
             }
-            TakeMatch(s, e);
+            TakeMatch<kWrite>(s, e);
         }
         in_ = s.in;
         bitbuf_ = s.bitbuf;
@@ -542,24 +565,25 @@ private:
         s.start = buffer_.data();
     }
 
-    void PutLiteral(LoopState& s, std::uint32_t e) {
+    template <bool kWrite> void PutLiteral(LoopState& s, std::uint32_t e) {
         if (s.out >= s.limit) [[unlikely]]
             MakeLoopRoom(s, 1);
-        *s.out++ = static_cast<std::uint8_t>(EntryValue(e));
+        if constexpr (kWrite) *s.out = static_cast<std::uint8_t>(EntryValue(e));
+        ++s.out;
     }
 
     // Writes e and the next two entries while they are literals: a literal takes at most 15 of
     // the 56 bits, so three need no refill between them. Returns true when all three were;
     // otherwise e is the entry that is not, with the bit buffer topped up after a literal.
-    bool TakeLiterals(LoopState& s, std::uint32_t& e) {
+    template <bool kWrite> bool TakeLiterals(LoopState& s, std::uint32_t& e) {
         if ((e & kLiteralFlag) != 0) [[likely]] {
-            PutLiteral(s, e);
+            PutLiteral<kWrite>(s, e);
             e = DecodeEntry(s, s.literals, kLiteralTableBits);
             if ((e & kLiteralFlag) != 0) {
-                PutLiteral(s, e);
+                PutLiteral<kWrite>(s, e);
                 e = DecodeEntry(s, s.literals, kLiteralTableBits);
                 if ((e & kLiteralFlag) != 0) {
-                    PutLiteral(s, e);
+                    PutLiteral<kWrite>(s, e);
                     return true;
                 }
             }
@@ -569,7 +593,7 @@ private:
     }
 
     // The match whose length entry is e: its distance follows, then it is copied.
-    void TakeMatch(LoopState& s, std::uint32_t e) {
+    template <bool kWrite> void TakeMatch(LoopState& s, std::uint32_t e) {
         const std::size_t length = EntryValue(e) + ExtraBits(s, EntryExtra(e));
         if (s.bitsleft < 2 * kMaxBits) TopUp(s); // after a 16-bit length of the 64 KiB variant
         e = DecodeEntry(s, s.distances, kDistanceTableBits);
@@ -581,7 +605,7 @@ private:
         if (distance > static_cast<std::size_t>(s.out - s.start)) Fail(); // before the first byte
         if (length > static_cast<std::size_t>(s.limit - s.out)) [[unlikely]]
             MakeLoopRoom(s, length);
-        CopyMatch(s.out, distance, length);
+        if constexpr (kWrite) CopyMatch(s.out, distance, length);
         s.out += length;
     }
 
@@ -649,6 +673,7 @@ private:
     std::size_t flushed_ = 0; // bytes handed to the sink and dropped from the buffer
     std::size_t cap_;
     bool deflate64_;
+    Keep keep_;
     const InflateSink* sink_;
 
     std::array<std::uint32_t, kLiteralTableSize> literals_;
@@ -669,7 +694,7 @@ template <typename Body> auto Guarded(Body body) {
 
 InflateResult InflateBytes(std::span<const std::uint8_t> input, const InflateOptions& options) {
     return Guarded([&] {
-        Decoder decoder(input, options, nullptr);
+        Decoder decoder(input, options, Keep::kAll);
         InflateResult result;
         result.status = decoder.Run();
         result.bytes = decoder.Finish();
@@ -680,9 +705,19 @@ InflateResult InflateBytes(std::span<const std::uint8_t> input, const InflateOpt
 int InflateTo(std::span<const std::uint8_t> input, const InflateOptions& options,
               const InflateSink& sink) {
     return Guarded([&] {
-        Decoder decoder(input, options, &sink);
+        Decoder decoder(input, options, Keep::kTail, &sink);
         const int status = decoder.Run();
         decoder.Finish();
+        return status;
+    });
+}
+
+int InflateCount(std::span<const std::uint8_t> input, const InflateOptions& options,
+                 std::size_t& size) {
+    return Guarded([&] {
+        Decoder decoder(input, options, Keep::kSize);
+        const int status = decoder.Run();
+        size = decoder.Produced();
         return status;
     });
 }

@@ -53,6 +53,12 @@ using InflateSink = std::function<void(std::span<const std::uint8_t>)>;
 int InflateTo(std::span<const std::uint8_t> input, const InflateOptions& options,
               const InflateSink& sink);
 
+// Decodes like InflateTo but writes no output at all and returns its size in size: all that a
+// check of the data needs, since the checksum after the final block is not read. Every error
+// InflateTo raises is raised alike, at the same point of the data. Returns the status.
+int InflateCount(std::span<const std::uint8_t> input, const InflateOptions& options,
+                 std::size_t& size);
+
 // The reader's form: data holds the raw DEFLATE data and is replaced by the decoded bytes when
 // decoding ends normally; on an error it is left unchanged. Returns the status.
 int Inflate(std::vector<std::uint8_t>& data, std::int32_t initial_size, bool deflate64);

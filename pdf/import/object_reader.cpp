@@ -231,6 +231,8 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     const std::int64_t data_start = start + static_cast<std::int64_t>(value.data_begin);
     // Checked before anything is reserved: a declared length can be any number.
     if (length > reader.bytes.Size() - data_start) PastEnd();
+    object.data.reserve(static_cast<std::size_t>(length));
+    AdviseLargePages(object.data.data(), object.data.capacity());
     object.data.resize(static_cast<std::size_t>(length));
     if (reader.bytes.ReadAt(data_start, object.data) != object.data.size()) PastEnd();
     return object;
@@ -405,9 +407,10 @@ std::string DecodeParmsOf(SourceReader& reader, std::string_view text) {
 
 std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object,
                                            std::optional<std::size_t> bound) {
-    if (object.filter.empty()) return object.data;
+    if (object.filter.empty()) return {object.data.begin(), object.data.end()};
     const std::string parms = DecodeParmsOf(reader, object.text);
-    auto decoded = DecodeFilters(object.data, object.filter, parms, bound);
+    auto decoded =
+        DecodeFilters({object.data.begin(), object.data.end()}, object.filter, parms, bound);
     if (!decoded) {
         RaiseError(kErrInvalidFileFormat, kOperation,
                    UndecodedFilterText(UndecodedFilter(object.filter, parms)));

@@ -28,9 +28,9 @@ struct SourceObject {
     std::string text;        // the value's text, normalised
     std::string type;        // the value of /Type without its "/"
     bool has_stream = false;
-    std::vector<std::uint8_t> data; // the stream's stored bytes, when asked for
-    std::string filter;             // "/FlateDecode" (also written as a one-element array) or
-                                    // the /Filter value as written
+    StoredBytes data;   // the stream's stored bytes, when asked for
+    std::string filter; // "/FlateDecode" (also written as a one-element array) or
+                        // the /Filter value as written
 };
 
 // Reads object number (0: the object whose header begins at position). Objects of kind 0 or

@@ -230,7 +230,7 @@ struct PendingCopy {
     bool done = false;       // its references have all been visited
     std::string text;        // empty: written as null
     bool has_stream = false;
-    std::vector<std::uint8_t> data;
+    StoredBytes data;
 };
 
 // The closure of the objects a page's texts refer to, read before anything is written.
@@ -334,12 +334,12 @@ std::string OutputText(WriterState& s, const CopyPlan& plan, std::string_view te
 
 // Writes a stream's data as the line WriteFileLine would write, from where the data is held:
 // never joined with its keywords into one more copy.
-void WriteStreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number) {
+void WriteStreamLine(WriterState& s, StoredBytes bytes, int number) {
     std::string enciphered;
     std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (s.encrypted && !data.empty()) {
         enciphered.assign(data);
-        std::vector<std::uint8_t>().swap(bytes);
+        StoredBytes().swap(bytes);
         EncipherForObject(s, number, enciphered);
         data = enciphered;
     }
@@ -355,8 +355,9 @@ void WriteStreamLine(WriterState& s, std::vector<std::uint8_t> bytes, int number
 // A copied object's stream data decoded; empty when it has none or cannot be decoded.
 std::vector<std::uint8_t> DecodedData(const PendingCopy& copy) {
     if (!copy.has_stream) return {};
-    auto decoded = DecodeFilters(copy.data, DictValue(copy.text, "Filter"),
-                                 DictValue(copy.text, "DecodeParms"));
+    auto decoded =
+        DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
+                      DictValue(copy.text, "DecodeParms"));
     return decoded ? std::move(*decoded) : std::vector<std::uint8_t>();
 }
 
@@ -392,8 +393,9 @@ std::string ArchivalObstacle(SourceReader& reader, std::string_view page_text,
         why = PdfaObjectObstacle(copy.text);
         if (!why.empty() || !copy.has_stream || DictValue(copy.text, "Subtype") != "/Form")
             continue;
-        const auto decoded = DecodeFilters(copy.data, DictValue(copy.text, "Filter"),
-                                           DictValue(copy.text, "DecodeParms"));
+        const auto decoded =
+            DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
+                          DictValue(copy.text, "DecodeParms"));
         why = decoded ? PdfaContentObstacle(std::string_view(
                             reinterpret_cast<const char*>(decoded->data()), decoded->size()))
                       : "content in a form this reader cannot check";

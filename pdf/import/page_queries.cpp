@@ -236,24 +236,6 @@ public:
 private:
     static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
 
-    // Large content is touched page by page as it is written: in pages of 2 MB where the system
-    // offers them, a hundred megabytes cost fifty faults, not twenty-five thousand.
-    static void AdviseLargePages(std::uint8_t* bytes, std::size_t size) {
-#ifndef _WIN32
-        constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-        // The whole large pages inside the range, found by moving the pointer itself.
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
-        const std::size_t before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
-        const std::size_t after = static_cast<std::size_t>((at + size) % kLarge);
-        if (before + after < size) {
-            madvise(bytes + before, size - before - after, MADV_HUGEPAGE);
-        }
-#else
-        (void)bytes;
-        (void)size;
-#endif
-    }
-
     struct Unmap {
         void operator()(std::uint8_t* bytes) const {
 #ifdef _WIN32
@@ -374,9 +356,9 @@ PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
     if (content.filter.empty()) return content;
     const std::string parms = DecodeParmsOf(reader, object.text);
-    const bool decodes = DecodeFiltersTo(
-        content.data, content.filter, parms, ExpansionBound(content.data.size()),
-        [](std::span<const std::uint8_t>) {}, kImportOperation);
+    // Checked only: what the decoding gives is not kept, so it need not be written at all.
+    const bool decodes = DecodeFiltersTo(content.data, content.filter, parms,
+                                         ExpansionBound(content.data.size()), {}, kImportOperation);
     if (!decodes) {
         RaiseError(kErrInvalidFileFormat, kImportOperation,
                    UndecodedFilterText(UndecodedFilter(content.filter, parms)));
@@ -396,7 +378,7 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
                 [&pieces](std::span<const std::uint8_t> piece) { pieces.Append(piece); });
     PageContent content;
     content.has_stream = true;
-    content.data = pieces.Take<std::vector<std::uint8_t>>();
+    content.data = pieces.Take<StoredBytes>();
     return content;
 }
 

@@ -64,7 +64,7 @@ enum class ContentJoin {
 };
 
 struct PageContent {
-    std::vector<std::uint8_t> data;
+    StoredBytes data;
     std::string filter;       // only for a single stream kept as stored
     std::string decode_parms; // likewise: its /DecodeParms as written
     bool has_stream = false;  // the Contents named at least one stream

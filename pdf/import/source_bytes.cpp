@@ -6,7 +6,27 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 namespace pagora::detail {
+
+void AdviseLargePages(void* bytes, std::size_t size) {
+#ifndef _WIN32
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    // The whole large pages inside the range, found by moving the pointer itself.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::size_t before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
+    const std::size_t after = static_cast<std::size_t>((at + size) % kLarge);
+    if (before + after < size) {
+        madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_HUGEPAGE);
+    }
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
 
 std::string SourceBytes::Text(std::int64_t offset, std::size_t count) {
     std::string text(count, '\0');

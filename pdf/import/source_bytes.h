@@ -8,9 +8,34 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
+
+// An allocator whose vectors grow without writing the new bytes: stream data is read into them
+// right after, and zeroing a stream of a hundred megabytes first would cost about as much as the
+// read itself.
+template <typename T> struct UnfilledAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U> struct rebind { using other = UnfilledAllocator<U>; };
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The stored bytes of a stream as read from a source document.
+using StoredBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
+// Advises the system to back the whole 2 MB pages inside the range with large pages, where it
+// offers them: a hundred megabytes first touched by a read or a copy then cost fifty faults, not
+// twenty-five thousand.
+void AdviseLargePages(void* bytes, std::size_t size);
 
 class SourceBytes {
 public:

@@ -79,8 +79,7 @@ std::vector<std::uint8_t> InflateStreamData(std::span<const std::uint8_t> data, 
     if (memory == FlateMemory::kExact) {
         std::size_t size = 0;
         GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
-            return InflateTo(raw, options,
-                             [&size](std::span<const std::uint8_t> part) { size += part.size(); });
+            return InflateCount(raw, options, size);
         });
         options.initial_size = size;
     }
@@ -97,8 +96,9 @@ void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
     if (data.empty()) return;
     InflateOptions options;
     options.output_cap = cap;
+    std::size_t size = 0;
     GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
-        return InflateTo(raw, options, [](std::span<const std::uint8_t>) {});
+        return InflateCount(raw, options, size);
     });
 }
 
@@ -524,10 +524,14 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
     const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
         total += n;
         CheckBound(total, bound);
-        sink({p, n});
+        if (sink) sink({p, n});
     };
     switch (kind) {
     case FilterKind::kFlate: {
+        if (!sink) {
+            CheckStreamData(data, bound, operation);
+            return;
+        }
         if (data.empty()) return;
         InflateOptions options;
         options.output_cap = bound;
@@ -548,7 +552,7 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
     case FilterKind::kASCIIHex:
     case FilterKind::kUnknown: {
         const std::vector<std::uint8_t> out = DecodeASCIIHex(data);
-        sink(out);
+        if (sink) sink(out);
         return;
     }
     }
@@ -565,7 +569,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
         if (!Undecodable(names[k], parms[k]).empty()) return false;
     }
     if (names.empty()) {
-        sink(data);
+        if (sink) sink(data);
         return true;
     }
     PredictorParms predictor;
@@ -576,7 +580,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
     }
     const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);
     if (!whole) return false;
-    sink(*whole);
+    if (sink) sink(*whole);
     return true;
 }
 

@@ -30,8 +30,8 @@ std::size_t ExpansionBound(std::size_t stored_size);
 inline constexpr const char* kExpansionText =
     "Out of memory - stream data expands beyond its bound";
 
-// How Flate data is decoded into memory. kExact decodes it twice: first only to measure it, in
-// the decoder's window, so that data passing its bound is refused before any memory is taken,
+// How Flate data is decoded into memory. kExact decodes it twice: first only to count its bytes,
+// writing none, so that data passing its bound is refused before any memory is taken,
 // then into a buffer of exactly its size. kOnePass decodes it once into a buffer that doubles as
 // it fills (up to one and a half times the bound at the end), for the streams read on every
 // opening of a file (object and cross-reference streams).
@@ -45,8 +45,8 @@ std::vector<std::uint8_t> InflateStreamData(std::span<const std::uint8_t> data, 
                                             std::string_view operation,
                                             FlateMemory memory = FlateMemory::kExact);
 
-// Decodes Flate data as InflateStreamData does, to check it, keeping nothing but the decoder's
-// window: the same errors are raised, in memory that does not grow with the output.
+// Decodes Flate data as InflateStreamData does, to check it, keeping nothing of its output (only
+// its size is counted): the same errors are raised, in memory that does not grow with the output.
 void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
                      std::string_view operation);
 
@@ -66,7 +66,8 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
 // piece by piece: a single filter without a row predictor is decoded straight into the sink,
 // keeping no more than the decoder's window; a chain, or a predictor, is decoded whole first and
 // handed on at once. False, with nothing handed on, where DecodeFilters gives none. Errors of
-// Flate data name operation.
+// Flate data name operation. An empty sink only checks the data: a single Flate filter without
+// a predictor is then decoded without writing its output (see CheckStreamData).
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
                      std::string_view operation = "GetContentPage");

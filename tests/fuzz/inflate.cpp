@@ -2,7 +2,7 @@
 // decodes must come out byte for byte the same; anything else must either raise or be one of the
 // decoder's deliberate extensions (reserved blocks, mismatched stored lengths, length symbols
 // 286 and 287, distance codes 30 and 31) - never crash, hang or read out of bounds. The streaming
-// form must agree with the whole-output one.
+// form must agree with the whole-output one, and the counting form must count its bytes.
 #include "pdf/import/inflate.h"
 
 #include "pdf/writer/Pagora.h"
@@ -62,6 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 joined.insert(joined.end(), piece.begin(), piece.end());
             });
         if (error != 0 || status != result.status || joined != result.bytes) std::abort();
+    } catch (const pagora::PdfError& e) {
+        if (e.Number() != error) std::abort();
+    }
+    // The counting form, which writes nothing, counts those bytes or refuses alike.
+    try {
+        std::size_t counted = 0;
+        const int status = pagora::detail::InflateCount({data, size}, options, counted);
+        if (error != 0 || status != result.status || counted != result.bytes.size()) std::abort();
     } catch (const pagora::PdfError& e) {
         if (e.Number() != error) std::abort();
     }

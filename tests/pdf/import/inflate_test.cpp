@@ -643,6 +643,31 @@ Outcome OfInflateTo(const Bytes& data, bool deflate64, std::size_t cap) {
     }
 }
 
+// The counting form writes nothing: its outcome is the size it counted, which stands for the bytes.
+struct Counted {
+    int error = 0;
+    int status = 0;
+    std::size_t size = 0;
+    bool operator==(const Counted&) const = default;
+};
+
+Counted CountOf(const Outcome& outcome) {
+    return {outcome.error, outcome.status, outcome.bytes.size()};
+}
+
+Counted OfInflateCount(const Bytes& data, bool deflate64, std::size_t cap) {
+    InflateOptions options;
+    options.deflate64 = deflate64;
+    options.output_cap = cap;
+    std::size_t size = 0;
+    try {
+        const int status = pagora::detail::InflateCount(data, options, size);
+        return {0, status, size};
+    } catch (const pagora::PdfError& error) {
+        return {error.Number(), 0, 0};
+    }
+}
+
 TEST(InflateAgainstTheModel, DamagedDataIsDecodedOrRefusedExactlyAsTheModelDoes) {
     std::mt19937 rng(26);
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
@@ -663,6 +688,7 @@ TEST(InflateAgainstTheModel, DamagedDataIsDecodedOrRefusedExactlyAsTheModelDoes)
         ++seen[expected.error];
         ASSERT_EQ(OfInflateBytes(data, deflate64, cap), expected) << "case " << i;
         ASSERT_EQ(OfInflateTo(data, deflate64, cap), expected) << "case " << i;
+        ASSERT_EQ(OfInflateCount(data, deflate64, cap), CountOf(expected)) << "case " << i;
     }
     EXPECT_GT(seen[0], 100);
     EXPECT_GT(seen[7], 20);
@@ -682,6 +708,7 @@ TEST(InflateAgainstTheModel, DamagedDataIsDecodedOrRefusedExactlyAsTheModelDoes)
         ASSERT_EQ(OfModel(cut, false, produced).error, 9);
         ASSERT_EQ(OfInflateBytes(cut, false, produced).error, 9) << length;
         ASSERT_EQ(OfInflateTo(cut, false, produced).error, 9) << length;
+        ASSERT_EQ(OfInflateCount(cut, false, produced).error, 9) << length;
     }
 }
 
@@ -720,6 +747,11 @@ TEST(InflateTo, HandsOnLongOutputInOrderWithMatchesReachingBackAcrossTheHandOver
     ASSERT_EQ(expected.bytes.size(), 100u + 20u * 65538u);
     EXPECT_EQ(OfInflateTo(long_matches, true, 1 << 24), expected);
     EXPECT_EQ(OfInflateBytes(long_matches, true, 1 << 24), expected);
+    // Counted, the same matches reach back across the hand-overs, and one byte less of room is
+    // passing the cap.
+    EXPECT_EQ(OfInflateCount(long_matches, true, 1 << 24), CountOf(expected));
+    EXPECT_EQ(OfInflateCount(long_matches, true, expected.bytes.size()), CountOf(expected));
+    EXPECT_EQ(OfInflateCount(long_matches, true, expected.bytes.size() - 1).error, 7);
 }
 
 } // namespace
