@@ -3,10 +3,13 @@
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pagora {
 
@@ -177,10 +180,17 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
            FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
 }
 
+// The name the pattern index finds a pattern by.
+struct TokenOf {
+    const WriterState& s;
+    const std::string& operator()(std::size_t position) const { return s.patterns[position].token; }
+};
+
 // The object of the pattern written under the matrix, written now when it is the first.
-int VariantObject(WriterState& s, const PatternRecord& pattern, const std::string& matrix) {
-    const auto [variant, added] = s.pattern_variants.emplace(pattern.token + " " + matrix, 0);
-    if (!added) return variant->second;
+int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
+    for (const auto& [written, object] : pattern.variants) {
+        if (written == matrix) return object;
+    }
     const int n = BeginIndirectObject(s, 0);
     WriteFileLine(s, pattern.head + matrix + pattern.tail);
     if (pattern.tiling) {
@@ -188,35 +198,42 @@ int VariantObject(WriterState& s, const PatternRecord& pattern, const std::strin
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    variant->second = n;
+    pattern.variants.emplace_back(matrix, n);
     return n;
 }
 
 } // namespace
 
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number) {
+    record.entry_at = s.pattern_resources.size();
     s.pattern_resources += record.token + " " + std::to_string(object_number) + " 0 R \r";
-    s.pattern_index.emplace(record.token, s.patterns.size());
     AppendRecord(s.patterns, s.memory_factor) = std::move(record);
+    s.pattern_index.Add(s.patterns.back().token, s.patterns.size() - 1, TokenOf{s});
 }
 
 const PatternRecord* FindPattern(const WriterState& s, const std::string& token) {
-    const auto found = s.pattern_index.find(token);
-    return found == s.pattern_index.end() ? nullptr : &s.patterns[found->second];
+    const std::size_t found = s.pattern_index.Find(token, TokenOf{s});
+    return found == NameIndex::kNone ? nullptr : &s.patterns[found];
 }
 
 void NotePatternUse(WriterState& s, const std::string& name) {
     const Container where = CurrentContainer(s);
     if (where != Container::kObject && where != Container::kTiling) return;
-    const std::string token = FormatName(s.resource_prefix + name);
+    const std::size_t position =
+        s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
+    if (position == NameIndex::kNone) return;
+    PatternRecord& pattern = s.patterns[position];
     ContainerResources& used =
         where == Container::kTiling ? s.tiling_resources : s.object_resources;
-    if (used.patterns.count(token) != 0) return;
-    const PatternRecord* pattern = FindPattern(s, token);
-    if (pattern == nullptr) return;
-    const std::string matrix = VariantMatrix(s, *pattern, where);
-    const int n = matrix.empty() ? 0 : VariantObject(s, *pattern, matrix);
-    used.patterns.emplace(token, n);
+    // The container's serial marks the pattern as noted: an object painting with a hundred
+    // thousand patterns would otherwise search a table of them for each one it paints.
+    std::uint64_t& note = where == Container::kTiling ? pattern.tiling_note : pattern.object_note;
+    if (used.serial != 0 && note == used.serial) return;
+    const std::string matrix = VariantMatrix(s, pattern, where);
+    const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
+    used.patterns.emplace_back(position, n);
+    if (used.serial == 0) used.serial = ++s.container_serials;
+    note = used.serial;
 }
 
 int EndContainerResources(WriterState& s, ContainerResources& used) {
@@ -231,24 +248,25 @@ int EndContainerResources(WriterState& s, ContainerResources& used) {
 }
 
 std::string PatternEntries(const WriterState& s, const ContainerResources& used) {
-    std::string entries;
-    std::size_t at = 0;
-    const std::string& list = s.pattern_resources;
-    while (at < list.size()) {
-        std::size_t end = list.find('\r', at);
-        end = end == std::string::npos ? list.size() : end + 1;
-        const std::string_view line(list.data() + at, end - at);
-        const std::string_view token = line.substr(0, line.find(' '));
-        const auto copy = used.patterns.find(std::string(token));
-        const int replaced = copy == used.patterns.end() ? 0 : copy->second;
-        if (replaced == 0) {
-            entries.append(line);
-        } else {
-            entries.append(token);
-            entries += " " + std::to_string(replaced) + " 0 R \r";
-        }
-        at = end;
+    // The copies in the order the page lists the patterns, so that the list is copied once,
+    // each copy's line put in place of the page's.
+    std::vector<std::pair<std::size_t, int>> copies;
+    for (const auto& [position, object] : used.patterns) {
+        if (object != 0) copies.emplace_back(position, object);
     }
+    std::sort(copies.begin(), copies.end());
+    const std::string& list = s.pattern_resources;
+    std::string entries;
+    entries.reserve(list.size());
+    std::size_t at = 0;
+    for (const auto& [position, object] : copies) {
+        const PatternRecord& pattern = s.patterns[position];
+        entries.append(list, at, pattern.entry_at - at);
+        entries += pattern.token;
+        entries += " " + std::to_string(object) + " 0 R \r";
+        at = list.find('\r', pattern.entry_at) + 1;
+    }
+    entries.append(list, at);
     return entries;
 }
 
