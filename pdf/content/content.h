@@ -106,8 +106,9 @@ void NotePatternUse(WriterState& s, const std::string& name);
 // Ends the record of the patterns a container paints with: 0 when it used none, else the number
 // of the resource object its dictionary names (written by the document's tail).
 int EndContainerResources(WriterState& s, ContainerResources& used);
-// The /Pattern entries of the page's resources with the container's own copies in place.
-std::string PatternEntries(const WriterState& s, const ContainerResources& used);
+// Appends to text the /Pattern entries of the page's resources with the container's own copies
+// in place.
+void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text);
 
 // ---- Services to the writer ------------------------------------------------------------------
 

@@ -31,6 +31,26 @@ void RefuseDefinedPattern(const WriterState& s, const std::string& alias,
     }
 }
 
+// Keeps the pattern's text around its matrix, and a tiling's cell, in the record's one string.
+void KeepText(detail::PatternRecord& record, std::string_view head, std::string_view tail,
+              std::string_view cell) {
+    record.text.reserve(head.size() + tail.size() + cell.size());
+    record.text.append(head);
+    record.text.append(tail);
+    record.text.append(cell);
+    record.tail_at = static_cast<std::uint32_t>(head.size());
+    record.cell_at = static_cast<std::uint32_t>(head.size() + tail.size());
+}
+
+// The pattern's object text under the matrix given (its numbers).
+std::string ObjectText(const detail::PatternRecord& pattern, std::string_view matrix) {
+    const std::string_view text = pattern.text;
+    std::string object(text.substr(0, pattern.tail_at));
+    object += matrix;
+    object += text.substr(pattern.tail_at, pattern.cell_at - pattern.tail_at);
+    return object;
+}
+
 // The device space shared by both ends of a gradient.
 std::string GradientSpace(const std::string& start, const std::string& end) {
     if (start.empty() || end.empty() || start[0] != end[0]) return {};
@@ -73,19 +93,21 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         coords = "/ShadingType 2 /Coords [" + u(XStart) + " " + u(YStart) + " " + u(XEnd) + " " +
                  u(YEnd) + "]";
     }
+    const std::string_view head = "<</Type /Pattern /PatternType 2 /Matrix [";
+    const std::string tail =
+        "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
+        detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
+        "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
+        "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
+        "/C0 [" +
+        start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
     detail::PatternRecord record;
     record.token = detail::FormatName(s.resource_prefix + alias);
-    record.head = "<</Type /Pattern /PatternType 2 /Matrix [";
-    record.tail = "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
-                  detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
-                  "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
-                  "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
-                  "/C0 [" +
-                  start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    KeepText(record, head, tail, "");
     record.page_height = s.page_height;
     const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, record.head + matrix + record.tail);
+    detail::WriteFileLine(s, ObjectText(record, matrix));
     detail::EndIndirectObject(s);
     detail::RegisterPattern(s, std::move(record), n);
 } catch (...) {
@@ -145,10 +167,9 @@ void Pagora::EndTiling() try {
     detail::PatternRecord record;
     record.token = detail::FormatName(s.resource_prefix + s.tiling_alias);
     const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
-    record.head = dictionary.substr(0, matrix);
-    record.tail = dictionary.substr(dictionary.find(']', matrix));
+    const std::string_view text = dictionary;
+    KeepText(record, text.substr(0, matrix), text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
-    record.cell = data;
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, dictionary);
     detail::PdfaCheckContent(s, data);
@@ -192,9 +213,9 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
         if (written == matrix) return object;
     }
     const int n = BeginIndirectObject(s, 0);
-    WriteFileLine(s, pattern.head + matrix + pattern.tail);
+    WriteFileLine(s, ObjectText(pattern, matrix));
     if (pattern.tiling) {
-        std::string data = pattern.cell;
+        std::string data(std::string_view(pattern.text).substr(pattern.cell_at));
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
@@ -227,7 +248,7 @@ void NotePatternUse(WriterState& s, const std::string& name) {
         where == Container::kTiling ? s.tiling_resources : s.object_resources;
     // The container's serial marks the pattern as noted: an object painting with a hundred
     // thousand patterns would otherwise search a table of them for each one it paints.
-    std::uint64_t& note = where == Container::kTiling ? pattern.tiling_note : pattern.object_note;
+    std::uint32_t& note = where == Container::kTiling ? pattern.tiling_note : pattern.object_note;
     if (used.serial != 0 && note == used.serial) return;
     const std::string matrix = VariantMatrix(s, pattern, where);
     const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
@@ -247,7 +268,7 @@ int EndContainerResources(WriterState& s, ContainerResources& used) {
     return n;
 }
 
-std::string PatternEntries(const WriterState& s, const ContainerResources& used) {
+void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
     // The copies in the order the page lists the patterns, so that the list is copied once,
     // each copy's line put in place of the page's.
     std::vector<std::pair<std::size_t, int>> copies;
@@ -256,18 +277,17 @@ std::string PatternEntries(const WriterState& s, const ContainerResources& used)
     }
     std::sort(copies.begin(), copies.end());
     const std::string& list = s.pattern_resources;
-    std::string entries;
-    entries.reserve(list.size());
     std::size_t at = 0;
     for (const auto& [position, object] : copies) {
         const PatternRecord& pattern = s.patterns[position];
-        entries.append(list, at, pattern.entry_at - at);
-        entries += pattern.token;
-        entries += " " + std::to_string(object) + " 0 R \r";
+        text.append(list, at, pattern.entry_at - at);
+        text += pattern.token;
+        text += ' ';
+        text += std::to_string(object);
+        text += " 0 R \r";
         at = list.find('\r', pattern.entry_at) + 1;
     }
-    entries.append(list, at);
-    return entries;
+    text.append(list, at);
 }
 
 } // namespace detail
