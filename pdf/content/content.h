@@ -95,6 +95,10 @@ std::string TrimmedUpper(std::string_view text);
 
 // ---- Patterns across containers ----------------------------------------------------------------
 
+// The record of a pattern named token, its object's text the head, the matrix's numbers and the
+// tail, followed, for a tiling, by the cell's content.
+PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
+                               std::string_view cell);
 // Lists a written pattern in the page's resources under its token and keeps its record for the
 // copies containers paint with.
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number);

@@ -31,26 +31,6 @@ void RefuseDefinedPattern(const WriterState& s, const std::string& alias,
     }
 }
 
-// Keeps the pattern's text around its matrix, and a tiling's cell, in the record's one string.
-void KeepText(detail::PatternRecord& record, std::string_view head, std::string_view tail,
-              std::string_view cell) {
-    record.text.reserve(head.size() + tail.size() + cell.size());
-    record.text.append(head);
-    record.text.append(tail);
-    record.text.append(cell);
-    record.tail_at = static_cast<std::uint32_t>(head.size());
-    record.cell_at = static_cast<std::uint32_t>(head.size() + tail.size());
-}
-
-// The pattern's object text under the matrix given (its numbers).
-std::string ObjectText(const detail::PatternRecord& pattern, std::string_view matrix) {
-    const std::string_view text = pattern.text;
-    std::string object(text.substr(0, pattern.tail_at));
-    object += matrix;
-    object += text.substr(pattern.tail_at, pattern.cell_at - pattern.tail_at);
-    return object;
-}
-
 // The device space shared by both ends of a gradient.
 std::string GradientSpace(const std::string& start, const std::string& end) {
     if (start.empty() || end.empty() || start[0] != end[0]) return {};
@@ -101,13 +81,12 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
         "/C0 [" +
         start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
-    detail::PatternRecord record;
-    record.token = detail::FormatName(s.resource_prefix + alias);
-    KeepText(record, head, tail, "");
+    detail::PatternRecord record =
+        detail::NewPatternRecord(detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;
     const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, ObjectText(record, matrix));
+    detail::WriteFileLine(s, std::string(head) + matrix + tail);
     detail::EndIndirectObject(s);
     detail::RegisterPattern(s, std::move(record), n);
 } catch (...) {
@@ -164,11 +143,11 @@ void Pagora::EndTiling() try {
         dictionary = detail::ReplaceText(dictionary, "/Resources 3 0 R",
                                          "/Resources " + std::to_string(resources) + " 0 R", 0, 1);
     }
-    detail::PatternRecord record;
-    record.token = detail::FormatName(s.resource_prefix + s.tiling_alias);
     const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
     const std::string_view text = dictionary;
-    KeepText(record, text.substr(0, matrix), text.substr(dictionary.find(']', matrix)), data);
+    detail::PatternRecord record = detail::NewPatternRecord(
+        detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
+        text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, dictionary);
@@ -201,10 +180,18 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
            FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
 }
 
+// The pattern's object text under the matrix given (its numbers).
+std::string ObjectText(const PatternRecord& pattern, std::string_view matrix) {
+    std::string object(pattern.Head());
+    object += matrix;
+    object += pattern.Tail();
+    return object;
+}
+
 // The name the pattern index finds a pattern by.
 struct TokenOf {
     const WriterState& s;
-    const std::string& operator()(std::size_t position) const { return s.patterns[position].token; }
+    std::string_view operator()(std::size_t position) const { return s.patterns[position].Token(); }
 };
 
 // The object of the pattern written under the matrix, written now when it is the first.
@@ -215,7 +202,7 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
     const int n = BeginIndirectObject(s, 0);
     WriteFileLine(s, ObjectText(pattern, matrix));
     if (pattern.tiling) {
-        std::string data(std::string_view(pattern.text).substr(pattern.cell_at));
+        std::string data(pattern.Cell());
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
@@ -225,11 +212,28 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
 
 } // namespace
 
+PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
+                               std::string_view cell) {
+    // One string for all four: a hundred thousand patterns make a hundred thousand allocations,
+    // not four hundred thousand.
+    PatternRecord record;
+    record.text.reserve(token.size() + head.size() + tail.size() + cell.size());
+    record.text.append(token);
+    record.text.append(head);
+    record.text.append(tail);
+    record.text.append(cell);
+    record.head_at = static_cast<std::uint32_t>(token.size());
+    record.tail_at = static_cast<std::uint32_t>(token.size() + head.size());
+    record.cell_at = static_cast<std::uint32_t>(token.size() + head.size() + tail.size());
+    return record;
+}
+
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number) {
     record.entry_at = s.pattern_resources.size();
-    s.pattern_resources += record.token + " " + std::to_string(object_number) + " 0 R \r";
+    s.pattern_resources += record.Token();
+    s.pattern_resources += " " + std::to_string(object_number) + " 0 R \r";
     AppendRecord(s.patterns, s.memory_factor) = std::move(record);
-    s.pattern_index.Add(s.patterns.back().token, s.patterns.size() - 1, TokenOf{s});
+    s.pattern_index.Add(s.patterns.back().Token(), s.patterns.size() - 1, TokenOf{s});
 }
 
 const PatternRecord* FindPattern(const WriterState& s, const std::string& token) {
@@ -281,7 +285,7 @@ void AppendPatternEntries(const WriterState& s, const ContainerResources& used, 
     for (const auto& [position, object] : copies) {
         const PatternRecord& pattern = s.patterns[position];
         text.append(list, at, pattern.entry_at - at);
-        text += pattern.token;
+        text += pattern.Token();
         text += ' ';
         text += std::to_string(object);
         text += " 0 R \r";

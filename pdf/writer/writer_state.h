@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,12 +42,13 @@ struct FormObjectRecord {
 // a container whose space is not the page's. A document may hold a hundred thousand: the record
 // stays small, as every one is moved each time the list outgrows its room.
 struct PatternRecord {
-    std::string token; // its resource name, as content names it
-    // The object's text up to its matrix's numbers (the head), the text after them (the tail),
-    // and a tiling's cell content as recorded, before any filter, one after another.
+    // Its resource name as content names it (the token), the object's text up to its matrix's
+    // numbers (the head), the text after them (the tail), and a tiling's cell content as
+    // recorded, before any filter, one after another (see NewPatternRecord).
     std::string text;
-    std::uint32_t tail_at = 0; // where the tail starts in text (a dictionary is never 4 GB)
-    std::uint32_t cell_at = 0; // where the cell starts in text
+    std::uint32_t head_at = 0; // where the head starts in text (a dictionary is never 4 GB)
+    std::uint32_t tail_at = 0; // where the tail starts
+    std::uint32_t cell_at = 0; // where the cell starts
     bool tiling = false;       // a tiling pattern, whose cell follows as a stream
     float page_height = 0;     // a gradient's: the page height its own matrix turns over
     std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
@@ -57,6 +59,15 @@ struct PatternRecord {
     // so that a second use in the same container costs no search.
     std::uint32_t object_note = 0;
     std::uint32_t tiling_note = 0;
+
+    std::string_view Token() const { return std::string_view(text).substr(0, head_at); }
+    std::string_view Head() const {
+        return std::string_view(text).substr(head_at, tail_at - head_at);
+    }
+    std::string_view Tail() const {
+        return std::string_view(text).substr(tail_at, cell_at - tail_at);
+    }
+    std::string_view Cell() const { return std::string_view(text).substr(cell_at); }
 };
 
 // The resources of a reusable object or tiling cell that paints with patterns: the page's,
