@@ -95,6 +95,10 @@ std::string TrimmedUpper(std::string_view text);
 
 // ---- Patterns across containers ----------------------------------------------------------------
 
+// The record of a pattern named token, its object's text the head, the matrix's numbers and the
+// tail, followed, for a tiling, by the cell's content.
+PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
+                               std::string_view cell);
 // Lists a written pattern in the page's resources under its token and keeps its record for the
 // copies containers paint with.
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number);
@@ -106,8 +110,9 @@ void NotePatternUse(WriterState& s, const std::string& name);
 // Ends the record of the patterns a container paints with: 0 when it used none, else the number
 // of the resource object its dictionary names (written by the document's tail).
 int EndContainerResources(WriterState& s, ContainerResources& used);
-// The /Pattern entries of the page's resources with the container's own copies in place.
-std::string PatternEntries(const WriterState& s, const ContainerResources& used);
+// Appends to text the /Pattern entries of the page's resources with the container's own copies
+// in place.
+void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text);
 
 // ---- Services to the writer ------------------------------------------------------------------
 

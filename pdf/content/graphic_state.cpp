@@ -25,8 +25,31 @@ std::string RotationLine(const Pagora::Members& m, float angle, std::string_view
     const double r = angle * kRadiansPerDegree;
     const float c = static_cast<float>(std::cos(r));
     const float s = static_cast<float>(std::sin(r));
-    return FormatReal(m.writer, c) + " " + FormatReal(m.writer, -s) + " " +
-           FormatReal(m.writer, s) + " " + FormatReal(m.writer, c) + " 0 0 cm";
+    // Each number is formatted once: a circle of text writes a line per character. Rounding and
+    // writing are symmetric about 0, so -s reads as s with its sign turned, and a value that
+    // rounds to 0 reads "0" either way.
+    std::string cosine;
+    AppendReal(cosine, m.writer, c);
+    std::string sine;
+    AppendReal(sine, m.writer, s);
+    std::string line;
+    line.reserve(2 * (cosine.size() + sine.size()) + 12);
+    line += cosine;
+    line += ' ';
+    if (sine == "0") {
+        line += '0';
+    } else if (sine.front() == '-') {
+        line.append(sine, 1);
+    } else {
+        line += '-';
+        line += sine;
+    }
+    line += ' ';
+    line += sine;
+    line += ' ';
+    line += cosine;
+    line += " 0 0 cm";
+    return line;
 }
 
 } // namespace
@@ -171,11 +194,19 @@ void Pagora::BeginSpace(float NewX, float NewY, float ScaleX, float ScaleY, floa
     // Every line is formatted before anything changes, so that a value that cannot be written
     // leaves neither a saved state nor an unbalanced "q" behind.
     std::string matrix;
-    if (ScaleX != 1 || ScaleY != 1 || NewX != 0 || NewY != 0)
-        matrix = detail::FormatReal(m_->writer, ScaleX) + " 0 0 " +
-                 detail::FormatReal(m_->writer, ScaleY) + " " +
-                 detail::FormatUnits(m_->writer, NewX) + " " +
-                 detail::FormatUnits(m_->writer, NewY) + " cm";
+    if (ScaleX != 1 || ScaleY != 1 || NewX != 0 || NewY != 0) {
+        // Written straight into one buffer: a circle of text writes a line per character.
+        const detail::WriterState& s = m_->writer;
+        matrix.reserve(48);
+        detail::AppendReal(matrix, s, ScaleX);
+        matrix += " 0 0 ";
+        detail::AppendReal(matrix, s, ScaleY);
+        matrix += ' ';
+        detail::AppendUnits(matrix, s, NewX);
+        matrix += ' ';
+        detail::AppendUnits(matrix, s, NewY);
+        matrix += " cm";
+    }
     std::string rotation;
     if (Angle != 0) rotation = detail::RotationLine(*m_, Angle, "BeginSpace");
     detail::PushGraphicState(*m_);

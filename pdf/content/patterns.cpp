@@ -3,10 +3,13 @@
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pagora {
 
@@ -70,19 +73,20 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         coords = "/ShadingType 2 /Coords [" + u(XStart) + " " + u(YStart) + " " + u(XEnd) + " " +
                  u(YEnd) + "]";
     }
-    detail::PatternRecord record;
-    record.token = detail::FormatName(s.resource_prefix + alias);
-    record.head = "<</Type /Pattern /PatternType 2 /Matrix [";
-    record.tail = "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
-                  detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
-                  "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
-                  "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
-                  "/C0 [" +
-                  start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    const std::string_view head = "<</Type /Pattern /PatternType 2 /Matrix [";
+    const std::string tail =
+        "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
+        detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
+        "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
+        "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
+        "/C0 [" +
+        start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    detail::PatternRecord record =
+        detail::NewPatternRecord(detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;
     const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, record.head + matrix + record.tail);
+    detail::WriteFileLine(s, std::string(head) + matrix + tail);
     detail::EndIndirectObject(s);
     detail::RegisterPattern(s, std::move(record), n);
 } catch (...) {
@@ -139,13 +143,12 @@ void Pagora::EndTiling() try {
         dictionary = detail::ReplaceText(dictionary, "/Resources 3 0 R",
                                          "/Resources " + std::to_string(resources) + " 0 R", 0, 1);
     }
-    detail::PatternRecord record;
-    record.token = detail::FormatName(s.resource_prefix + s.tiling_alias);
     const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
-    record.head = dictionary.substr(0, matrix);
-    record.tail = dictionary.substr(dictionary.find(']', matrix));
+    const std::string_view text = dictionary;
+    detail::PatternRecord record = detail::NewPatternRecord(
+        detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
+        text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
-    record.cell = data;
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, dictionary);
     detail::PdfaCheckContent(s, data);
@@ -177,46 +180,85 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
            FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
 }
 
+// The pattern's object text under the matrix given (its numbers).
+std::string ObjectText(const PatternRecord& pattern, std::string_view matrix) {
+    std::string object(pattern.Head());
+    object += matrix;
+    object += pattern.Tail();
+    return object;
+}
+
+// The name the pattern index finds a pattern by.
+struct TokenOf {
+    const WriterState& s;
+    std::string_view operator()(std::size_t position) const { return s.patterns[position].Token(); }
+};
+
 // The object of the pattern written under the matrix, written now when it is the first.
-int VariantObject(WriterState& s, const PatternRecord& pattern, const std::string& matrix) {
-    const auto [variant, added] = s.pattern_variants.emplace(pattern.token + " " + matrix, 0);
-    if (!added) return variant->second;
+int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
+    for (const auto& [written, object] : pattern.variants) {
+        if (written == matrix) return object;
+    }
     const int n = BeginIndirectObject(s, 0);
-    WriteFileLine(s, pattern.head + matrix + pattern.tail);
+    WriteFileLine(s, ObjectText(pattern, matrix));
     if (pattern.tiling) {
-        std::string data = pattern.cell;
+        std::string data(pattern.Cell());
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    variant->second = n;
+    pattern.variants.emplace_back(matrix, n);
     return n;
 }
 
 } // namespace
 
+PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
+                               std::string_view cell) {
+    // One string for all four: a hundred thousand patterns make a hundred thousand allocations,
+    // not four hundred thousand.
+    PatternRecord record;
+    record.text.reserve(token.size() + head.size() + tail.size() + cell.size());
+    record.text.append(token);
+    record.text.append(head);
+    record.text.append(tail);
+    record.text.append(cell);
+    record.head_at = static_cast<std::uint32_t>(token.size());
+    record.tail_at = static_cast<std::uint32_t>(token.size() + head.size());
+    record.cell_at = static_cast<std::uint32_t>(token.size() + head.size() + tail.size());
+    return record;
+}
+
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number) {
-    s.pattern_resources += record.token + " " + std::to_string(object_number) + " 0 R \r";
-    s.pattern_index.emplace(record.token, s.patterns.size());
+    record.entry_at = s.pattern_resources.size();
+    s.pattern_resources += record.Token();
+    s.pattern_resources += " " + std::to_string(object_number) + " 0 R \r";
     AppendRecord(s.patterns, s.memory_factor) = std::move(record);
+    s.pattern_index.Add(s.patterns.back().Token(), s.patterns.size() - 1, TokenOf{s});
 }
 
 const PatternRecord* FindPattern(const WriterState& s, const std::string& token) {
-    const auto found = s.pattern_index.find(token);
-    return found == s.pattern_index.end() ? nullptr : &s.patterns[found->second];
+    const std::size_t found = s.pattern_index.Find(token, TokenOf{s});
+    return found == NameIndex::kNone ? nullptr : &s.patterns[found];
 }
 
 void NotePatternUse(WriterState& s, const std::string& name) {
     const Container where = CurrentContainer(s);
     if (where != Container::kObject && where != Container::kTiling) return;
-    const std::string token = FormatName(s.resource_prefix + name);
+    const std::size_t position =
+        s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
+    if (position == NameIndex::kNone) return;
+    PatternRecord& pattern = s.patterns[position];
     ContainerResources& used =
         where == Container::kTiling ? s.tiling_resources : s.object_resources;
-    if (used.patterns.count(token) != 0) return;
-    const PatternRecord* pattern = FindPattern(s, token);
-    if (pattern == nullptr) return;
-    const std::string matrix = VariantMatrix(s, *pattern, where);
-    const int n = matrix.empty() ? 0 : VariantObject(s, *pattern, matrix);
-    used.patterns.emplace(token, n);
+    // The container's serial marks the pattern as noted: an object painting with a hundred
+    // thousand patterns would otherwise search a table of them for each one it paints.
+    std::uint32_t& note = where == Container::kTiling ? pattern.tiling_note : pattern.object_note;
+    if (used.serial != 0 && note == used.serial) return;
+    const std::string matrix = VariantMatrix(s, pattern, where);
+    const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
+    used.patterns.emplace_back(position, n);
+    if (used.serial == 0) used.serial = ++s.container_serials;
+    note = used.serial;
 }
 
 int EndContainerResources(WriterState& s, ContainerResources& used) {
@@ -230,26 +272,26 @@ int EndContainerResources(WriterState& s, ContainerResources& used) {
     return n;
 }
 
-std::string PatternEntries(const WriterState& s, const ContainerResources& used) {
-    std::string entries;
-    std::size_t at = 0;
-    const std::string& list = s.pattern_resources;
-    while (at < list.size()) {
-        std::size_t end = list.find('\r', at);
-        end = end == std::string::npos ? list.size() : end + 1;
-        const std::string_view line(list.data() + at, end - at);
-        const std::string_view token = line.substr(0, line.find(' '));
-        const auto copy = used.patterns.find(std::string(token));
-        const int replaced = copy == used.patterns.end() ? 0 : copy->second;
-        if (replaced == 0) {
-            entries.append(line);
-        } else {
-            entries.append(token);
-            entries += " " + std::to_string(replaced) + " 0 R \r";
-        }
-        at = end;
+void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
+    // The copies in the order the page lists the patterns, so that the list is copied once,
+    // each copy's line put in place of the page's.
+    std::vector<std::pair<std::size_t, int>> copies;
+    for (const auto& [position, object] : used.patterns) {
+        if (object != 0) copies.emplace_back(position, object);
     }
-    return entries;
+    std::sort(copies.begin(), copies.end());
+    const std::string& list = s.pattern_resources;
+    std::size_t at = 0;
+    for (const auto& [position, object] : copies) {
+        const PatternRecord& pattern = s.patterns[position];
+        text.append(list, at, pattern.entry_at - at);
+        text += pattern.Token();
+        text += ' ';
+        text += std::to_string(object);
+        text += " 0 R \r";
+        at = list.find('\r', pattern.entry_at) + 1;
+    }
+    text.append(list, at);
 }
 
 } // namespace detail

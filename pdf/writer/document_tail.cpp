@@ -170,16 +170,32 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
     const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
                                (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
                                "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
-    std::string page_resources = common;
-    if (!s.pattern_resources.empty()) page_resources += spaces + s.pattern_resources + ">>\r";
+    // The pattern list may hold a hundred thousand entries: each dictionary is put together in
+    // one string of the room it needs, not copied from one sum into the next.
+    const std::size_t room = common.size() + spaces.size() + s.pattern_resources.size() + 8;
+    std::string page_resources;
+    page_resources.reserve(room);
+    page_resources += common;
+    if (!s.pattern_resources.empty()) {
+        page_resources += spaces;
+        page_resources += s.pattern_resources;
+        page_resources += ">>\r";
+    }
+    page_resources += ">>";
     detail::BeginIndirectObject(s, 2);
-    detail::WriteFileLine(s, page_resources + ">>");
+    detail::WriteFileLine(s, page_resources);
     detail::EndIndirectObject(s);
     // The objects and tiling cells that paint with patterns: the page's resources with their
     // own copies of those patterns.
     for (const detail::ContainerResources& used : s.container_resources) {
+        std::string resources;
+        resources.reserve(room);
+        resources += common;
+        resources += spaces;
+        detail::AppendPatternEntries(s, used, resources);
+        resources += ">>\r>>";
         detail::BeginIndirectObject(s, used.object_number);
-        detail::WriteFileLine(s, common + spaces + detail::PatternEntries(s, used) + ">>\r>>");
+        detail::WriteFileLine(s, resources);
         detail::EndIndirectObject(s);
     }
 }

@@ -4,6 +4,7 @@
 // gathered in `kept`.
 #pragma once
 
+#include "pdf/writer/name_index.h"
 #include "pdf/writer/page_order.h"
 #include "pdf/writer/rc4.h"
 #include "pdf/writer/syntax_limits.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,21 +39,44 @@ struct FormObjectRecord {
 };
 
 // One pattern of the document, kept so that it can be written again under another matrix for
-// a container whose space is not the page's (see pattern_variants).
+// a container whose space is not the page's. A document may hold a hundred thousand: the record
+// stays small, as every one is moved each time the list outgrows its room.
 struct PatternRecord {
-    std::string token;     // its resource name, as content names it
-    std::string head;      // the object's text up to its matrix's numbers
-    std::string tail;      // the text after them
-    bool tiling = false;   // a tiling pattern, whose cell follows as a stream
-    float page_height = 0; // a gradient's: the page height its own matrix turns over
-    std::string cell;      // the cell's content as recorded, before any filter
+    // Its resource name as content names it (the token), the object's text up to its matrix's
+    // numbers (the head), the text after them (the tail), and a tiling's cell content as
+    // recorded, before any filter, one after another (see NewPatternRecord).
+    std::string text;
+    std::uint32_t head_at = 0; // where the head starts in text (a dictionary is never 4 GB)
+    std::uint32_t tail_at = 0; // where the tail starts
+    std::uint32_t cell_at = 0; // where the cell starts
+    bool tiling = false;       // a tiling pattern, whose cell follows as a stream
+    float page_height = 0;     // a gradient's: the page height its own matrix turns over
+    std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
+    // The copies written for containers' spaces: matrix -> object. A pattern has one or two,
+    // kept with it so that a copy is found where the pattern is, not in a table of all copies.
+    std::vector<std::pair<std::string, int>> variants;
+    // The serial of the last object and the last tiling cell that noted it (ContainerResources),
+    // so that a second use in the same container costs no search.
+    std::uint32_t object_note = 0;
+    std::uint32_t tiling_note = 0;
+
+    std::string_view Token() const { return std::string_view(text).substr(0, head_at); }
+    std::string_view Head() const {
+        return std::string_view(text).substr(head_at, tail_at - head_at);
+    }
+    std::string_view Tail() const {
+        return std::string_view(text).substr(tail_at, cell_at - tail_at);
+    }
+    std::string_view Cell() const { return std::string_view(text).substr(cell_at); }
 };
 
 // The resources of a reusable object or tiling cell that paints with patterns: the page's,
 // with each pattern it uses under its own name mapped to the copy made for its space.
 struct ContainerResources {
-    int object_number = 0; // taken when the container ends, written with the document's tail
-    std::unordered_map<std::string, int> patterns; // token -> object (0: the page's own)
+    int object_number = 0;    // taken when the container ends, written with the document's tail
+    std::uint32_t serial = 0; // given at its first pattern, never given again (0: none yet)
+    // Position in patterns and the copy's object (0: the page's own), in order of first use.
+    std::vector<std::pair<std::size_t, int>> patterns;
 };
 
 // One outline item. The first is the document title's item, which Abort records; the public
@@ -228,11 +253,11 @@ struct WriterState {
     ContainerResources object_resources;
     ContainerResources tiling_resources;
     std::vector<ContainerResources> container_resources;
-    std::vector<PatternRecord> patterns;                        // in order of definition
-    std::unordered_map<std::string, std::size_t> pattern_index; // token -> position in patterns
-    // The copies written for containers' spaces: token, " ", matrix -> object. A token holds no
-    // space, which names write as #20.
-    std::unordered_map<std::string, int> pattern_variants;
+    std::vector<PatternRecord> patterns; // in order of definition
+    NameIndex pattern_index;             // token -> position in patterns
+    // The last serial given to a ContainerResources; each takes an object number, so that the
+    // serials never outrun the object numbers.
+    std::uint32_t container_serials = 0;
     // A document to import pages from was opened: the resources then name the image procedure
     // sets that imported pages use.
     bool imports_pages = false;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace {
 
 using content_test::Lines;
@@ -15,9 +13,8 @@ using pagora::PdfError;
 void DefinePatterns(pagora::detail::WriterState& s) {
     int object = 5;
     for (const char* token : {"/PSTRIPES", "/PDOTS", "/PMY#20#28PATTERN#29"}) {
-        pagora::detail::PatternRecord record;
-        record.token = token;
-        pagora::detail::RegisterPattern(s, std::move(record), object++);
+        pagora::detail::RegisterPattern(s, pagora::detail::NewPatternRecord(token, "", "", ""),
+                                        object++);
     }
 }
 
