@@ -20,13 +20,26 @@
 // its own contract, at the cost of a copy:
 //   taskset -c 3 build/bench/bench/bench_rich_text --benchmark_filter=long_paragraph \
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//
+// And a text of words and paragraphs of 100 KB, 1 MB and 10 MB (every fortieth word bold) laid
+// out in one box 400 points wide and 10^7 tall that holds all of it, each document written in a
+// forked child: the time is the child's CPU time, peak_mb its peak resident memory and grown_mb
+// the peak less what the child held when it began (the text itself). The layout of a long text
+// must take a few times the text, not tens. libharu's text rectangle gets the same words without
+// tags; it takes at most 65,535 bytes a call, so it is handed the text in windows of 60,000 bytes
+// cut after a blank, each in a rectangle that begins under the line the last one ended on:
+//   MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 build/bench/bench/bench_rich_text \
+//       --benchmark_filter=tall_box --benchmark_repetitions=3 \
+//       --benchmark_enable_random_interleaving=true
 #include "pdf/writer/Pagora.h"
 
+#include "bench/child_process.h"
 #include "bench/peer_ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -273,6 +286,70 @@ BENCHMARK(FlowWithLibharu<true>)
     ->Arg(1 << 20)
     ->Arg(2 << 20)
     ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+// One text in one box that holds it all; the page is A4, the box runs far past its foot.
+void TallBoxWithPagora(benchmark::State& state) {
+    const std::string path = OutputPath("bench-pagora-tall-box.pdf");
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), true);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        pdf.BeginDoc(path);
+        pdf.SetTextTag("b", "", 0, 1);
+        pdf.BeginPage();
+        pdf.SetFont("Helvetica", 10);
+        const std::string rest = pdf.DrawTextRich(50, 50, 400, 1e7f, text);
+        pdf.EndPage();
+        pdf.EndDoc();
+        return rest.empty() && pdf.ErrNumber() == 0;
+    });
+    std::filesystem::remove(path);
+}
+
+void TallBoxWithLibharu(benchmark::State& state) {
+    const std::string path = OutputPath("bench-libharu-tall-box.pdf");
+    const std::string text = Prose(static_cast<std::size_t>(state.range(0)), false);
+    bench_support::MeasureInChildren(state, [&] {
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        HPDF_REAL top = HPDF_Page_GetHeight(page) - 50;
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, font, 10);
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < text.size();) {
+            std::size_t take = std::min<std::size_t>(60000, text.size() - done);
+            if (done + take < text.size()) take = text.rfind(' ', done + take - 1) + 1 - done;
+            const std::string window = text.substr(done, take);
+            HPDF_UINT length = 0;
+            ok = HPDF_Page_TextRect(page, 50, top, 450, top - 1e7f, window.c_str(),
+                                    HPDF_TALIGN_LEFT, &length) == HPDF_OK &&
+                 length == take;
+            top = HPDF_Page_GetCurrentTextPos(page).y - 3;
+            done += take;
+        }
+        HPDF_Page_EndText(page);
+        ok = ok && HPDF_SaveToFile(pdf, path.c_str()) == HPDF_OK;
+        HPDF_Free(pdf);
+        return ok;
+    });
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(TallBoxWithPagora)
+    ->Name("pagora/tall_box")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TallBoxWithLibharu)
+    ->Name("libharu/tall_box")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,19 @@ namespace pagora {
 
 namespace {
 
+// A registered font at a size, measured in the document's current text state.
+detail::RichFont FontOfLevel(const Pagora::Members& m, std::int32_t index, float size) {
+    const detail::FontRecord* found = detail::FontAt(m.fonts, index);
+    if (found == nullptr) detail::RaiseError(detail::kErrSubscript, "DrawTextRich");
+    const detail::FontRecord& record = *found;
+    detail::RichFont font;
+    font.measure = detail::MeasureInFont(m, &record);
+    font.measure.size = size;
+    font.line_height = record.line_height;
+    font.descent = record.descent;
+    return font;
+}
+
 // Fonts of the rich text: levels select their font through SetFont and are measured in the
 // document's current text state.
 class DocumentRichFonts : public detail::RichTextFonts {
@@ -25,15 +38,7 @@ public:
     }
 
     detail::RichFont Font(std::int32_t index, float size) override {
-        const detail::FontRecord* found = detail::FontAt(m_.fonts, index);
-        if (found == nullptr) detail::RaiseError(detail::kErrSubscript, "DrawTextRich");
-        const detail::FontRecord& record = *found;
-        detail::RichFont font;
-        font.measure = detail::MeasureInFont(m_, &record);
-        font.measure.size = size;
-        font.line_height = record.line_height;
-        font.descent = record.descent;
-        return font;
+        return FontOfLevel(m_, index, size);
     }
 
 private:
@@ -140,20 +145,22 @@ struct PreparedLayout {
 // out a piece at a time, each twice the last, until the layout stops inside the piece, so a text
 // flowed box after box is not prepared whole again for every box. The rest is prepared in the
 // pass that hands it back. A box sized by its text, or a text too short, is prepared whole.
+// Each layout is dropped before the next is made: a long text's layouts are larger than the text.
 PreparedLayout PrepareAndLayOut(std::string_view text, bool piecewise,
                                 const detail::RichTextPreparer& preparer,
                                 const detail::TextTags& tags, const detail::TextTagRecord& level0,
                                 const detail::RichTextArea& area, detail::RichTextFonts& fonts) {
     PreparedLayout result;
+    std::string_view rest = text;
+    result.continued = !rest.empty() && rest.front() == detail::kRichContinuation;
+    if (result.continued) rest.remove_prefix(1);
     if (piecewise) {
-        std::string_view rest = text;
-        result.continued = rest.front() == detail::kRichContinuation;
-        if (result.continued) rest.remove_prefix(1);
         constexpr std::size_t kFirstPiece = 8192;
         for (std::size_t length = kFirstPiece; length < rest.size(); length *= 2) {
             const std::size_t cut = preparer.Cut(rest, length);
             result.prepared.clear();
             preparer.Append(result.prepared, rest.substr(0, cut));
+            result.layout = {};
             try {
                 result.layout = detail::LayoutRichText(result.prepared, result.continued, tags,
                                                        level0, area, fonts);
@@ -167,7 +174,17 @@ PreparedLayout PrepareAndLayOut(std::string_view text, bool piecewise,
             }
         }
     }
-    result.prepared = detail::PrepareRichText(text, tags, result.continued);
+    result.layout = {};
+    if (preparer.Piecewise()) {
+        // One pass gives what replacing the tags one after another would, in one copy. The
+        // markers are never longer than the tags they replace.
+        result.prepared.clear();
+        result.prepared.shrink_to_fit();
+        result.prepared.reserve(rest.size());
+        preparer.Append(result.prepared, rest);
+    } else {
+        result.prepared = detail::PrepareRichText(text, tags, result.continued);
+    }
     result.layout =
         detail::LayoutRichText(result.prepared, result.continued, tags, level0, area, fonts);
     return result;
@@ -194,29 +211,33 @@ float LineStart(const detail::RichLineRecord& line, const detail::BoxInterior& b
 // Draws one fragment at current_x (in points) on the line whose baseline is current_y, its
 // background first, and moves current_x past it.
 void DrawFragment(Pagora& pdf, Pagora::Members& m, const CallStyle& call,
-                  const detail::RichFragmentRecord& fragment, float gap, float current_y,
-                  float& current_x) {
+                  const detail::TextTagRecord& style, const detail::RichFragmentRecord& fragment,
+                  std::string& text, float gap, float current_y, float& current_x) {
     detail::WriterState& s = m.writer;
     detail::ContentState& c = m.content;
     const float sf = s.scale_factor;
-    pdf.SetFont(fragment.font_family, fragment.font_size, fragment.font_style, fragment.encoding);
+    pdf.SetFont(style.font_family, style.font_size, style.font_style, style.encoding);
     const detail::FontRecord* font = detail::CurrentFontRecord(m.fonts);
-    const float g = fragment.trailing_blank > 0 ? gap : 0;
-    const bool background = !fragment.back_color.empty();
+    // Measured in the font and state the layout measured the fragment in.
+    const detail::TextMeasure measure = FontOfLevel(m, style.font_index, style.font_size).measure;
+    const float trailing_blank = detail::RichTrailingBlank(measure, fragment);
+    const float g = trailing_blank > 0 ? gap : 0;
+    const bool background = !style.back_color.empty();
     if (background) {
-        detail::WriteColorFill(m, fragment.back_color, std::string());
+        detail::WriteColorFill(m, style.back_color, std::string());
         const float th = detail::TextHeightIn(m, font);
-        const float t = fragment.blank_after_close ? fragment.trailing_blank : 0;
+        const float t = fragment.blank_after_close ? trailing_blank : 0;
+        const float width = detail::RichFragmentWidth(measure, text, fragment);
         detail::WriteContent(s, detail::FormatReal(s, current_x) + " " +
                                     detail::FormatUnits(s, current_y / sf + th / 4) + " " +
-                                    detail::FormatUnits(s, g + fragment.width - t) + " " +
+                                    detail::FormatUnits(s, g + width - t) + " " +
                                     detail::FormatUnits(s, -th) + " re");
         detail::WritePaintOperator(m, detail::kFillPath | detail::kNoStroke);
     }
-    c.text_color = fragment.font_color;
+    c.text_color = style.font_color;
     c.kept.text_pattern_color =
-        fragment.font_color == call.Level0().font_color ? call.TextPatternColor() : std::string();
-    c.no_text_color = fragment.font_color.empty();
+        style.font_color == call.Level0().font_color ? call.TextPatternColor() : std::string();
+    c.no_text_color = style.font_color.empty();
     // The text line switches to the text colour only when it differs from the fill colour; after
     // a background the content's fill is the background's, so a text in the fill colour would
     // vanish into it.
@@ -224,7 +245,6 @@ void DrawFragment(Pagora& pdf, Pagora::Members& m, const CallStyle& call,
         c.kept.text_pattern_color == c.kept.fill_pattern_color) {
         detail::WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
     }
-    std::string text = fragment.text;
     detail::DrawTextLine(m, font, current_x / sf, current_y / sf, 0, text, 0, detail::kAlignLeft,
                          false, "DrawTextRich");
     current_x = c.current_x + g * sf;
@@ -327,6 +347,7 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     constexpr float kTolerance = 0.001f;
     float gap = 0;
     std::string result;
+    std::string text; // each fragment's text in turn, in the same room
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         const detail::RichLineRecord& line = layout.lines[i];
         current_y += line.height * sf;
@@ -338,10 +359,14 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
             break;
         }
         float current_x = LineStart(line, box, Align, gap) * sf;
-        for (const detail::RichFragmentRecord& fragment : line.fragments) {
+        for (const detail::RichFragmentRecord& fragment : detail::RichLineFragments(layout, line)) {
+            detail::RichFragmentText(text, laid.prepared, fragment);
             // A fragment of an empty text (a closing tag after a blank) has nothing to show.
-            if (!fragment.text.empty())
-                DrawFragment(*this, m, call, fragment, gap, current_y, current_x);
+            if (!text.empty()) {
+                DrawFragment(*this, m, call,
+                             layout.styles[static_cast<std::size_t>(fragment.style)], fragment,
+                             text, gap, current_y, current_x);
+            }
         }
         current_y -= line.descent * sf;
     }

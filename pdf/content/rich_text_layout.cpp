@@ -3,6 +3,9 @@
 #include "pdf/writer/errors.h"
 
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace pagora::detail {
@@ -32,9 +35,91 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
     return out;
 }
 
-bool IsBlankLine(const RichLineRecord& line) {
-    return line.fragments.empty() && line.height == 0 && line.descent == 0;
+bool HasFragments(const RichLineRecord& line) {
+    return line.fragments_end != line.fragments_begin;
 }
+
+bool IsBlankLine(const RichLineRecord& line) {
+    return !HasFragments(line) && line.height == 0 && line.descent == 0;
+}
+
+// The bits of a packed fragment's flags byte.
+constexpr unsigned char kFragmentBlank = 1;
+constexpr unsigned char kFragmentCut = 2;
+constexpr unsigned char kFragmentBlankAfterClose = 4;
+constexpr unsigned char kFragmentBlankDropped = 8;
+constexpr unsigned char kFragmentStyle = 16; // the style follows the length
+
+// A number in seven-bit groups, lowest first, the high bit set on all but the last: the offsets
+// and lengths of words take a byte or two, whatever the largest could be.
+void PutNumber(std::deque<unsigned char>& out, std::size_t number) {
+    while (number >= 0x80) {
+        out.push_back(static_cast<unsigned char>((number & 0x7F) | 0x80));
+        number >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(number));
+}
+
+std::size_t GetNumber(const std::deque<unsigned char>& in, std::size_t& at) {
+    std::size_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const unsigned char byte = in[at++];
+        number |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return number;
+    }
+}
+
+// The fragments of a layout as they are packed; a line's first fragment carries its offset from
+// the text's start and its style, so that each line reads back on its own.
+class FragmentPacker {
+public:
+    explicit FragmentPacker(std::deque<unsigned char>& out) : out_(out) {}
+
+    // Appends a fragment to the current line, whose first it is when `first`.
+    void Append(const RichFragmentRecord& fragment, bool first) {
+        const bool style = first || fragment.style != style_;
+        unsigned char flags = style ? kFragmentStyle : 0;
+        if (fragment.blank) flags |= kFragmentBlank;
+        if (fragment.cut) flags |= kFragmentCut;
+        if (fragment.blank_after_close) flags |= kFragmentBlankAfterClose;
+        if (fragment.blank_dropped) flags |= kFragmentBlankDropped;
+        last_flags_ = out_.size();
+        out_.push_back(flags);
+        // Fragments follow their words in the text: an offset never lies before the end of the
+        // word before it.
+        PutNumber(out_, fragment.offset - (first ? 0 : end_));
+        PutNumber(out_, fragment.length);
+        if (style) PutNumber(out_, static_cast<std::size_t>(fragment.style));
+        end_ = fragment.offset + fragment.length;
+        style_ = fragment.style;
+    }
+
+    // The line's last fragment loses its blank where the line wraps.
+    void DropLastBlank() {
+        unsigned char& flags = out_[last_flags_];
+        flags = static_cast<unsigned char>((flags & ~kFragmentBlank) | kFragmentBlankDropped);
+    }
+
+private:
+    std::deque<unsigned char>& out_;
+    std::size_t last_flags_ = 0;
+    std::size_t end_ = 0;
+    std::int32_t style_ = 0;
+};
+
+// The order of styles in the table of distinct ones: every field, a size by its bits, so that no
+// two styles that draw differently (a size of 0 and -0) are ever taken for one.
+struct StyleLess {
+    static auto Key(const TextTagRecord& style) {
+        return std::tuple<const std::string&, std::int32_t, std::int32_t, std::int32_t,
+                          std::uint32_t, const std::string&, const std::string&>(
+            style.font_family, style.font_style, style.encoding, style.font_index,
+            std::bit_cast<std::uint32_t>(style.font_size), style.font_color, style.back_color);
+    }
+    bool operator()(const TextTagRecord& a, const TextTagRecord& b) const {
+        return Key(a) < Key(b);
+    }
+};
 
 // The scan of one prepared text: the pending word is kept as a stretch of the text with the sum
 // of its widths, so reading a character costs the same however long the word has grown.
@@ -58,6 +143,7 @@ private:
     void Begin(bool continued, const TextTagRecord& level0) {
         layout_.markers.push_back(RichMarkerNode{});
         levels_.push_back(level0);
+        level_styles_.push_back(StyleOf(level0));
         measure_ = fonts_.Font(level0.font_index, level0.font_size).measure;
         RichLineRecord& first = layout_.lines.emplace_back();
         first.width = continued ? 0 : area_.indent;
@@ -78,8 +164,8 @@ private:
         } else if (c == '\r') {
             return EndParagraph(p); // no wrap test after a paragraph break
         } else if (c == ' ') {
-            if (word_length_ > 0) StorePending(true, false);
-        } else if (!cut_word_.empty()) {
+            if (word_length_ > 0) StorePending(true, false, p);
+        } else if (cut_) {
             return true; // the letters after the cut of a word too wide for the box are dropped
         } else {
             ReadLetter(c, p);
@@ -89,7 +175,7 @@ private:
 
     void ReadOpen(std::size_t& p) {
         if (p + 1 >= text_.size()) RaiseError(kErrInvalidCall, "DrawTextRich");
-        StorePending(false, false);
+        StorePending(false, false, p);
         ++p;
         if (neutral_pending_ && p == 1) {
             neutral_pending_ = false;
@@ -102,13 +188,13 @@ private:
         if (levels_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
         // The blank after a closing tag belongs to the closed style.
         const bool blank = p + 2 < text_.size() && text_[p + 2] == ' ';
-        StorePending(blank, true);
+        StorePending(blank, true, p);
         ++p;
         Close();
     }
 
     bool EndParagraph(std::size_t p) {
-        if (word_length_ > 0) StorePending(false, false);
+        if (word_length_ > 0) StorePending(false, false, p);
         EndLine(p);
         NewLine(area_.indent, true);
         return !Full();
@@ -126,7 +212,7 @@ private:
     bool FitPending(std::size_t p) {
         const RichLineRecord& line = layout_.lines.back();
         if (!(word_width_ + line.width > area_.inner_width)) return true;
-        if (line.fragments.empty() && line.width <= 0) {
+        if (!HasFragments(line) && line.width <= 0) {
             // Alone on a line of its own the word is still too wide: wrapping again cannot
             // help, and placed whole it would stick out of the box, off its left edge when
             // aligned right or centred. It is cut with the cut marker, as a plain text box
@@ -139,7 +225,7 @@ private:
     }
 
     void Finish() {
-        if (word_length_ > 0) StorePending(false, false);
+        if (word_length_ > 0) StorePending(false, false, text_.size());
         EndLine(text_.size());
     }
 
@@ -166,54 +252,59 @@ private:
         TextTagRecord level = DeriveLevel(levels_.back(), MarkedTag(tags_, number));
         level.font_index = fonts_.Select(level);
         measure_ = fonts_.Font(level.font_index, level.font_size).measure;
+        level_styles_.push_back(StyleOf(level));
         levels_.push_back(std::move(level));
     }
 
     void Close() {
         node_ = layout_.markers[static_cast<std::size_t>(node_)].parent;
         levels_.pop_back();
+        level_styles_.pop_back();
         const TextTagRecord& level = levels_.back();
         measure_ = fonts_.Font(level.font_index, level.font_size).measure;
     }
 
+    // The index of a level's style in the layout's table, added when new.
+    std::int32_t StyleOf(const TextTagRecord& level) {
+        const auto [found, added] =
+            style_index_.try_emplace(level, static_cast<std::int32_t>(layout_.styles.size()));
+        if (added) layout_.styles.push_back(level);
+        return found->second;
+    }
+
     // Stores the pending word (with a blank after it when asked) as the next fragment of the
     // current line in the level in force, and empties it. A closing tag stores even an empty
-    // word.
-    void StorePending(bool blank, bool after_close) {
+    // word, placed where the character `at` that ends it lies.
+    void StorePending(bool blank, bool after_close, std::size_t at) {
         if (word_length_ == 0 && !blank && !after_close) return;
-        std::string text =
-            cut_word_.empty() ? std::string(text_.substr(word_start_, word_length_)) : cut_word_;
-        cut_word_.clear();
-        RichLineRecord& line = layout_.lines.back();
+        RichFragmentRecord fragment;
+        fragment.offset = word_length_ > 0 ? word_start_ : at;
+        fragment.length = cut_ ? cut_length_ : word_length_;
+        fragment.cut = cut_;
+        fragment.blank = blank;
+        fragment.blank_after_close = blank && after_close;
+        cut_ = false;
         float trailing = 0;
         if (blank) {
-            text += ' ';
-            ++line.blank_count;
+            ++layout_.lines.back().blank_count;
             trailing = measure_.Width(" ");
         }
-        AddFragment(std::move(text), trailing, blank && after_close);
+        AddFragment(fragment, trailing);
         word_length_ = 0;
         word_sum_ = 0;
         word_width_ = 0;
     }
 
-    void AddFragment(std::string text, float trailing, bool after_close) {
+    void AddFragment(RichFragmentRecord& fragment, float trailing) {
         const TextTagRecord& level = levels_.back();
         const bool first_line = layout_.lines.size() == 1;
         RichLineRecord& line = layout_.lines.back();
-        RichFragmentRecord& fragment = line.fragments.emplace_back();
-        fragment.width = measure_.Width(text);
-        fragment.text = std::move(text);
-        fragment.font_family = level.font_family;
-        fragment.font_style = level.font_style;
-        fragment.encoding = level.encoding;
-        fragment.font_index = level.font_index;
-        fragment.font_size = level.font_size;
-        fragment.font_color = level.font_color;
-        fragment.back_color = level.back_color;
-        fragment.trailing_blank = trailing;
-        fragment.blank_after_close = after_close;
-        line.width += fragment.width;
+        fragment.style = level_styles_.back();
+        packer_.Append(fragment, !HasFragments(line));
+        line.fragments_end = layout_.fragments.size();
+        RichFragmentText(scratch_, text_, fragment);
+        line.width += measure_.Width(scratch_);
+        last_trailing_ = trailing;
 
         // Each line takes the metrics of its tallest fragment.
         const RichFont font = fonts_.Font(level.font_index, level.font_size);
@@ -244,20 +335,19 @@ private:
             const std::size_t middle = low + (high - low) / 2;
             (measure_.Width(cut(middle)) <= room ? low : high) = middle;
         }
-        cut_word_ = cut(low);
-        word_width_ = measure_.Width(cut_word_);
+        cut_ = true;
+        cut_length_ = low;
+        word_width_ = measure_.Width(cut(low));
     }
 
     // Closes the current line before the pending word, which moves to the next line; the rest
     // begins at `next` less the pending word.
     void Wrap(std::size_t next) {
         RichLineRecord& line = layout_.lines.back();
-        if (!line.fragments.empty() && line.fragments.back().trailing_blank > 0) {
-            RichFragmentRecord& last = line.fragments.back();
-            line.width -= last.trailing_blank;
-            last.width -= last.trailing_blank;
-            last.text.pop_back();
-            last.trailing_blank = 0;
+        if (HasFragments(line) && last_trailing_ > 0) {
+            line.width -= last_trailing_;
+            packer_.DropLastBlank();
+            last_trailing_ = 0;
             --line.blank_count;
         }
         layout_.text_height += line.height - line.descent;
@@ -267,7 +357,7 @@ private:
     }
 
     void NewLine(float width, bool starts_paragraph) {
-        std::vector<RichLineRecord>& lines = layout_.lines;
+        std::deque<RichLineRecord>& lines = layout_.lines;
         // Of a run of empty lines (a word wider than the box makes one per character) only the
         // last can matter: empty lines draw nothing and always fit, and the text handed back
         // when the next line does not fit is the last one's rest.
@@ -279,6 +369,8 @@ private:
         RichLineRecord& line = lines.emplace_back();
         line.width = width;
         line.starts_paragraph = starts_paragraph;
+        line.fragments_begin = layout_.fragments.size();
+        line.fragments_end = line.fragments_begin;
     }
 
     std::string_view text_;
@@ -286,7 +378,10 @@ private:
     const RichTextArea& area_;
     RichTextFonts& fonts_;
     RichTextLayout layout_;
+    FragmentPacker packer_{layout_.fragments};
     std::vector<TextTagRecord> levels_;
+    std::vector<std::int32_t> level_styles_; // the style of each level in the layout's table
+    std::map<TextTagRecord, std::int32_t, StyleLess> style_index_;
     std::int32_t node_ = 0;
     TextMeasure measure_;
     std::size_t word_start_ = 0;
@@ -294,8 +389,12 @@ private:
     long word_sum_ = 0;
     float word_width_ = 0;
     bool neutral_pending_ = false;
-    // The pending word as cut to the box, when it was too wide for it; empty otherwise.
-    std::string cut_word_;
+    // The pending word was cut to the box, too wide for it, to its first `cut_length_` letters.
+    bool cut_ = false;
+    std::size_t cut_length_ = 0;
+    // The width of the blank that ends the last fragment stored, 0 without one.
+    float last_trailing_ = 0;
+    std::string scratch_; // the text of the fragment being measured
 };
 
 } // namespace
@@ -404,6 +503,48 @@ RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const T
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts) {
     return RichScan(prepared, tags, area, fonts).Run(continued, level0);
+}
+
+std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
+                                                  const RichLineRecord& line) {
+    std::vector<RichFragmentRecord> fragments;
+    const std::deque<unsigned char>& in = layout.fragments;
+    std::size_t end = 0;
+    std::int32_t style = 0;
+    for (std::size_t at = line.fragments_begin; at < line.fragments_end;) {
+        const unsigned char flags = in[at++];
+        RichFragmentRecord& fragment = fragments.emplace_back();
+        fragment.offset = end + GetNumber(in, at);
+        fragment.length = GetNumber(in, at);
+        if ((flags & kFragmentStyle) != 0) style = static_cast<std::int32_t>(GetNumber(in, at));
+        fragment.style = style;
+        fragment.blank = (flags & kFragmentBlank) != 0;
+        fragment.cut = (flags & kFragmentCut) != 0;
+        fragment.blank_after_close = (flags & kFragmentBlankAfterClose) != 0;
+        fragment.blank_dropped = (flags & kFragmentBlankDropped) != 0;
+        end = fragment.offset + fragment.length;
+    }
+    return fragments;
+}
+
+void RichFragmentText(std::string& out, std::string_view prepared,
+                      const RichFragmentRecord& fragment) {
+    out.assign(prepared.substr(fragment.offset, fragment.length));
+    if (fragment.cut) out += kCutMarker;
+    if (fragment.blank) out += ' ';
+}
+
+float RichFragmentWidth(const TextMeasure& measure, std::string_view text,
+                        const RichFragmentRecord& fragment) {
+    if (!fragment.blank_dropped) return measure.Width(text);
+    // Measured with its blank as the line was, then the blank taken off as the wrap took it.
+    std::string with_blank(text);
+    with_blank += ' ';
+    return measure.Width(with_blank) - measure.Width(" ");
+}
+
+float RichTrailingBlank(const TextMeasure& measure, const RichFragmentRecord& fragment) {
+    return fragment.blank ? measure.Width(" ") : 0;
 }
 
 std::string RichRemainder(const RichTextLayout& layout, std::string_view prepared,

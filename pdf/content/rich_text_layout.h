@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -24,19 +25,19 @@ inline constexpr char kRichContinuation = '\xFF';
 // The index of the neutral entry that begins every list of open markers.
 inline constexpr char kRichNeutralIndex = '\xFF';
 
-// One run of text in one style: at most one word and its blank.
+// One run of text in one style, as read back from its line: at most one word and its blank. Its
+// text is the word's letters as they stand in the prepared text, then the cut marker when the word
+// was cut to the box, then the blank when it has one.
 struct RichFragmentRecord {
-    std::string text;
-    float width = 0; // user units, the trailing blank included
-    std::string font_family;
-    std::int32_t font_style = 0;
-    std::int32_t encoding = 0;
-    std::int32_t font_index = -1; // index in the font list
-    float font_size = 0;
-    std::string font_color;
-    std::string back_color;
-    float trailing_blank = 0;       // width of the blank that ends text, 0 without one
+    std::size_t offset = 0; // where the word begins in the prepared text
+    std::size_t length = 0; // letters of the word; of a cut word, those kept
+    std::int32_t style = 0; // index in the layout's styles
+    bool cut = false;
+    bool blank = false;
     bool blank_after_close = false; // that blank followed a closing tag
+    // The line wrapped after the fragment and dropped its blank: its width is still the width
+    // measured with the blank, less the blank's.
+    bool blank_dropped = false;
 };
 
 // One laid-out line, lengths in user units.
@@ -45,7 +46,9 @@ struct RichLineRecord {
     std::int32_t blank_count = 0; // fragments ending in a blank
     float height = 0;             // top of the line to its baseline
     float descent = 0;            // below the baseline, negative
-    std::vector<RichFragmentRecord> fragments;
+    // Where its fragments lie in the layout's packed fragments, as a stretch of bytes.
+    std::size_t fragments_begin = 0;
+    std::size_t fragments_end = 0;
     bool ends_paragraph = false;
     bool starts_paragraph = false;
     // What follows the line, kept as references rather than copies (a long word in a narrow box
@@ -61,10 +64,20 @@ struct RichMarkerNode {
     std::int32_t parent = -1;
 };
 
+// A long text has a line per few dozen characters and a fragment per word: a fragment as a copy
+// of its word and of its style took some forty times the text. A fragment is kept instead as a few
+// bytes naming its word in the prepared text and its style in a table of the distinct styles, and
+// lines and fragments grow in blocks, never copied whole to grow.
 struct RichTextLayout {
-    std::vector<RichLineRecord> lines;
+    std::deque<RichLineRecord> lines;
     float text_height = 0; // sum of the lines' advances (height minus descent)
     std::vector<RichMarkerNode> markers;
+    // The distinct styles of the fragments, the call's own first (their names are not used).
+    std::vector<TextTagRecord> styles;
+    // The fragments of all lines in order, each a flags byte and variable-length numbers: the
+    // word's offset (from the end of the line's fragment before it, or from the text's start for a
+    // line's first), its length and, where it changes and on a line's first, its style.
+    std::deque<unsigned char> fragments;
     // Set when the layout stopped at the area's stop height, with the offset of the last character
     // read: nothing after the characters up to two past it had a say in the lines.
     bool stopped = false;
@@ -140,6 +153,22 @@ TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag);
 RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const TextTags& tags,
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts);
+
+// The fragments of a line, in order.
+std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
+                                                  const RichLineRecord& line);
+
+// Sets `out` to the text of a fragment of a layout of `prepared`.
+void RichFragmentText(std::string& out, std::string_view prepared,
+                      const RichFragmentRecord& fragment);
+
+// The width of a fragment whose text is given, in the font its style measures with, as the layout
+// counted it in its line's width.
+float RichFragmentWidth(const TextMeasure& measure, std::string_view text,
+                        const RichFragmentRecord& fragment);
+
+// The width of the blank that ends a fragment's text, 0 without one.
+float RichTrailingBlank(const TextMeasure& measure, const RichFragmentRecord& fragment);
 
 // The text that draws everything after a line in the same styles: the continuation character,
 // the open markers in force and the rest of the prepared text.

@@ -85,9 +85,34 @@ protected:
         return LayoutRichText(prepared, continued, tags, level0, area, fonts);
     }
 
-    static std::vector<std::string> TextsOf(const RichLineRecord& line) {
+    // A fragment read back from its line as it is drawn.
+    struct Shown {
+        std::string text;
+        float width = 0;
+        float trailing_blank = 0;
+        bool blank_after_close = false;
+        TextTagRecord style;
+    };
+
+    // The fragments of a line of a layout of the text last prepared.
+    std::vector<Shown> FragmentsOf(const RichTextLayout& layout, const RichLineRecord& line) {
+        std::vector<Shown> shown;
+        for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+            Shown& one = shown.emplace_back();
+            RichFragmentText(one.text, prepared, fragment);
+            one.style = layout.styles.at(static_cast<std::size_t>(fragment.style));
+            const TextMeasure measure =
+                fonts.Font(one.style.font_index, one.style.font_size).measure;
+            one.width = RichFragmentWidth(measure, one.text, fragment);
+            one.trailing_blank = RichTrailingBlank(measure, fragment);
+            one.blank_after_close = fragment.blank_after_close;
+        }
+        return shown;
+    }
+
+    std::vector<std::string> TextsOf(const RichTextLayout& layout, const RichLineRecord& line) {
         std::vector<std::string> texts;
-        for (const auto& fragment : line.fragments)
+        for (const Shown& fragment : FragmentsOf(layout, line))
             texts.push_back(fragment.text);
         return texts;
     }
@@ -172,22 +197,25 @@ TEST_F(RichLayout, FragmentsCarryTheirStyleAndBlanks) {
     const RichTextLayout wide = Layout("Hello <b>big</b> world", 500);
     ASSERT_EQ(wide.lines.size(), 1u);
     const RichLineRecord& line = wide.lines[0];
-    EXPECT_EQ(TextsOf(line), (Texts{"Hello ", "big ", "world"}));
+    EXPECT_EQ(TextsOf(wide, line), (Texts{"Hello ", "big ", "world"}));
+    const auto fragments = FragmentsOf(wide, line);
     EXPECT_EQ(line.blank_count, 2);
     EXPECT_TRUE(line.ends_paragraph);
     EXPECT_TRUE(line.starts_paragraph);
     // Regular 5 units a letter and 2.5 a blank; bold 6 and 3, its blank included.
-    EXPECT_FLOAT_EQ(line.fragments[0].width, 27.5f);
-    EXPECT_FLOAT_EQ(line.fragments[1].width, 21);
-    EXPECT_FLOAT_EQ(line.fragments[2].width, 25);
+    EXPECT_FLOAT_EQ(fragments[0].width, 27.5f);
+    EXPECT_FLOAT_EQ(fragments[1].width, 21);
+    EXPECT_FLOAT_EQ(fragments[2].width, 25);
     EXPECT_FLOAT_EQ(line.width, 73.5f);
-    EXPECT_EQ(line.fragments[1].font_style, 1);
-    EXPECT_EQ(line.fragments[1].font_index, 1);
-    EXPECT_TRUE(line.fragments[1].blank_after_close);
-    EXPECT_FLOAT_EQ(line.fragments[1].trailing_blank, 3);
-    EXPECT_FALSE(line.fragments[0].blank_after_close);
-    EXPECT_FLOAT_EQ(line.fragments[0].trailing_blank, 2.5f);
-    EXPECT_EQ(line.fragments[2].font_style, 0);
+    EXPECT_EQ(fragments[1].style.font_style, 1);
+    EXPECT_EQ(fragments[1].style.font_index, 1);
+    EXPECT_TRUE(fragments[1].blank_after_close);
+    EXPECT_FLOAT_EQ(fragments[1].trailing_blank, 3);
+    EXPECT_FALSE(fragments[0].blank_after_close);
+    EXPECT_FLOAT_EQ(fragments[0].trailing_blank, 2.5f);
+    EXPECT_EQ(fragments[2].style.font_style, 0);
+    EXPECT_EQ(fragments[2].style.font_color, "#0 0 0");
+    EXPECT_EQ(fragments[2].style.back_color, "#1 1 1");
     EXPECT_FLOAT_EQ(line.height, 10);
     EXPECT_FLOAT_EQ(line.descent, -2.21f);
     EXPECT_FLOAT_EQ(wide.text_height, 12.21f);
@@ -212,11 +240,45 @@ TEST_F(RichLayout, FragmentsCarryTheirStyleAndBlanks) {
         const RichTextLayout layout = Layout(c.text, 500);
         ASSERT_EQ(layout.lines.size(), c.lines.size()) << c.text;
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
-            EXPECT_EQ(TextsOf(layout.lines[i]), c.lines[i]) << c.text << " line " << i;
+            EXPECT_EQ(TextsOf(layout, layout.lines[i]), c.lines[i]) << c.text << " line " << i;
             EXPECT_EQ(layout.lines[i].blank_count, c.blanks[i]) << c.text << " line " << i;
             EXPECT_TRUE(layout.lines[i].ends_paragraph) << c.text << " line " << i;
         }
     }
+}
+
+// Fragments are kept as references into the prepared text: far into a long text, with words and
+// runs of blanks longer than a byte can count, each reads back as the word it was, in
+// its style, and the styles are kept once each however many words use them.
+TEST_F(RichLayout, FragmentsReadBackFarIntoALongText) {
+    Define(1, Tag("b", 1));
+    Define(2, Tag("i", 2));
+    std::string text;
+    Texts words;
+    std::vector<std::int32_t> styles;
+    for (int i = 0; i < 3000; ++i) {
+        std::string word = "w" + std::to_string(i) + std::string(i % 150 == 149 ? 200 : 0, 'x');
+        const bool bold = i % 7 == 0;
+        const bool italic = !bold && i % 11 == 0;
+        text += (bold ? "<b>" : "") + std::string(italic ? "<i>" : "") + word +
+                (italic ? "</i>" : "") + (bold ? "</b>" : "") +
+                std::string(i % 40 == 39 ? 300 : 1, ' ');
+        words.push_back(word + " ");
+        styles.push_back((bold ? 1 : 0) | (italic ? 2 : 0));
+    }
+    const RichTextLayout layout = Layout(text, 1e6f);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    Texts texts;
+    std::vector<std::int32_t> read_styles;
+    for (const Shown& fragment : FragmentsOf(layout, layout.lines[0])) {
+        // A closing tag after the blank of a word closes an empty fragment.
+        if (fragment.text.empty()) continue;
+        texts.push_back(fragment.text);
+        read_styles.push_back(fragment.style.font_style);
+    }
+    EXPECT_EQ(texts, words);
+    EXPECT_EQ(read_styles, styles);
+    EXPECT_EQ(layout.styles.size(), 3u); // regular, bold, italic
 }
 
 TEST_F(RichLayout, WrappedLinesHandBackTheirRestWithTheOpenTags) {
@@ -227,12 +289,16 @@ TEST_F(RichLayout, WrappedLinesHandBackTheirRestWithTheOpenTags) {
     ASSERT_EQ(narrow.lines.size(), 2u);
     const RichLineRecord& first = narrow.lines[0];
     // The wrapped line loses its last blank.
-    EXPECT_EQ(TextsOf(first), (Texts{"Hello ", "big"}));
+    EXPECT_EQ(TextsOf(narrow, first), (Texts{"Hello ", "big"}));
     EXPECT_EQ(first.blank_count, 1);
     EXPECT_FLOAT_EQ(first.width, 45.5f);
     EXPECT_FALSE(first.ends_paragraph);
     EXPECT_FALSE(narrow.lines[1].starts_paragraph);
     EXPECT_EQ(RichRemainder(narrow, prepared, first), "\xFF\x01\xFFworld");
+    // The bold word keeps its width without the blank it lost.
+    const auto wrapped = FragmentsOf(narrow, first);
+    EXPECT_FLOAT_EQ(wrapped[1].width, 18);
+    EXPECT_FLOAT_EQ(wrapped[1].trailing_blank, 0);
 
     struct Case {
         std::string text;
@@ -263,8 +329,8 @@ TEST_F(RichLayout, AContinuedTextOpensWithTheCallsStyle) {
     const RichLineRecord& line = layout.lines[0];
     EXPECT_FALSE(line.starts_paragraph);
     EXPECT_FLOAT_EQ(line.width, 33.5f); // no indentation: "world " and a bold x
-    EXPECT_EQ(line.fragments[0].font_style, 0);
-    EXPECT_EQ(line.fragments[1].font_style, 1);
+    EXPECT_EQ(FragmentsOf(layout, line)[0].style.font_style, 0);
+    EXPECT_EQ(FragmentsOf(layout, line)[1].style.font_style, 1);
     // Handed back again, the text keeps a single neutral entry.
     const RichTextLayout again = Layout("\xFF\x01\xFF"
                                         "aaaa bbbb cccc",
@@ -275,7 +341,7 @@ TEST_F(RichLayout, AContinuedTextOpensWithTheCallsStyle) {
     // A text that is not continued is indented, and a tag 255 in it works.
     const RichTextLayout plain = Layout("<t255>x</t255>", 500);
     EXPECT_FLOAT_EQ(plain.lines[0].width, 26);
-    EXPECT_EQ(plain.lines[0].fragments[0].font_style, 1);
+    EXPECT_EQ(FragmentsOf(plain, plain.lines[0])[0].style.font_style, 1);
 }
 
 // A text may carry markers of its own: one that names no tag in force (0, or past the tags
@@ -286,10 +352,10 @@ TEST_F(RichLayout, AMarkerNamingNoTagKeepsTheStyleAroundIt) {
         const RichTextLayout layout =
             Layout(std::string("<b>a \x01") + number + "b\x02" + number + " c</b> d", 500);
         ASSERT_EQ(layout.lines.size(), 1u);
-        const auto& fragments = layout.lines[0].fragments;
-        ASSERT_EQ(TextsOf(layout.lines[0]), (Texts{"a ", "b ", "c ", "d"})) << int{number};
-        EXPECT_EQ(fragments[1].font_style, 1) << int{number};
-        EXPECT_EQ(fragments[3].font_style, 0) << int{number};
+        const auto fragments = FragmentsOf(layout, layout.lines[0]);
+        ASSERT_EQ(TextsOf(layout, layout.lines[0]), (Texts{"a ", "b ", "c ", "d"})) << int{number};
+        EXPECT_EQ(fragments[1].style.font_style, 1) << int{number};
+        EXPECT_EQ(fragments[3].style.font_style, 0) << int{number};
     }
 }
 
@@ -350,7 +416,7 @@ TEST_F(RichLayout, AWordWiderThanTheBoxIsCutToTheBox) {
         const RichTextLayout layout = Layout(c.text, c.width);
         std::vector<Texts> lines;
         for (const RichLineRecord& line : layout.lines) {
-            lines.push_back(TextsOf(line));
+            lines.push_back(TextsOf(layout, line));
             EXPECT_LE(line.width, c.width);
         }
         EXPECT_EQ(lines, c.lines);
@@ -389,7 +455,7 @@ TEST_F(RichLayout, ALayoutStoppedAtAHeightBeginsAsTheWholeLayout) {
         for (std::size_t i = 0; i < finished; ++i) {
             const RichLineRecord& a = part.lines[i];
             const RichLineRecord& b = whole.lines[i];
-            EXPECT_EQ(TextsOf(a), TextsOf(b)) << i;
+            EXPECT_EQ(TextsOf(part, a), TextsOf(whole, b)) << i;
             EXPECT_EQ(a.width, b.width);
             EXPECT_EQ(a.height, b.height);
             EXPECT_EQ(a.descent, b.descent);
@@ -426,12 +492,15 @@ TEST_F(RichLayout, ALoneLfEndsAParagraphAsACrDoes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
         const RichTextLayout with_cr = Layout(c.with_cr, 30);
+        std::vector<Texts> with_cr_texts;
+        for (const RichLineRecord& line : with_cr.lines)
+            with_cr_texts.push_back(TextsOf(with_cr, line));
         const RichTextLayout layout = Layout(c.text, 30);
         ASSERT_EQ(layout.lines.size(), with_cr.lines.size());
         for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-            EXPECT_EQ(TextsOf(layout.lines[i]), TextsOf(with_cr.lines[i])) << i;
+            EXPECT_EQ(TextsOf(layout, layout.lines[i]), with_cr_texts[i]) << i;
             EXPECT_EQ(layout.lines[i].ends_paragraph, with_cr.lines[i].ends_paragraph) << i;
-            for (const std::string& fragment : TextsOf(layout.lines[i]))
+            for (const std::string& fragment : TextsOf(layout, layout.lines[i]))
                 EXPECT_EQ(fragment.find('\n'), std::string::npos) << fragment;
         }
     }
