@@ -363,7 +363,7 @@ private:
         // when the next line does not fit is the last one's rest.
         const std::size_t count = lines.size();
         if (count >= 2 && IsBlankLine(lines[count - 1]) && IsBlankLine(lines[count - 2])) {
-            lines[count - 2] = std::move(lines[count - 1]);
+            lines[count - 2] = lines[count - 1];
             lines.pop_back();
         }
         RichLineRecord& line = lines.emplace_back();
