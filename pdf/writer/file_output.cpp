@@ -88,7 +88,7 @@ namespace {
 void SpillPagePiece(WriterState& s) {
     std::string& piece = s.page_content;
     if (s.page_pieces.empty()) {
-        if (!s.page_spill && s.page_spilled == 0) {
+        if (!s.page_spill) {
             try {
                 s.page_spill.reset(OpenTemporaryFile("WriteContent"));
             } catch (const PdfError&) {

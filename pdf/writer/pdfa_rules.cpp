@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +35,12 @@ bool GateOpen(const WriterState& s) {
     return s.pdfa_mode && !s.pdfa_broken && s.pdfa_breach.empty();
 }
 
-void Judge(WriterState& s, SyntaxLimits::Mode mode, std::string_view text) {
+// Judges the text that feed hands to the scanner, in one or more parts, as one text.
+void Judge(WriterState& s, SyntaxLimits::Mode mode,
+           const std::function<void(SyntaxLimits&)>& feed) {
     if (!GateOpen(s)) return;
     SyntaxLimits limits(mode);
-    limits.Feed(text);
+    feed(limits);
     limits.Feed("\n");
     s.pdfa_breach = limits.Breach();
 }
@@ -61,19 +64,17 @@ void EraseWrittenClaim(WriterState& s) {
 } // namespace
 
 void PdfaCheckContent(WriterState& s, std::string_view content) {
-    Judge(s, SyntaxLimits::Mode::kContent, content);
+    Judge(s, SyntaxLimits::Mode::kContent, [&](SyntaxLimits& limits) { limits.Feed(content); });
 }
 
 void PdfaCheckContent(WriterState& s, HeldPageContent& content) {
-    if (!GateOpen(s)) return;
-    SyntaxLimits limits(SyntaxLimits::Mode::kContent);
-    content.Visit(false, [&](std::string_view part) { limits.Feed(part); });
-    limits.Feed("\n");
-    s.pdfa_breach = limits.Breach();
+    Judge(s, SyntaxLimits::Mode::kContent, [&](SyntaxLimits& limits) {
+        content.Visit(false, [&](std::string_view part) { limits.Feed(part); });
+    });
 }
 
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {
-    Judge(s, SyntaxLimits::Mode::kObject, text);
+    Judge(s, SyntaxLimits::Mode::kObject, [&](SyntaxLimits& limits) { limits.Feed(text); });
 }
 
 namespace {
