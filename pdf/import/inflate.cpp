@@ -230,8 +230,9 @@ class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> input, const InflateOptions& options, Keep keep,
             const InflateSink* sink = nullptr)
-        : in_(input.data()), in_end_(input.data() + input.size()), cap_(options.output_cap),
-          deflate64_(options.deflate64), keep_(keep), sink_(sink) {
+        : in_(input.data()), in_begin_(input.data()), in_end_(input.data() + input.size()),
+          cap_(options.output_cap), deflate64_(options.deflate64), keep_(keep), sink_(sink),
+          read_past_(options.read_past ? &options.read_past : nullptr) {
         const std::size_t logical = keep_ != Keep::kAll ? kWindow + kLongestMatch + kStreamChunk
                                                         : std::min(options.initial_size, cap_) + 1;
         buffer_.resize(logical + kSlack);
@@ -364,6 +365,7 @@ private:
                 if (keep_ == Keep::kTail) {
                     (*sink_)(std::span<const std::uint8_t>(start, done));
                     std::memmove(start, start + done, kWindow);
+                    TellReadPast();
                 }
                 flushed_ += done;
                 out_ = start + kWindow;
@@ -376,6 +378,13 @@ private:
         buffer_.resize(logical + kSlack);
         out_ = buffer_.data() + held;
         SetLimit(logical);
+    }
+
+    // in_ runs up to eight bytes ahead of the bits taken, which a stored block gives back.
+    void TellReadPast() const {
+        if (read_past_ == nullptr) return;
+        const auto read = static_cast<std::size_t>(in_ - in_begin_);
+        (*read_past_)(read > 8 ? read - 8 : 0);
     }
 
     void StoredBlock(int& status) {
@@ -662,6 +671,7 @@ private:
     }
 
     const std::uint8_t* in_;
+    const std::uint8_t* in_begin_;
     const std::uint8_t* in_end_;
     std::uint64_t bitbuf_ = 0;
     unsigned bitsleft_ = 0;
@@ -675,6 +685,7 @@ private:
     bool deflate64_;
     Keep keep_;
     const InflateSink* sink_;
+    const std::function<void(std::size_t)>* read_past_;
 
     std::array<std::uint32_t, kLiteralTableSize> literals_;
     std::array<std::uint32_t, kDistanceTableSize> distances_;

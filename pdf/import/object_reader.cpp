@@ -196,8 +196,12 @@ std::string FormText(std::string_view written, TextForm form) {
     return form == TextForm::kNormalised ? NormaliseObjectText(written) : std::string(written);
 }
 
+// What a reading does with an object's stream data: leaves it, reads it, or only says where it
+// lies.
+enum class StreamData { kNone, kRead, kLocate };
+
 SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t expected,
-                          bool with_stream, TextForm form = TextForm::kNormalised) {
+                          StreamData stream, TextForm form = TextForm::kNormalised) {
     if (start < 0 || start >= reader.bytes.Size()) PastEnd();
     BlockText block(reader.bytes, start);
     SourceObject object;
@@ -220,7 +224,7 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     object.text =
         FormText(std::string_view(block.Text()).substr(value.begin, value.end - value.begin), form);
     SetType(object);
-    if (!value.stream || !with_stream) return object;
+    if (!value.stream || stream == StreamData::kNone) return object;
 
     bool present = false;
     const std::int64_t length = DeclaredLength(reader, object.text, present);
@@ -231,6 +235,9 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     const std::int64_t data_start = start + static_cast<std::int64_t>(value.data_begin);
     // Checked before anything is reserved: a declared length can be any number.
     if (length > reader.bytes.Size() - data_start) PastEnd();
+    object.data_start = data_start;
+    object.data_length = length;
+    if (stream == StreamData::kLocate) return object;
     object.data.reserve(static_cast<std::size_t>(length));
     AdviseLargePages(object.data.data(), object.data.capacity());
     object.data.resize(static_cast<std::size_t>(length));
@@ -327,7 +334,7 @@ SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
 }
 
 // The object a number names, located through the document's index.
-SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, bool with_stream,
+SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, StreamData stream,
                          TextForm form) {
     DepthGuard guard(reader);
     const SourceXrefRecord* record = reader.doc.objects.Find(number);
@@ -340,7 +347,7 @@ SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, bool with_st
         }
         return {};
     }
-    if (record->kind == 1) return ReadFromFile(reader, record->offset, number, with_stream, form);
+    if (record->kind == 1) return ReadFromFile(reader, record->offset, number, stream, form);
     if (record->kind == 2) return ReadFromObjectStream(reader, number, *record, form);
     return {};
 }
@@ -349,11 +356,16 @@ SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, bool with_st
 
 SourceObject ReadObject(SourceReader& reader, std::int32_t number, bool with_stream,
                         std::int64_t position) {
+    const StreamData stream = with_stream ? StreamData::kRead : StreamData::kNone;
     if (number == 0) {
         DepthGuard guard(reader);
-        return ReadFromFile(reader, position, 0, with_stream);
+        return ReadFromFile(reader, position, 0, stream);
     }
-    return ReadIndexed(reader, number, with_stream, TextForm::kNormalised);
+    return ReadIndexed(reader, number, stream, TextForm::kNormalised);
+}
+
+SourceObject LocateObject(SourceReader& reader, std::int32_t number) {
+    return ReadIndexed(reader, number, StreamData::kLocate, TextForm::kNormalised);
 }
 
 std::string GetObjectText(SourceReader& reader, std::int32_t number) {
@@ -361,7 +373,7 @@ std::string GetObjectText(SourceReader& reader, std::int32_t number) {
 }
 
 std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number) {
-    return ReadIndexed(reader, number, false, TextForm::kAsWritten).text;
+    return ReadIndexed(reader, number, StreamData::kNone, TextForm::kAsWritten).text;
 }
 
 std::string ResolvedValueAt(SourceReader& reader, std::string_view text, std::size_t pos) {

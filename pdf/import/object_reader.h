@@ -28,9 +28,11 @@ struct SourceObject {
     std::string text;        // the value's text, normalised
     std::string type;        // the value of /Type without its "/"
     bool has_stream = false;
-    StoredBytes data;   // the stream's stored bytes, when asked for
-    std::string filter; // "/FlateDecode" (also written as a one-element array) or
-                        // the /Filter value as written
+    StoredBytes data;             // the stream's stored bytes, when asked for
+    std::string filter;           // "/FlateDecode" (also written as a one-element array) or
+                                  // the /Filter value as written
+    std::int64_t data_start = 0;  // where the stored bytes lie in the source, with the stream
+    std::int64_t data_length = 0; // (0: no data)
 };
 
 // Reads object number (0: the object whose header begins at position). Objects of kind 0 or
@@ -39,6 +41,10 @@ struct SourceObject {
 // its end keyword or with stream data reaching past the end of the file.
 SourceObject ReadObject(SourceReader& reader, std::int32_t number, bool with_stream,
                         std::int64_t position = 0);
+
+// Reads object number as ReadObject does with its stream, but only finds where the stream's
+// stored bytes lie (data_start, data_length), leaving data empty.
+SourceObject LocateObject(SourceReader& reader, std::int32_t number);
 
 std::string GetObjectText(SourceReader& reader, std::int32_t number);
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <unordered_set>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/mman.h>
@@ -318,8 +319,17 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
     std::size_t stored = 0;
     std::size_t decoded = 0;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const SourceObject object = ReadObject(reader, numbers[i], true);
-        stored += object.data.size();
+        // The stored bytes are read once, front to back: a large stream in a file is mapped and
+        // its pages given back as the decoding leaves them behind.
+        const SourceObject object = LocateObject(reader, numbers[i]);
+        SourceRun run =
+            reader.bytes.Run(object.data_start, static_cast<std::size_t>(object.data_length));
+        const std::span<const std::uint8_t> data = run.Bytes();
+        // The file was measured when it was opened; one cut since then leaves the data short.
+        if (std::cmp_not_equal(data.size(), object.data_length)) {
+            RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
+        }
+        stored += data.size();
         const std::size_t bound = ExpansionBound(stored);
         const std::size_t left = bound - std::min(bound, decoded);
         // Operators at the ends of two parts never run together in one stream.
@@ -327,12 +337,12 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
         const std::string parms =
             object.filter.empty() ? std::string() : DecodeParmsOf(reader, object.text);
         const bool decodes = DecodeFiltersTo(
-            object.data, object.filter, parms, left,
+            data, object.filter, parms, left,
             [&](std::span<const std::uint8_t> piece) {
                 decoded += piece.size();
                 sink(piece);
             },
-            operation);
+            operation, [&run](std::size_t read) { run.Passed(read); });
         if (!decodes) {
             RaiseError(kErrInvalidFileFormat, operation,
                        UndecodedFilterText(UndecodedFilter(object.filter, parms)));

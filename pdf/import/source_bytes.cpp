@@ -5,12 +5,25 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace pagora::detail {
+
+#ifndef _WIN32
+namespace {
+
+std::size_t PageSize() {
+    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+} // namespace
+#endif
 
 void AdviseLargePages(void* bytes, std::size_t size) {
 #ifndef _WIN32
@@ -34,6 +47,48 @@ std::string SourceBytes::Text(std::int64_t offset, std::size_t count) {
         ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     text.resize(got);
     return text;
+}
+
+SourceRun::SourceRun(SourceRun&& other) noexcept
+    : copy_(std::move(other.copy_)), mapping_(std::exchange(other.mapping_, nullptr)),
+      mapping_size_(std::exchange(other.mapping_size_, 0)),
+      given_back_(std::exchange(other.given_back_, 0)), bytes_(std::exchange(other.bytes_, {})) {}
+
+SourceRun::~SourceRun() {
+#ifndef _WIN32
+    if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
+#endif
+}
+
+void SourceRun::Passed(std::size_t offset) {
+#ifndef _WIN32
+    if (mapping_ == nullptr) return;
+    // Only whole pages, and those of a megabyte at least, are worth a call to the system. The
+    // pages of a file mapped for reading come back from the file if they are ever touched again.
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const auto lead = static_cast<std::size_t>(bytes_.data() - mapping_);
+    const std::size_t page = PageSize();
+    const std::size_t until = (lead + std::min(offset, bytes_.size())) / page * page;
+    if (until < given_back_ + kStep) return;
+    madvise(mapping_ + given_back_, until - given_back_, MADV_DONTNEED);
+    given_back_ = until;
+#else
+    (void)offset;
+#endif
+}
+
+SourceRun SourceBytes::Run(std::int64_t offset, std::size_t count) {
+    SourceRun run;
+    run.copy_.resize(count);
+    run.copy_.resize(ReadAt(offset, run.copy_));
+    run.bytes_ = run.copy_;
+    return run;
+}
+
+SourceRun MemorySourceBytes::Run(std::int64_t offset, std::size_t count) {
+    if (offset < 0 || offset >= Size()) return {};
+    const auto from = static_cast<std::size_t>(offset);
+    return SourceRun(bytes_.subspan(from, std::min(count, bytes_.size() - from)));
 }
 
 std::size_t MemorySourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
@@ -66,6 +121,30 @@ std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t>
     const std::size_t wanted =
         std::min<std::size_t>(out.size(), static_cast<std::size_t>(size_ - offset));
     return std::fread(out.data(), 1, wanted, file_.get());
+}
+
+SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
+#ifndef _WIN32
+    // A part below a few megabytes is read as quickly as it is mapped.
+    constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+    if (offset >= 0 && offset < size_ && count >= kMappedFrom) {
+        const std::size_t wanted = std::min(count, static_cast<std::size_t>(size_ - offset));
+        const std::size_t page = PageSize();
+        const auto start = static_cast<std::size_t>(offset) / page * page;
+        const std::size_t lead = static_cast<std::size_t>(offset) - start;
+        void* mapped = mmap(nullptr, lead + wanted, PROT_READ, MAP_PRIVATE, fileno(file_.get()),
+                            static_cast<off_t>(start));
+        if (mapped != MAP_FAILED) {
+            madvise(mapped, lead + wanted, MADV_SEQUENTIAL);
+            SourceRun run;
+            run.mapping_ = static_cast<std::uint8_t*>(mapped);
+            run.mapping_size_ = lead + wanted;
+            run.bytes_ = std::span<const std::uint8_t>(run.mapping_ + lead, wanted);
+            return run;
+        }
+    }
+#endif
+    return SourceBytes::Run(offset, count);
 }
 
 bool StampFile(const std::string& path, FileStamp& stamp) {

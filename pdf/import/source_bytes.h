@@ -37,6 +37,35 @@ using StoredBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 // twenty-five thousand.
 void AdviseLargePages(void* bytes, std::size_t size);
 
+// Part of a source's bytes, read once from front to back. From a file, on a system that maps
+// files, a large part is mapped rather than copied, and Passed gives back the pages the reading
+// has left behind: a stream of a hundred megabytes is then never resident whole. Elsewhere the
+// part is read into memory of its own, or, from memory, seen where it lies.
+class SourceRun {
+public:
+    SourceRun() = default;
+    explicit SourceRun(std::span<const std::uint8_t> seen) : bytes_(seen) {}
+    SourceRun(const SourceRun&) = delete;
+    SourceRun& operator=(const SourceRun&) = delete;
+    SourceRun(SourceRun&& other) noexcept;
+    SourceRun& operator=(SourceRun&&) = delete;
+    ~SourceRun();
+
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    // The bytes before offset are never read again.
+    void Passed(std::size_t offset);
+
+private:
+    friend class SourceBytes;
+    friend class FileSourceBytes;
+
+    StoredBytes copy_;                // the part read into memory, when it is not mapped
+    std::uint8_t* mapping_ = nullptr; // the mapping, which begins on a page before the part
+    std::size_t mapping_size_ = 0;
+    std::size_t given_back_ = 0; // bytes of the mapping handed back so far
+    std::span<const std::uint8_t> bytes_;
+};
+
 class SourceBytes {
 public:
     virtual ~SourceBytes() = default;
@@ -47,6 +76,9 @@ public:
 
     // Up to count bytes from offset, as a byte string.
     std::string Text(std::int64_t offset, std::size_t count);
+
+    // Up to count bytes from offset, to be read once from front to back.
+    virtual SourceRun Run(std::int64_t offset, std::size_t count);
 };
 
 class MemorySourceBytes final : public SourceBytes {
@@ -54,6 +86,7 @@ public:
     explicit MemorySourceBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+    SourceRun Run(std::int64_t offset, std::size_t count) override;
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -66,6 +99,7 @@ public:
     explicit FileSourceBytes(const std::string& path);
     std::int64_t Size() const override { return size_; }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+    SourceRun Run(std::int64_t offset, std::size_t count) override;
 
 private:
     struct Closer {

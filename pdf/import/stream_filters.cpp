@@ -519,7 +519,7 @@ namespace {
 // A single filter decoded straight into the sink, every byte counted against the bound.
 void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
                  const PredictorParms& predictor, std::size_t bound, const InflateSink& sink,
-                 std::string_view operation) {
+                 std::string_view operation, const std::function<void(std::size_t)>& read_past) {
     std::size_t total = 0;
     const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
         total += n;
@@ -535,6 +535,8 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
         if (data.empty()) return;
         InflateOptions options;
         options.output_cap = bound;
+        // Inflate counts from after the two bytes of the zlib header.
+        if (read_past) options.read_past = [&read_past](std::size_t read) { read_past(read + 2); };
         GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
             return InflateTo(raw, options, sink);
         });
@@ -562,7 +564,8 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
 
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
-                     std::string_view operation) {
+                     std::string_view operation,
+                     const std::function<void(std::size_t)>& read_past) {
     const std::vector<std::string> names = FilterNames(filter);
     const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -575,7 +578,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
     PredictorParms predictor;
     if (IsDictionary(parms[0])) predictor = ReadPredictorParms(parms[0]).value_or(predictor);
     if (names.size() == 1 && predictor.predictor < 2) {
-        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation);
+        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation, read_past);
         return true;
     }
     const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,10 +68,12 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
 // keeping no more than the decoder's window; a chain, or a predictor, is decoded whole first and
 // handed on at once. False, with nothing handed on, where DecodeFilters gives none. Errors of
 // Flate data name operation. An empty sink only checks the data: a single Flate filter without
-// a predictor is then decoded without writing its output (see CheckStreamData).
+// a predictor is then decoded without writing its output (see CheckStreamData). read_past, when
+// given, hears now and then how many bytes of data a single Flate filter will never read again.
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
-                     std::string_view operation = "GetContentPage");
+                     std::string_view operation = "GetContentPage",
+                     const std::function<void(std::size_t)>& read_past = {});
 
 // The first filter of a /Filter value (with its parameters) that DecodeFilters cannot decode,
 // as a text for an error ("/DCTDecode", "/FlateDecode with /Predictor 7"); empty when it can

@@ -10,6 +10,7 @@
 #include "tests/support/test_labels.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -236,6 +237,56 @@ TEST(PageQueries, LineEndsFoldAcrossPiecesAndParts) {
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
     EXPECT_TRUE(text.ends_with("1 w\r")) << text.substr(text.size() - 40);
+}
+
+// A stream stored in megabytes is read from the file as the decoding moves through it, the part
+// behind handed back on the way; every kind of block decodes as it would from memory: the
+// matches and literals of a compressed stream, the bytes of a stored one (level 0), and a short
+// part after the long one.
+TEST(PageQueries, StreamsOfManyStoredMegabytesDecodeWhole) {
+    std::string big;
+    std::uint32_t seed = 7;
+    while (big.size() < (9u << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        big += std::to_string(seed % 100000) + " " + std::to_string(seed / 7 % 100000) + " l\n";
+    }
+    for (const int level : {0, 1}) {
+        std::string packed(compressBound(static_cast<uLong>(big.size())), '\0');
+        uLongf size = packed.size();
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                            reinterpret_cast<const Bytef*>(big.data()),
+                            static_cast<uLong>(big.size()), level),
+                  Z_OK);
+        packed.resize(size);
+        ASSERT_GT(packed.size(), 4u << 20) << "stored small enough to be read whole";
+        made_files::Objects objects{
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] >>"},
+            {4, made_files::Stream("/Filter /FlateDecode", packed)},
+            {5, made_files::Stream("", "S\n")},
+        };
+        testing_support::TempDir dir;
+        const std::string file = dir.File("stored_megabytes.pdf");
+        testing_support::WriteFileBytes(file, made_files::ClassicFile(objects));
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        ASSERT_EQ(pdf.GetInfo(file), 1) << pdf.ErrDescription();
+        const std::string text = pdf.GetContentPage(file, 1);
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        ASSERT_EQ(text.size(), big.size() + 2) << "level " << level;
+        EXPECT_TRUE(text.compare(0, big.size(), big) == 0) << "level " << level;
+        EXPECT_TRUE(text.ends_with("S\n"));
+        // Cut short by its last byte, the stream is damaged, not read past.
+        objects[4] = made_files::Stream("/Filter /FlateDecode", packed.substr(0, size - 5));
+        testing_support::WriteFileBytes(file, made_files::ClassicFile(objects));
+        ASSERT_EQ(pdf.GetInfo(file), 1) << pdf.ErrDescription();
+        try {
+            pdf.GetContentPage(file, 1);
+            ADD_FAILURE() << "a cut stream read at level " << level;
+        } catch (const pagora::PdfError& error) {
+            EXPECT_EQ(error.Number(), 321) << error.Description();
+        }
+    }
 }
 
 KERBOLT_TEST_LABEL(oracle, "PageQueries.ImportedPagesAnswerFromTheirRecord");
