@@ -4,7 +4,8 @@
 //   images          distinct images, each registered and placed once (1 x 1 pixel, so that the
 //                   lookup, not the pixels, is measured);
 //   front_pages     pages each begun in front of all the others (libharu: HPDF_InsertPage);
-//   text_lines      lines of text drawn on one page;
+//   text_lines      lines of text drawn on one page, and with the page's content compressed
+//                   (text_lines_deflate);
 //   polyline        one path of that many points on one page;
 //   circular        that many characters drawn around a circle on one page (libharu: each
 //                   character placed under its own rotation);
@@ -108,8 +109,9 @@ bool FrontPagesWithLibharu(const std::string& path, int count) {
 
 const char kLine[] = "The quick brown fox jumps over the lazy dog 0123456789";
 
-bool TextLinesWithPagora(const std::string& path, int count) {
+template <int Compression> bool TextLinesWithPagora(const std::string& path, int count) {
     pagora::Pagora pdf;
+    pdf.SetCompression(Compression, 0, 0);
     pdf.BeginDoc(path);
     pdf.BeginPage();
     pdf.SetFont("Helvetica", 12);
@@ -126,8 +128,9 @@ HPDF_Page LibharuTextPage(HPDF_Doc pdf) {
     return page;
 }
 
-bool TextLinesWithLibharu(const std::string& path, int count) {
+template <bool Compressed> bool TextLinesWithLibharu(const std::string& path, int count) {
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    if (Compressed) HPDF_SetCompressionMode(pdf, HPDF_COMP_TEXT);
     HPDF_Page page = LibharuTextPage(pdf);
     for (int i = 0; i < count; ++i) {
         HPDF_Page_BeginText(page);
@@ -286,8 +289,10 @@ const bool kRegistered = [] {
              Run{"libharu/images", Grown<ImagesWithLibharu>, 400},
              Run{"pagora/front_pages", Grown<FrontPagesWithPagora>, 1000},
              Run{"libharu/front_pages", Grown<FrontPagesWithLibharu>, 1000},
-             Run{"pagora/text_lines", Grown<TextLinesWithPagora>, 10000},
-             Run{"libharu/text_lines", Grown<TextLinesWithLibharu>, 10000},
+             Run{"pagora/text_lines", Grown<TextLinesWithPagora<0>>, 10000},
+             Run{"libharu/text_lines", Grown<TextLinesWithLibharu<false>>, 10000},
+             Run{"pagora/text_lines_deflate", Grown<TextLinesWithPagora<2>>, 10000},
+             Run{"libharu/text_lines_deflate", Grown<TextLinesWithLibharu<true>>, 10000},
              Run{"pagora/polyline", Grown<PolylineWithPagora>, 10000},
              Run{"libharu/polyline", Grown<PolylineWithLibharu>, 10000},
              Run{"pagora/circular", Grown<CircularWithPagora>, 10000},
