@@ -223,7 +223,8 @@ void DrawPolylineValues(Pagora::Members& m, const std::vector<double>& values, i
     for (size_t i = 0; i < values.size(); i += 2) {
         const auto x = static_cast<float>(values[i] * scale);
         const auto y = static_cast<float>(values[i + 1] * scale);
-        if (!std::isfinite(x) || !std::isfinite(y)) RaiseError(kErrOverflow, "RoundValue");
+        RoundValue(m.writer, x); // raises for a point that cannot be written
+        RoundValue(m.writer, y);
         const float page_y = height - y;
         if (i == 0) {
             min_x = max_x = x;

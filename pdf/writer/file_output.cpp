@@ -164,6 +164,10 @@ HeldPageContent TakePageContent(WriterState& s) {
     return content;
 }
 
+void DropPageContent(WriterState& s) {
+    TakePageContent(s);
+}
+
 void JoinPageContent(std::string_view head, HeldPageContent& content) {
     std::vector<std::string>& pieces = content.pieces;
     std::string& last = content.last;

@@ -57,10 +57,7 @@ int Pagora::BeginPage(int PageNumber) try {
     s.page_annots.clear();
     s.page_open_script.clear();
     s.page_close_script.clear();
-    s.page_content.clear();
-    s.page_spill.reset();
-    s.page_spilled = 0;
-    s.page_pieces.clear();
+    detail::DropPageContent(s);
     s.in_page = true;
     s.overlay_open = false;
     detail::StartPageState(*m_);
@@ -176,10 +173,7 @@ void Pagora::BeginOnPage(int PageNumber) try {
     if (detail::PageAt(s, PageNumber).object_number == 0)
         detail::RaiseError(detail::kErrSubscript, "BeginOnPage");
     s.current_page = PageNumber;
-    s.page_content.clear();
-    s.page_spill.reset();
-    s.page_spilled = 0;
-    s.page_pieces.clear();
+    detail::DropPageContent(s);
     s.in_page = true;
     s.overlay_open = true;
     detail::StartOverlayColours(*m_);

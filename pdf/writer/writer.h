@@ -88,14 +88,14 @@ struct HeldPageContent {
     std::vector<std::string> pieces;
     std::string last;
 
-    // Whether all of it is in last.
-    bool Whole() const { return spilled == 0 && pieces.empty(); }
     std::int64_t Size() const;
     // Hands each part to take in order, the spilled part read back a piece at a time. release
     // frees each piece held in memory once taken. A failed read raises 57.
     void Visit(bool release, const std::function<void(std::string_view)>& take);
 };
 HeldPageContent TakePageContent(WriterState& s);
+// Empties the open page's content, its spilled and held pieces included.
+void DropPageContent(WriterState& s);
 // Makes content.last head, the pieces and last joined, each piece freed once copied, so that
 // the content is not held twice. Only for content that spilled nothing.
 void JoinPageContent(std::string_view head, HeldPageContent& content);

@@ -96,7 +96,7 @@ TEST(FileOutput, PageContentMovesToItsFileAPieceAtATimeBetweenWritesOnly) {
     EXPECT_EQ(s.page_spilled, 0);
     EXPECT_FALSE(s.page_spill);
     EXPECT_TRUE(s.page_content.empty());
-    EXPECT_FALSE(held.Whole());
+    EXPECT_TRUE(held.spilled > 0 || !held.pieces.empty());
     EXPECT_EQ(held.Size(), static_cast<std::int64_t>(expected.size()));
     // Read back twice, as an archival page is: once judged, once written.
     std::string judged;
