@@ -8,6 +8,10 @@
 // peak memory is what the file's size bounds (under 100 MB for a file of 1 MB), beside qpdf's
 // on the same files. The bombs are made here, with the tests' file makers.
 //
+// And a chain of 3,000 updates, each indexed by a cross-reference stream of about a kilobyte that
+// decodes to 16 MiB (bomb_chain.pdf): the budget is the file's, so GetInfo ends with error 7
+// after a few of them, in a fraction of a second, beside qpdf on the same file.
+//
 // Run pinned to one core with the default allocator settings, for example:
 //   taskset -c 2 build/bench/bench/bench_get_info
 #include "bench/child_process.h"
@@ -57,7 +61,9 @@ std::string Bomb(const char* name) {
         {4, Stream("", "BT /F1 12 Tf 72 700 Td (x) Tj ET")},
     };
     std::string file;
-    if (std::string(name) == "bomb_objstm.pdf") {
+    if (std::string(name) == "bomb_chain.pdf") {
+        file = made_files::CrossReferenceStreamChain(3000, 16);
+    } else if (std::string(name) == "bomb_objstm.pdf") {
         Objects objects(std::next(page.begin()), page.end());
         objects[5] = Stream("/Type /ObjStm /N 1 /First 4 /Filter [/FlateDecode /FlateDecode]",
                             Deflate(ZerosBomb(512)));
@@ -126,5 +132,7 @@ BENCHMARK_CAPTURE(GetInfo, bomb_xref_twice, "bomb_xref_twice.pdf")->Unit(benchma
 BENCHMARK_CAPTURE(Qpdf, bomb_xref_twice, "bomb_xref_twice.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GetInfo, bomb_xref_1mb, "bomb_xref_1mb.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Qpdf, bomb_xref_1mb, "bomb_xref_1mb.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GetInfo, bomb_chain, "bomb_chain.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Qpdf, bomb_chain, "bomb_chain.pdf")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,18 +15,33 @@
 // `mutool merge`; time and peak memory of a fresh process each, per tenfold growth read from the
 // three sizes.
 //
+// And the claims of small files that the reader's budget holds to what the file's size allows,
+// each beside qpdf on the same file (`qpdf --empty --pages`, which copies the page, and for the
+// page query `qpdf --show-object=5 --filtered-stream-data`), with the peak memory of each:
+// - claim_predictor.pdf: a content stream of a few bytes whose row-predictor parameters describe
+//   rows of 1.5 GB: read as what the data holds;
+// - claim_repeated.pdf: 0.6 MB naming one 3.5 KB stream 100,000 times: refused with error 7
+//   once the budget (under 100 MB) is spent;
+// - claim_forms.pdf: 1,000 forms of 16 MiB each from a kilobyte each, imported into an archival
+//   document (SetPDFa(true)): the forms are checked within the file's budget and the claim
+//   dropped after it, in well under a second.
+// These are made here with the tests' file makers.
+//
 // The files are made by bench/make-import-bench-file into $TMPDIR/import-bench. Run pinned to
 // one core, for example:
 //   taskset -c 2 build/bench/bench/bench_import_page --benchmark_repetitions=3 \
 //       --benchmark_enable_random_interleaving=true
 #include "bench/child_process.h"
 #include "pdf/writer/Pagora.h"
+#include "tests/pdf/import/made_files.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -187,6 +202,85 @@ void RefuseBomb(benchmark::State& state) {
     bench_support::MeasureInChildren(state, [import] { return ReadBomb(import); });
 }
 
+// A file of the claims made with the tests' makers, once.
+std::string Claim(const std::string& name) {
+    const std::string path = Folder() + "/" + name;
+    if (std::filesystem::exists(path)) return path;
+    std::filesystem::create_directories(Folder());
+    std::string bytes;
+    if (name == "claim_predictor.pdf") bytes = made_files::PredictorClaim(3000000);
+    if (name == "claim_repeated.pdf") bytes = made_files::RepeatedContent(100000);
+    if (name == "claim_forms.pdf") bytes = made_files::ManyForms(1000, 16);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The page query of a claim: its text, or error 7 where the claim passes the budget.
+void ClaimQuery(benchmark::State& state, const char* name) {
+    const std::string source = Claim(name);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        try {
+            pdf.GetContentPage(source, 1);
+        } catch (const pagora::PdfError& error) {
+            return error.Number() == 7;
+        }
+        return true;
+    });
+}
+
+// The import of a claim, archival for the forms.
+void ClaimImport(benchmark::State& state, const char* name) {
+    const std::string source = Claim(name);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        pdf.SetPDFa(std::string(name) == "claim_forms.pdf");
+        pdf.BeginDoc(Output());
+        pdf.BeginPage();
+        try {
+            pdf.ImportPage(source, 1, 0, 0);
+        } catch (const pagora::PdfError& error) {
+            return error.Number() == 7;
+        }
+        pdf.EndPage();
+        pdf.EndDoc();
+        return true;
+    });
+}
+
+// qpdf on a claim; a warning or an error of its own still ends the run, so its exit status is
+// not asked for.
+void QpdfClaim(benchmark::State& state, const char* name, bool query) {
+    const std::string source = Claim(name);
+    double peak_kb = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+            if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+            if (query) {
+                execlp("qpdf", "qpdf", "--show-object=5", "--filtered-stream-data", source.c_str(),
+                       static_cast<char*>(nullptr));
+            } else {
+                execlp("qpdf", "qpdf", "--empty", "--pages", source.c_str(), "1", "--",
+                       Output().c_str(), static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+        peak_kb = std::max(peak_kb, static_cast<double>(usage.ru_maxrss));
+    }
+    state.counters["peak_mb"] = peak_kb / 1024;
+}
+
 void PageCounts(benchmark::internal::Benchmark* b) {
     for (const int pages : {500, 1000, 2000, 4000, 8000})
         b->Arg(pages);
@@ -215,6 +309,43 @@ BENCHMARK(RefuseBomb)
 BENCHMARK(RefuseBomb)
     ->Name("Bomb/ImportPage")
     ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(ClaimQuery, predictor, "claim_predictor.pdf")
+    ->Name("Claim/GetContentPage/predictor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QpdfClaim, predictor, "claim_predictor.pdf", true)
+    ->Name("Claim/QpdfShow/predictor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClaimImport, predictor, "claim_predictor.pdf")
+    ->Name("Claim/ImportPage/predictor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QpdfClaim, predictor_pages, "claim_predictor.pdf", false)
+    ->Name("Claim/QpdfPages/predictor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClaimQuery, repeated, "claim_repeated.pdf")
+    ->Name("Claim/GetContentPage/repeated")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClaimImport, repeated, "claim_repeated.pdf")
+    ->Name("Claim/ImportPage/repeated")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QpdfClaim, repeated, "claim_repeated.pdf", false)
+    ->Name("Claim/QpdfPages/repeated")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClaimImport, forms, "claim_forms.pdf")
+    ->Name("Claim/ImportPageArchival/forms1000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QpdfClaim, forms, "claim_forms.pdf", false)
+    ->Name("Claim/QpdfPages/forms1000")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -181,6 +181,49 @@ std::int64_t DeclaredLength(SourceReader& reader, std::string_view text, bool& p
     return *value;
 }
 
+// Whether "endstream" begins at offset, after white space, or "endobj" where a writer left the
+// first out (and the data does not itself end in "endstream").
+bool EndsStreamAt(SourceBytes& bytes, std::int64_t offset, std::int64_t data_start) {
+    const std::string after = bytes.Text(offset, 64);
+    const std::string_view rest = std::string_view(after).substr(SkipPdfWhite(after, 0));
+    if (rest.starts_with("endstream")) return true;
+    if (!rest.starts_with("endobj")) return false;
+    const std::int64_t lead = std::min<std::int64_t>(16, offset - data_start);
+    return bytes.Text(offset - lead, static_cast<std::size_t>(lead)).find("endstream") ==
+           std::string::npos;
+}
+
+// How many bytes a stream's data really holds. A declared length that "endstream" follows is
+// taken as it stands; one that cuts the data short or runs into what follows it is replaced by
+// the distance to the first "endstream" after the data's start, less the line end before it, as
+// other readers recover it. The bytes searched count against the reading's budget, so that a
+// file naming a misdeclared stream many times costs no more than it may. Without any
+// "endstream" the declared length stands.
+std::int64_t TrueLength(SourceReader& reader, std::int64_t data_start, std::int64_t length) {
+    if (EndsStreamAt(reader.bytes, data_start + length, data_start)) return length;
+    constexpr std::string_view kKeyword = "endstream";
+    constexpr std::int64_t kPiece = 65536;
+    const std::int64_t size = reader.bytes.Size();
+    for (std::int64_t from = data_start; from < size; from += kPiece) {
+        // Each piece reaches a keyword's length past its end, so that none straddles two.
+        const std::string piece =
+            reader.bytes.Text(from, static_cast<std::size_t>(kPiece) + kKeyword.size());
+        SpendBudget(reader, static_cast<std::size_t>(kPiece));
+        const std::size_t at = piece.find(kKeyword);
+        if (at == std::string::npos) continue;
+        std::int64_t end = from + static_cast<std::int64_t>(at);
+        const std::int64_t lead = std::min<std::int64_t>(2, end - data_start);
+        const std::string before = reader.bytes.Text(end - lead, static_cast<std::size_t>(lead));
+        if (before.ends_with("\r\n")) {
+            end -= 2;
+        } else if (before.ends_with('\n') || before.ends_with('\r')) {
+            end -= 1;
+        }
+        return std::max<std::int64_t>(end - data_start, 0);
+    }
+    return length;
+}
+
 void SetType(SourceObject& object) {
     if (const auto key = FindDictKey(object.text, "Type")) {
         const std::string_view name = NameAt(object.text, *key);
@@ -236,11 +279,11 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     // Checked before anything is reserved: a declared length can be any number.
     if (length > reader.bytes.Size() - data_start) PastEnd();
     object.data_start = data_start;
-    object.data_length = length;
+    object.data_length = TrueLength(reader, data_start, length);
     if (stream == StreamData::kLocate) return object;
-    object.data.reserve(static_cast<std::size_t>(length));
+    object.data.reserve(static_cast<std::size_t>(object.data_length));
     AdviseLargePages(object.data.data(), object.data.capacity());
-    object.data.resize(static_cast<std::size_t>(length));
+    object.data.resize(static_cast<std::size_t>(object.data_length));
     if (reader.bytes.ReadAt(data_start, object.data) != object.data.size()) PastEnd();
     return object;
 }
@@ -264,13 +307,9 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
     const auto count = IntegerAt(DictValue(object.text, "N"), 0);
     const auto first = IntegerAt(DictValue(object.text, "First"), 0);
     if (!count || !first) RaiseError(kErrTypeMismatch, kOperation);
-    // Decoded streams stay for the document's life: all of them together are held to the bound
-    // of the whole file's bytes, so many small streams cost no more than one large one.
-    const std::size_t budget = ExpansionBound(static_cast<std::size_t>(reader.bytes.Size()));
-    const auto held = static_cast<std::size_t>(reader.doc.object_stream_bytes);
-    const std::size_t left = budget - std::min(budget, held);
-    std::vector<std::uint8_t> decoded =
-        DecodeStreamData(reader, object, std::min(left, ExpansionBound(object.data.size())));
+    // Decoded streams stay for the document's life: each later reading begins its budget with
+    // what they hold, so many small streams cost no more than one large one.
+    std::vector<std::uint8_t> decoded = DecodeStreamData(reader, object);
     if (*count < 0 || *first < 0 || *first > static_cast<std::int64_t>(decoded.size()) ||
         *count > static_cast<std::int64_t>(decoded.size())) {
         BadFormat("object stream header");
@@ -417,16 +456,42 @@ std::string DecodeParmsOf(SourceReader& reader, std::string_view text) {
     return out + "]";
 }
 
-std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object,
-                                           std::optional<std::size_t> bound) {
+std::size_t BudgetLeft(const SourceReader& reader) {
+    const std::size_t budget = ReadingBudget(reader.bytes.Size());
+    return std::min(kMaxInflatedBytes, budget - std::min(budget, reader.decoded));
+}
+
+void SpendBudget(SourceReader& reader, std::size_t bytes) {
+    const std::size_t budget = ReadingBudget(reader.bytes.Size());
+    if (bytes > budget - std::min(budget, reader.decoded)) {
+        RaiseError(kErrOutOfMemory, kOperation, kExpansionText);
+    }
+    reader.decoded += bytes;
+}
+
+std::optional<std::vector<std::uint8_t>>
+DecodeStoredData(SourceReader& reader, std::string_view text, std::span<const std::uint8_t> data) {
+    const std::string filter = NormaliseFilter(DictValue(text, "Filter"));
+    if (filter.empty()) {
+        SpendBudget(reader, data.size());
+        return std::vector<std::uint8_t>(data.begin(), data.end());
+    }
+    const std::string parms = DecodeParmsOf(reader, text);
+    auto decoded = DecodeFilters({data.begin(), data.end()}, filter, parms, BudgetLeft(reader));
+    if (decoded) SpendBudget(reader, decoded->size());
+    return decoded;
+}
+
+std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object) {
     if (object.filter.empty()) return {object.data.begin(), object.data.end()};
     const std::string parms = DecodeParmsOf(reader, object.text);
-    auto decoded =
-        DecodeFilters({object.data.begin(), object.data.end()}, object.filter, parms, bound);
+    auto decoded = DecodeFilters({object.data.begin(), object.data.end()}, object.filter, parms,
+                                 BudgetLeft(reader));
     if (!decoded) {
         RaiseError(kErrInvalidFileFormat, kOperation,
                    UndecodedFilterText(UndecodedFilter(object.filter, parms)));
     }
+    SpendBudget(reader, decoded->size());
     return std::move(*decoded);
 }
 

@@ -352,17 +352,38 @@ void WriteStreamLine(WriterState& s, StoredBytes bytes, int number) {
     }
 }
 
-// A copied object's stream data decoded; empty when it has none or cannot be decoded.
-std::vector<std::uint8_t> DecodedData(const PendingCopy& copy) {
-    if (!copy.has_stream) return {};
-    auto decoded =
-        DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
-                      DictValue(copy.text, "DecodeParms"));
-    return decoded ? std::move(*decoded) : std::vector<std::uint8_t>();
-}
+// The stream data of the copied objects decoded, each distinct stream once, against the
+// reading's budget: fonts and forms that share a stream (or a thousand forms of one page) never
+// decode more than the file allows.
+class DecodedCopies {
+public:
+    explicit DecodedCopies(SourceReader& reader) : reader_(reader) {}
+
+    // The data decoded; none when it has none, cannot be decoded, or would pass the budget.
+    const std::optional<std::vector<std::uint8_t>>& Of(const PendingCopy& copy) {
+        if (const auto found = decoded_.find(copy.source); found != decoded_.end()) {
+            return found->second;
+        }
+        std::optional<std::vector<std::uint8_t>> data;
+        if (copy.has_stream) {
+            try {
+                data = DecodeStoredData(reader_, copy.text, copy.data);
+            } catch (const PdfError& error) {
+                // Damaged data, or more than the file may cost: content that cannot be vouched for.
+                if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat)
+                    throw;
+            }
+        }
+        return decoded_.emplace(copy.source, std::move(data)).first->second;
+    }
+
+private:
+    SourceReader& reader_;
+    std::unordered_map<std::int32_t, std::optional<std::vector<std::uint8_t>>> decoded_;
+};
 
 // The first font among the objects to copy that lacks what an archival file needs.
-std::string FontsObstacle(CopyPlan& plan) {
+std::string FontsObstacle(CopyPlan& plan, DecodedCopies& decoded) {
     std::unordered_map<std::int32_t, const PendingCopy*> by_source;
     for (const PendingCopy& copy : plan.Objects())
         by_source.emplace(copy.source, &copy);
@@ -370,9 +391,11 @@ std::string FontsObstacle(CopyPlan& plan) {
         const auto found = by_source.find(number);
         return found == by_source.end() ? std::string() : found->second->text;
     };
-    const ObjectData data_of = [&by_source](std::int32_t number) {
+    const ObjectData data_of = [&by_source, &decoded](std::int32_t number) {
         const auto found = by_source.find(number);
-        return found == by_source.end() ? std::vector<std::uint8_t>() : DecodedData(*found->second);
+        if (found == by_source.end()) return std::vector<std::uint8_t>();
+        const auto& data = decoded.Of(*found->second);
+        return data ? *data : std::vector<std::uint8_t>();
     };
     for (const PendingCopy& copy : plan.Objects()) {
         std::string why = PdfaFontObstacle(copy.text, text_of, data_of);
@@ -381,29 +404,52 @@ std::string FontsObstacle(CopyPlan& plan) {
     return {};
 }
 
+// What the page's content holds that no archival file may hold. Content the import decoded
+// (several parts joined, or a stream without a filter) is read as it stands; a single stream
+// copied as stored is decoded here, once, within the reading's budget. Content that cannot be
+// decoded, or not within what the file may cost, cannot be vouched for.
+std::string ContentObstacle(SourceReader& reader, const PageContent& content) {
+    const auto text = [](std::span<const std::uint8_t> bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    if (content.filter.empty()) return PdfaContentObstacle(text(content.data));
+    try {
+        const std::string parms =
+            content.decode_parms.empty()
+                ? std::string()
+                : DecodeParmsOf(reader, "<< /DecodeParms " + content.decode_parms + " >>");
+        const auto decoded = DecodeFilters({content.data.begin(), content.data.end()},
+                                           content.filter, parms, BudgetLeft(reader));
+        if (!decoded) return "content this reader cannot check";
+        SpendBudget(reader, decoded->size());
+        return PdfaContentObstacle(text(*decoded));
+    } catch (const PdfError& error) {
+        if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat) throw;
+        return "content this reader cannot check";
+    }
+}
+
 // The first feature of a page to copy that no archival document may hold: in its resources,
-// the objects they bring, its content and the content of the forms it draws. Content that this
-// reader cannot decode cannot be vouched for either.
-std::string ArchivalObstacle(SourceReader& reader, std::string_view page_text,
+// the objects they bring, the content of the forms it draws and its own content. Content that
+// this reader cannot decode, or not within what the file may cost, cannot be vouched for. The
+// page's own content is checked first, so that the forms never take its share of the budget.
+std::string ArchivalObstacle(SourceReader& reader, const PageContent& content,
                              std::string_view resources, CopyPlan& plan) {
+    const std::string content_why = ContentObstacle(reader, content);
     std::string why = PdfaObjectObstacle(resources);
-    if (why.empty()) why = FontsObstacle(plan);
+    DecodedCopies decoded(reader);
+    if (why.empty()) why = FontsObstacle(plan, decoded);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return why;
         why = PdfaObjectObstacle(copy.text);
         if (!why.empty() || !copy.has_stream || DictValue(copy.text, "Subtype") != "/Form")
             continue;
-        const auto decoded =
-            DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
-                          DictValue(copy.text, "DecodeParms"));
-        why = decoded ? PdfaContentObstacle(std::string_view(
-                            reinterpret_cast<const char*>(decoded->data()), decoded->size()))
-                      : "content in a form this reader cannot check";
+        const auto& data = decoded.Of(copy);
+        why = data ? PdfaContentObstacle(std::string_view(
+                         reinterpret_cast<const char*>(data->data()), data->size()))
+                   : "content in a form this reader cannot check";
     }
-    if (!why.empty()) return why;
-    const PageContent content = ReadPageContent(reader, page_text, ContentJoin::kAsQueried);
-    return PdfaContentObstacle(
-        std::string_view(reinterpret_cast<const char*>(content.data.data()), content.data.size()));
+    return why.empty() ? content_why : why;
 }
 
 } // namespace
@@ -512,7 +558,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
         // An archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
         const std::string why = 3 + doc.version_level >= 20
                                     ? std::string("PDF 2.0")
-                                    : ArchivalObstacle(reader, text, resources, plan);
+                                    : ArchivalObstacle(reader, content, resources, plan);
         if (!why.empty()) {
             DropPdfaClaim(s, kErrInvalidCall, kOperation,
                           "page " + std::to_string(page_number) + " of " + doc.name + " brings " +

@@ -310,36 +310,34 @@ private:
 };
 
 // Decodes each of the streams in order into sink, every part decoded whatever its filters and
-// parameters; a part this reader cannot decode is refused by name, never handed on. The parts
-// together are held to the bound of all their stored bytes: each part may use what the parts
-// before it left. Between parts, separate hands on a line feed.
+// parameters; a part this reader cannot decode is refused by name, never handed on. Every byte
+// handed on counts against the reading's budget, a stream named twice as much as two. Between
+// parts, separate hands on a line feed.
 void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
                  std::string_view operation, bool separate, const InflateSink& sink) {
     static constexpr std::uint8_t kLineFeed[1] = {'\n'};
-    std::size_t stored = 0;
-    std::size_t decoded = 0;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        // The stored bytes are read once, front to back: a large stream in a file is mapped and
-        // its pages given back as the decoding leaves them behind.
+        // The stored bytes are read once, front to back, the part behind the decoding given
+        // back as it goes.
         const SourceObject object = LocateObject(reader, numbers[i]);
         SourceRun run =
             reader.bytes.Run(object.data_start, static_cast<std::size_t>(object.data_length));
         const std::span<const std::uint8_t> data = run.Bytes();
-        // The file was measured when it was opened; one cut since then leaves the data short.
+        // The file was measured when it was opened; a cut since then leaves the data short.
         if (std::cmp_not_equal(data.size(), object.data_length)) {
             RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
         }
-        stored += data.size();
-        const std::size_t bound = ExpansionBound(stored);
-        const std::size_t left = bound - std::min(bound, decoded);
         // Operators at the ends of two parts never run together in one stream.
-        if (separate && i > 0) sink(kLineFeed);
+        if (separate && i > 0) {
+            SpendBudget(reader, 1);
+            sink(kLineFeed);
+        }
         const std::string parms =
             object.filter.empty() ? std::string() : DecodeParmsOf(reader, object.text);
         const bool decodes = DecodeFiltersTo(
-            data, object.filter, parms, left,
+            data, object.filter, parms, BudgetLeft(reader),
             [&](std::span<const std::uint8_t> piece) {
-                decoded += piece.size();
+                SpendBudget(reader, piece.size());
                 sink(piece);
             },
             operation, [&run](std::size_t read) { run.Passed(read); });
@@ -347,13 +345,14 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
             RaiseError(kErrInvalidFileFormat, operation,
                        UndecodedFilterText(UndecodedFilter(object.filter, parms)));
         }
-        if (decoded > bound) RaiseError(kErrOutOfMemory, operation, kExpansionText);
     }
 }
 
-// A single stream for the import, kept as stored with its filter, but decoded once to be sure it
-// can be: damaged data, data that expands past its bound or a filter this reader does not know
-// is refused as the page query refuses it, not copied on into a page no reader can draw.
+// A single stream for the import, kept as stored with its filter: what the copy needs is its
+// stored bytes, read whole, and filters and parameters a reader can apply; a filter this reader
+// does not know is refused as the page query refuses it, not copied on into a page no reader
+// can draw. The data is not decoded to check it: the copy holds no decoded byte, and its cost
+// stays that of the stored bytes, however far they expand.
 PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     PageContent content;
     content.has_stream = true;
@@ -366,12 +365,8 @@ PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
     if (content.filter.empty()) return content;
     const std::string parms = DecodeParmsOf(reader, object.text);
-    // Checked only: what the decoding gives is not kept, so it need not be written at all.
-    const bool decodes = DecodeFiltersTo(content.data, content.filter, parms,
-                                         ExpansionBound(content.data.size()), {}, kImportOperation);
-    if (!decodes) {
-        RaiseError(kErrInvalidFileFormat, kImportOperation,
-                   UndecodedFilterText(UndecodedFilter(content.filter, parms)));
+    if (std::string why = UndecodedFilter(content.filter, parms); !why.empty()) {
+        RaiseError(kErrInvalidFileFormat, kImportOperation, UndecodedFilterText(why));
     }
     return content;
 }

@@ -53,13 +53,13 @@ std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string
 enum class ContentJoin {
     // Each part decoded through all its filters and their parameters, joined without separator
     // (the page query). A filter this reader does not decode raises 321 naming it, and so does
-    // damaged data; data that expands past its bound (see ExpansionBound) raises 7.
-    kAsQueried,
-    // A single stream kept as stored with its filter (Flate data checked by decoding it, and
-    // no bytes kept without their filter); several decoded and joined with a line feed between
-    // parts, so that operators at the ends of two parts never run together. A part this reader
-    // cannot decode raises 321, and so does damaged data; data that expands past its bound
+    // damaged data; data that passes what the reading's budget leaves (see ReadingBudget)
     // raises 7.
+    kAsQueried,
+    // A single stream kept as stored with its filter, not decoded (a filter this reader does
+    // not know raises 321; no bytes are kept without their filter); several decoded and joined
+    // with a line feed between parts, so that operators at the ends of two parts never run
+    // together, refused as kAsQueried refuses them.
     kForImport,
 };
 

@@ -3,6 +3,7 @@
 #include "pdf/import/reader_errors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <utility>
@@ -64,7 +65,7 @@ void SourceRun::Passed(std::size_t offset) {
 #ifndef _WIN32
     if (mapping_ == nullptr) return;
     // Only whole pages, and those of a megabyte at least, are worth a call to the system. The
-    // pages of a file mapped for reading come back from the file if they are ever touched again.
+    // bytes before offset are never read again, so the pages given back need not keep them.
     constexpr std::size_t kStep = std::size_t{1} << 20;
     const auto lead = static_cast<std::size_t>(bytes_.data() - mapping_);
     const std::size_t page = PageSize();
@@ -125,21 +126,32 @@ std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t>
 
 SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
 #ifndef _WIN32
-    // A part below a few megabytes is read as quickly as it is mapped.
-    constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
-    if (offset >= 0 && offset < size_ && count >= kMappedFrom) {
+    // A large part is read into memory mapped for it alone, in pieces, with no mapping of the
+    // file itself: a file that another program cuts short while it is read then gives fewer
+    // bytes, never a fault on a page that is gone. The pages the decoding has left behind are
+    // given back all the same, so that the part costs no more than a mapping of the file would.
+    constexpr std::size_t kPiecewiseFrom = std::size_t{4} << 20;
+    if (offset >= 0 && offset < size_ && count >= kPiecewiseFrom) {
         const std::size_t wanted = std::min(count, static_cast<std::size_t>(size_ - offset));
-        const std::size_t page = PageSize();
-        const auto start = static_cast<std::size_t>(offset) / page * page;
-        const std::size_t lead = static_cast<std::size_t>(offset) - start;
-        void* mapped = mmap(nullptr, lead + wanted, PROT_READ, MAP_PRIVATE, fileno(file_.get()),
-                            static_cast<off_t>(start));
-        if (mapped != MAP_FAILED) {
-            madvise(mapped, lead + wanted, MADV_SEQUENTIAL);
+        void* memory =
+            mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
             SourceRun run;
-            run.mapping_ = static_cast<std::uint8_t*>(mapped);
-            run.mapping_size_ = lead + wanted;
-            run.bytes_ = std::span<const std::uint8_t>(run.mapping_ + lead, wanted);
+            run.mapping_ = static_cast<std::uint8_t*>(memory);
+            run.mapping_size_ = wanted;
+            AdviseLargePages(run.mapping_, wanted);
+            constexpr std::size_t kPiece = std::size_t{8} << 20;
+            const int descriptor = fileno(file_.get());
+            std::size_t got = 0;
+            while (got < wanted) {
+                const ssize_t read =
+                    pread(descriptor, run.mapping_ + got, std::min(kPiece, wanted - got),
+                          static_cast<off_t>(offset) + static_cast<off_t>(got));
+                if (read < 0 && errno == EINTR) continue;
+                if (read <= 0) break; // the file ends sooner than it did when it was measured
+                got += static_cast<std::size_t>(read);
+            }
+            run.bytes_ = std::span<const std::uint8_t>(run.mapping_, got);
             return run;
         }
     }

@@ -38,9 +38,10 @@ using StoredBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 void AdviseLargePages(void* bytes, std::size_t size);
 
 // Part of a source's bytes, read once from front to back. From a file, on a system that maps
-// files, a large part is mapped rather than copied, and Passed gives back the pages the reading
-// has left behind: a stream of a hundred megabytes is then never resident whole. Elsewhere the
-// part is read into memory of its own, or, from memory, seen where it lies.
+// memory, a large part is read in pieces into memory of its own, and Passed gives back the pages
+// the reading has left behind: a stream of a hundred megabytes is then never resident whole, and
+// a file cut short meanwhile by another program leaves the part short, never a fault. Elsewhere
+// the part is read into a vector, or, from memory, seen where it lies.
 class SourceRun {
 public:
     SourceRun() = default;
@@ -60,7 +61,7 @@ private:
     friend class FileSourceBytes;
 
     StoredBytes copy_;                // the part read into memory, when it is not mapped
-    std::uint8_t* mapping_ = nullptr; // the mapping, which begins on a page before the part
+    std::uint8_t* mapping_ = nullptr; // the memory mapped for the part, when it is read in pieces
     std::size_t mapping_size_ = 0;
     std::size_t given_back_ = 0; // bytes of the mapping handed back so far
     std::span<const std::uint8_t> bytes_;

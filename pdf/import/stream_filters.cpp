@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -42,11 +43,12 @@ void CheckBound(std::size_t size, std::size_t bound) {
 
 } // namespace
 
-std::size_t ExpansionBound(std::size_t stored_size) {
-    if (stored_size >= (kMaxInflatedBytes - kMinExpansionBound) / kExpansionFactor) {
-        return kMaxInflatedBytes;
-    }
-    return kMinExpansionBound + kExpansionFactor * stored_size;
+std::size_t ReadingBudget(std::int64_t file_size) {
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file_size, 0));
+    const std::uint64_t most = std::numeric_limits<std::size_t>::max();
+    if (size >= (most - kMinReadingBudget) / kReadingBudgetFactor)
+        return static_cast<std::size_t>(most);
+    return kMinReadingBudget + kReadingBudgetFactor * static_cast<std::size_t>(size);
 }
 
 namespace {
@@ -427,12 +429,14 @@ std::vector<std::uint8_t> Unpredict(std::vector<std::uint8_t> data, const Predic
         return data;
     }
     // A filter type before each row; the rows above the first are zeros. Each row is undone
-    // in place in the output, under the row undone before it.
+    // in place in the output, under the row undone before it. The parameters may describe rows
+    // far longer than the data: the output and the row of zeros are sized by the data, which
+    // holds one byte more than its output for every row.
     const std::size_t stride = row_bytes + 1;
     const std::size_t rows = (data.size() + stride - 1) / stride;
     std::vector<std::uint8_t> out;
-    out.reserve(rows * row_bytes);
-    const std::vector<std::uint8_t> zeros(row_bytes, 0);
+    out.reserve(data.size() - rows);
+    const std::vector<std::uint8_t> zeros(std::min(row_bytes, data.size()), 0);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* in = data.data() + r * stride;
         const std::size_t have = std::min(stride, data.size() - r * stride) - 1;
@@ -597,8 +601,8 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!Undecodable(names[k], parms[k]).empty()) return std::nullopt;
     }
-    // The bound comes from the bytes as stored, whatever the chain does in between.
-    const std::size_t bound = given_bound.value_or(ExpansionBound(data.size()));
+    // The bound counts every stage's output, whatever the chain does in between.
+    const std::size_t bound = given_bound.value_or(kMaxInflatedBytes);
     for (std::size_t k = 0; k < names.size(); ++k) {
         const FilterKind kind = KindOf(names[k]);
         PredictorParms predictor;

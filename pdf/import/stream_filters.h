@@ -16,16 +16,17 @@
 
 namespace pagora::detail {
 
-// How far the stored bytes of one stream may expand when decoded: one bound for every stream the
-// reader decodes, page content, object streams and cross-reference streams alike. Real streams
-// expand a few times, seldom twenty; a stream made to expand a thousandfold (a decompression bomb
-// of a few kilobytes) is refused as soon as its output passes this. Every decoder measures its
-// output before it takes memory for it, so a stream costs at most its bound, and a file of 1 MB
-// (whose streams together hold at most 1 MB) never makes a reading take 100 MB: a stream's
-// bound and the copy handed to the caller stay below that.
-inline constexpr std::size_t kMinExpansionBound = 16u * 1024 * 1024;
-inline constexpr std::size_t kExpansionFactor = 24;
-std::size_t ExpansionBound(std::size_t stored_size);
+// What one reading of a file may decode in all: every stream decoded for it (page content,
+// object and cross-reference streams, the forms and fonts an archival import checks) counts
+// against this, each byte before it is kept, so that a file costs memory and time after what it
+// holds, not after what it claims. A file of 1 MB or less may take at most 96 MiB, a larger one
+// 48 times its size and 48 MiB besides; no one stream passes kMaxInflatedBytes. A stream named
+// many times adds nothing to the budget: it follows the file's size, not the streams' sizes.
+// The bound protects memory, not a ratio: a page this library writes compresses its content far
+// less than 48 times.
+inline constexpr std::size_t kMinReadingBudget = 48u * 1024 * 1024;
+inline constexpr std::size_t kReadingBudgetFactor = 48;
+std::size_t ReadingBudget(std::int64_t file_size);
 
 // The text of the error a stream expanding past its bound raises (number 7).
 inline constexpr const char* kExpansionText =
@@ -56,7 +57,7 @@ void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
 // dictionary for a single filter, or an array with one element per filter, null for none; its
 // references already resolved to their objects' texts). None when a filter or a parameter is one
 // this reader does not decode (UndecodedFilter names it). Raises 321 for damaged data, 7 when
-// the data would expand past the bound of the stored data; bound, when given, replaces it.
+// the data would expand past bound (kMaxInflatedBytes when none is given).
 std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t> data,
                                                        std::string_view filter,
                                                        std::string_view decode_parms = {},

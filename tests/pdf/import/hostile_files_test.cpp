@@ -152,13 +152,13 @@ std::string CrossReferenceStreamBomb(bool twice) {
         });
 }
 
-// Twenty pages, each alone in an object stream that decodes to 1 MiB: every stream is within
-// its own bound, and together they pass the bound of the whole file's bytes.
+// Sixty pages, each alone in an object stream that decodes to 1 MiB: every stream is small, and
+// together they pass the budget of the whole file.
 std::string ManyObjectStreams() {
     Objects objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
     std::string kids;
     std::map<int, std::pair<int, int>> packed;
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < 60; ++k) {
         const int page = 100 + k;
         kids += std::to_string(page) + " 0 R ";
         const std::string padding(1 << 20, ' ');
@@ -166,7 +166,7 @@ std::string ManyObjectStreams() {
             {{page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>" + padding}});
         packed[page] = {200 + k, 0};
     }
-    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 20 >>";
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 60 >>";
     return made_files::StreamIndexedFile(objects, packed);
 }
 
@@ -176,17 +176,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BoundedStreams,
                                               [] { return CrossReferenceStreamBomb(true); }, 0},
                                          Bomb{"MegabyteCrossReferenceStream",
                                               [] { return CrossReferenceStreamBomb(false); }, 0},
-                                         Bomb{"ObjectStreamsTogether", ManyObjectStreams, 19}),
+                                         Bomb{"ObjectStreamsTogether", ManyObjectStreams, 59}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The bound of a stream follows its stored size, with room for real content below it, and no
-// decoder takes memory past it: each stops at the bound, whatever its filter.
+// The budget of a reading follows the file's size, with room for real content below it, and no
+// decoder takes memory past what is given it: each stops at its bound, whatever its filter.
 TEST(BoundedStreams, EveryDecoderStopsAtTheBound) {
     using pagora::detail::DecodeFilters;
-    using pagora::detail::ExpansionBound;
-    EXPECT_EQ(ExpansionBound(0), 16u << 20);
-    EXPECT_EQ(ExpansionBound(1 << 20), (16u << 20) + 24u * (1 << 20));
-    EXPECT_LT(ExpansionBound(1 << 20), 45'000'000u); // twice this stays under 100 MB
+    using pagora::detail::ReadingBudget;
+    EXPECT_EQ(ReadingBudget(0), 48u << 20);
+    EXPECT_EQ(ReadingBudget(1 << 20), 96u << 20); // a file of 1 MB costs at most about 100 MB
+    EXPECT_EQ(ReadingBudget(-1), 48u << 20);
+    EXPECT_GE(ReadingBudget(std::int64_t{1} << 40), std::size_t{48} << 40);
     std::string runs;
     for (int i = 0; i < 40'000; ++i)
         runs += "\x81\x20"; // 128 blanks from two bytes

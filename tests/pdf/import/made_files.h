@@ -272,4 +272,92 @@ inline std::string LzwEncode(const std::string& data, bool early_change) {
     return out;
 }
 
+// A stream of Flate data compressed twice that decodes to `megabytes` MiB of zeros: about a
+// kilobyte, whatever the size.
+inline std::string TwiceCompressedZeros(std::size_t megabytes) {
+    return Deflate(ZerosBomb(megabytes));
+}
+
+// One page of text (content object 5, font 4) and then `sections` updates, each indexed by a
+// cross-reference stream of a few hundred bytes that decodes to `megabytes` MiB: a chain that
+// claims gigabytes from a file of a few hundred kilobytes.
+inline std::string CrossReferenceStreamChain(int sections, std::size_t megabytes) {
+    const Objects objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>"},
+        {5, Stream("", "0 0 m 10 10 l S\n")},
+    };
+    std::string out = ClassicFile(objects, "/Root 1 0 R", "%PDF-1.5\n");
+    std::size_t previous = std::stoul(out.substr(out.rfind("startxref\n") + 10));
+    const std::string rows = TwiceCompressedZeros(megabytes);
+    const int size = 100 + sections;
+    for (int k = 0; k < sections; ++k) {
+        const std::size_t at = out.size();
+        out += std::to_string(100 + k) + " 0 obj\n" +
+               Stream("/Type /XRef /Size " + std::to_string(size) + " /W [1 4 2] /Index [" +
+                          std::to_string(100 + k) + " 1] /Root 1 0 R /Prev " +
+                          std::to_string(previous) + " /Filter [/FlateDecode /FlateDecode]",
+                      rows) +
+               "\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        previous = at;
+    }
+    return out;
+}
+
+// One page whose resources name `forms` forms, each a stream of its own that decodes to
+// `megabytes` MiB of zeros; the page draws the first.
+inline std::string ManyForms(int forms, std::size_t megabytes) {
+    std::string names;
+    Objects objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {5, Stream("", "/X0 Do\n")},
+    };
+    const std::string data = TwiceCompressedZeros(megabytes);
+    for (int k = 0; k < forms; ++k) {
+        names += "/X" + std::to_string(k) + " " + std::to_string(10 + k) + " 0 R ";
+        objects[10 + k] = Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
+                                 "/Filter [/FlateDecode /FlateDecode]",
+                                 data);
+    }
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << " +
+                 names + ">> >> /Contents 5 0 R >>";
+    return ClassicFile(objects);
+}
+
+// One page whose Contents names one Flate stream of `lines` lines of text `namings` times.
+inline std::string RepeatedContent(int namings, int lines = 100) {
+    std::string content;
+    for (int i = 0; i < lines; ++i)
+        content += "BT /F1 12 Tf 72 " + std::to_string(700 - 7 * i) + " Td (Line) Tj ET\n";
+    std::string contents = "[";
+    for (int i = 0; i < namings; ++i)
+        contents += "5 0 R ";
+    const Objects objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents + "] >>"},
+        {5, Stream("/Filter /FlateDecode", Deflate(content))},
+    };
+    return ClassicFile(objects);
+}
+
+// One page whose content stream of a few kilobytes carries row-predictor parameters that describe
+// rows of gigabytes: /Predictor 12 /Colors 255 /BitsPerComponent 16 /Columns `columns`.
+inline std::string PredictorClaim(int columns) {
+    std::string rows(2048, '\0');
+    rows[0] = 2; // one row, its type "up", cut short far before its claimed end
+    const Objects objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>"},
+        {5, Stream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 255 "
+                   "/BitsPerComponent 16 /Columns " +
+                       std::to_string(columns) + " >>",
+                   Deflate(rows))},
+    };
+    return ClassicFile(objects);
+}
+
 } // namespace made_files

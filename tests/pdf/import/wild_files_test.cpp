@@ -25,6 +25,7 @@ using reader_testing::PdfInfo;
 using reader_testing::QpdfContent;
 using reader_testing::Render;
 using reader_testing::WildFile;
+using testing_support::ReadFileBytes;
 using testing_support::RunCommand;
 using testing_support::ShellQuoted;
 using testing_support::TempDir;
@@ -217,14 +218,16 @@ TEST(WildFiles, InheritedBoxesAndTurnsArePdfinfos) {
 struct Refused {
     const char* file;
     int page;
-    int error; // for the query and the import alike
+    int error;             // for the query, and for the import of several parts
+    bool copied_as_stored; // one stream: the import copies its stored bytes, undecoded
 };
 
 class RefusedContent : public testing::TestWithParam<Refused> {};
 
-// Damaged compressed content is damage of the file; content that expands past its bound is
-// refused before it takes the memory. The query and the import answer alike, and a refused
-// import writes nothing.
+// Damaged compressed content is damage of the file; content that expands past the file's
+// budget is refused before it takes the memory. The query refuses it; the import refuses
+// several parts alike and writes nothing, and copies a single stream as it is stored, byte for
+// byte, without decoding it.
 TEST_P(RefusedContent, QueryAndImportRefuseAlike) {
     const Refused& c = GetParam();
     const std::string source = WildFile(c.file);
@@ -243,6 +246,23 @@ TEST_P(RefusedContent, QueryAndImportRefuseAlike) {
     pdf.BeginDoc(out);
     pdf.BeginPage();
     const auto before = pdf.FileSize();
+    if (c.copied_as_stored) {
+        pdf.ImportPage(source, c.page, 0, 0);
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        pdf.EndPage();
+        pdf.EndDoc();
+        // The form's stream is the source's stream as stored.
+        const auto raw = [](const std::string& file, int object) {
+            return RunCommand("qpdf --show-object=" + std::to_string(object) +
+                              " --raw-stream-data " + ShellQuoted(file) + " 2>/dev/null")
+                .out;
+        };
+        const std::string copied = raw(source, c.page == 1 ? 5 : 9);
+        ASSERT_FALSE(copied.empty());
+        const std::string written = ReadFileBytes(out);
+        EXPECT_NE(written.find(copied), std::string::npos);
+        return;
+    }
     try {
         pdf.ImportPage(source, c.page, 0, 0);
         ADD_FAILURE() << "imported";
@@ -261,10 +281,10 @@ TEST_P(RefusedContent, QueryAndImportRefuseAlike) {
 // blanks from 64 KB of Flate, from 200 bytes compressed twice, and in two such parts.
 KERBOLT_TEST_LABEL(oracle, "Faults/RefusedContent.*");
 INSTANTIATE_TEST_SUITE_P(Faults, RefusedContent,
-                         testing::Values(Refused{"bad_flate.pdf", 1, 321},
-                                         Refused{"expanding.pdf", 1, 7},
-                                         Refused{"expanding.pdf", 2, 7},
-                                         Refused{"expanding.pdf", 3, 7}));
+                         testing::Values(Refused{"bad_flate.pdf", 1, 321, true},
+                                         Refused{"expanding.pdf", 1, 7, true},
+                                         Refused{"expanding.pdf", 2, 7, true},
+                                         Refused{"expanding.pdf", 3, 7, false}));
 
 KERBOLT_TEST_LABEL(oracle, "RefusedContent.*");
 TEST(RefusedContent, DamageIsQpdfsToo) {
