@@ -190,8 +190,7 @@ const CycleCase kCycleCases[] = {
          pdf.BeginObject("C");
      },
      [](Pagora& pdf) { pdf.SetColorFill("T"); }, "Pagora.SetColorFill"},
-    {"an object painting itself",
-     [](Pagora& pdf) { pdf.BeginObject("Self"); },
+    {"an object painting itself", [](Pagora& pdf) { pdf.BeginObject("Self"); },
      [](Pagora& pdf) { pdf.DrawObject("Self"); }, "Pagora.DrawObject"},
 };
 
@@ -212,11 +211,12 @@ TEST(ContainerResources, APaintingThatWouldNeverEndIsRefused) {
     }
 }
 
-// ---- Cells do not nest ---------------------------------------------------------------------------
+// ---- Cells do not nest
+// ---------------------------------------------------------------------------
 
 struct NestedCellCase {
     const char* name;
-    bool in_object;                   // the outer cell begun while an object is recorded
+    bool in_object; // the outer cell begun while an object is recorded
     std::int32_t outer_style, inner_style;
     const char* inner_alias;
     float inner_step;
@@ -245,8 +245,7 @@ TEST(NestedCells, ASecondCellIsRefusedAndTheOpenOneKept) {
         const auto& s = pagora::detail::StateOf(pdf).writer;
         const std::string content = s.tiling_content;
         const Raised raised = RaisedBy([&] {
-            pdf.BeginTiling(c.inner_alias, 0, 0, 10, 10, c.inner_step, c.inner_step,
-                            c.inner_style);
+            pdf.BeginTiling(c.inner_alias, 0, 0, 10, 10, c.inner_step, c.inner_step, c.inner_style);
         });
         EXPECT_EQ(raised.number, 5);
         EXPECT_EQ(raised.source, "Pagora.BeginTiling");
@@ -259,9 +258,9 @@ TEST(NestedCells, ASecondCellIsRefusedAndTheOpenOneKept) {
         pdf.EndTiling();
         if (c.in_object) pdf.EndObject();
         // The outer cell is the pattern defined; the refused one names nothing.
-        EXPECT_EQ(RaisedBy([&] { pdf.SetColorFill(c.outer_style == 0 ? "outer" : "outer|red"); })
-                      .number,
-                  0);
+        EXPECT_EQ(
+            RaisedBy([&] { pdf.SetColorFill(c.outer_style == 0 ? "outer" : "outer|red"); }).number,
+            0);
         if (std::string(c.inner_alias) != "Outer")
             EXPECT_EQ(RaisedBy([&] { pdf.SetColorFill("inner"); }).number, 13);
         pdf.DrawRect(0, 0, 100, 100, 5);
@@ -270,7 +269,8 @@ TEST(NestedCells, ASecondCellIsRefusedAndTheOpenOneKept) {
     }
 }
 
-// ---- Placed by the page it is painted on ---------------------------------------------------------
+// ---- Placed by the page it is painted on
+// ---------------------------------------------------------
 
 struct PageShape {
     const char* name;
@@ -280,9 +280,12 @@ struct PageShape {
 };
 
 const PageShape kShapes[] = {
-    {"300 x 900", 255, 300, 900, 20, 30},   {"900 x 300", 255, 900, 300, 20, 30},
-    {"A5", 11, 0, 0, 40, 10},               {"A5 turned", 255, 595, 420, 40, 10},
-    {"A4 turned", 255, 842, 595, 60, 50},   {"A4 with wide margins", 9, 0, 0, 90, 120},
+    {"300 x 900", 255, 300, 900, 20, 30},
+    {"900 x 300", 255, 900, 300, 20, 30},
+    {"A5", 11, 0, 0, 40, 10},
+    {"A5 turned", 255, 595, 420, 40, 10},
+    {"A4 turned", 255, 842, 595, 60, 50},
+    {"A4 with wide margins", 9, 0, 0, 90, 120},
 };
 
 void UseShape(Pagora& pdf, const PageShape& shape) {
@@ -382,7 +385,7 @@ struct FieldCase {
 };
 
 const FieldCase kFieldCases[] = {
-    {"text", 0, "value"},       {"check box", 1, "true"}, {"list", 2, "one|two"},
+    {"text", 0, "value"},        {"check box", 1, "true"}, {"list", 2, "one|two"},
     {"combo box", 3, "one|two"}, {"radio", 4, "true"},     {"push button", 5, "Go"},
 };
 
