@@ -167,12 +167,15 @@ namespace detail {
 namespace {
 
 // The matrix under which a pattern written for the page lands, in the container's space, where
-// the same drawing puts it on the page; empty where the page's own object serves. A gradient's
-// points are measured from the paper's top-left corner y downwards, margins left out: an object
-// is painted in the page's space moved to the margins and turned downwards, and that move is
-// taken back; a tiling cell has no margins and turns its drawings within its box, and the
-// gradient is turned with them. A tiling's cells lie on the page's grid: in an object the move
-// and the turn are taken back; a cell's own space is the page's, and nothing changes.
+// the same drawing puts it on the page; empty where the pattern's own object serves. A
+// gradient's points are measured from the top-left corner of the paper it is painted on, y
+// downwards, margins left out: on a page of another height than the one it was written for it
+// is turned over that page's height; an object is painted in the page's space moved to the
+// margins and turned downwards, and the move is taken back; a tiling cell has no margins and
+// turns its drawings within its box, and the gradient is turned with them. A tiling's cells lie
+// on the page's grid: in an object the move and the turn are taken back; a cell's own space is
+// the page's, and nothing changes. An object's copies are made for the margins and the page in
+// force when it is recorded.
 std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Container where) {
     if (where == Container::kPage) {
         // A gradient is placed by the page it is painted on, whatever page it was defined on.
@@ -185,8 +188,7 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
     const std::string left = FormatReal(s, -s.margin_left);
     if (pattern.tiling)
         return "1 0 0 -1 " + left + " " + FormatReal(s, s.page_height - s.margin_top);
-    return "1 0 0 1 " + left + " " +
-           FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
+    return "1 0 0 1 " + left + " " + FormatReal(s, -s.margin_top);
 }
 
 // The pattern's object text under the matrix given (its numbers).

@@ -376,6 +376,54 @@ TEST(PaintedPlacement, AGradientDefinedOnAnotherPageLandsAsOnThePageItIsPaintedO
     }
 }
 
+// A gradient painted in an object, and in an object in an object, lands on pages of other sizes
+// and turns as on the page, the object recorded with the margins it is painted with.
+TEST(PaintedPlacement, AGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("objects.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Gradient(pdf, "early");
+    pdf.BeginObject("inner");
+    Drawing(pdf, "early");
+    pdf.EndObject();
+    pdf.BeginObject("outer");
+    pdf.DrawObject("inner");
+    pdf.EndObject();
+    const PageShape shapes[] = {{"300 x 900", 255, 300, 900, 25, 35},
+                                {"900 x 300", 255, 900, 300, 25, 35},
+                                {"A5", 11, 0, 0, 25, 35}};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const char* object : {"inner", "outer"}) {
+            pdf.BeginPage();
+            pdf.DrawObject(object);
+            pdf.EndPage();
+        }
+        pdf.BeginPage();
+        const std::string here = "here" + std::to_string(&shape - shapes);
+        Gradient(pdf, here.c_str());
+        Drawing(pdf, here.c_str());
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        SCOPED_TRACE(shapes[i].name);
+        const int first = static_cast<int>(1 + 3 * i);
+        const std::vector<Picture> here = content_test::RenderWithBoth(path, first + 2, dir);
+        for (const int painted : {first, first + 1}) {
+            const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
+            for (std::size_t r = 0; r < 2; ++r) {
+                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
+            }
+        }
+    }
+}
+
 // ---- A field leaves the text state as it found it ----------------------------------------------
 
 struct FieldCase {
