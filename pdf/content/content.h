@@ -95,6 +95,8 @@ std::string TrimmedUpper(std::string_view text);
 
 // ---- Patterns across containers ----------------------------------------------------------------
 
+enum class Container : std::uint8_t; // writer.h
+
 // The record of a pattern named token, its object's text the head, the matrix's numbers and the
 // tail, followed, for a tiling, by the cell's content.
 PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
@@ -107,12 +109,27 @@ const PatternRecord* FindPattern(const WriterState& s, const std::string& token)
 // Notes that the open object or tiling cell paints with the pattern named (upper-cased alias),
 // writing the copy of it that lands, in that container's space, where it does on the page.
 void NotePatternUse(WriterState& s, const std::string& name);
-// Ends the record of the patterns a container paints with: 0 when it used none, else the number
-// of the resource object its dictionary names (written by the document's tail).
+// The same for the container given: a page notes the patterns it paints with that need a copy
+// for its size.
+void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
+// Ends the open page's or overlay's record of copies: the resources its dictionary names.
+std::string EndPageResources(WriterState& s, PageRecord& page);
+// Notes that the open object or tiling cell paints the object named alias (as painting names it).
+void NoteObjectUse(WriterState& s, const std::string& alias);
+// Whether the ended container whose uses are entry (in container_resources; -1 for none) paints,
+// directly or through what it paints, the object being recorded.
+bool PaintsOpenObject(const WriterState& s, std::int32_t entry);
+// Ends the record of the patterns and objects a container paints with: 0 when it used none, else
+// the number of the resource object its dictionary names (written by the document's tail), its
+// record then the last of container_resources.
 int EndContainerResources(WriterState& s, ContainerResources& used);
-// Appends to text the /Pattern entries of the page's resources with the container's own copies
-// in place.
+// Appends to text the /Pattern entries of the patterns the container paints with, each the
+// container's own copy where it has one.
 void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text);
+// Appends to text the /XObject entries of the objects the container paints.
+void AppendObjectEntries(const WriterState& s, const ContainerResources& used, std::string& text);
+// The /XObject entries of the pictures and imported pages, the reusable objects left out.
+std::string PictureEntries(const WriterState& s);
 
 // ---- Services to the writer ------------------------------------------------------------------
 

@@ -146,10 +146,15 @@ void StartPageState(Pagora::Members& m) {
         s.page_content += '\r';
         s.page_content += line;
     };
-    if (!c.fill_color.empty() && c.fill_color != "#0 0 0")
+    if (!c.fill_color.empty() && c.fill_color != "#0 0 0") {
+        // A pattern the page starts with is painted on it (a plain colour is found as none).
+        NotePatternUseIn(s, c.fill_color, Container::kPage);
         write(ColorOperator(m, c.fill_color, c.kept.fill_pattern_color, true));
-    if (!c.line_color.empty() && c.line_color != "#0 0 0")
+    }
+    if (!c.line_color.empty() && c.line_color != "#0 0 0") {
+        NotePatternUseIn(s, c.line_color, Container::kPage);
         write(ColorOperator(m, c.line_color, c.kept.line_pattern_color, false));
+    }
     if (c.kept.line_width != 1) write(FormatReal(s, c.kept.line_width) + " w");
 }
 

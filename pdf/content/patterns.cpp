@@ -97,30 +97,32 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
                          float XStep, float YStep, std::int32_t Style) try {
     detail::RefuseNulName(Alias, "BeginTiling");
     auto& s = m_->writer;
-    if (!s.in_tiling) {
-        // A step of 0 is no pattern a reader can paint, and a negative or endless one tiles
-        // nothing the caller meant.
-        if (!(XStep > 0) || !(YStep > 0) || !std::isfinite(XStep) || !std::isfinite(YStep))
-            detail::RaiseError(detail::kErrOverflow, "BeginTiling");
-        const auto u = [&](float v) { return detail::FormatUnits(s, v); };
-        const std::string alias = detail::TrimmedUpper(Alias);
-        RefuseDefinedPattern(s, alias, "BeginTiling");
-        s.tiling_alias = alias;
-        s.tiling_dictionary = std::string("<< /Type /Pattern /PatternType 1 /PaintType ") +
-                              (Style == 0 ? "1" : "2") + "\r/TilingType 1\r/BBox [" + u(XMin) +
-                              " " + u(YMin) + " " + u(XMax) + " " + u(YMax) +
-                              "]\r/Resources 3 0 R\r/XStep " + u(XStep) + " /YStep " + u(YStep) +
-                              "\r/Matrix [1 0 0 1 0 0]";
-        s.tiling_content.clear();
-        s.tiling_flip = u(YMax + YMin);
-        s.tiling_resources = {};
-        // Flipped within the cell's box, so that content drawn downwards stands upright in the
-        // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
-        // flip over its height alone would move a box away from the origin out of the cell).
-        s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
-        s.in_tiling = true;
-        s.tiling_innermost = true;
-    }
+    // Cells do not nest: a second cell would end with the first one's EndTiling and leave its
+    // alias undefined. The open cell stays as it is.
+    if (s.in_tiling)
+        detail::RaiseError(detail::kErrInvalidCall, "BeginTiling",
+                           "A tiling pattern is already being recorded");
+    // A step of 0 is no pattern a reader can paint, and a negative or endless one tiles
+    // nothing the caller meant.
+    if (!(XStep > 0) || !(YStep > 0) || !std::isfinite(XStep) || !std::isfinite(YStep))
+        detail::RaiseError(detail::kErrOverflow, "BeginTiling");
+    const auto u = [&](float v) { return detail::FormatUnits(s, v); };
+    const std::string alias = detail::TrimmedUpper(Alias);
+    RefuseDefinedPattern(s, alias, "BeginTiling");
+    s.tiling_alias = alias;
+    s.tiling_dictionary = std::string("<< /Type /Pattern /PatternType 1 /PaintType ") +
+                          (Style == 0 ? "1" : "2") + "\r/TilingType 1\r/BBox [" + u(XMin) + " " +
+                          u(YMin) + " " + u(XMax) + " " + u(YMax) + "]\r/Resources 3 0 R\r/XStep " +
+                          u(XStep) + " /YStep " + u(YStep) + "\r/Matrix [1 0 0 1 0 0]";
+    s.tiling_content.clear();
+    s.tiling_flip = u(YMax + YMin);
+    s.tiling_resources = {};
+    // Flipped within the cell's box, so that content drawn downwards stands upright in the
+    // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
+    // flip over its height alone would move a box away from the origin out of the cell).
+    s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
+    s.in_tiling = true;
+    s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
     s.tiling_uncoloured = Style != 0;
 } catch (...) {
@@ -149,6 +151,7 @@ void Pagora::EndTiling() try {
         detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
         text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
+    if (resources != 0) record.uses = static_cast<std::int32_t>(s.container_resources.size() - 1);
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, dictionary);
     detail::PdfaCheckContent(s, data);
@@ -164,20 +167,28 @@ namespace detail {
 namespace {
 
 // The matrix under which a pattern written for the page lands, in the container's space, where
-// the same drawing puts it on the page; empty where the page's own object serves. A gradient's
-// points are measured from the paper's top-left corner y downwards, margins left out: an object
-// is painted in the page's space moved to the margins and turned downwards, and that move is
-// taken back; a tiling cell has no margins and turns its drawings within its box, and the
-// gradient is turned with them. A tiling's cells lie on the page's grid: in an object the move
-// and the turn are taken back; a cell's own space is the page's, and nothing changes.
+// the same drawing puts it on the page; empty where the pattern's own object serves. A
+// gradient's points are measured from the top-left corner of the paper it is painted on, y
+// downwards, margins left out: on a page of another height than the one it was written for it
+// is turned over that page's height; an object is painted in the page's space moved to the
+// margins and turned downwards, and the move is taken back; a tiling cell has no margins and
+// turns its drawings within its box, and the gradient is turned with them. A tiling's cells lie
+// on the page's grid: in an object the move and the turn are taken back; a cell's own space is
+// the page's, and nothing changes. An object's copies are made for the margins and the page in
+// force when it is recorded.
 std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Container where) {
+    if (where == Container::kPage) {
+        // A gradient is placed by the page it is painted on, whatever page it was defined on.
+        const float height = s.overlay_open ? PageAt(s, s.current_page).height : s.page_height;
+        if (pattern.tiling || height == pattern.page_height) return {};
+        return "1 0 0 -1 0 " + FormatReal(s, height);
+    }
     if (where == Container::kTiling)
         return pattern.tiling ? std::string() : "1 0 0 -1 0 " + s.tiling_flip;
     const std::string left = FormatReal(s, -s.margin_left);
     if (pattern.tiling)
         return "1 0 0 -1 " + left + " " + FormatReal(s, s.page_height - s.margin_top);
-    return "1 0 0 1 " + left + " " +
-           FormatReal(s, s.page_height - s.margin_top - pattern.page_height);
+    return "1 0 0 1 " + left + " " + FormatReal(s, -s.margin_top);
 }
 
 // The pattern's object text under the matrix given (its numbers).
@@ -208,6 +219,25 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
     EndIndirectObject(s);
     pattern.variants.emplace_back(matrix, n);
     return n;
+}
+
+// The page's whole pattern list with the copies of those a page of another size paints with in
+// place of their lines, in the order the list has them, so that it is copied once.
+void AppendPageEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
+    std::vector<std::pair<std::size_t, int>> copies = used.patterns;
+    std::sort(copies.begin(), copies.end());
+    const std::string& list = s.pattern_resources;
+    std::size_t at = 0;
+    for (const auto& [position, object] : copies) {
+        const PatternRecord& pattern = s.patterns[position];
+        text.append(list, at, pattern.entry_at - at);
+        text += pattern.Token();
+        text += ' ';
+        text += std::to_string(object);
+        text += " 0 R \r";
+        at = list.find('\r', pattern.entry_at) + 1;
+    }
+    text.append(list, at);
 }
 
 } // namespace
@@ -241,19 +271,76 @@ const PatternRecord* FindPattern(const WriterState& s, const std::string& token)
     return found == NameIndex::kNone ? nullptr : &s.patterns[found];
 }
 
+namespace {
+
+// The resources of the container open for drawing, null on a page or outside one.
+ContainerResources* OpenContainerResources(WriterState& s) {
+    switch (CurrentContainer(s)) {
+    case Container::kTiling:
+        return &s.tiling_resources;
+    case Container::kObject:
+        return &s.object_resources;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the ended container whose uses are entry paints, through what it paints, the object
+// named alias.
+bool UsesReach(const WriterState& s, std::int32_t entry, const std::string& alias) {
+    std::vector<bool> seen(s.container_resources.size());
+    std::vector<std::int32_t> pending{entry};
+    while (!pending.empty()) {
+        const std::int32_t at = pending.back();
+        pending.pop_back();
+        if (at < 0 || seen[static_cast<std::size_t>(at)]) continue;
+        seen[static_cast<std::size_t>(at)] = true;
+        const ContainerResources& used = s.container_resources[static_cast<std::size_t>(at)];
+        for (const std::string& object : used.objects) {
+            if (object == alias) return true;
+            const auto found = s.form_object_index.find(object);
+            if (found != s.form_object_index.end())
+                pending.push_back(s.form_objects[found->second].uses);
+        }
+        for (const auto& [position, copy] : used.patterns)
+            pending.push_back(s.patterns[position].uses);
+    }
+    return false;
+}
+
+} // namespace
+
+bool PaintsOpenObject(const WriterState& s, std::int32_t entry) {
+    return s.in_object && entry >= 0 && UsesReach(s, entry, s.form_objects.back().alias);
+}
+
 void NotePatternUse(WriterState& s, const std::string& name) {
-    const Container where = CurrentContainer(s);
-    if (where != Container::kObject && where != Container::kTiling) return;
+    NotePatternUseIn(s, name, CurrentContainer(s));
+}
+
+void NotePatternUseIn(WriterState& s, const std::string& name, Container where) {
+    if (where == Container::kNone) return;
     const std::size_t position =
         s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
     if (position == NameIndex::kNone) return;
     PatternRecord& pattern = s.patterns[position];
-    ContainerResources& used =
-        where == Container::kTiling ? s.tiling_resources : s.object_resources;
+    const bool page = where == Container::kPage;
+    // A page notes only the patterns it needs copies of; the others its resources name as every
+    // page's do.
+    if (page && VariantMatrix(s, pattern, where).empty()) return;
+    ContainerResources& used = page                          ? s.page_resources
+                               : where == Container::kTiling ? s.tiling_resources
+                                                             : s.object_resources;
     // The container's serial marks the pattern as noted: an object painting with a hundred
     // thousand patterns would otherwise search a table of them for each one it paints.
-    std::uint32_t& note = where == Container::kTiling ? pattern.tiling_note : pattern.object_note;
+    std::uint32_t& note = page                          ? pattern.page_note
+                          : where == Container::kTiling ? pattern.tiling_note
+                                                        : pattern.object_note;
     if (used.serial != 0 && note == used.serial) return;
+    // A cell that paints the object being recorded, painted in that object, would paint it
+    // within itself without end.
+    if (where == Container::kObject && PaintsOpenObject(s, pattern.uses))
+        RaiseError(kErrInvalidCall, "SetColorFill", "The pattern paints the object being recorded");
     const std::string matrix = VariantMatrix(s, pattern, where);
     const int n = matrix.empty() ? 0 : VariantObject(s, pattern, matrix);
     used.patterns.emplace_back(position, n);
@@ -261,8 +348,42 @@ void NotePatternUse(WriterState& s, const std::string& name) {
     note = used.serial;
 }
 
+void NoteObjectUse(WriterState& s, const std::string& alias) {
+    ContainerResources* used = OpenContainerResources(s);
+    if (used == nullptr) return;
+    for (const std::string& object : used->objects) {
+        if (object == alias) return;
+    }
+    used->objects.push_back(alias);
+}
+
+std::string EndPageResources(WriterState& s, PageRecord& page) {
+    ContainerResources& used = s.page_resources;
+    if (used.patterns.empty()) {
+        return page.resources < 0
+                   ? "2"
+                   : std::to_string(s.container_resources[static_cast<std::size_t>(page.resources)]
+                                        .object_number);
+    }
+    if (page.resources >= 0) {
+        // An overlay adds its copies to those its page names already, each pattern once.
+        ContainerResources& kept = s.container_resources[static_cast<std::size_t>(page.resources)];
+        for (const auto& entry : used.patterns) {
+            const auto same = [&](const auto& k) { return k.first == entry.first; };
+            if (std::none_of(kept.patterns.begin(), kept.patterns.end(), same))
+                kept.patterns.push_back(entry);
+        }
+        used = {};
+        return std::to_string(kept.object_number);
+    }
+    used.whole_page = true;
+    const int n = EndContainerResources(s, used);
+    page.resources = static_cast<std::int32_t>(s.container_resources.size() - 1);
+    return std::to_string(n);
+}
+
 int EndContainerResources(WriterState& s, ContainerResources& used) {
-    if (used.patterns.empty()) return 0;
+    if (used.patterns.empty() && used.objects.empty()) return 0;
     // The number is taken now, the object written with the document's tail, when every resource
     // it holds is known.
     used.object_number = ++s.last_object_number;
@@ -273,25 +394,49 @@ int EndContainerResources(WriterState& s, ContainerResources& used) {
 }
 
 void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
-    // The copies in the order the page lists the patterns, so that the list is copied once,
-    // each copy's line put in place of the page's.
-    std::vector<std::pair<std::size_t, int>> copies;
-    for (const auto& [position, object] : used.patterns) {
-        if (object != 0) copies.emplace_back(position, object);
+    if (used.whole_page) {
+        AppendPageEntries(s, used, text);
+        return;
     }
-    std::sort(copies.begin(), copies.end());
-    const std::string& list = s.pattern_resources;
-    std::size_t at = 0;
-    for (const auto& [position, object] : copies) {
+    // Only the patterns it paints with: the page's line of each, or the copy for its space.
+    for (const auto& [position, object] : used.patterns) {
         const PatternRecord& pattern = s.patterns[position];
-        text.append(list, at, pattern.entry_at - at);
+        if (object == 0) {
+            const std::string& list = s.pattern_resources;
+            text.append(list, pattern.entry_at,
+                        list.find('\r', pattern.entry_at) + 1 - pattern.entry_at);
+            continue;
+        }
         text += pattern.Token();
         text += ' ';
         text += std::to_string(object);
         text += " 0 R \r";
-        at = list.find('\r', pattern.entry_at) + 1;
     }
-    text.append(list, at);
+}
+
+void AppendObjectEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
+    const std::string& list = s.xobject_resources;
+    for (const std::string& alias : used.objects) {
+        const auto found = s.form_object_index.find(alias);
+        if (found == s.form_object_index.end()) continue; // never recorded: nothing to name
+        const std::size_t at = s.form_objects[found->second].entry_at;
+        if (at == std::string::npos) continue;
+        text.append(list, at, list.find('\r', at) + 1 - at);
+    }
+}
+
+std::string PictureEntries(const WriterState& s) {
+    // The objects' lines lie in the list in the order they were written.
+    const std::string& list = s.xobject_resources;
+    std::string text;
+    std::size_t from = 0;
+    for (const FormObjectRecord& record : s.form_objects) {
+        if (record.entry_at == std::string::npos) continue;
+        text.append(list, from, record.entry_at - from);
+        from = list.find('\r', record.entry_at) + 1;
+    }
+    text.append(list, from);
+    return text;
 }
 
 } // namespace detail

@@ -3,6 +3,7 @@
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 
 using detail::FormObjectRecord;
 using detail::WriterState;
+
+// Half the side of the box a reusable object may draw in, in points: the largest page an
+// archival reader must show, whose coordinates stop at 32,767.
+constexpr float kObjectReach = 32767;
 
 // The annotation references an object contributes: those made so far while it is open.
 const std::string& AnnotsOf(const WriterState& s, const FormObjectRecord& record) {
@@ -82,21 +87,25 @@ void Pagora::EndObject() try {
     std::string data = std::move(s.object_content);
     s.object_content.clear();
     const std::string name = detail::FormatName(s.resource_prefix + record.alias);
-    // An object that paints with patterns names its own copies of them; any other takes the
-    // page's resources as it stands.
-    std::string resources;
-    if (const int r = detail::EndContainerResources(s, s.object_resources); r != 0)
+    // An object that paints with patterns or objects names those alone, its own copies of the
+    // patterns among them; any other names what every content stream may name.
+    std::string resources = "\r/Resources 3 0 R";
+    if (const int r = detail::EndContainerResources(s, s.object_resources); r != 0) {
         resources = "\r/Resources " + std::to_string(r) + " 0 R";
+        record.uses = static_cast<std::int32_t>(s.container_resources.size() - 1);
+    }
+    // Painted on pages of any size and margins: the box holds whatever any page shows, not
+    // only what the page it was recorded beside would.
+    const std::string reach =
+        detail::FormatReal(s, std::max({kObjectReach, 2 * s.page_width, 2 * s.page_height}));
     const int n = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<< /Type /XObject /Subtype /Form /FormType 1 /Name " + name +
-                                 "\r/BBox [" + detail::FormatReal(s, -2 * s.page_width) + " " +
-                                 detail::FormatReal(s, -2 * s.page_height) + " " +
-                                 detail::FormatReal(s, 2 * s.page_width) + " " +
-                                 detail::FormatReal(s, 2 * s.page_height) +
+                                 "\r/BBox [-" + reach + " -" + reach + " " + reach + " " + reach +
                                  "]\r/Matrix [1 0 0 1 0 0]" + resources);
-    detail::PdfaCheckContent(s, data);
+    detail::PdfaCheckFormContent(s, name.substr(1), data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
+    record.entry_at = s.xobject_resources.size();
     s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
     s.in_object = false;
     record.annots = std::move(s.object_annots);
@@ -116,10 +125,14 @@ void Pagora::EndObject() try {
 void Pagora::DrawObject(const std::string& Name) try {
     detail::RefuseNulName(Name, "DrawObject");
     auto& s = m_->writer;
-    // An object painting itself would make a form that never ends for every reader.
-    if (s.in_object && s.form_objects.back().alias == Name)
-        detail::RaiseError(detail::kErrInvalidCall, "DrawObject");
     const auto found = s.form_object_index.find(Name);
+    // An object painting itself, or one that paints it, would make a form that never ends for
+    // every reader.
+    if (s.in_object && (s.form_objects.back().alias == Name ||
+                        (found != s.form_object_index.end() &&
+                         detail::PaintsOpenObject(s, s.form_objects[found->second].uses))))
+        detail::RaiseError(detail::kErrInvalidCall, "DrawObject");
+    detail::NoteObjectUse(s, Name);
     std::string references = found == s.form_object_index.end()
                                  ? Placeholder(Name)
                                  : AnnotsOf(s, s.form_objects[found->second]);

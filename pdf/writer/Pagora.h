@@ -119,7 +119,9 @@ public:
     // every content stream before it is encoded, whatever operation made it, and holds them to
     // the sizes an archival reader must handle (strings up to 65,535 bytes, names up to 127,
     // arrays up to 8,191 elements, dictionaries up to 4,095 entries, reals within +-32,767,
-    // graphics states nested up to 28 deep):
+    // graphics states nested up to 28 deep, counted as a reader counts them: the page's own state
+    // and every level the library adds around pictures, objects, imported pages and drawings, a
+    // form's levels added to those open where it is painted):
     // - made to fit where that costs little: a document of more pages than one array lists gets
     //   a balanced page tree, and fields past that many hang under groups without a name (each
     //   field keeps its own); properties with CR keep it in the metadata as a character
@@ -202,8 +204,9 @@ public:
     // centred, 8192 automatic font size, 16384 no border, 32768 and 65536 border width 2 and 3,
     // 131072 dashed, 262144 bevelled, 524288 inset, 1048576 underlined border, 2097152 to
     // 33554432 the check mark, 67108864 to 268435456 rotation by 90, 180, 270. The field takes the
-    // fill, line and text colours and the current font. A Param text that is no number where a
-    // number is needed raises error 13 and adds nothing.
+    // fill, line and text colours and the current font; with no font chosen it takes Arial for
+    // itself and leaves none chosen. A Param text that is no number where a number is needed
+    // raises error 13 and adds nothing.
     void DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
                    float xDim, float YDim, const std::string& Value, const FieldParam& Param = 0,
                    const std::string& Tooltip = "", std::int32_t Options = 0);
@@ -461,15 +464,15 @@ public:
     // before it existed.
     void EndObject();
     // Paints an object by its exact name, also one not yet begun; error 5 for the object being
-    // recorded, which cannot paint itself.
+    // recorded, or one that paints it, which cannot paint itself.
     void DrawObject(const std::string& Name);
     // Writes an axial (Style other than 1) or radial (Style 1) gradient between two colours of
     // the same form, usable as a colour under its upper-cased alias. Error 5 for colours of
     // different forms, a pattern name or an empty colour. Its points are measured from the
-    // page's top-left corner (margins left out), inside an object as on a page, wherever it was
-    // defined; inside a tiling cell as the cell's drawings are. One alias names one pattern: a
-    // gradient or tiling under an alias already taken (in any letter case) is refused with
-    // error 5 and nothing is written; the first definition stays.
+    // top-left corner of the page it is painted on (margins left out), inside an object as on a
+    // page, wherever it was defined; inside a tiling cell as the cell's drawings are. One alias
+    // names one pattern: a gradient or tiling under an alias already taken (in any letter case) is
+    // refused with error 5 and nothing is written; the first definition stays.
     void AddGradient(const std::string& Alias, std::int32_t Style, const std::string& StartColor,
                      const std::string& EndColor, float XStart, float YStart, float XEnd,
                      float YEnd, float RStart = 0, float REnd = 0, bool ExtendBefore = false,
@@ -477,7 +480,7 @@ public:
     // Records the content drawn until EndTiling as a pattern cell; Style 0 is coloured, any
     // other uncoloured (colours are then set when painting: "alias|colour"). The cell receives
     // the drawing also when begun while an object is recorded. Error 6 for a step that is 0,
-    // negative or not finite.
+    // negative or not finite; error 5, the open cell untouched, while a cell is recorded.
     void BeginTiling(const std::string& Alias, float XMin, float YMin, float XMax, float YMax,
                      float XStep, float YStep, std::int32_t Style = 0);
     void EndTiling();

@@ -24,16 +24,17 @@ std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
 
-// Object 3 without its closing: the resources that every content stream may name.
+// A resource dictionary without its closing: the fonts, states and layers every content stream
+// may name, and the XObjects listed.
 std::string CommonResources(const detail::WriterState& s, bool has_images,
-                            const std::string& properties) {
+                            const std::string& properties, const std::string& xobjects) {
     std::string text = "<< ";
     if (!s.font_resources.empty()) text += "/Font <<\r" + s.font_resources + ">>\r";
     text += "/ProcSet [/PDF /Text";
     if (has_images || s.imports_pages) text += " /ImageB /ImageC /ImageI";
     text += "]\r";
     if (!properties.empty()) text += "/Properties <<" + properties + ">>\r";
-    if (!s.xobject_resources.empty()) text += "/XObject <<\r" + s.xobject_resources + ">>\r";
+    if (!xobjects.empty()) text += "/XObject <<\r" + xobjects + ">>\r";
     if (!s.ext_gstate_resources.empty())
         text += "/ExtGState << " + s.ext_gstate_resources + " >>\r";
     return text;
@@ -83,9 +84,15 @@ void WriteCatalogLines(detail::WriterState& s, int intent, int metadata,
     if (!s.field_refs.empty()) {
         // An archival document's widgets carry their appearances: viewers must not draw them.
         const char* need = s.pdfa_mode ? "" : "/NeedAppearances true ";
+        // Viewers that draw the fields themselves draw a check box's or radio button's mark in
+        // the dingbats font under the name ZaDb, which they look for in the form's resources.
+        // An archival document's fields carry their appearances and name no font it does not
+        // embed.
+        const char* marks =
+            s.pdfa_mode ? "" : "/ZaDb << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>\r";
         detail::WriteFileLine(s, "/AcroForm <<" + std::string(need) + "/Fields [" + s.field_refs +
                                      "] /CO [" + s.calculation_order + "] /DR << /Font <<\r" +
-                                     s.font_resources + ">> >> >>");
+                                     s.font_resources + marks + ">> >> >>");
     }
     const auto prefs = static_cast<std::uint32_t>(s.viewer_preferences);
     switch (prefs & 0xFFFFE000u) {
@@ -159,22 +166,24 @@ int WriteMetadata(detail::WriterState& s) {
     return metadata;
 }
 
-// Shared resources: object 3 for tiling patterns, object 2 for the pages.
+// Shared resources: object 2 for the pages, naming everything; object 3 for the reusable objects
+// and tiling cells that paint with no pattern or object, naming no container; and the resources
+// of those that do, naming what they paint with alone.
 void WriteSharedResources(detail::WriterState& s, bool has_images, const std::string& properties) {
-    const std::string common = CommonResources(s, has_images, properties);
+    const std::string pictures = detail::PictureEntries(s);
     detail::BeginIndirectObject(s, 3);
-    detail::WriteFileLine(s, common + ">>");
+    detail::WriteFileLine(s, CommonResources(s, has_images, properties, pictures) + ">>");
     detail::EndIndirectObject(s);
     // An archival document gives every colour in RGB or grey: it names no CMYK space, which its
     // RGB output profile could not hold.
     const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
                                (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
                                "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
-    // The pattern list may hold a hundred thousand entries: each dictionary is put together in
+    // The pattern list may hold a hundred thousand entries: the dictionary is put together in
     // one string of the room it needs, not copied from one sum into the next.
-    const std::size_t room = common.size() + spaces.size() + s.pattern_resources.size() + 8;
+    const std::string common = CommonResources(s, has_images, properties, s.xobject_resources);
     std::string page_resources;
-    page_resources.reserve(room);
+    page_resources.reserve(common.size() + spaces.size() + s.pattern_resources.size() + 8);
     page_resources += common;
     if (!s.pattern_resources.empty()) {
         page_resources += spaces;
@@ -185,15 +194,23 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
     detail::BeginIndirectObject(s, 2);
     detail::WriteFileLine(s, page_resources);
     detail::EndIndirectObject(s);
-    // The objects and tiling cells that paint with patterns: the page's resources with their
-    // own copies of those patterns.
     for (const detail::ContainerResources& used : s.container_resources) {
         std::string resources;
-        resources.reserve(room);
-        resources += common;
-        resources += spaces;
-        detail::AppendPatternEntries(s, used, resources);
-        resources += ">>\r>>";
+        if (used.whole_page) {
+            // A page of another size than where its patterns were defined: the pages' resources
+            // with its own copies in place.
+            resources = common;
+        } else {
+            std::string xobjects = pictures;
+            detail::AppendObjectEntries(s, used, xobjects);
+            resources = CommonResources(s, has_images, properties, xobjects);
+        }
+        if (!used.patterns.empty()) {
+            resources += spaces;
+            detail::AppendPatternEntries(s, used, resources);
+            resources += ">>\r";
+        }
+        resources += ">>";
         detail::BeginIndirectObject(s, used.object_number);
         detail::WriteFileLine(s, resources);
         detail::EndIndirectObject(s);
@@ -396,6 +413,7 @@ void Pagora::EndDoc() try {
     // The properties go out last; an archival document judges them before its claim is written.
     // (Its text is never enciphered: a protected document keeps no claim.)
     if (s.pdfa_mode && !s.pdfa_broken) detail::PdfaCheckObjectText(s, InformationText(s));
+    detail::PdfaCheckFormNesting(s);
     detail::SettlePdfaClaim(s);
     const int metadata = WriteMetadata(s);
     WriteSharedResources(s, !m_->content.images.images.empty(), layers.properties);

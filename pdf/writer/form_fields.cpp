@@ -247,6 +247,36 @@ detail::FieldLook FieldLookFor(const Pagora::Members& m, const detail::FormField
 
 } // namespace
 
+namespace {
+
+// The text state a field found, given back when the field is drawn: a font the field chose for
+// itself is no font the caller chose, and text after the field must not draw with it.
+class KeptTextState {
+public:
+    explicit KeptTextState(detail::FontState& fonts)
+        : fonts_(fonts), family_(fonts.font_family), encoding_(fonts.font_encoding),
+          size_(fonts.font_size), kept_(fonts.kept) {}
+    KeptTextState(const KeptTextState&) = delete;
+    KeptTextState& operator=(const KeptTextState&) = delete;
+    ~KeptTextState() {
+        fonts_.font_family.swap(family_);
+        fonts_.font_encoding = encoding_;
+        fonts_.font_size = size_;
+        fonts_.kept.font_style = kept_.font_style;
+        fonts_.kept.font_resource_name.swap(kept_.font_resource_name);
+        fonts_.kept.current_font = kept_.current_font;
+    }
+
+private:
+    detail::FontState& fonts_;
+    std::string family_;
+    std::int32_t encoding_;
+    float size_;
+    detail::FontState::Kept kept_;
+};
+
+} // namespace
+
 void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
                        float xDim, float YDim, const std::string& Value, const FieldParam& Param,
                        const std::string& Tooltip, std::int32_t Options) try {
@@ -266,6 +296,7 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     // A field drawn before any font was chosen still needs a font in its appearance string and
     // in the form's resources, or viewers reject the string: it gets the default family, and
     // the size the caller set stays as it was.
+    const KeptTextState found(m_->fonts);
     if (m_->fonts.kept.font_resource_name.empty()) {
         const float caller_size = m_->fonts.font_size;
         SetFont("Arial");

@@ -60,6 +60,7 @@ int Pagora::BeginPage(int PageNumber) try {
     detail::DropPageContent(s);
     s.in_page = true;
     s.overlay_open = false;
+    s.page_resources = {};
     detail::StartPageState(*m_);
     if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, false);
     s.page_view = s.default_page_view;
@@ -139,7 +140,9 @@ void Pagora::EndPage() try {
         break;
     }
     const std::string box = "[0 0 " + w + " " + h + "]\r";
-    dictionary += "/MediaBox " + box + "/CropBox " + box + "/BleedBox " + box + "/Resources 2 0 R";
+    page.height = s.page_height;
+    dictionary += "/MediaBox " + box + "/CropBox " + box + "/BleedBox " + box + "/Resources " +
+                  detail::EndPageResources(s, page) + " 0 R";
     if (!s.kept.page_transition.empty()) {
         dictionary += "\r/Dur " + duration + " /Trans " + s.kept.page_transition;
     }
@@ -176,6 +179,7 @@ void Pagora::BeginOnPage(int PageNumber) try {
     detail::DropPageContent(s);
     s.in_page = true;
     s.overlay_open = true;
+    s.page_resources = {};
     detail::StartOverlayColours(*m_);
     ResetPageTextState(m_->content);
     s.page_annots.clear();
@@ -204,6 +208,13 @@ void Pagora::EndOnPage() try {
     detail::WriteContentStream(s, {}, content);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
+    if (page.resources < 0 && !s.page_resources.patterns.empty()) {
+        page.dictionary =
+            detail::ReplaceText(page.dictionary, "/Resources 2 0 R",
+                                "/Resources " + detail::EndPageResources(s, page) + " 0 R", 0, 1);
+    } else {
+        detail::EndPageResources(s, page);
+    }
     page.annots += s.page_annots;
     if (s.page_annots.find("##") != std::string::npos)
         detail::MarkPlaceholders(s, s.page_order[static_cast<std::size_t>(s.current_page - 1)]);

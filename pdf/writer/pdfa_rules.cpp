@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pagora::detail {
@@ -35,14 +36,63 @@ bool GateOpen(const WriterState& s) {
     return s.pdfa_mode && !s.pdfa_broken && s.pdfa_breach.empty();
 }
 
+// Keeps what a content stream paints at which level, for PdfaCheckFormNesting: a reusable
+// object's under its name, any other stream's with the others.
+void NoteNesting(WriterState& s, const SyntaxLimits& limits, const std::string* form) {
+    if (form == nullptr) {
+        for (const auto& [name, depth] : limits.Painted()) {
+            int& deepest = s.pdfa_painted[name];
+            deepest = std::max(deepest, depth);
+        }
+        return;
+    }
+    WriterState::FormNesting& nesting = s.pdfa_form_nesting[*form];
+    nesting.deepest = limits.Deepest();
+    nesting.painted.assign(limits.Painted().begin(), limits.Painted().end());
+}
+
 // Judges the text that feed hands to the scanner, in one or more parts, as one text.
-void Judge(WriterState& s, SyntaxLimits::Mode mode,
-           const std::function<void(SyntaxLimits&)>& feed) {
+void Judge(WriterState& s, SyntaxLimits::Mode mode, const std::function<void(SyntaxLimits&)>& feed,
+           const std::string* form = nullptr) {
     if (!GateOpen(s)) return;
     SyntaxLimits limits(mode);
     feed(limits);
     limits.Feed("\n");
     s.pdfa_breach = limits.Breach();
+    if (mode == SyntaxLimits::Mode::kContent) NoteNesting(s, limits, form);
+}
+
+// The most levels a form opens at once when painted, its own and those of the forms it paints
+// where it paints them; 0 for a name that is no reusable object (a picture, an imported page).
+// Worked out without recursion, so that a long chain of objects costs no stack.
+int FormLevels(const WriterState& s, const std::string& start,
+               std::unordered_map<std::string, int>& known) {
+    std::vector<std::pair<std::string, bool>> pending{{start, false}};
+    while (!pending.empty()) {
+        auto [name, expanded] = pending.back();
+        pending.pop_back();
+        const auto form = s.pdfa_form_nesting.find(name);
+        if (form == s.pdfa_form_nesting.end()) {
+            known.emplace(name, 0);
+            continue;
+        }
+        if (!expanded) {
+            if (known.count(name) != 0) continue;
+            known.emplace(name, form->second.deepest); // an object reached again adds no more
+            pending.emplace_back(name, true);
+            for (const auto& [inner, depth] : form->second.painted) {
+                if (known.count(inner) == 0) pending.emplace_back(inner, false);
+            }
+            continue;
+        }
+        int levels = form->second.deepest;
+        for (const auto& [inner, depth] : form->second.painted) {
+            const auto found = known.find(inner);
+            if (found != known.end()) levels = std::max(levels, depth + found->second);
+        }
+        known[name] = levels;
+    }
+    return known[start];
 }
 
 // Overwrites the identification part of the metadata packet with blanks: XML takes white space
@@ -71,6 +121,23 @@ void PdfaCheckContent(WriterState& s, HeldPageContent& content) {
     Judge(s, SyntaxLimits::Mode::kContent, [&](SyntaxLimits& limits) {
         content.Visit(false, [&](std::string_view part) { limits.Feed(part); });
     });
+}
+
+void PdfaCheckFormContent(WriterState& s, const std::string& name, std::string_view content) {
+    Judge(
+        s, SyntaxLimits::Mode::kContent, [&](SyntaxLimits& limits) { limits.Feed(content); },
+        &name);
+}
+
+void PdfaCheckFormNesting(WriterState& s) {
+    if (!GateOpen(s)) return;
+    std::unordered_map<std::string, int> known;
+    for (const auto& [name, depth] : s.pdfa_painted) {
+        if (depth + FormLevels(s, name, known) >= kMaxGraphicsStateDepth) {
+            s.pdfa_breach = "graphics states nested more than 28 deep";
+            return;
+        }
+    }
 }
 
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {

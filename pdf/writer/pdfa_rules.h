@@ -28,6 +28,12 @@ void DropPdfaClaim(WriterState& s, int error, std::string_view operation, std::s
 void PdfaCheckContent(WriterState& s, std::string_view content);
 // The same for a page's content in its parts, judged as one text.
 void PdfaCheckContent(WriterState& s, HeldPageContent& content);
+// The same for a reusable object's content, painted under the name given (as written, without
+// the slash): the levels it nests are added to those open wherever it is painted.
+void PdfaCheckFormContent(WriterState& s, const std::string& name, std::string_view content);
+// Judges, once every content stream is known, the graphics-state levels open at once where forms
+// are painted inside forms: the levels open where each is painted and those it nests itself.
+void PdfaCheckFormNesting(WriterState& s);
 
 // The same for object text that is about to be written (judged before its turn comes, so that
 // the claim can go before the output intent is written).

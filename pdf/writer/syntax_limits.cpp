@@ -2,6 +2,7 @@
 
 #include "pdf/writer/pdf_syntax.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -48,8 +49,13 @@ void SyntaxLimits::NumberToken() {
 void SyntaxLimits::ContentKeyword() {
     const std::string_view token = token_;
     if (token == "q") {
-        if (++graphics_depth_ > kMaxGraphicsStateDepth)
+        // The initial state is one of those a reader counts.
+        if (++graphics_depth_ >= kMaxGraphicsStateDepth)
             Note("graphics states nested more than 28 deep");
+        deepest_ = std::max(deepest_, graphics_depth_);
+    } else if (token == "Do") {
+        int& depth = painted_[name_];
+        depth = std::max(depth, graphics_depth_);
     } else if (token == "Q") {
         if (graphics_depth_ > 0) --graphics_depth_;
     } else if (token == "ID") {
@@ -138,6 +144,8 @@ bool SyntaxLimits::StepName(unsigned char c) {
             name_hash_ = c == '#' ? 2 : 0;
             ++length_;
         }
+        if (mode_ == Mode::kContent && name_.size() <= kMaxNameBytes * 3)
+            name_ += static_cast<char>(c);
         return true;
     }
     if (length_ > kMaxNameBytes) Note("a name longer than 127 bytes");
@@ -228,6 +236,7 @@ void SyntaxLimits::StepNormal(unsigned char c) {
         return;
     case '/':
         Begin(State::kName);
+        name_.clear();
         return;
     case ')':
     case '{':
@@ -292,6 +301,7 @@ void SyntaxLimits::Reset() {
     escape_ = 0;
     name_hash_ = 0;
     graphics_depth_ = 0;
+    name_.clear();
     inline_data_ = false;
     window_ = 0;
 }

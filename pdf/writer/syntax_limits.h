@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pagora::detail {
@@ -18,6 +19,8 @@ inline constexpr std::size_t kMaxNameBytes = 127;
 inline constexpr std::size_t kMaxArrayElements = 8191;
 inline constexpr std::size_t kMaxDictionaryEntries = 4095;
 inline constexpr double kMaxRealMagnitude = 32767;
+// Graphics states on the stack at once, the initial one counted as readers count it: 27 "q" at
+// most.
 inline constexpr int kMaxGraphicsStateDepth = 28;
 inline constexpr int kMaxObjectNumber = 8388607;
 
@@ -37,6 +40,11 @@ public:
     // What the first value beyond the limits was, as a phrase ("a name longer than 127 bytes");
     // empty while none was.
     const std::string& Breach() const { return breach_; }
+    // In a content stream: the most "q" levels open at once, and each XObject painted ("Do") by
+    // its name as written (without the slash) with the most levels open where it was painted,
+    // so that the levels a form brings can be added where it is painted.
+    int Deepest() const { return deepest_; }
+    const std::unordered_map<std::string, int>& Painted() const { return painted_; }
 
 private:
     enum class State { kNormal, kComment, kString, kHex, kName, kToken, kLess, kGreater, kSkip };
@@ -75,8 +83,11 @@ private:
     int escape_ = 0;                 // 1 after "\", 2 and 3 in an octal escape, 5 after "\" CR
     int name_hash_ = 0;              // hexadecimal digits still owed to a "#" in a name
     int graphics_depth_ = 0;         // open "q" levels of a content stream
-    bool inline_data_ = false;       // inside an inline image's data
-    std::uint32_t window_ = 0;       // the last three bytes of inline image data
+    int deepest_ = 0;                // the most of them open at once
+    std::string name_;               // the last name of a content stream, as written
+    std::unordered_map<std::string, int> painted_;
+    bool inline_data_ = false; // inside an inline image's data
+    std::uint32_t window_ = 0; // the last three bytes of inline image data
 };
 
 } // namespace pagora::detail

@@ -29,6 +29,10 @@ struct PageRecord {
     bool has_placeholders = false; // annots holds "##alias##" placeholders
     std::string extra_contents;    // "n 0 R " of each overlay's content stream
     std::string annots;            // "n 0 R " of each annotation and widget, and placeholders
+    float height = 0;              // its height in points, which its patterns are placed by
+    // Its entry in container_resources when it paints with copies of patterns made for its size
+    // (-1: it names the resources every page names).
+    std::int32_t resources = -1;
 };
 
 // One reusable object, in the order begun.
@@ -36,6 +40,10 @@ struct FormObjectRecord {
     std::string alias;  // as passed: not trimmed, case kept
     std::string annots; // "n 0 R " of the annotations made while it was recorded
     int options = 0;    // placement bits; 0 = placed only by DrawObject
+    // Its line in xobject_resources once written (npos before), and its entry in
+    // container_resources when it paints with patterns or objects (-1: none).
+    std::size_t entry_at = std::string::npos;
+    std::int32_t uses = -1;
 };
 
 // One pattern of the document, kept so that it can be written again under another matrix for
@@ -50,6 +58,7 @@ struct PatternRecord {
     std::uint32_t tail_at = 0; // where the tail starts
     std::uint32_t cell_at = 0; // where the cell starts
     bool tiling = false;       // a tiling pattern, whose cell follows as a stream
+    std::int32_t uses = -1;    // a tiling's entry in container_resources, if its cell uses any
     float page_height = 0;     // a gradient's: the page height its own matrix turns over
     std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
     // The copies written for containers' spaces: matrix -> object. A pattern has one or two,
@@ -59,6 +68,7 @@ struct PatternRecord {
     // so that a second use in the same container costs no search.
     std::uint32_t object_note = 0;
     std::uint32_t tiling_note = 0;
+    std::uint32_t page_note = 0;
 
     std::string_view Token() const { return std::string_view(text).substr(0, head_at); }
     std::string_view Head() const {
@@ -70,13 +80,19 @@ struct PatternRecord {
     std::string_view Cell() const { return std::string_view(text).substr(cell_at); }
 };
 
-// The resources of a reusable object or tiling cell that paints with patterns: the page's,
-// with each pattern it uses under its own name mapped to the copy made for its space.
+// The resources of a reusable object or tiling cell that paints with patterns or objects: the
+// fonts, pictures and states every content stream may name, and only the patterns and objects it
+// paints with, each pattern under its own name mapped to the copy made for its space. A
+// container never lists itself or one that holds it: a reader walking resources would loop.
 struct ContainerResources {
     int object_number = 0;    // taken when the container ends, written with the document's tail
     std::uint32_t serial = 0; // given at its first pattern, never given again (0: none yet)
     // Position in patterns and the copy's object (0: the page's own), in order of first use.
     std::vector<std::pair<std::size_t, int>> patterns;
+    // The objects it paints, by the name painting uses, in order of first use.
+    std::vector<std::string> objects;
+    // A page's: every resource the pages name, with its own copies of patterns in place.
+    bool whole_page = false;
 };
 
 // One outline item. The first is the document title's item, which Abort records; the public
@@ -166,6 +182,15 @@ struct WriterState {
     // as the cause for which EndDoc drops the claim.
     SyntaxLimits pdfa_syntax{SyntaxLimits::Mode::kObject};
     std::string pdfa_breach;
+    // Graphics-state levels across forms, which a reader counts as one stack: each reusable
+    // object's own deepest nesting and the XObjects it paints at which level (by the name as
+    // written), and the XObjects the other content streams paint at which level.
+    struct FormNesting {
+        int deepest = 0;
+        std::vector<std::pair<std::string, int>> painted;
+    };
+    std::unordered_map<std::string, FormNesting> pdfa_form_nesting;
+    std::unordered_map<std::string, int> pdfa_painted;
     // Where the identification part of the metadata packet lies in the file, and its length, so
     // that a cause found after the packet was written can still blank the claim out.
     std::int64_t pdfa_claim_offset = -1;
@@ -252,6 +277,7 @@ struct WriterState {
     // containers that do.
     ContainerResources object_resources;
     ContainerResources tiling_resources;
+    ContainerResources page_resources; // of the open page or overlay
     std::vector<ContainerResources> container_resources;
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns

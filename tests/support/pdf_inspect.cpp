@@ -18,6 +18,14 @@ CommandResult InspectFile(const std::string& path, const std::string& query,
     return InspectPdf(path, query, arguments);
 }
 
+std::string SelfReachingContainers(const std::string& path) {
+    const CommandResult walked = InspectPdf(path, "self-reaching");
+    if (walked.status != 0) return "unreadable: " + walked.out;
+    // The first line counts the containers walked.
+    const std::size_t first = walked.out.find('\n');
+    return first == std::string::npos ? std::string() : walked.out.substr(first + 1);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

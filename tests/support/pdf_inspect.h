@@ -19,6 +19,12 @@ CommandResult InspectPdf(const std::string& path, const std::string& query,
 CommandResult InspectFile(const std::string& path, const std::string& query,
                           const std::vector<std::string>& arguments = {});
 
+// The forms and patterns of a written file whose resources reach themselves (through the
+// XObjects and patterns listed, and theirs in turn), one "number generation" a line; empty when
+// none does. A reader that walks resources would loop on any of them. A file pikepdf cannot
+// read is reported as such.
+std::string SelfReachingContainers(const std::string& path);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -174,6 +174,44 @@ def unreferenced(pdf, args):
             print(obj.objgen[0])
 
 
+@query("self-reaching")
+def self_reaching(pdf, args):
+    """Each form XObject and pattern whose resources reach itself, through the XObjects and
+    patterns they list and the resources of those in turn, as "number generation", one a line;
+    nothing for a file where none does. The first line names how many containers were walked."""
+    def listed(container):
+        resources = container.get("/Resources")
+        if not isinstance(resources, pikepdf.Dictionary):
+            return []
+        found = []
+        for key in ("/XObject", "/Pattern"):
+            entries = resources.get(key)
+            if isinstance(entries, pikepdf.Dictionary):
+                found.extend(entries[name] for name in entries.keys())
+        return [value for value in found if value.is_indirect]
+
+    def is_container(obj):
+        if not isinstance(obj, (pikepdf.Dictionary, pikepdf.Stream)):
+            return False
+        return obj.get("/Subtype") == "/Form" or obj.get("/Type") == "/Pattern" or \
+            "/PatternType" in obj
+
+    containers = [obj for obj in pdf.objects if is_container(obj)]
+    print("containers", len(containers))
+    for container in containers:
+        seen = set()
+        pending = listed(container)
+        while pending:
+            value = pending.pop()
+            if value.objgen == container.objgen:
+                print(*container.objgen)
+                break
+            if value.objgen in seen:
+                continue
+            seen.add(value.objgen)
+            pending.extend(listed(value))
+
+
 @query("form-paints")
 def form_paints(pdf, args):
     """Each form XObject's /Name and the names of the XObjects its content paints."""

@@ -324,6 +324,7 @@ TEST_F(CallOrder, ARecordingLeftOpenIsReportedAtTheEnd) {
         EXPECT_EQ(pdf_.ErrSource(), "Pagora.EndDoc");
         EXPECT_FALSE(Writer().in_object || Writer().in_tiling);
         ExpectValidPdf();
+        EXPECT_EQ(testing_support::SelfReachingContainers(Path()), "");
     }
 }
 

@@ -324,6 +324,7 @@ protected:
         EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrSource() << " " << pdf.ErrDescription();
         const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
         return path;
     }
 

@@ -64,6 +64,7 @@ protected:
     void ExpectClean() const {
         const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
     }
 
     std::vector<Picture> Render(int page) { return content_test::RenderWithBoth(path, page, dir); }

@@ -54,6 +54,7 @@ protected:
     static void ExpectClean(const std::string& path) {
         const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
     }
 
     TempDir dir;
@@ -76,11 +77,14 @@ TEST_F(ObjectsDocument, FormObjectDictionaryResourceAndPaintLines) {
     pdf.EndObject();
     pdf.EndDoc();
     const std::string file = ReadFileBytes(path);
+    // A box that holds any page it is painted on, and resources that name no object.
     EXPECT_EQ(Count(file, "<< /Type /XObject /Subtype /Form /FormType 1 /Name /PLogo\r"
-                          "/BBox [-1192 -1684 1192 1684]\r/Matrix [1 0 0 1 0 0]"),
+                          "/BBox [-32767 -32767 32767 32767]\r/Matrix [1 0 0 1 0 0]\r"
+                          "/Resources 3 0 R"),
               1u);
-    // Its name, its entry in the page and the common resources, and three paint lines.
-    EXPECT_EQ(Count(file, "/PLogo "), 5u);
+    // Its entry in the pages' resources (those of objects and cells that paint no object name
+    // none), and three paint lines.
+    EXPECT_EQ(Count(file, "/PLogo "), 4u);
     EXPECT_EQ(Count(file, "\rq /PLogo Do Q"), 3u);
     EXPECT_NE(file.find("/Name /PEmpty"), std::string::npos);
     ExpectClean(path);

@@ -35,8 +35,10 @@ TEST_P(FormFieldDocument, EveryFieldTypeReadsBack) {
     pdf_.DrawField("second", 0, 10, 10, 100, 20, "");
     const std::vector<std::string> lines = Finish();
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0],
-              "form NeedAppearances=True fields=7 co= dr=" + Writer().resource_prefix + "Arial");
+    // The form's resources hold the font a viewer draws check marks in, under the name viewers
+    // give it.
+    EXPECT_EQ(lines[0], "form NeedAppearances=True fields=7 co= dr=" + Writer().resource_prefix +
+                            "Arial,ZaDb");
     const std::string da = "DA=/" + Writer().resource_prefix + "Arial 12 Tf 0 0 0 rg ";
     const std::vector<std::string> expected = {
         "page 1 /Widget FT=/Tx Ff=4096 F=4 T=name TU=Your name V=Anna (A.) \\ B "

@@ -45,6 +45,51 @@ void UseFont(Pagora& pdf, const std::string& file, int charset) {
     pdf.SetFont(pdf.AddFont(file, "", true, charset), 12, 0, charset);
 }
 
+// Draws within `levels` nested spaces, each one "q" in the content.
+void InSpaces(Pagora& pdf, int levels, void (*draw)(Pagora&)) {
+    for (int i = 0; i < levels; ++i)
+        pdf.BeginSpace(1, 1);
+    draw(pdf);
+    for (int i = 0; i < levels; ++i)
+        pdf.EndSpace();
+}
+
+void Rect(Pagora& pdf) {
+    pdf.DrawRect(0, 0, 10, 10, 4);
+}
+
+// A picture, which the page paints in a state of its own.
+void Picture(Pagora& pdf) {
+    pdf.AddImagePattern("dot", 1, 1, {200, 30, 30}, {});
+    pdf.DrawImage("DOT", 0, 0, 10, 10);
+}
+
+// A drawing file, likewise painted in a state of its own.
+void Drawing(Pagora& pdf) {
+    const std::string path = case_folder->File("square.eps");
+    testing_support::WriteFileBytes(path, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                                          "%%EndComments\n0 0 m\n10 0 l\n10 10 l\nf\n"
+                                          "%%PageTrailer\nshowpage\n%%EOF\n");
+    pdf.DrawImage(path, 0, 0, 10, 10);
+}
+
+// An object holding 20 levels around a rectangle, painted where the object is painted.
+void DeepObject(Pagora& pdf) {
+    pdf.BeginObject("Deep");
+    InSpaces(pdf, 20, Rect);
+    pdf.EndObject();
+}
+
+// An object holding 10 levels around the object of 10 levels "Ten" (not yet recorded).
+void TwoDeepObjects(Pagora& pdf) {
+    pdf.BeginObject("Ten");
+    InSpaces(pdf, 10, Rect);
+    pdf.EndObject();
+    pdf.BeginObject("Outer");
+    InSpaces(pdf, 10, [](Pagora& p) { p.DrawObject("Ten"); });
+    pdf.EndObject();
+}
+
 struct Case {
     const char* name;
     void (*draw)(Pagora&);
@@ -112,6 +157,76 @@ const Case kCases[] = {
              pdf.EndSpace();
      },
      "nested"},
+    // A reader counts the initial state with those saved: 27 levels of "q" at most, those the
+    // library adds around pictures, drawings and objects included, and a form's levels added to
+    // those open where it is painted.
+    {"spaces_27", [](Pagora& pdf) { InSpaces(pdf, 27, Rect); }},
+    {"spaces_28", [](Pagora& pdf) { InSpaces(pdf, 28, Rect); }, "nested"},
+    {"picture_in_spaces_26", [](Pagora& pdf) { InSpaces(pdf, 26, Picture); }},
+    {"picture_in_spaces_27", [](Pagora& pdf) { InSpaces(pdf, 27, Picture); }, "nested"},
+    {"drawing_in_spaces_26", [](Pagora& pdf) { InSpaces(pdf, 26, Drawing); }},
+    {"drawing_in_spaces_27", [](Pagora& pdf) { InSpaces(pdf, 27, Drawing); }, "nested"},
+    {"object_in_spaces_26",
+     [](Pagora& pdf) {
+         pdf.BeginObject("Flat");
+         Rect(pdf);
+         pdf.EndObject();
+         InSpaces(pdf, 26, [](Pagora& p) { p.DrawObject("Flat"); });
+     }},
+    {"object_in_spaces_27",
+     [](Pagora& pdf) {
+         pdf.BeginObject("Flat");
+         Rect(pdf);
+         pdf.EndObject();
+         InSpaces(pdf, 27, [](Pagora& p) { p.DrawObject("Flat"); });
+     },
+     "nested"},
+    {"deep_object_in_spaces_6",
+     [](Pagora& pdf) {
+         DeepObject(pdf);
+         InSpaces(pdf, 6, [](Pagora& p) { p.DrawObject("Deep"); });
+     }},
+    {"deep_object_in_spaces_7",
+     [](Pagora& pdf) {
+         DeepObject(pdf);
+         InSpaces(pdf, 7, [](Pagora& p) { p.DrawObject("Deep"); });
+     },
+     "nested"},
+    {"deep_object_in_spaces_20",
+     [](Pagora& pdf) {
+         DeepObject(pdf);
+         InSpaces(pdf, 20, [](Pagora& p) { p.DrawObject("Deep"); });
+     },
+     "nested"},
+    // Painted before it is recorded: its levels are counted when the document ends.
+    {"deep_object_painted_first_in_spaces_7",
+     [](Pagora& pdf) {
+         InSpaces(pdf, 7, [](Pagora& p) { p.DrawObject("Deep"); });
+         DeepObject(pdf);
+     },
+     "nested"},
+    // 5 + 1 + (10 + 1 + 10): 27; one more level is 28.
+    {"object_in_object_in_spaces_5",
+     [](Pagora& pdf) {
+         TwoDeepObjects(pdf);
+         InSpaces(pdf, 5, [](Pagora& p) { p.DrawObject("Outer"); });
+     }},
+    {"object_in_object_in_spaces_6",
+     [](Pagora& pdf) {
+         TwoDeepObjects(pdf);
+         InSpaces(pdf, 6, [](Pagora& p) { p.DrawObject("Outer"); });
+     },
+     "nested"},
+    // A tiling cell is painted by the reader on its own: its levels start from none.
+    {"deep_object_in_a_cell",
+     [](Pagora& pdf) {
+         DeepObject(pdf);
+         pdf.BeginTiling("Cells", 0, 0, 20, 20, 20, 20);
+         InSpaces(pdf, 5, [](Pagora& p) { p.DrawObject("Deep"); });
+         pdf.EndTiling();
+         pdf.SetColorFill("Cells");
+         pdf.DrawRect(0, 0, 100, 100, 5);
+     }},
     {"shallow_spaces",
      [](Pagora& pdf) {
          for (int i = 0; i < 20; ++i)
@@ -212,6 +327,38 @@ const Case kCases[] = {
          pdf.BeginObject("Empty");
          pdf.EndObject();
          pdf.DrawObject("Empty");
+     }},
+    // Text after a field in an object: the object names the fonts it draws with.
+    {"object_with_text_after_a_field",
+     [](Pagora& pdf) {
+         pdf.BeginObject("Form");
+         pdf.DrawField("inside", 1, 10, 10, 12, 12, "true");
+         pdf.DrawText(10, 40, "after the field");
+         pdf.EndObject();
+         pdf.DrawObject("Form");
+     }},
+    // Containers that paint with patterns and objects name those alone.
+    {"patterns_and_objects_in_containers",
+     [](Pagora& pdf) {
+         pdf.AddGradient("Glow", 1, "#FFFF00", "#0000FF", 60, 60, 60, 60, 0, 50);
+         pdf.BeginTiling("Inner", 0, 0, 10, 10, 10, 10);
+         pdf.SetColorFill("Glow");
+         pdf.DrawRect(0, 0, 10, 10, 5);
+         pdf.EndTiling();
+         pdf.BeginObject("Holder");
+         pdf.BeginTiling("Outer", 0, 0, 20, 20, 20, 20);
+         pdf.SetColorFill("Inner");
+         pdf.DrawRect(0, 0, 20, 20, 5);
+         pdf.EndTiling();
+         pdf.SetColorFill("Outer");
+         pdf.DrawRect(10, 10, 100, 100, 5);
+         pdf.EndObject();
+         pdf.BeginObject("Top");
+         pdf.DrawObject("Holder");
+         pdf.SetColorFill("Glow");
+         pdf.DrawRect(120, 10, 100, 100, 5);
+         pdf.EndObject();
+         pdf.DrawObject("Top");
      }},
     {"object_with_only_a_field",
      [](Pagora& pdf) {

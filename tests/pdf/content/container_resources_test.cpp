@@ -1,0 +1,529 @@
+// What a container names and where its patterns land: the resources of every form and pattern
+// hold what it paints with and never reach the container itself, a container that would paint
+// itself through another is refused, cells do not nest, a pattern painted on a page is placed by
+// that page whatever page it was defined on, and a field leaves the text state as it found it.
+#include "pdf/writer/Pagora.h"
+#include "pdf/writer/members.h"
+#include "tests/pdf/content/rendering.h"
+#include "tests/support/fixed_host.h"
+#include "tests/support/pdf_inspect.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using content_test::Picture;
+using pagora::Pagora;
+using pagora::PdfError;
+using testing_support::RunCommand;
+using testing_support::TempDir;
+
+// The error a call raises: its number and source, or 0 and nothing.
+struct Raised {
+    int number = 0;
+    std::string source;
+};
+Raised RaisedBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const PdfError& error) {
+        return {error.Number(), error.Source()};
+    }
+    return {};
+}
+
+void Square(Pagora& pdf, const char* color, float x, float y, float side) {
+    pdf.SetColorFill(color);
+    pdf.DrawRect(x, y, side, side, 5);
+}
+
+// ---- Resources that never name their container -------------------------------------------------
+
+struct ResourceCase {
+    const char* name;
+    void (*draw)(Pagora&); // with the document open and no page begun
+};
+
+const ResourceCase kResourceCases[] = {
+    {"tiling in a tiling",
+     [](Pagora& pdf) {
+         pdf.BeginTiling("inner", 0, 0, 10, 10, 10, 10);
+         Square(pdf, "red", 0, 0, 5);
+         pdf.EndTiling();
+         pdf.BeginTiling("outer", 0, 0, 20, 20, 20, 20);
+         Square(pdf, "inner", 0, 0, 20);
+         pdf.EndTiling();
+         pdf.BeginPage();
+         Square(pdf, "outer", 10, 10, 200);
+     }},
+    {"tiling begun in an object that paints with it",
+     [](Pagora& pdf) {
+         pdf.BeginObject("holder");
+         pdf.BeginTiling("stripes", 0, 0, 10, 10, 10, 10);
+         Square(pdf, "blue", 0, 0, 5);
+         pdf.EndTiling();
+         Square(pdf, "stripes", 10, 10, 200);
+         pdf.EndObject();
+         pdf.BeginPage();
+         pdf.DrawObject("holder");
+     }},
+    {"gradient in an object in an object",
+     [](Pagora& pdf) {
+         pdf.AddGradient("glow", 1, "#FFFF00", "#0000FF", 110, 110, 110, 110, 0, 100);
+         pdf.BeginObject("inner");
+         Square(pdf, "glow", 10, 10, 200);
+         pdf.EndObject();
+         pdf.BeginObject("outer");
+         pdf.DrawObject("inner");
+         pdf.EndObject();
+         pdf.BeginPage();
+         pdf.DrawObject("outer");
+     }},
+    {"gradient on an overlay and in a tiling",
+     [](Pagora& pdf) {
+         pdf.BeginPage();
+         Square(pdf, "green", 10, 10, 50);
+         pdf.EndPage();
+         pdf.AddGradient("fade", 0, "red", "blue", 0, 0, 100, 0);
+         pdf.BeginTiling("faded", 0, 0, 100, 100, 100, 100);
+         Square(pdf, "fade", 0, 0, 100);
+         pdf.EndTiling();
+         pdf.BeginOnPage(1);
+         Square(pdf, "fade", 100, 100, 100);
+         Square(pdf, "faded", 100, 250, 200);
+     }},
+    {"object in a cell painted by an object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("dot");
+         Square(pdf, "red", 0, 0, 4);
+         pdf.EndObject();
+         pdf.BeginTiling("dots", 0, 0, 10, 10, 10, 10);
+         pdf.DrawObject("dot");
+         pdf.EndTiling();
+         pdf.BeginObject("sheet");
+         Square(pdf, "dots", 10, 10, 200);
+         pdf.EndObject();
+         pdf.BeginPage();
+         pdf.DrawObject("sheet");
+     }},
+    {"objects painted by name before they are recorded",
+     [](Pagora& pdf) {
+         pdf.BeginPage();
+         pdf.DrawObject("later");
+         pdf.BeginObject("later");
+         pdf.DrawObject("last");
+         pdf.EndObject();
+         pdf.BeginObject("last");
+         Square(pdf, "#008000", 10, 10, 100);
+         pdf.EndObject();
+     }},
+};
+
+KERBOLT_LINUX_ONLY("ContainerResources.*");
+KERBOLT_TEST_LABEL(oracle, "ContainerResources.*");
+TEST(ContainerResources, NoContainerReachesItselfAndEveryOneIsDrawn) {
+    TempDir dir;
+    for (const ResourceCase& c : kResourceCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("resources.pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(path);
+        c.draw(pdf);
+        pdf.EndDoc();
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrSource() << " " << pdf.ErrDescription();
+        const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+        // Both renderers draw it without a complaint, and something is drawn.
+        for (const Picture& picture : content_test::RenderWithBoth(path, 1, dir)) {
+            ASSERT_GT(picture.width, 0);
+            int ink = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    ink += picture.At(x, y) != 0xFFFFFF ? 1 : 0;
+            EXPECT_GT(ink, 100);
+        }
+    }
+}
+
+// A container that would paint itself through another, recorded before it, is refused with
+// error 5 naming the operation; the document stays whole.
+struct CycleCase {
+    const char* name;
+    void (*setup)(Pagora&);
+    void (*closing)(Pagora&); // the call that would close the circle, with the last one open
+    const char* source;
+};
+
+const CycleCase kCycleCases[] = {
+    {"an object painting the object that paints it",
+     [](Pagora& pdf) {
+         pdf.BeginObject("A");
+         pdf.DrawObject("B");
+         pdf.EndObject();
+         pdf.BeginObject("B");
+     },
+     [](Pagora& pdf) { pdf.DrawObject("A"); }, "Pagora.DrawObject"},
+    {"through a third object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("A");
+         pdf.DrawObject("B");
+         pdf.EndObject();
+         pdf.BeginObject("B");
+         pdf.DrawObject("C");
+         pdf.EndObject();
+         pdf.BeginObject("C");
+     },
+     [](Pagora& pdf) { pdf.DrawObject("A"); }, "Pagora.DrawObject"},
+    {"an object painting with a cell that paints it",
+     [](Pagora& pdf) {
+         pdf.BeginTiling("T", 0, 0, 10, 10, 10, 10);
+         pdf.DrawObject("C");
+         pdf.EndTiling();
+         pdf.BeginObject("C");
+     },
+     [](Pagora& pdf) { pdf.SetColorFill("T"); }, "Pagora.SetColorFill"},
+    {"an object painting itself", [](Pagora& pdf) { pdf.BeginObject("Self"); },
+     [](Pagora& pdf) { pdf.DrawObject("Self"); }, "Pagora.DrawObject"},
+};
+
+TEST(ContainerResources, APaintingThatWouldNeverEndIsRefused) {
+    TempDir dir;
+    for (const CycleCase& c : kCycleCases) {
+        SCOPED_TRACE(c.name);
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(dir.File("cycle.pdf"));
+        pdf.BeginPage();
+        c.setup(pdf);
+        const Raised raised = RaisedBy([&] { c.closing(pdf); });
+        EXPECT_EQ(raised.number, 5);
+        EXPECT_EQ(raised.source, c.source);
+        pdf.EndObject();
+        pdf.EndDoc();
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    }
+}
+
+// ---- Cells do not nest
+// ---------------------------------------------------------------------------
+
+struct NestedCellCase {
+    const char* name;
+    bool in_object; // the outer cell begun while an object is recorded
+    std::int32_t outer_style, inner_style;
+    const char* inner_alias;
+    float inner_step;
+};
+
+const NestedCellCase kNestedCellCases[] = {
+    {"on a page", false, 0, 0, "inner", 10},
+    {"in a cell begun in an object", true, 0, 0, "inner", 10},
+    {"uncoloured inside a coloured cell", false, 0, 1, "inner", 10},
+    {"coloured inside an uncoloured cell", false, 1, 0, "inner", 10},
+    {"under the outer cell's own alias", false, 0, 0, "Outer", 10},
+    {"with a step that tiles nothing", false, 0, 0, "inner", 0},
+};
+
+TEST(NestedCells, ASecondCellIsRefusedAndTheOpenOneKept) {
+    TempDir dir;
+    for (const NestedCellCase& c : kNestedCellCases) {
+        SCOPED_TRACE(c.name);
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(dir.File("cells.pdf"));
+        pdf.BeginPage();
+        if (c.in_object) pdf.BeginObject("holder");
+        pdf.BeginTiling("Outer", 0, 0, 10, 10, 10, 10, c.outer_style);
+        pdf.SetColorFill("red");
+        pdf.DrawRect(0, 0, 5, 5, 5);
+        const auto& s = pagora::detail::StateOf(pdf).writer;
+        const std::string content = s.tiling_content;
+        const Raised raised = RaisedBy([&] {
+            pdf.BeginTiling(c.inner_alias, 0, 0, 10, 10, c.inner_step, c.inner_step, c.inner_style);
+        });
+        EXPECT_EQ(raised.number, 5);
+        EXPECT_EQ(raised.source, "Pagora.BeginTiling");
+        // The outer cell goes on as it was: its name, content and style.
+        EXPECT_TRUE(s.in_tiling);
+        EXPECT_EQ(s.tiling_alias, "OUTER");
+        EXPECT_EQ(s.tiling_content, content);
+        EXPECT_EQ(s.tiling_uncoloured, c.outer_style != 0);
+        pdf.DrawRect(5, 5, 5, 5, 5);
+        pdf.EndTiling();
+        if (c.in_object) pdf.EndObject();
+        // The outer cell is the pattern defined; the refused one names nothing.
+        EXPECT_EQ(
+            RaisedBy([&] { pdf.SetColorFill(c.outer_style == 0 ? "outer" : "outer|red"); }).number,
+            0);
+        if (std::string(c.inner_alias) != "Outer")
+            EXPECT_EQ(RaisedBy([&] { pdf.SetColorFill("inner"); }).number, 13);
+        pdf.DrawRect(0, 0, 100, 100, 5);
+        pdf.EndDoc();
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    }
+}
+
+// ---- Placed by the page it is painted on
+// ---------------------------------------------------------
+
+struct PageShape {
+    const char* name;
+    int paper;           // 255: width and height below
+    float width, height; // points
+    float left, top;     // margins
+};
+
+const PageShape kShapes[] = {
+    {"300 x 900", 255, 300, 900, 20, 30},
+    {"900 x 300", 255, 900, 300, 20, 30},
+    {"A5", 11, 0, 0, 40, 10},
+    {"A5 turned", 255, 595, 420, 40, 10},
+    {"A4 turned", 255, 842, 595, 60, 50},
+    {"A4 with wide margins", 9, 0, 0, 90, 120},
+};
+
+void UseShape(Pagora& pdf, const PageShape& shape) {
+    pdf.SetPaperSize(shape.paper, shape.width, shape.height);
+    pdf.SetMargins(shape.left, 10, shape.top, 10, false);
+}
+
+// A radial gradient's rings and a shape that reaches far to the right and down, drawn with the
+// gradient named.
+void Drawing(Pagora& pdf, const char* gradient) {
+    pdf.SetColorFill(gradient);
+    pdf.DrawRect(0, 0, 250, 250, 5);
+    pdf.SetColorFill("#008000");
+    pdf.DrawRect(200, 200, 600, 20, 5);
+}
+
+void Gradient(Pagora& pdf, const char* alias) {
+    pdf.AddGradient(alias, 1, "#FFFF00", "#0000FF", 120, 140, 120, 140, 0, 110, false, true);
+}
+
+// The share of pixels whose channels differ by more than a little between two pictures.
+double DifferingShare(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint32_t p = a.At(x, y), q = b.At(x, y);
+            for (const int shift : {16, 8, 0}) {
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                             static_cast<int>((q >> shift) & 0xFF)) > 24) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
+}
+
+KERBOLT_LINUX_ONLY("PaintedPlacement.*");
+KERBOLT_TEST_LABEL(oracle, "PaintedPlacement.*");
+// A gradient and a drawing recorded beside an A4 page, painted on later pages of other sizes,
+// turns and margins, render as the same calls made on that page.
+TEST(PaintedPlacement, AGradientDefinedOnAnotherPageLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("placement.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(10, 10, 15, 10, false);
+    Gradient(pdf, "early");
+    // Recorded beside a narrow page, painted on wider ones.
+    pdf.SetPaperSize(255, 300, 900);
+    pdf.BeginObject("plain");
+    pdf.SetColorFill("#008000");
+    pdf.DrawRect(200, 200, 600, 20, 5);
+    pdf.EndObject();
+    pdf.SetPaperSize(9);
+    pdf.BeginPage();
+    pdf.EndPage();
+    for (const PageShape& shape : kShapes) {
+        UseShape(pdf, shape);
+        // The gradient defined on the first page, and the object recorded beside it.
+        pdf.BeginPage();
+        pdf.SetColorFill("early");
+        pdf.DrawRect(0, 0, 250, 250, 5);
+        pdf.DrawObject("plain");
+        pdf.EndPage();
+        // The same calls on the page itself.
+        pdf.BeginPage();
+        const std::string here = "here" + std::to_string(&shape - kShapes);
+        Gradient(pdf, here.c_str());
+        Drawing(pdf, here.c_str());
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        SCOPED_TRACE(kShapes[i].name);
+        const int painted = static_cast<int>(2 + 2 * i);
+        const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
+        const std::vector<Picture> here = content_test::RenderWithBoth(path, painted + 1, dir);
+        for (std::size_t r = 0; r < 2; ++r) {
+            SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+            EXPECT_LT(DifferingShare(there[r], here[r]), 0.002);
+        }
+    }
+}
+
+// A gradient painted in an object, and in an object in an object, lands on pages of other sizes
+// and turns as on the page, the object recorded with the margins it is painted with.
+TEST(PaintedPlacement, AGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("objects.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Gradient(pdf, "early");
+    pdf.BeginObject("inner");
+    Drawing(pdf, "early");
+    pdf.EndObject();
+    pdf.BeginObject("outer");
+    pdf.DrawObject("inner");
+    pdf.EndObject();
+    const PageShape shapes[] = {{"300 x 900", 255, 300, 900, 25, 35},
+                                {"900 x 300", 255, 900, 300, 25, 35},
+                                {"A5", 11, 0, 0, 25, 35}};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const char* object : {"inner", "outer"}) {
+            pdf.BeginPage();
+            pdf.DrawObject(object);
+            pdf.EndPage();
+        }
+        pdf.BeginPage();
+        const std::string here = "here" + std::to_string(&shape - shapes);
+        Gradient(pdf, here.c_str());
+        Drawing(pdf, here.c_str());
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        SCOPED_TRACE(shapes[i].name);
+        const int first = static_cast<int>(1 + 3 * i);
+        const std::vector<Picture> here = content_test::RenderWithBoth(path, first + 2, dir);
+        for (const int painted : {first, first + 1}) {
+            const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
+            for (std::size_t r = 0; r < 2; ++r) {
+                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
+            }
+        }
+    }
+}
+
+// ---- A field leaves the text state as it found it ----------------------------------------------
+
+struct FieldCase {
+    const char* name;
+    std::int32_t type;
+    const char* value;
+};
+
+const FieldCase kFieldCases[] = {
+    {"text", 0, "value"},        {"check box", 1, "true"}, {"list", 2, "one|two"},
+    {"combo box", 3, "one|two"}, {"radio", 4, "true"},     {"push button", 5, "Go"},
+};
+
+TEST(FieldTextState, AFieldDrawnWithNoFontChosenLeavesNoneChosen) {
+    TempDir dir;
+    for (const FieldCase& c : kFieldCases) {
+        for (const bool in_object : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (in_object ? " in an object" : ""));
+            Pagora pdf(testing_support::MakeFixedHost());
+            pdf.BeginDoc(dir.File("field.pdf"));
+            pdf.BeginPage();
+            if (in_object) pdf.BeginObject("form");
+            pdf.DrawField("f", c.type, 10, 10, 60, 14, c.value);
+            EXPECT_EQ(pdf.ErrNumber(), 0);
+            // Text needs a font of the caller's: the field's own is none.
+            const Raised raised = RaisedBy([&] { pdf.DrawText(10, 40, "after"); });
+            EXPECT_EQ(raised.number, 9);
+            EXPECT_EQ(raised.source, "Pagora.DrawText");
+            // A size chosen later is the caller's; SetFont's size starts at 10.
+            pdf.SetFont("Times");
+            EXPECT_EQ(pagora::detail::StateOf(pdf).fonts.font_size, 10.0f);
+            pdf.DrawText(10, 40, "after");
+            if (in_object) pdf.EndObject();
+            pdf.EndDoc();
+            EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        }
+    }
+}
+
+TEST(FieldTextState, AFieldKeepsTheFontTheCallerChose) {
+    TempDir dir;
+    for (const FieldCase& c : kFieldCases) {
+        SCOPED_TRACE(c.name);
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(dir.File("field.pdf"));
+        pdf.BeginPage();
+        pdf.SetFont("Courier", 14, 1);
+        const auto& fonts = pagora::detail::StateOf(pdf).fonts;
+        const std::string resource = fonts.kept.font_resource_name;
+        pdf.DrawField("f", c.type, 10, 10, 60, 14, c.value, 0, "", 8192);
+        EXPECT_EQ(fonts.kept.font_resource_name, resource);
+        EXPECT_EQ(fonts.font_size, 14.0f);
+        EXPECT_EQ(fonts.kept.font_style, 1);
+        pdf.EndDoc();
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    }
+}
+
+// A ticked check box or radio button names its mark's font in the form's resources: poppler
+// draws it without a complaint, and both renderers draw the mark.
+KERBOLT_LINUX_ONLY("FieldMarks.*");
+KERBOLT_TEST_LABEL(oracle, "FieldMarks.*");
+TEST(FieldMarks, TickedButtonsDrawTheirMarkQuietly) {
+    struct MarkCase {
+        const char* name;
+        std::int32_t type;
+        const char* value;
+        std::int32_t options;
+        bool ticked;
+    };
+    const MarkCase cases[] = {
+        {"check box", 1, "TRUE", 0, true},
+        {"check box with a cross", 1, "true", 2, true},
+        {"radio button", 4, "true", 0, true},
+        {"empty check box", 1, "false", 0, false},
+    };
+    TempDir dir;
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("marks.pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        pdf.SetFont("Arial", 12);
+        pdf.DrawField("mark", c.type, 50, 50, 40, 40, c.value, 0, "", c.options);
+        pdf.EndDoc();
+        ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        for (const Picture& picture : content_test::RenderWithBoth(path, 1, dir)) {
+            ASSERT_GT(picture.width, 0);
+            int ink = 0;
+            for (int y = 58; y < 82; ++y)
+                for (int x = 58; x < 82; ++x)
+                    ink += (picture.At(x, y) >> 16) < 0x80 ? 1 : 0;
+            if (c.ticked) {
+                EXPECT_GT(ink, 20);
+            } else {
+                EXPECT_EQ(ink, 0);
+            }
+        }
+    }
+}
+
+} // namespace
