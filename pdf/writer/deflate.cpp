@@ -144,59 +144,78 @@ bool LoadWeights(std::span<const std::uint32_t> frequencies, SymbolWeights& weig
     return true;
 }
 
-// Merges the two lightest groups until one is left (ties go to the higher symbol); each merge
-// puts every member of both groups one level deeper. The groups still to merge are kept in symbol
-// order with their weights beside them, so that each search reads one array from start to end.
+// Merges the two lightest groups until one is left; each merge puts every member of both groups
+// one level deeper. A group stands for itself by the symbol of the lighter of the two groups it
+// was merged from (a leaf by its own symbol), and among groups of equal weight the one whose
+// symbol is higher counts as lighter.
+//
+// The groups are taken lightest first in one pass over two queues: the leaves, sorted once, and
+// the merged groups in the order they are made. Every merged group outweighs both its parts, so
+// the groups taken only ever get heavier and the merged ones are made in order of weight; only
+// among merged groups of equal weight does the order they are made in differ from the order of
+// their symbols. Such a run is sorted when the lightest weight left reaches it: no group of that
+// weight can be made any more, so the run is complete. The merges form a tree whose nodes are
+// numbered as they are made, so a node's depth is its parent's plus one, read from the root down.
 void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths& depth) {
-    struct Group {
-        std::uint64_t weight;
-        int symbol; // of the group's first member, which stands for the group
-    };
-    std::array<Group, kLiteralSymbols> active{};
-    std::array<std::int16_t, kLiteralSymbols> next_in_group{};
-    std::array<std::int16_t, kLiteralSymbols> group_tail{};
-    int active_count = 0;
+    // A group as one number that orders groups lightest first: the weight, then the symbol
+    // reversed, then the node (which never decides, as no two groups share a symbol).
+    constexpr int kNodeBits = 10;
+    constexpr int kWeightShift = 19;
+    constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
+    constexpr std::uint64_t kSymbolField = std::uint64_t{511} << kNodeBits;
+    std::array<std::uint64_t, kLiteralSymbols> leaves{};
+    std::array<std::uint64_t, kLiteralSymbols> merged{};
+    std::array<std::int16_t, 2 * kLiteralSymbols> parent{};
+    std::size_t leaf_count = 0;
     for (int s = 0; s < symbols; ++s) {
-        next_in_group[static_cast<std::size_t>(s)] = -1;
-        group_tail[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(s);
-        if (weight[static_cast<std::size_t>(s)] > 0)
-            active[static_cast<std::size_t>(active_count++)] = {weight[static_cast<std::size_t>(s)],
-                                                                s};
+        const std::uint64_t w = weight[static_cast<std::size_t>(s)];
+        if (w > 0)
+            leaves[leaf_count++] = w << kWeightShift |
+                                   static_cast<std::uint64_t>(511 - s) << kNodeBits |
+                                   static_cast<std::uint64_t>(s);
     }
-
-    while (active_count > 1) {
-        int smallest_slot = 0;
-        int second_slot = -1;
-        std::uint64_t smallest_weight = active[0].weight;
-        std::uint64_t second_weight = 0;
-        for (int slot = 1; slot < active_count; ++slot) {
-            const std::uint64_t w = active[static_cast<std::size_t>(slot)].weight;
-            if (w <= smallest_weight) {
-                second_slot = smallest_slot;
-                second_weight = smallest_weight;
-                smallest_slot = slot;
-                smallest_weight = w;
-            } else if (second_slot < 0 || w <= second_weight) {
-                second_slot = slot;
-                second_weight = w;
+    std::sort(leaves.begin(), leaves.begin() + static_cast<std::ptrdiff_t>(leaf_count));
+    std::size_t next_leaf = 0;
+    std::size_t first_merged = 0;
+    std::size_t merged_count = 0;
+    std::size_t sorted_end = 0; // merged groups before this are in their final order
+    const auto take = [&]() {
+        if (first_merged < merged_count &&
+            (next_leaf == leaf_count ||
+             merged[first_merged] >> kWeightShift <= leaves[next_leaf] >> kWeightShift)) {
+            if (first_merged >= sorted_end) {
+                const std::uint64_t w = merged[first_merged] >> kWeightShift;
+                sorted_end = first_merged + 1;
+                while (sorted_end < merged_count && merged[sorted_end] >> kWeightShift == w)
+                    ++sorted_end;
+                std::sort(merged.begin() + static_cast<std::ptrdiff_t>(first_merged),
+                          merged.begin() + static_cast<std::ptrdiff_t>(sorted_end));
             }
+            if (next_leaf == leaf_count || merged[first_merged] < leaves[next_leaf])
+                return merged[first_merged++];
         }
-        Group& kept = active[static_cast<std::size_t>(smallest_slot)];
-        const int smallest = kept.symbol;
-        const int second = active[static_cast<std::size_t>(second_slot)].symbol;
-        kept.weight += second_weight;
-        for (int k = smallest; k >= 0; k = next_in_group[static_cast<std::size_t>(k)])
-            ++depth[static_cast<std::size_t>(k)];
-        for (int k = second; k >= 0; k = next_in_group[static_cast<std::size_t>(k)])
-            ++depth[static_cast<std::size_t>(k)];
-        next_in_group[static_cast<std::size_t>(group_tail[static_cast<std::size_t>(smallest)])] =
-            static_cast<std::int16_t>(second);
-        group_tail[static_cast<std::size_t>(smallest)] =
-            group_tail[static_cast<std::size_t>(second)];
-        std::copy(active.begin() + second_slot + 1, active.begin() + active_count,
-                  active.begin() + second_slot);
-        --active_count;
+        return leaves[next_leaf++];
+    };
+    if (leaf_count < 2) return;
+    for (std::size_t k = 0; k + 1 < leaf_count; ++k) {
+        const std::uint64_t lighter = take();
+        const std::uint64_t heavier = take();
+        const std::uint64_t node = static_cast<std::uint64_t>(symbols) + k;
+        parent[lighter & kNodeMask] = static_cast<std::int16_t>(node);
+        parent[heavier & kNodeMask] = static_cast<std::int16_t>(node);
+        merged[merged_count++] = ((lighter >> kWeightShift) + (heavier >> kWeightShift))
+                                     << kWeightShift |
+                                 (lighter & kSymbolField) | node;
     }
+    const auto root = static_cast<int>(static_cast<std::size_t>(symbols) + leaf_count - 2);
+    std::array<int, 2 * kLiteralSymbols> node_depth{};
+    for (int node = root - 1; node >= 0; --node) {
+        if (node >= symbols || weight[static_cast<std::size_t>(node)] > 0)
+            node_depth[static_cast<std::size_t>(node)] =
+                node_depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(node)])] + 1;
+    }
+    for (int s = 0; s < symbols; ++s)
+        depth[static_cast<std::size_t>(s)] = node_depth[static_cast<std::size_t>(s)];
 }
 
 // Limits the depths to `limit` bits by moving leaves up: each step takes two leaves of the deepest
@@ -223,15 +242,20 @@ void LimitDepths(SymbolDepths& depth, int symbols, int limit) {
             count[static_cast<std::size_t>(j)] -= 1;
         }
     }
+    // The symbols by depth, then by symbol: a counting sort on the depth.
+    std::array<int, kLiteralSymbols + 2> first_of_depth{};
+    for (int s = 0; s < symbols; ++s)
+        ++first_of_depth[static_cast<std::size_t>(depth[static_cast<std::size_t>(s)]) + 1];
+    for (std::size_t d = 1; d < first_of_depth.size(); ++d)
+        first_of_depth[d] += first_of_depth[d - 1];
     std::array<std::int16_t, kLiteralSymbols> order{};
-    int ordered = 0;
-    for (int d = 1; d <= deepest; ++d) {
-        for (int s = 0; s < symbols; ++s) {
-            if (depth[static_cast<std::size_t>(s)] == d)
-                order[static_cast<std::size_t>(ordered++)] = static_cast<std::int16_t>(s);
-        }
+    for (int s = 0; s < symbols; ++s) {
+        const auto d = static_cast<std::size_t>(depth[static_cast<std::size_t>(s)]);
+        order[static_cast<std::size_t>(first_of_depth[d]++)] = static_cast<std::int16_t>(s);
     }
-    int at = 0;
+    // Depth 0 (symbols that do not occur) sorts first; the lengths go to the rest.
+    const int unused = first_of_depth[0];
+    int at = unused;
     for (int length = 1; length <= limit; ++length) {
         for (int c = 0; c < count[static_cast<std::size_t>(length)]; ++c)
             depth[static_cast<std::size_t>(order[static_cast<std::size_t>(at++)])] = length;
