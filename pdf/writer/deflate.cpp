@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -91,13 +92,15 @@ struct HuffmanCode {
     std::uint32_t value = 0; // canonical code, most significant bit first
 };
 
+// The low `length` bits of code (at most 16) in reverse order: the halves, bytes, nibbles, pairs
+// and bits of a 16-bit word swapped, then shifted down to the code's length.
 std::uint32_t ReverseBits(std::uint32_t code, int length) {
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
-    }
-    return reversed;
+    std::uint32_t v = code & 0xFFFF;
+    v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+    v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+    v = ((v >> 4) & 0x0F0F) | ((v & 0x0F0F) << 4);
+    v = ((v >> 8) & 0x00FF) | ((v & 0x00FF) << 8);
+    return length == 0 ? 0 : v >> (16 - length);
 }
 
 // Canonical codes for lengths already set, by increasing symbol.
@@ -144,6 +147,30 @@ bool LoadWeights(std::span<const std::uint32_t> frequencies, SymbolWeights& weig
     return true;
 }
 
+// Sorts keys whose weight lies above weight_shift, taken in order of falling symbol, into order
+// of rising weight, keeping that order among equal weights: a radix sort, a byte of the weight
+// per pass, as many passes as the heaviest weight has bytes.
+void SortByWeight(std::span<std::uint64_t> keys, int weight_shift) {
+    std::uint64_t heaviest = 0;
+    for (std::uint64_t key : keys)
+        heaviest = std::max(heaviest, key >> weight_shift);
+    std::array<std::uint64_t, kLiteralSymbols> spare{};
+    std::span<std::uint64_t> from = keys;
+    std::span<std::uint64_t> to = std::span(spare).first(keys.size());
+    for (int shift = weight_shift; (heaviest >> (shift - weight_shift)) > 0; shift += 8) {
+        std::array<std::uint32_t, 256> start{};
+        for (std::uint64_t key : from)
+            ++start[(key >> shift) & 0xFF];
+        std::uint32_t at = 0;
+        for (std::uint32_t& s : start)
+            at += std::exchange(s, at);
+        for (std::uint64_t key : from)
+            to[start[(key >> shift) & 0xFF]++] = key;
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
 // Merges the two lightest groups until one is left; each merge puts every member of both groups
 // one level deeper. A group stands for itself by the symbol of the lighter of the two groups it
 // was merged from (a leaf by its own symbol), and among groups of equal weight the one whose
@@ -167,14 +194,14 @@ void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths&
     std::array<std::uint64_t, kLiteralSymbols> merged{};
     std::array<std::int16_t, 2 * kLiteralSymbols> parent{};
     std::size_t leaf_count = 0;
-    for (int s = 0; s < symbols; ++s) {
+    for (int s = symbols - 1; s >= 0; --s) {
         const std::uint64_t w = weight[static_cast<std::size_t>(s)];
         if (w > 0)
             leaves[leaf_count++] = w << kWeightShift |
                                    static_cast<std::uint64_t>(511 - s) << kNodeBits |
                                    static_cast<std::uint64_t>(s);
     }
-    std::sort(leaves.begin(), leaves.begin() + static_cast<std::ptrdiff_t>(leaf_count));
+    SortByWeight(std::span(leaves).first(leaf_count), kWeightShift);
     std::size_t next_leaf = 0;
     std::size_t first_merged = 0;
     std::size_t merged_count = 0;
