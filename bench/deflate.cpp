@@ -4,7 +4,8 @@
 // many small pictures writes them. Our level k uses zlib's configuration row of level k + 4, so
 // "zlib" runs at level k + 4 (the same search effort) and libdeflate at the same number; each
 // keeps its working memory between streams as ours does (zlib through deflateReset).
-// "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use.
+// "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use, and "zlib_level1"
+// its fastest level beside our level 0 on the sized text.
 //
 // The table after the runs divides our time by each peer's (at or below 1: as fast or faster).
 // Pin to one core and compare CPU times, for example:
@@ -218,16 +219,17 @@ const bool kRegistered = [] {
             const std::string suffix =
                 "page_text/level" + std::to_string(level) + "/" + std::to_string(mb);
             benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), Ours, input, level)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), Zlib, input, level + 4)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("libdeflate/" + suffix).c_str(), Libdeflate, input,
                                          level + 4)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+                ->Unit(benchmark::kMillisecond);
         }
+        // zlib's fastest level, which searches greedily: what a writer that wants speed picks.
+        benchmark::RegisterBenchmark(
+            ("zlib_level1/page_text/level0/" + std::to_string(mb)).c_str(), Zlib, input, 1)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
