@@ -227,8 +227,8 @@ const bool kRegistered = [] {
                 ->Unit(benchmark::kMillisecond);
         }
         // zlib's fastest level, which searches greedily: what a writer that wants speed picks.
-        benchmark::RegisterBenchmark(
-            ("zlib_level1/page_text/level0/" + std::to_string(mb)).c_str(), Zlib, input, 1)
+        benchmark::RegisterBenchmark(("zlib_level1/page_text/level0/" + std::to_string(mb)).c_str(),
+                                     Zlib, input, 1)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

@@ -483,49 +483,41 @@ public:
         head_[h] = p + 1;
     }
 
+    struct Found {
+        std::uint32_t length = 0; // 2 for none
+        std::uint32_t source = 0;
+    };
+
     // The longest match for pos among the newest chain_limit earlier positions of its prefix:
-    // the first (nearest) of the longest, the walk ending once one reaches stop_length. Only a
-    // match longer than `shorter` counts (a caller that would drop anything shorter saves the
-    // work of comparing it). Returns the length (`shorter` for none) and sets source.
-    std::uint32_t Find(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t shorter,
-                       std::uint32_t& source) const {
-        // The input's last byte never joins a match.
-        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
-        if (max_length < 3 || max_length <= shorter) return shorter;
-        const std::uint8_t* here = data_ + pos;
-        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
-        const std::uint32_t entry = head_[Hash(prefix)];
-        if (entry == 0) return shorter;
-        // Signed, so that stepping past the start of the input lands below `reach` as well.
-        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
-        const std::int64_t c = std::int64_t{entry} - 1;
-        if (c < reach) return shorter;
-        // The members are copied into the walk: the store to `source` could otherwise alias them.
-        ChainWalk walk{.data = data_,
-                       .prev = prev_,
-                       .here = here,
-                       .prefix = prefix,
-                       .reach = reach,
-                       .max_length = max_length,
-                       .stop_length = stop_length,
-                       .c = c,
-                       .best = shorter,
-                       .found = 0,
-                       .tail = Load16(here + shorter - 1),
-                       .tail_base = data_ + shorter - 1,
-                       .budget = chain_limit_};
-        // Down the chain, runs of other prefixes alternate with runs of the prefix of pos.
-        while (SkipOtherPrefixes(walk)) {
-            if (!WalkSamePrefix(walk)) break;
+    // the first (nearest) of the longest, the walk ending once one reaches stop_length; and the
+    // same for pos + 1 with next_stop. A lazy step needs both, and the second does not depend on
+    // the first: a caller that keeps the match at pos + 1 only when it is longer than the one at
+    // pos compares the lengths afterwards. The two walks go down their chains in turns, so that
+    // the reads of one chain's links overlap those of the other's.
+    void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  Found& first, Found& next) const {
+        ChainWalk a{};
+        ChainWalk b{};
+        bool a_live = Begin(pos, stop_length, a);
+        bool b_live = Begin(pos + 1, next_stop, b);
+        while (a_live && b_live) {
+            a_live = Step(a);
+            b_live = Step(b);
         }
-        if (walk.best > shorter) source = walk.found;
-        return walk.best;
+        while (a_live)
+            a_live = Step(a);
+        first = {a.best, a.found};
+        next = {2, 0};
+        // The match at pos + 1 is only asked for beside a match at pos shorter than next_stop.
+        if (a.best < 3 || a.best >= next_stop) return;
+        while (b_live)
+            b_live = Step(b);
+        next = {b.best, b.found};
     }
 
 private:
     // The state of one walk down a chain. Its steps take it by reference and are always inlined,
-    // so that it lives in registers as locals of Find would: left to the later inliner, the steps
-    // cost the chain loop two more instructions for every candidate.
+    // so that it lives in registers as locals of the search would.
     struct ChainWalk {
         const std::uint8_t* data;
         const std::uint16_t* prev;
@@ -534,7 +526,8 @@ private:
         std::int64_t reach; // the oldest candidate within kMaxDistance
         std::uint32_t max_length;
         std::uint32_t stop_length;
-        std::int64_t c; // the candidate
+        std::int64_t c;   // the candidate
+        bool same_prefix; // c is known to share the prefix of here
         std::uint32_t best;
         std::uint32_t found;
         // A candidate can only be longer when it agrees at the last two bytes of the best so far.
@@ -543,15 +536,58 @@ private:
         int budget;
     };
 
-    // Passes the positions of other prefixes sharing the bucket without counting them. Returns
-    // false when the chain ends or leaves the reach first.
-    [[gnu::always_inline]] static bool SkipOtherPrefixes(ChainWalk& w) {
-        while ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
-            const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
-            w.c -= link;
-            if (link == 0 || w.c < w.reach) return false;
-        }
+    // Sets up the walk for pos. Returns false when there is no candidate: too near the end, or
+    // no earlier position of the bucket within reach. The walk's best is then 2.
+    [[gnu::always_inline]] bool Begin(std::uint32_t pos, std::uint32_t stop_length,
+                                      ChainWalk& w) const {
+        w.best = 2;
+        w.found = 0;
+        // The input's last byte never joins a match.
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
+        if (max_length < 3) return false;
+        const std::uint8_t* here = data_ + pos;
+        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
+        const std::uint32_t entry = head_[Hash(prefix)];
+        if (entry == 0) return false;
+        // Signed, so that stepping past the start of the input lands below `reach` as well.
+        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
+        const std::int64_t c = std::int64_t{entry} - 1;
+        if (c < reach) return false;
+        w = {.data = data_,
+             .prev = prev_,
+             .here = here,
+             .prefix = prefix,
+             .reach = reach,
+             .max_length = max_length,
+             .stop_length = stop_length,
+             .c = c,
+             .same_prefix = false,
+             .best = 2,
+             .found = 0,
+             .tail = Load16(here + 1),
+             .tail_base = data_ + 1,
+             .budget = chain_limit_};
         return true;
+    }
+
+    // Takes one position of the chain: passes it when it has another prefix (without counting
+    // it), or compares it. Returns false when the walk is over: the chain ends or leaves the
+    // reach, the budget of candidates is spent or the match is long enough.
+    [[gnu::always_inline]] static bool Step(ChainWalk& w) {
+        if (!w.same_prefix) {
+            if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
+                const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
+                w.c -= link;
+                return link != 0 && w.c >= w.reach;
+            }
+        }
+        if (CompareCandidate(w) || --w.budget == 0) return false;
+        const std::uint32_t link = w.prev[Slot(w.c)];
+        // A flagged link says the older position has another prefix; the end marker is a
+        // flagged link of no distance.
+        w.same_prefix = (link & kOtherPrefix) == 0;
+        w.c -= link & kDistanceMask;
+        return (link & kDistanceMask) != 0 && w.c >= w.reach;
     }
 
     // Compares the candidate with pos and keeps a longer match. Returns true when the match is
@@ -566,22 +602,6 @@ private:
         w.tail = Load16(w.here + w.best - 1);
         w.tail_base = w.data + w.best - 1;
         return false;
-    }
-
-    // Walks the candidates from c on, which is within reach and shares the prefix of pos, until
-    // a flagged link. Returns true when the walk goes on at a position of another prefix.
-    [[gnu::always_inline]] static bool WalkSamePrefix(ChainWalk& w) {
-        std::uint32_t link = 0;
-        do {
-            if (CompareCandidate(w) || --w.budget == 0) return false;
-            link = w.prev[Slot(w.c)];
-            // A flagged link or the end marker carries the flag bit, which puts the candidate
-            // out of reach here; only then is the link looked at more closely.
-            w.c -= link;
-        } while (w.c >= w.reach);
-        if ((link & kOtherPrefix) == 0 || (link & kDistanceMask) == 0) return false;
-        w.c += kOtherPrefix;
-        return w.c >= w.reach;
     }
 
     static constexpr std::size_t kRingSize = std::size_t{1} << 16;
@@ -749,21 +769,19 @@ MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
     if (n >= 4) {
         MatchFinder finder(data, row, head, prev);
         while (n - pos >= 4) {
-            std::uint32_t source = 0;
-            std::uint32_t length = finder.Find(pos, row.lazy_length, 2, source);
-            if (length >= 3 && length < row.nice_length) {
-                // A longer match one byte on is worth a literal first. The search runs before pos
-                // enters the chains, so it never finds the match at distance 1 from pos + 1.
-                std::uint32_t next_source = 0;
-                const std::uint32_t next_length =
-                    finder.Find(pos + 1, row.nice_length, length, next_source);
-                if (next_length > length) {
-                    finder.Insert(pos);
-                    literal(pos);
-                    ++pos;
-                    length = next_length;
-                    source = next_source;
-                }
+            MatchFinder::Found first;
+            MatchFinder::Found next;
+            finder.FindPair(pos, row.lazy_length, row.nice_length, first, next);
+            std::uint32_t length = first.length;
+            std::uint32_t source = first.source;
+            // A longer match one byte on is worth a literal first. The search runs before pos
+            // enters the chains, so it never finds the match at distance 1 from pos + 1.
+            if (length >= 3 && length < row.nice_length && next.length > length) {
+                finder.Insert(pos);
+                literal(pos);
+                ++pos;
+                length = next.length;
+                source = next.source;
             }
             if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {
