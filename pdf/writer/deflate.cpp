@@ -183,56 +183,79 @@ void SortByWeight(std::span<std::uint64_t> keys, int weight_shift) {
 // their symbols. Such a run is sorted when the lightest weight left reaches it: no group of that
 // weight can be made any more, so the run is complete. The merges form a tree whose nodes are
 // numbered as they are made, so a node's depth is its parent's plus one, read from the root down.
-void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths& depth) {
-    // A group as one number that orders groups lightest first: the weight, then the symbol
-    // reversed, then the node (which never decides, as no two groups share a symbol).
-    constexpr int kNodeBits = 10;
-    constexpr int kWeightShift = 19;
-    constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
-    constexpr std::uint64_t kSymbolField = std::uint64_t{511} << kNodeBits;
-    std::array<std::uint64_t, kLiteralSymbols> leaves{};
-    std::array<std::uint64_t, kLiteralSymbols> merged{};
-    std::array<std::int16_t, 2 * kLiteralSymbols> parent{};
-    std::size_t leaf_count = 0;
-    for (int s = symbols - 1; s >= 0; --s) {
-        const std::uint64_t w = weight[static_cast<std::size_t>(s)];
-        if (w > 0)
-            leaves[leaf_count++] = w << kWeightShift |
-                                   static_cast<std::uint64_t>(511 - s) << kNodeBits |
-                                   static_cast<std::uint64_t>(s);
-    }
-    SortByWeight(std::span(leaves).first(leaf_count), kWeightShift);
-    std::size_t next_leaf = 0;
-    std::size_t first_merged = 0;
-    std::size_t merged_count = 0;
-    std::size_t sorted_end = 0; // merged groups before this are in their final order
-    const auto take = [&]() {
-        if (first_merged < merged_count &&
-            (next_leaf == leaf_count ||
-             merged[first_merged] >> kWeightShift <= leaves[next_leaf] >> kWeightShift)) {
-            if (first_merged >= sorted_end) {
-                const std::uint64_t w = merged[first_merged] >> kWeightShift;
-                sorted_end = first_merged + 1;
-                while (sorted_end < merged_count && merged[sorted_end] >> kWeightShift == w)
-                    ++sorted_end;
-                std::sort(merged.begin() + static_cast<std::ptrdiff_t>(first_merged),
-                          merged.begin() + static_cast<std::ptrdiff_t>(sorted_end));
-            }
-            if (next_leaf == leaf_count || merged[first_merged] < leaves[next_leaf])
-                return merged[first_merged++];
+// A group as one number that orders groups lightest first: the weight, then the symbol reversed,
+// then the node (which never decides, as no two groups share a symbol).
+constexpr int kGroupNodeBits = 10;
+constexpr int kGroupWeightShift = 19;
+constexpr std::uint64_t kGroupNodeMask = (1u << kGroupNodeBits) - 1;
+constexpr std::uint64_t kGroupSymbolField = std::uint64_t{511} << kGroupNodeBits;
+
+// The two queues the groups are taken from: the leaves, sorted once, and the merged groups as
+// they are made, each run of equal weight sorted when it is first reached.
+class GroupQueues {
+public:
+    GroupQueues(const SymbolWeights& weight, int symbols) {
+        for (int s = symbols - 1; s >= 0; --s) {
+            const std::uint64_t w = weight[static_cast<std::size_t>(s)];
+            if (w > 0)
+                leaves_[leaf_count_++] = w << kGroupWeightShift |
+                                         static_cast<std::uint64_t>(511 - s) << kGroupNodeBits |
+                                         static_cast<std::uint64_t>(s);
         }
-        return leaves[next_leaf++];
-    };
+        SortByWeight(std::span(leaves_).first(leaf_count_), kGroupWeightShift);
+    }
+
+    std::size_t LeafCount() const { return leaf_count_; }
+
+    std::uint64_t TakeLightest() {
+        const bool leaf_left = next_leaf_ < leaf_count_;
+        if (first_merged_ < merged_count_ &&
+            (!leaf_left || Weight(merged_[first_merged_]) <= Weight(leaves_[next_leaf_]))) {
+            if (first_merged_ >= sorted_end_) SortRun();
+            if (!leaf_left || merged_[first_merged_] < leaves_[next_leaf_])
+                return merged_[first_merged_++];
+        }
+        return leaves_[next_leaf_++];
+    }
+
+    void AddMerged(std::uint64_t group) { merged_[merged_count_++] = group; }
+
+private:
+    static std::uint64_t Weight(std::uint64_t group) { return group >> kGroupWeightShift; }
+
+    // The lightest weight left is that of the first merged group: its run is complete.
+    void SortRun() {
+        const std::uint64_t w = Weight(merged_[first_merged_]);
+        sorted_end_ = first_merged_ + 1;
+        while (sorted_end_ < merged_count_ && Weight(merged_[sorted_end_]) == w)
+            ++sorted_end_;
+        std::sort(merged_.begin() + static_cast<std::ptrdiff_t>(first_merged_),
+                  merged_.begin() + static_cast<std::ptrdiff_t>(sorted_end_));
+    }
+
+    std::array<std::uint64_t, kLiteralSymbols> leaves_{};
+    std::array<std::uint64_t, kLiteralSymbols> merged_{};
+    std::size_t leaf_count_ = 0;
+    std::size_t next_leaf_ = 0;
+    std::size_t first_merged_ = 0;
+    std::size_t merged_count_ = 0;
+    std::size_t sorted_end_ = 0; // merged groups before this are in their final order
+};
+
+void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths& depth) {
+    GroupQueues queues(weight, symbols);
+    const std::size_t leaf_count = queues.LeafCount();
     if (leaf_count < 2) return;
+    std::array<std::int16_t, 2 * kLiteralSymbols> parent{};
     for (std::size_t k = 0; k + 1 < leaf_count; ++k) {
-        const std::uint64_t lighter = take();
-        const std::uint64_t heavier = take();
+        const std::uint64_t lighter = queues.TakeLightest();
+        const std::uint64_t heavier = queues.TakeLightest();
         const std::uint64_t node = static_cast<std::uint64_t>(symbols) + k;
-        parent[lighter & kNodeMask] = static_cast<std::int16_t>(node);
-        parent[heavier & kNodeMask] = static_cast<std::int16_t>(node);
-        merged[merged_count++] = ((lighter >> kWeightShift) + (heavier >> kWeightShift))
-                                     << kWeightShift |
-                                 (lighter & kSymbolField) | node;
+        parent[lighter & kGroupNodeMask] = static_cast<std::int16_t>(node);
+        parent[heavier & kGroupNodeMask] = static_cast<std::int16_t>(node);
+        queues.AddMerged(((lighter >> kGroupWeightShift) + (heavier >> kGroupWeightShift))
+                             << kGroupWeightShift |
+                         (lighter & kGroupSymbolField) | node);
     }
     const auto root = static_cast<int>(static_cast<std::size_t>(symbols) + leaf_count - 2);
     std::array<int, 2 * kLiteralSymbols> node_depth{};
