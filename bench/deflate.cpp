@@ -1,14 +1,29 @@
-// Our deflate compressor against zlib's compress2, on the kinds of stream a PDF file carries:
-// page content text, a TrueType font, an uncompressed RGB image and incompressible data. Our
-// level k uses zlib's configuration row of level k + 4, so "zlib_same_row" is the fair match and
-// "zlib_default" (level 6) what most writers use.
+// Our deflate compressor against zlib and libdeflate on the kinds of stream a PDF file carries:
+// page content text from 1 to 1000 MB, a TrueType font, an uncompressed RGB image, incompressible
+// data, and 40,000 small images (16 x 16 RGB, 768 bytes) one after another as a document of
+// many small pictures writes them. Our level k uses zlib's configuration row of level k + 4, so
+// "zlib" runs at level k + 4 (the same search effort) and libdeflate at the same number; each
+// keeps its working memory between streams as ours does (zlib through deflateReset).
+// "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use, and "zlib_level1"
+// its fastest level beside our level 0 on the sized text.
+//
+// The table after the runs divides our time by each peer's (at or below 1: as fast or faster).
+// Pin to one core and compare CPU times, for example:
+//   taskset -c 3 build/bench/bench/bench_deflate --benchmark_filter='page_text/level2/' \
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// The 1000 MB text is made only when a run selects it (it needs about 4 GB).
 #include "pdf/writer/deflate.h"
 
+#include "bench/peer_ratios.h"
 #include "tests/support/sample_data.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,66 +31,211 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// An input of one or more streams, made when a run first needs it.
 struct Input {
-    const char* name;
-    Bytes data;
+    std::string name;
+    std::function<std::vector<Bytes>()> make;
+    std::vector<Bytes> streams;
+    std::size_t total = 0;
+
+    const std::vector<Bytes>& Streams() {
+        if (streams.empty()) {
+            streams = make();
+            for (const Bytes& s : streams)
+                total += s.size();
+        }
+        return streams;
+    }
 };
 
-const std::vector<Input>& Inputs() {
-    static const std::vector<Input> inputs = {
-        {"page_text", testing_support::PageContentText(1 << 20)},
-        {"truetype_font", testing_support::FileBytes(testing_support::kSampleFontPath)},
-        {"rgb_image", testing_support::RgbImage(800, 600)},
-        {"random", testing_support::RandomBytes(1 << 20, 1)},
-    };
+std::vector<Bytes> One(Bytes bytes) {
+    std::vector<Bytes> v;
+    v.push_back(std::move(bytes));
+    return v;
+}
+
+// Small pictures that differ from each other, as icons, logos and rendered marks are: a gradient
+// whose direction and colours follow the seed, a flat shape over part of it and a little noise.
+std::vector<Bytes> SmallImages() {
+    std::vector<Bytes> images;
+    images.reserve(40000);
+    testing_support::SampleRandom random(17);
+    for (int i = 0; i < 40000; ++i) {
+        const std::uint32_t base = random.Next();
+        const int dx = static_cast<int>(random.Next() % 17) - 8;
+        const int dy = static_cast<int>(random.Next() % 17) - 8;
+        const int shape = static_cast<int>(random.Next() % 12);
+        Bytes pixels;
+        pixels.reserve(768);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool flat = x >= shape && y >= shape / 2 && x + y < 16 + shape;
+                const int noise = static_cast<int>(random.Next() % 9) - 4;
+                const int ramp = x * dx + y * dy + noise;
+                for (int c = 0; c < 3; ++c) {
+                    const int channel = static_cast<int>((base >> (8 * c)) & 0xFF);
+                    pixels.push_back(static_cast<std::uint8_t>(
+                        flat ? 255 - channel : std::clamp(channel + ramp * (c + 1), 0, 255)));
+                }
+            }
+        }
+        images.push_back(std::move(pixels));
+    }
+    return images;
+}
+
+std::vector<std::unique_ptr<Input>>& Inputs() {
+    static std::vector<std::unique_ptr<Input>> inputs = [] {
+        std::vector<std::unique_ptr<Input>> v;
+        auto add = [&v](std::string name, std::function<std::vector<Bytes>()> make) {
+            v.push_back(std::make_unique<Input>(Input{std::move(name), std::move(make), {}, 0}));
+        };
+        add("page_text", [] { return One(testing_support::PageContentText(1 << 20)); });
+        add("truetype_font",
+            [] { return One(testing_support::FileBytes(testing_support::kSampleFontPath)); });
+        add("rgb_image", [] { return One(testing_support::RgbImage(800, 600)); });
+        add("random", [] { return One(testing_support::RandomBytes(1 << 20, 1)); });
+        add("small_images_40000", SmallImages);
+        return v;
+    }();
     return inputs;
 }
 
-void Report(benchmark::State& state, const Bytes& input, std::size_t output_size) {
+void Report(benchmark::State& state, const Input& input, std::size_t output_size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(input.size()));
+                            static_cast<std::int64_t>(input.total));
     state.counters["out_bytes"] = static_cast<double>(output_size);
     state.counters["ratio_pct"] = 100.0 * static_cast<double>(output_size) /
-                                  static_cast<double>(std::max<std::size_t>(1, input.size()));
+                                  static_cast<double>(std::max<std::size_t>(1, input.total));
 }
 
-void Ours(benchmark::State& state, const Input* input, int level) {
+void Ours(benchmark::State& state, Input* input, int level) {
+    const std::vector<Bytes>& streams = input->Streams();
     pagora::detail::FlateEncoder encoder;
     Bytes out;
+    std::size_t out_total = 0;
     for (auto _ : state) {
-        encoder.Encode(input->data, level, out);
-        benchmark::DoNotOptimize(out.data());
+        out_total = 0;
+        for (const Bytes& s : streams) {
+            encoder.Encode(s, level, out);
+            benchmark::DoNotOptimize(out.data());
+            out_total += out.size();
+        }
     }
-    Report(state, input->data, out.size());
+    Report(state, *input, out_total);
 }
 
-void Zlib(benchmark::State& state, const Input* input, int level) {
-    Bytes out(compressBound(static_cast<uLong>(input->data.size())));
-    uLongf size = 0;
+void Zlib(benchmark::State& state, Input* input, int level) {
+    const std::vector<Bytes>& streams = input->Streams();
+    std::size_t largest = 0;
+    for (const Bytes& s : streams)
+        largest = std::max(largest, s.size());
+    Bytes out(compressBound(static_cast<uLong>(largest)));
+    z_stream z{};
+    deflateInit(&z, level);
+    std::size_t out_total = 0;
     for (auto _ : state) {
-        size = static_cast<uLongf>(out.size());
-        compress2(out.data(), &size, input->data.data(), static_cast<uLong>(input->data.size()),
-                  level);
-        benchmark::DoNotOptimize(out.data());
+        out_total = 0;
+        for (const Bytes& s : streams) {
+            deflateReset(&z);
+            // Fed in parts of at most 1 GB, as zlib's counters are 32 bits wide.
+            z.next_out = out.data();
+            std::size_t at = 0;
+            int rc = Z_OK;
+            do {
+                const std::size_t part = std::min<std::size_t>(s.size() - at, 1u << 30);
+                z.next_in = const_cast<Bytef*>(s.data() + at);
+                z.avail_in = static_cast<uInt>(part);
+                at += part;
+                z.avail_out = static_cast<uInt>(std::min<std::size_t>(
+                    out.size() - static_cast<std::size_t>(z.next_out - out.data()), 1u << 30));
+                rc = deflate(&z, at == s.size() ? Z_FINISH : Z_NO_FLUSH);
+            } while (rc == Z_OK && at < s.size());
+            while (rc == Z_OK) {
+                z.avail_out = static_cast<uInt>(std::min<std::size_t>(
+                    out.size() - static_cast<std::size_t>(z.next_out - out.data()), 1u << 30));
+                rc = deflate(&z, Z_FINISH);
+            }
+            if (rc != Z_STREAM_END) state.SkipWithError("zlib failed");
+            benchmark::DoNotOptimize(out.data());
+            out_total += static_cast<std::size_t>(z.next_out - out.data());
+        }
     }
-    Report(state, input->data, size);
+    deflateEnd(&z);
+    Report(state, *input, out_total);
+}
+
+void Libdeflate(benchmark::State& state, Input* input, int level) {
+    const std::vector<Bytes>& streams = input->Streams();
+    std::size_t largest = 0;
+    for (const Bytes& s : streams)
+        largest = std::max(largest, s.size());
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    Bytes out(libdeflate_zlib_compress_bound(c, largest));
+    std::size_t out_total = 0;
+    for (auto _ : state) {
+        out_total = 0;
+        for (const Bytes& s : streams) {
+            const std::size_t size =
+                libdeflate_zlib_compress(c, s.data(), s.size(), out.data(), out.size());
+            benchmark::DoNotOptimize(out.data());
+            out_total += size;
+        }
+    }
+    libdeflate_free_compressor(c);
+    Report(state, *input, out_total);
+}
+
+void Register(Input* input, const std::string& name, bool with_default) {
+    for (int level = 0; level <= 5; ++level) {
+        const std::string suffix = name + "/level" + std::to_string(level);
+        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), Ours, input, level)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), Zlib, input, level + 4)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("libdeflate/" + suffix).c_str(), Libdeflate, input, level + 4)
+            ->Unit(benchmark::kMillisecond);
+    }
+    if (with_default) {
+        benchmark::RegisterBenchmark(("zlib_default/" + name).c_str(), Zlib, input, 6)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 const bool kRegistered = [] {
-    for (const Input& input : Inputs()) {
+    for (const auto& input : Inputs())
+        Register(input.get(), input->name, input->name != "small_images_40000");
+    // Page text by size in MB, named ".../level<k>/<MB>" so that the table of growth per tenfold
+    // size follows the ratios.
+    static std::vector<std::unique_ptr<Input>> sized;
+    for (std::size_t mb : {10, 100, 1000}) {
+        sized.push_back(std::make_unique<Input>(
+            Input{"page_text_mb",
+                  [mb] { return One(testing_support::PageContentText(mb << 20)); },
+                  {},
+                  0}));
+        Input* input = sized.back().get();
         for (int level = 0; level <= 5; ++level) {
-            const std::string suffix = std::string(input.name) + "/level" + std::to_string(level);
-            benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), Ours, &input, level)
+            const std::string suffix =
+                "page_text/level" + std::to_string(level) + "/" + std::to_string(mb);
+            benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), Ours, input, level)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("zlib_same_row/" + suffix).c_str(), Zlib, &input,
+            benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), Zlib, input, level + 4)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("libdeflate/" + suffix).c_str(), Libdeflate, input,
                                          level + 4)
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark(("zlib_default/" + std::string(input.name)).c_str(), Zlib,
-                                     &input, 6)
+        // zlib's fastest level, which searches greedily: what a writer that wants speed picks.
+        benchmark::RegisterBenchmark(("zlib_level1/page_text/level0/" + std::to_string(mb)).c_str(),
+                                     Zlib, input, 1)
             ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return bench_support::RunWithRatios(argc, argv, "ours");
+}

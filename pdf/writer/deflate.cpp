@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -91,13 +92,15 @@ struct HuffmanCode {
     std::uint32_t value = 0; // canonical code, most significant bit first
 };
 
+// The low `length` bits of code (at most 16) in reverse order: the halves, bytes, nibbles, pairs
+// and bits of a 16-bit word swapped, then shifted down to the code's length.
 std::uint32_t ReverseBits(std::uint32_t code, int length) {
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
-    }
-    return reversed;
+    std::uint32_t v = code & 0xFFFF;
+    v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+    v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+    v = ((v >> 4) & 0x0F0F) | ((v & 0x0F0F) << 4);
+    v = ((v >> 8) & 0x00FF) | ((v & 0x00FF) << 8);
+    return length == 0 ? 0 : v >> (16 - length);
 }
 
 // Canonical codes for lengths already set, by increasing symbol.
@@ -144,59 +147,125 @@ bool LoadWeights(std::span<const std::uint32_t> frequencies, SymbolWeights& weig
     return true;
 }
 
-// Merges the two lightest groups until one is left (ties go to the higher symbol); each merge
-// puts every member of both groups one level deeper. The groups still to merge are kept in symbol
-// order with their weights beside them, so that each search reads one array from start to end.
-void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths& depth) {
-    struct Group {
-        std::uint64_t weight;
-        int symbol; // of the group's first member, which stands for the group
-    };
-    std::array<Group, kLiteralSymbols> active{};
-    std::array<std::int16_t, kLiteralSymbols> next_in_group{};
-    std::array<std::int16_t, kLiteralSymbols> group_tail{};
-    int active_count = 0;
-    for (int s = 0; s < symbols; ++s) {
-        next_in_group[static_cast<std::size_t>(s)] = -1;
-        group_tail[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(s);
-        if (weight[static_cast<std::size_t>(s)] > 0)
-            active[static_cast<std::size_t>(active_count++)] = {weight[static_cast<std::size_t>(s)],
-                                                                s};
+// Sorts keys whose weight lies above weight_shift, taken in order of falling symbol, into order
+// of rising weight, keeping that order among equal weights: a radix sort, a byte of the weight
+// per pass, as many passes as the heaviest weight has bytes.
+void SortByWeight(std::span<std::uint64_t> keys, int weight_shift) {
+    std::uint64_t heaviest = 0;
+    for (std::uint64_t key : keys)
+        heaviest = std::max(heaviest, key >> weight_shift);
+    std::array<std::uint64_t, kLiteralSymbols> spare{};
+    std::span<std::uint64_t> from = keys;
+    std::span<std::uint64_t> to = std::span(spare).first(keys.size());
+    for (int shift = weight_shift; (heaviest >> (shift - weight_shift)) > 0; shift += 8) {
+        std::array<std::uint32_t, 256> start{};
+        for (std::uint64_t key : from)
+            ++start[(key >> shift) & 0xFF];
+        std::uint32_t at = 0;
+        for (std::uint32_t& s : start)
+            at += std::exchange(s, at);
+        for (std::uint64_t key : from)
+            to[start[(key >> shift) & 0xFF]++] = key;
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
+// Merges the two lightest groups until one is left; each merge puts every member of both groups
+// one level deeper. A group stands for itself by the symbol of the lighter of the two groups it
+// was merged from (a leaf by its own symbol), and among groups of equal weight the one whose
+// symbol is higher counts as lighter.
+//
+// The groups are taken lightest first in one pass over two queues: the leaves, sorted once, and
+// the merged groups in the order they are made. Every merged group outweighs both its parts, so
+// the groups taken only ever get heavier and the merged ones are made in order of weight; only
+// among merged groups of equal weight does the order they are made in differ from the order of
+// their symbols. Such a run is sorted when the lightest weight left reaches it: no group of that
+// weight can be made any more, so the run is complete. The merges form a tree whose nodes are
+// numbered as they are made, so a node's depth is its parent's plus one, read from the root down.
+// A group as one number that orders groups lightest first: the weight, then the symbol reversed,
+// then the node (which never decides, as no two groups share a symbol).
+constexpr int kGroupNodeBits = 10;
+constexpr int kGroupWeightShift = 19;
+constexpr std::uint64_t kGroupNodeMask = (1u << kGroupNodeBits) - 1;
+constexpr std::uint64_t kGroupSymbolField = std::uint64_t{511} << kGroupNodeBits;
+
+// The two queues the groups are taken from: the leaves, sorted once, and the merged groups as
+// they are made, each run of equal weight sorted when it is first reached.
+class GroupQueues {
+public:
+    GroupQueues(const SymbolWeights& weight, int symbols) {
+        for (int s = symbols - 1; s >= 0; --s) {
+            const std::uint64_t w = weight[static_cast<std::size_t>(s)];
+            if (w > 0)
+                leaves_[leaf_count_++] = w << kGroupWeightShift |
+                                         static_cast<std::uint64_t>(511 - s) << kGroupNodeBits |
+                                         static_cast<std::uint64_t>(s);
+        }
+        SortByWeight(std::span(leaves_).first(leaf_count_), kGroupWeightShift);
     }
 
-    while (active_count > 1) {
-        int smallest_slot = 0;
-        int second_slot = -1;
-        std::uint64_t smallest_weight = active[0].weight;
-        std::uint64_t second_weight = 0;
-        for (int slot = 1; slot < active_count; ++slot) {
-            const std::uint64_t w = active[static_cast<std::size_t>(slot)].weight;
-            if (w <= smallest_weight) {
-                second_slot = smallest_slot;
-                second_weight = smallest_weight;
-                smallest_slot = slot;
-                smallest_weight = w;
-            } else if (second_slot < 0 || w <= second_weight) {
-                second_slot = slot;
-                second_weight = w;
-            }
+    std::size_t LeafCount() const { return leaf_count_; }
+
+    std::uint64_t TakeLightest() {
+        const bool leaf_left = next_leaf_ < leaf_count_;
+        if (first_merged_ < merged_count_ &&
+            (!leaf_left || Weight(merged_[first_merged_]) <= Weight(leaves_[next_leaf_]))) {
+            if (first_merged_ >= sorted_end_) SortRun();
+            if (!leaf_left || merged_[first_merged_] < leaves_[next_leaf_])
+                return merged_[first_merged_++];
         }
-        Group& kept = active[static_cast<std::size_t>(smallest_slot)];
-        const int smallest = kept.symbol;
-        const int second = active[static_cast<std::size_t>(second_slot)].symbol;
-        kept.weight += second_weight;
-        for (int k = smallest; k >= 0; k = next_in_group[static_cast<std::size_t>(k)])
-            ++depth[static_cast<std::size_t>(k)];
-        for (int k = second; k >= 0; k = next_in_group[static_cast<std::size_t>(k)])
-            ++depth[static_cast<std::size_t>(k)];
-        next_in_group[static_cast<std::size_t>(group_tail[static_cast<std::size_t>(smallest)])] =
-            static_cast<std::int16_t>(second);
-        group_tail[static_cast<std::size_t>(smallest)] =
-            group_tail[static_cast<std::size_t>(second)];
-        std::copy(active.begin() + second_slot + 1, active.begin() + active_count,
-                  active.begin() + second_slot);
-        --active_count;
+        return leaves_[next_leaf_++];
     }
+
+    void AddMerged(std::uint64_t group) { merged_[merged_count_++] = group; }
+
+private:
+    static std::uint64_t Weight(std::uint64_t group) { return group >> kGroupWeightShift; }
+
+    // The lightest weight left is that of the first merged group: its run is complete.
+    void SortRun() {
+        const std::uint64_t w = Weight(merged_[first_merged_]);
+        sorted_end_ = first_merged_ + 1;
+        while (sorted_end_ < merged_count_ && Weight(merged_[sorted_end_]) == w)
+            ++sorted_end_;
+        std::sort(merged_.begin() + static_cast<std::ptrdiff_t>(first_merged_),
+                  merged_.begin() + static_cast<std::ptrdiff_t>(sorted_end_));
+    }
+
+    std::array<std::uint64_t, kLiteralSymbols> leaves_{};
+    std::array<std::uint64_t, kLiteralSymbols> merged_{};
+    std::size_t leaf_count_ = 0;
+    std::size_t next_leaf_ = 0;
+    std::size_t first_merged_ = 0;
+    std::size_t merged_count_ = 0;
+    std::size_t sorted_end_ = 0; // merged groups before this are in their final order
+};
+
+void MergeLightestGroups(const SymbolWeights& weight, int symbols, SymbolDepths& depth) {
+    GroupQueues queues(weight, symbols);
+    const std::size_t leaf_count = queues.LeafCount();
+    if (leaf_count < 2) return;
+    std::array<std::int16_t, 2 * kLiteralSymbols> parent{};
+    for (std::size_t k = 0; k + 1 < leaf_count; ++k) {
+        const std::uint64_t lighter = queues.TakeLightest();
+        const std::uint64_t heavier = queues.TakeLightest();
+        const std::uint64_t node = static_cast<std::uint64_t>(symbols) + k;
+        parent[lighter & kGroupNodeMask] = static_cast<std::int16_t>(node);
+        parent[heavier & kGroupNodeMask] = static_cast<std::int16_t>(node);
+        queues.AddMerged(((lighter >> kGroupWeightShift) + (heavier >> kGroupWeightShift))
+                             << kGroupWeightShift |
+                         (lighter & kGroupSymbolField) | node);
+    }
+    const auto root = static_cast<int>(static_cast<std::size_t>(symbols) + leaf_count - 2);
+    std::array<int, 2 * kLiteralSymbols> node_depth{};
+    for (int node = root - 1; node >= 0; --node) {
+        if (node >= symbols || weight[static_cast<std::size_t>(node)] > 0)
+            node_depth[static_cast<std::size_t>(node)] =
+                node_depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(node)])] + 1;
+    }
+    for (int s = 0; s < symbols; ++s)
+        depth[static_cast<std::size_t>(s)] = node_depth[static_cast<std::size_t>(s)];
 }
 
 // Limits the depths to `limit` bits by moving leaves up: each step takes two leaves of the deepest
@@ -223,15 +292,20 @@ void LimitDepths(SymbolDepths& depth, int symbols, int limit) {
             count[static_cast<std::size_t>(j)] -= 1;
         }
     }
+    // The symbols by depth, then by symbol: a counting sort on the depth.
+    std::array<int, kLiteralSymbols + 2> first_of_depth{};
+    for (int s = 0; s < symbols; ++s)
+        ++first_of_depth[static_cast<std::size_t>(depth[static_cast<std::size_t>(s)]) + 1];
+    for (std::size_t d = 1; d < first_of_depth.size(); ++d)
+        first_of_depth[d] += first_of_depth[d - 1];
     std::array<std::int16_t, kLiteralSymbols> order{};
-    int ordered = 0;
-    for (int d = 1; d <= deepest; ++d) {
-        for (int s = 0; s < symbols; ++s) {
-            if (depth[static_cast<std::size_t>(s)] == d)
-                order[static_cast<std::size_t>(ordered++)] = static_cast<std::int16_t>(s);
-        }
+    for (int s = 0; s < symbols; ++s) {
+        const auto d = static_cast<std::size_t>(depth[static_cast<std::size_t>(s)]);
+        order[static_cast<std::size_t>(first_of_depth[d]++)] = static_cast<std::int16_t>(s);
     }
-    int at = 0;
+    // Depth 0 (symbols that do not occur) sorts first; the lengths go to the rest.
+    const int unused = first_of_depth[0];
+    int at = unused;
     for (int length = 1; length <= limit; ++length) {
         for (int c = 0; c < count[static_cast<std::size_t>(length)]; ++c)
             depth[static_cast<std::size_t>(order[static_cast<std::size_t>(at++)])] = length;
@@ -432,49 +506,41 @@ public:
         head_[h] = p + 1;
     }
 
+    struct Found {
+        std::uint32_t length = 0; // 2 for none
+        std::uint32_t source = 0;
+    };
+
     // The longest match for pos among the newest chain_limit earlier positions of its prefix:
-    // the first (nearest) of the longest, the walk ending once one reaches stop_length. Only a
-    // match longer than `shorter` counts (a caller that would drop anything shorter saves the
-    // work of comparing it). Returns the length (`shorter` for none) and sets source.
-    std::uint32_t Find(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t shorter,
-                       std::uint32_t& source) const {
-        // The input's last byte never joins a match.
-        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
-        if (max_length < 3 || max_length <= shorter) return shorter;
-        const std::uint8_t* here = data_ + pos;
-        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
-        const std::uint32_t entry = head_[Hash(prefix)];
-        if (entry == 0) return shorter;
-        // Signed, so that stepping past the start of the input lands below `reach` as well.
-        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
-        const std::int64_t c = std::int64_t{entry} - 1;
-        if (c < reach) return shorter;
-        // The members are copied into the walk: the store to `source` could otherwise alias them.
-        ChainWalk walk{.data = data_,
-                       .prev = prev_,
-                       .here = here,
-                       .prefix = prefix,
-                       .reach = reach,
-                       .max_length = max_length,
-                       .stop_length = stop_length,
-                       .c = c,
-                       .best = shorter,
-                       .found = 0,
-                       .tail = Load16(here + shorter - 1),
-                       .tail_base = data_ + shorter - 1,
-                       .budget = chain_limit_};
-        // Down the chain, runs of other prefixes alternate with runs of the prefix of pos.
-        while (SkipOtherPrefixes(walk)) {
-            if (!WalkSamePrefix(walk)) break;
+    // the first (nearest) of the longest, the walk ending once one reaches stop_length; and the
+    // same for pos + 1 with next_stop. A lazy step needs both, and the second does not depend on
+    // the first: a caller that keeps the match at pos + 1 only when it is longer than the one at
+    // pos compares the lengths afterwards. The two walks go down their chains in turns, so that
+    // the reads of one chain's links overlap those of the other's.
+    void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  Found& first, Found& next) const {
+        ChainWalk a{};
+        ChainWalk b{};
+        bool a_live = Begin(pos, stop_length, a);
+        bool b_live = Begin(pos + 1, next_stop, b);
+        while (a_live && b_live) {
+            a_live = Step(a);
+            b_live = Step(b);
         }
-        if (walk.best > shorter) source = walk.found;
-        return walk.best;
+        while (a_live)
+            a_live = Step(a);
+        first = {a.best, a.found};
+        next = {2, 0};
+        // The match at pos + 1 is only asked for beside a match at pos shorter than next_stop.
+        if (a.best < 3 || a.best >= next_stop) return;
+        while (b_live)
+            b_live = Step(b);
+        next = {b.best, b.found};
     }
 
 private:
     // The state of one walk down a chain. Its steps take it by reference and are always inlined,
-    // so that it lives in registers as locals of Find would: left to the later inliner, the steps
-    // cost the chain loop two more instructions for every candidate.
+    // so that it lives in registers as locals of the search would.
     struct ChainWalk {
         const std::uint8_t* data;
         const std::uint16_t* prev;
@@ -483,7 +549,8 @@ private:
         std::int64_t reach; // the oldest candidate within kMaxDistance
         std::uint32_t max_length;
         std::uint32_t stop_length;
-        std::int64_t c; // the candidate
+        std::int64_t c;   // the candidate
+        bool same_prefix; // c is known to share the prefix of here
         std::uint32_t best;
         std::uint32_t found;
         // A candidate can only be longer when it agrees at the last two bytes of the best so far.
@@ -492,15 +559,58 @@ private:
         int budget;
     };
 
-    // Passes the positions of other prefixes sharing the bucket without counting them. Returns
-    // false when the chain ends or leaves the reach first.
-    [[gnu::always_inline]] static bool SkipOtherPrefixes(ChainWalk& w) {
-        while ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
-            const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
-            w.c -= link;
-            if (link == 0 || w.c < w.reach) return false;
-        }
+    // Sets up the walk for pos. Returns false when there is no candidate: too near the end, or
+    // no earlier position of the bucket within reach. The walk's best is then 2.
+    [[gnu::always_inline]] bool Begin(std::uint32_t pos, std::uint32_t stop_length,
+                                      ChainWalk& w) const {
+        w.best = 2;
+        w.found = 0;
+        // The input's last byte never joins a match.
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
+        if (max_length < 3) return false;
+        const std::uint8_t* here = data_ + pos;
+        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
+        const std::uint32_t entry = head_[Hash(prefix)];
+        if (entry == 0) return false;
+        // Signed, so that stepping past the start of the input lands below `reach` as well.
+        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
+        const std::int64_t c = std::int64_t{entry} - 1;
+        if (c < reach) return false;
+        w = {.data = data_,
+             .prev = prev_,
+             .here = here,
+             .prefix = prefix,
+             .reach = reach,
+             .max_length = max_length,
+             .stop_length = stop_length,
+             .c = c,
+             .same_prefix = false,
+             .best = 2,
+             .found = 0,
+             .tail = Load16(here + 1),
+             .tail_base = data_ + 1,
+             .budget = chain_limit_};
         return true;
+    }
+
+    // Takes one position of the chain: passes it when it has another prefix (without counting
+    // it), or compares it. Returns false when the walk is over: the chain ends or leaves the
+    // reach, the budget of candidates is spent or the match is long enough.
+    [[gnu::always_inline]] static bool Step(ChainWalk& w) {
+        if (!w.same_prefix) {
+            if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
+                const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
+                w.c -= link;
+                return link != 0 && w.c >= w.reach;
+            }
+        }
+        if (CompareCandidate(w) || --w.budget == 0) return false;
+        const std::uint32_t link = w.prev[Slot(w.c)];
+        // A flagged link says the older position has another prefix; the end marker is a
+        // flagged link of no distance.
+        w.same_prefix = (link & kOtherPrefix) == 0;
+        w.c -= link & kDistanceMask;
+        return (link & kDistanceMask) != 0 && w.c >= w.reach;
     }
 
     // Compares the candidate with pos and keeps a longer match. Returns true when the match is
@@ -515,22 +625,6 @@ private:
         w.tail = Load16(w.here + w.best - 1);
         w.tail_base = w.data + w.best - 1;
         return false;
-    }
-
-    // Walks the candidates from c on, which is within reach and shares the prefix of pos, until
-    // a flagged link. Returns true when the walk goes on at a position of another prefix.
-    [[gnu::always_inline]] static bool WalkSamePrefix(ChainWalk& w) {
-        std::uint32_t link = 0;
-        do {
-            if (CompareCandidate(w) || --w.budget == 0) return false;
-            link = w.prev[Slot(w.c)];
-            // A flagged link or the end marker carries the flag bit, which puts the candidate
-            // out of reach here; only then is the link looked at more closely.
-            w.c -= link;
-        } while (w.c >= w.reach);
-        if ((link & kOtherPrefix) == 0 || (link & kDistanceMask) == 0) return false;
-        w.c += kOtherPrefix;
-        return w.c >= w.reach;
     }
 
     static constexpr std::size_t kRingSize = std::size_t{1} << 16;
@@ -698,21 +792,19 @@ MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
     if (n >= 4) {
         MatchFinder finder(data, row, head, prev);
         while (n - pos >= 4) {
-            std::uint32_t source = 0;
-            std::uint32_t length = finder.Find(pos, row.lazy_length, 2, source);
-            if (length >= 3 && length < row.nice_length) {
-                // A longer match one byte on is worth a literal first. The search runs before pos
-                // enters the chains, so it never finds the match at distance 1 from pos + 1.
-                std::uint32_t next_source = 0;
-                const std::uint32_t next_length =
-                    finder.Find(pos + 1, row.nice_length, length, next_source);
-                if (next_length > length) {
-                    finder.Insert(pos);
-                    literal(pos);
-                    ++pos;
-                    length = next_length;
-                    source = next_source;
-                }
+            MatchFinder::Found first;
+            MatchFinder::Found next;
+            finder.FindPair(pos, row.lazy_length, row.nice_length, first, next);
+            std::uint32_t length = first.length;
+            std::uint32_t source = first.source;
+            // A longer match one byte on is worth a literal first. The search runs before pos
+            // enters the chains, so it never finds the match at distance 1 from pos + 1.
+            if (length >= 3 && length < row.nice_length && next.length > length) {
+                finder.Insert(pos);
+                literal(pos);
+                ++pos;
+                length = next.length;
+                source = next.source;
             }
             if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {

@@ -1,4 +1,5 @@
 #include "pdf/writer/deflate.h"
+#include "pdf/writer/md5.h"
 
 #include "tests/pdf/writer/deflate_model.h"
 #include "tests/support/inflate_trace.h"
@@ -8,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -202,6 +204,191 @@ INSTANTIATE_TEST_SUITE_P(Levels, FlateCorpus,
                              return std::string(Corpus()[std::get<0>(info.param)].name) + "_Level" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Inputs whose encodings are pinned by digest: text of the kind pages carry at several sizes
+// (numbers formatted from integers, so every platform makes the same bytes), small images as
+// 16 x 16 pictures are, alphabets whose symbols occur equally often (where only the tie rules
+// decide the codes), skewed ones that need the length limit, runs and noise.
+Bytes PinnedText(std::size_t size, std::uint64_t seed) {
+    static const char* const kWords[] = {"montant", "CHF",  "parking", "Zurich", "de",       "la",
+                                         "ticket",  "2026", "place",   "Bern",   "signature"};
+    testing_support::SampleRandom random(seed);
+    std::string text;
+    while (text.size() < size) {
+        const std::uint32_t x = random.Next() % 500000;
+        const std::uint32_t y = random.Next() % 800000;
+        text += "BT /F" + std::to_string(random.Next() % 4 + 1) + " " +
+                std::to_string(8 + random.Next() % 6) + " Tf " + std::to_string(x / 1000) + "." +
+                std::to_string(x % 1000) + " " + std::to_string(y / 1000) + "." +
+                std::to_string(y % 1000) + " Td (";
+        for (std::uint32_t w = 0, words = 2 + random.Next() % 10; w < words; ++w) {
+            if (w > 0) text += ' ';
+            text += kWords[random.Next() % (sizeof kWords / sizeof kWords[0])];
+        }
+        text += ") Tj ET\n";
+    }
+    text.resize(size);
+    return {text.begin(), text.end()};
+}
+
+Bytes SmallImage(int width, int height, std::uint64_t seed) {
+    testing_support::SampleRandom random(seed);
+    Bytes pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool flat = ((x / 4) + (y / 4)) % 3 == 0;
+            const auto noise = static_cast<int>(random.Next() % 7) - 3;
+            pixels.push_back(static_cast<std::uint8_t>(flat ? 200 : (x * 16 + noise) & 0xFF));
+            pixels.push_back(static_cast<std::uint8_t>(flat ? 40 : (y * 16 - noise) & 0xFF));
+            pixels.push_back(static_cast<std::uint8_t>((x ^ y) * 8 + (flat ? 0 : noise)));
+        }
+    }
+    return pixels;
+}
+
+// Each of `symbols` byte values `times` times, shuffled: every weight ties.
+Bytes EvenAlphabet(int symbols, int times, std::uint64_t seed) {
+    Bytes out;
+    for (int t = 0; t < times; ++t) {
+        for (int s = 0; s < symbols; ++s)
+            out.push_back(static_cast<std::uint8_t>(s * 251 / symbols));
+    }
+    testing_support::SampleRandom random(seed);
+    for (std::size_t i = out.size(); i > 1; --i)
+        std::swap(out[i - 1], out[random.Next() % i]);
+    return out;
+}
+
+std::string Md5Hex(const Bytes& bytes) {
+    const pagora::detail::Md5Digest digest = pagora::detail::Md5().Update(bytes).Finish();
+    std::string hex;
+    for (std::uint8_t b : digest) {
+        constexpr const char* kDigits = "0123456789abcdef";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// The encoder's output for every pinned input at every level, and for the text in pieces, must
+// keep the digests it had: a faster search or code builder may change how the bytes are found,
+// never which bytes are written.
+TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
+    const struct {
+        const char* name;
+        Bytes input;
+        std::array<const char*, 6> digests; // levels 0 to 5
+    } cases[] = {
+        {"text 700",
+         PinnedText(700, 1),
+         {"e6ac61dec2c33a129486ef7f48136003", "18fbe2a2bea3e14ea74e9678387dccc1",
+          "18fbe2a2bea3e14ea74e9678387dccc1", "18fbe2a2bea3e14ea74e9678387dccc1",
+          "18fbe2a2bea3e14ea74e9678387dccc1", "18fbe2a2bea3e14ea74e9678387dccc1"}},
+        {"text 9000",
+         PinnedText(9000, 2),
+         {"f6455957302af6d33f794c2ea42d7f49", "b201e3ef51224a7dc1d61ba25b1d2d1f",
+          "6b6a93c97cc090f71fa9ed9706c8f25c", "5638c2b2828c084aa441cd904b249370",
+          "5638c2b2828c084aa441cd904b249370", "5638c2b2828c084aa441cd904b249370"}},
+        {"text 70000",
+         PinnedText(70000, 3),
+         {"71d443f5682c5676aea20fec203fe76b", "e24642a8671b7a8ec5bae6c1baff565a",
+          "2f7619df93a960a12fd8e2cbbaf94086", "44d9af7356a41ad92c77dbc4a68fe813",
+          "35f7edf2fdcdd56a3819b45ab77c294d", "35f7edf2fdcdd56a3819b45ab77c294d"}},
+        {"text 400000",
+         PinnedText(400000, 4),
+         {"9fb41a0d611a767c768b53332fc43213", "a90fd2ffdfb7d1846b45a9ae16831b79",
+          "c7c0f80a8dd3bad11c29c870969e0a06", "c3f4b91cbb81d670aad10e153ff81793",
+          "95c37ff4d996d1101d074c39fee487f2", "95c37ff4d996d1101d074c39fee487f2"}},
+        {"image 16x16",
+         SmallImage(16, 16, 5),
+         {"f39f26ec1ee72d56aff30600e3d2b928", "401ca56a987eabad88d8f73286397b87",
+          "401ca56a987eabad88d8f73286397b87", "401ca56a987eabad88d8f73286397b87",
+          "401ca56a987eabad88d8f73286397b87", "401ca56a987eabad88d8f73286397b87"}},
+        {"image 16x16 other",
+         SmallImage(16, 16, 6),
+         {"a757b0f237b1851b9ffea66fc8fa00e6", "46914fd041f45296749fc1e5e30c0561",
+          "46914fd041f45296749fc1e5e30c0561", "46914fd041f45296749fc1e5e30c0561",
+          "46914fd041f45296749fc1e5e30c0561", "46914fd041f45296749fc1e5e30c0561"}},
+        {"image 64x48",
+         SmallImage(64, 48, 7),
+         {"84d1b701ee545c6074da798f771f7863", "02f73fadf6b402264295e793471e5f1b",
+          "02f73fadf6b402264295e793471e5f1b", "02f73fadf6b402264295e793471e5f1b",
+          "02f73fadf6b402264295e793471e5f1b", "02f73fadf6b402264295e793471e5f1b"}},
+        {"even 256 x1",
+         EvenAlphabet(256, 1, 8),
+         {"cce5d50b123fef2970f5e9b43ac78841", "cce5d50b123fef2970f5e9b43ac78841",
+          "cce5d50b123fef2970f5e9b43ac78841", "cce5d50b123fef2970f5e9b43ac78841",
+          "cce5d50b123fef2970f5e9b43ac78841", "cce5d50b123fef2970f5e9b43ac78841"}},
+        {"even 256 x3",
+         EvenAlphabet(256, 3, 9),
+         {"247ab8e6097732a7da4d027e7ab921ab", "247ab8e6097732a7da4d027e7ab921ab",
+          "247ab8e6097732a7da4d027e7ab921ab", "247ab8e6097732a7da4d027e7ab921ab",
+          "247ab8e6097732a7da4d027e7ab921ab", "247ab8e6097732a7da4d027e7ab921ab"}},
+        {"even 7 x40",
+         EvenAlphabet(7, 40, 10),
+         {"a59d66134216bf5d413fc127acc33e05", "a59d66134216bf5d413fc127acc33e05",
+          "a59d66134216bf5d413fc127acc33e05", "a59d66134216bf5d413fc127acc33e05",
+          "a59d66134216bf5d413fc127acc33e05", "a59d66134216bf5d413fc127acc33e05"}},
+        {"even 2 x500",
+         EvenAlphabet(2, 500, 11),
+         {"37cc0e2cd41bb05c7708b315ba7d6e85", "bf443bb0b44a40fc03c19c5070114e1c",
+          "51273afbdfe6739ce4235efbd503fe90", "51273afbdfe6739ce4235efbd503fe90",
+          "51273afbdfe6739ce4235efbd503fe90", "51273afbdfe6739ce4235efbd503fe90"}},
+        {"skewed",
+         SkewedLetters(),
+         {"95c5345b79db5b406b08bd121c40e813", "a7df9c7cfa0752e8bdc7519cac8283fa",
+          "3eed9ad690b014da5047132f2ee29fd9", "cf8f9930ccc47ef56b5a9847144f79f7",
+          "8eabad0b6de9852897cf0aca1a03fd8d", "52cf61d65670113b87243b0898203c88"}},
+        {"skewed twice",
+         Concat({SkewedLetters(), SkewedLetters()}),
+         {"101d80a0ea3248c037eb3138642999f7", "d916c3f66add46085fd239052e2dad8e",
+          "53c521c4693d54edb5fbb74dc934d5ea", "4fa790dcefc15e54aae80a6ed25fbfd3",
+          "9db5d0d894b768c3f29d6d5341740f28", "1c8ea1a6cb2e28b2cc94f491e8ab8a28"}},
+        {"zeros",
+         Bytes(100000, 0),
+         {"3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b",
+          "3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b",
+          "3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b"}},
+        {"noise in text",
+         Concat(
+             {PinnedText(5000, 12), testing_support::RandomBytes(3000, 13), PinnedText(5000, 12)}),
+         {"a2375e544f39cfd7ce519fb7b412b81f", "1ddaf6ecb4adbc7a5ca6e150db735e06",
+          "06c27bd91d0cf1e916ac8166d384cbb3", "3e443a0ca6c93b0df683ad97161d256f",
+          "3e443a0ca6c93b0df683ad97161d256f", "3e443a0ca6c93b0df683ad97161d256f"}},
+        {"four letters",
+         EvenAlphabet(4, 20000, 14),
+         {"86d8530bd5d3338441fcc4ec88414d53", "1907a498192b9647380c88336ea242ec",
+          "040f013dc1d8b910168d3535e1ffcfa4", "73259ede37003731367a021e641a8a6d",
+          "d2765ea99870e5761cc5de8891c2409b", "d2765ea99870e5761cc5de8891c2409b"}},
+    };
+    for (const auto& c : cases) {
+        for (int level = 0; level <= 5; ++level) {
+            const Bytes encoded = EncodeFlate(c.input, level);
+            ASSERT_EQ(ZlibInflate(encoded, c.input.size()), c.input) << c.name;
+            EXPECT_STREQ(Md5Hex(encoded).c_str(), c.digests[static_cast<std::size_t>(level)])
+                << c.name << " level " << level;
+        }
+    }
+    const Bytes text = PinnedText(200000, 15);
+    const std::array<const char*, 6> pieces_digests{
+        "5ca8c0f41dae1b6df9866cde2f055719", "ccde46a334b2b3219d81831bfa4f02d2",
+        "8ad3588b61ed39ec5955deb76a5a40d9", "5a94088c7d3beb57cf1cce5fec316bad",
+        "3f7f32ab821596533c244aed38d90b34", "3f7f32ab821596533c244aed38d90b34"};
+    for (int level = 0; level <= 5; ++level) {
+        FlateEncoder encoder;
+        Bytes out;
+        pagora::detail::AppendZlibHeader(out);
+        for (std::size_t at = 0; at < text.size(); at += 65536) {
+            const std::size_t size = std::min<std::size_t>(65536, text.size() - at);
+            encoder.EncodePiece(std::span(text).subspan(at, size), level, at + size == text.size(),
+                                out);
+        }
+        pagora::detail::AppendZlibTrailer(pagora::detail::Adler32(text), out);
+        ASSERT_EQ(ZlibInflate(out, text.size()), text);
+        EXPECT_STREQ(Md5Hex(out).c_str(), pieces_digests[static_cast<std::size_t>(level)])
+            << "pieces level " << level;
+    }
+}
 
 TEST(Flate, LevelsAboveFiveUseTheLastRow) {
     const Bytes text = testing_support::PageContentText(50000);
