@@ -317,12 +317,11 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
 
 // Computer A's program is killed after it recorded its ticket under the server's lock and while
 // its upload is under way; computer B, a second data folder of the account, prints; A starts
-// again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes
-// A's number from the server's copy: A's ticket, never printed, then takes a reference nobody
-// holds, and A's start-up names its plates and says it was not printed. When A starts first, it
-// takes its own lock back at once and its ticket keeps its number. Either way every printed
-// reference names one ticket on the server, and nothing of the kill stays there.
-TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFreeReference) {
+// again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes in
+// what A's broken upload left before anything else: B's ticket takes the number after A's. When A
+// starts first, it takes its own lock back at once. Either way A's ticket keeps its number, every
+// printed reference names one ticket on the server, and nothing of the kill stays there.
+TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsItsNumber) {
     struct Case {
         const char* name;
         bool b_prints_first;
@@ -472,8 +471,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
                 ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
             }
             const std::string log = b_harness.ftp_server->Log().substr(from);
-            EXPECT_NE(Find(log, upload), std::string::npos) << log;
+            // After B, the server already holds all of A's file: nothing is left to send.
             if (c.b_prints_first) return;
+            EXPECT_NE(Find(log, upload), std::string::npos) << log;
             // Its own lock, still on the server, was taken back at once: one look at it, no
             // waiting for it to count as abandoned, and nobody but A removed A's marker.
             EXPECT_EQ(Find(log, "RMD " + a_marker), Find(log, "RMD " + a_marker, Find(log, upload)))
@@ -512,21 +512,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
         ASSERT_FALSE(a_now.empty());
         EXPECT_FALSE(web::UploadOwed(restarted_file));
         const std::vector<std::string> shown = restarted.prompts.Texts();
-        if (c.b_prints_first) {
-            // B printed A's number: A's ticket took a free one, and the start-up says so, as the
-            // user reads it: the plates, nothing printed, the reference now.
-            EXPECT_EQ(b_reference, a_reference);
-            EXPECT_NE(a_now, a_reference);
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_NE(shown[0].find("FR 5"), std::string::npos) << shown[0];
-            EXPECT_NE(shown[0].find("never printed"), std::string::npos) << shown[0];
-            EXPECT_NE(shown[0].find(a_now), std::string::npos) << shown[0];
-        } else {
-            // Nobody took A's number: its ticket keeps it, and B's is the next.
-            EXPECT_EQ(a_now, a_reference);
-            EXPECT_NE(b_reference, a_reference);
-            EXPECT_TRUE(shown.empty());
-        }
+        // Nobody took A's number: whichever comes first, what A's broken upload left reached the
+        // server before anything else (B took it in from A's temporary upload), so A's ticket
+        // keeps its number and B's is the next.
+        EXPECT_EQ(a_now, a_reference);
+        EXPECT_NE(b_reference, a_reference);
+        EXPECT_TRUE(shown.empty());
 
         // Nothing of A's kill stays on the server: no lock, no broken upload, no copy kept aside.
         const std::string log = b_harness.ftp_server->Log();
