@@ -199,9 +199,7 @@ TEST_F(InterruptedUpload, ASignInOverACopyMovedAsideIsRefusedAndTheCopyPutBack) 
 // finds the second. Both reach the server and this computer, and nothing moved aside stays.
 TEST_F(InterruptedUpload, MarksWrittenAroundAnUploadAreKept) {
     const auto mark = [&](const char* section, const char* date) {
-        return [this, section, date] {
-            ftp.Put(kData, Marked(ftp.files[kData], section, date));
-        };
+        return [this, section, date] { ftp.Put(kData, Marked(ftp.files[kData], section, date)); };
     };
     struct Case {
         const char* name;
