@@ -319,6 +319,40 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
     return FtpStatus::Ok;
 }
 
+namespace {
+
+std::size_t ReadNothing(char*, std::size_t, std::size_t, void*) {
+    return 0;
+}
+
+} // namespace
+
+FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& seconds) {
+    seconds = -1;
+    // One connection: the empty file is written, its time asked and the file removed.
+    CurlHandle curl = OpenSession();
+    if (!curl) return FtpStatus::SessionFailed;
+    SetCommonOptions(curl.get(), config_, UrlOf(scratch_path));
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &ReadNothing);
+    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(0));
+    const CURLcode written = curl_easy_perform(curl.get());
+    if (written != CURLE_OK) return StatusOf(written);
+    const std::string remove = "DELE " + scratch_path;
+    std::unique_ptr<curl_slist, SlistDeleter> after(curl_slist_append(nullptr, remove.c_str()));
+    if (!after) return FtpStatus::SessionFailed;
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, after.get());
+    const CURLcode asked = curl_easy_perform(curl.get());
+    curl_off_t time = -1;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
+        seconds = static_cast<long long>(time);
+    if (asked != CURLE_OK) return StatusOf(asked);
+    return seconds >= 0 ? FtpStatus::Ok : FtpStatus::Failed;
+}
+
 int CurlFtp::Command(const std::string& command) const {
     CurlHandle curl = OpenSession();
     if (!curl) return CURLE_FAILED_INIT;

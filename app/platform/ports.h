@@ -151,6 +151,10 @@ public:
         files.clear();
         return FtpStatus::Failed;
     }
+    // The server's clock now, in seconds since 1970: the time the server gives a file it writes
+    // under `scratch_path` for the purpose and removes again. Files on the server are judged old
+    // by it, whatever this computer's clock says.
+    virtual FtpStatus ServerTime(const std::string& scratch_path, long long& seconds) = 0;
 };
 
 } // namespace kerbolt

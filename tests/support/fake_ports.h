@@ -50,8 +50,10 @@ public:
         calls.push_back("STOR " + remote_path);
         if (status != FtpStatus::Ok) return status;
         files[remote_path] = testing_support::ReadFileBytes(local_path);
-        if (!remote_path.empty() && remote_path.front() == '/')
+        if (!remote_path.empty() && remote_path.front() == '/') {
             files[remote_path.substr(1)] = files[remote_path];
+            written[remote_path] = clock;
+        }
         return FtpStatus::Ok;
     }
     FtpStatus Download(const std::string& remote_path, const std::string& local_path) override {
@@ -73,7 +75,51 @@ public:
     FtpStatus Unlock(const std::string& remote_folder) override {
         return locks.erase(remote_folder) != 0 ? FtpStatus::Ok : FtpStatus::NotFound;
     }
+    // The copy replaced goes aside first, as the real server's renames leave it.
+    FtpStatus UploadKeepingPrevious(const std::string& local_path, const std::string& remote_path,
+                                    const std::string& previous_path) override {
+        if (status == FtpStatus::Ok && !remote_path.empty() && remote_path.front() == '/') {
+            // Tests write the server's copy under the path it is downloaded by.
+            const auto it = files.find(remote_path.substr(1));
+            if (it != files.end()) Put(previous_path, it->second);
+        }
+        return Upload(local_path, remote_path);
+    }
+    FtpStatus Remove(const std::string& remote_path) override {
+        if (status != FtpStatus::Ok) return status;
+        removed.push_back(remote_path);
+        const bool absolute = !remote_path.empty() && remote_path.front() == '/';
+        const std::size_t gone =
+            files.erase(remote_path) + (absolute ? files.erase(remote_path.substr(1)) : 0);
+        return gone != 0 ? FtpStatus::Ok : FtpStatus::NotFound;
+    }
+    // Listings and the clock are not transfers: they stay out of `calls`.
+    FtpStatus List(const std::string& remote_folder, const std::string& prefix,
+                   std::vector<RemoteFile>& listed) override {
+        listed.clear();
+        if (status != FtpStatus::Ok) return status;
+        for (const auto& [path, bytes] : files) {
+            if (path.compare(0, remote_folder.size(), remote_folder) != 0) continue;
+            const std::string name = path.substr(remote_folder.size());
+            if (name.find('/') == std::string::npos && name.compare(0, prefix.size(), prefix) == 0)
+                listed.push_back({name, written[path]});
+        }
+        return FtpStatus::Ok;
+    }
+    FtpStatus ServerTime(const std::string&, long long& seconds) override {
+        seconds = clock;
+        return status;
+    }
+    // Puts a file on the server as another computer or the operator would, at the server's time.
+    void Put(const std::string& absolute_path, const std::string& bytes) {
+        files[absolute_path] = bytes;
+        files[absolute_path.substr(1)] = bytes;
+        written[absolute_path] = clock;
+    }
     std::set<std::string> locks;
+    std::vector<std::string> removed;
+    std::map<std::string, long long> written; // by absolute path, on the server's clock
+    long long clock = 1800000000;
     int lock_calls = 0;
     std::map<std::string, std::string> files;
     std::vector<std::string> calls;

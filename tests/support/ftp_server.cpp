@@ -65,6 +65,19 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back("--edit-source");
             args.push_back(faults.edit_source);
         }
+        if (!faults.stop_before.empty()) {
+            args.insert(args.end(), {"--stop-before", faults.stop_before, "--stop-count",
+                                     std::to_string(faults.stop_count)});
+        }
+        if (!faults.pause_before.empty()) {
+            args.insert(args.end(), {"--pause-before", faults.pause_before, "--pause",
+                                     std::to_string(faults.pause_ms / 1000.0)});
+        }
+        if (!faults.edit_at.empty()) {
+            args.insert(args.end(), {"--edit-at", faults.edit_at, "--edit-count",
+                                     std::to_string(faults.edit_count), "--edit-target",
+                                     faults.edit_target, "--edit-source", faults.edit_source});
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());

@@ -24,6 +24,19 @@ struct FtpFaults {
     // an upload.
     int edit_before_store = 0;
     std::string edit_source;
+    // Moments of a command, named "VERB REGEX" (the verb, and an expression its argument
+    // contains), counted from 1. At the `stop_count`-th match the server neither carries the
+    // command out nor says anything more on that connection, which stays open.
+    std::string stop_before;
+    int stop_count = 1;
+    // Before each match the server waits `pause_ms`.
+    std::string pause_before;
+    int pause_ms = 0;
+    // Just before the `edit_count`-th match, `edit_target` (a path under the root) receives the
+    // bytes of `edit_source`: the operator writing at that moment.
+    std::string edit_at;
+    int edit_count = 1;
+    std::string edit_target;
 };
 
 class FtpServer {

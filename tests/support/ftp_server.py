@@ -28,6 +28,17 @@ The synchronisation's own edges:
   --edit-before-store N   just before the N-th STOR (counting from 1) the file that upload is to
   --edit-source FILE      replace (its name without ".<tag>.part") receives the bytes of FILE: an
                           operator's mark written between a client's download and its upload.
+
+Moments of a command, each named as "VERB REGEX" (the command's verb, and a regular expression
+its argument must contain), counting its matches from 1:
+  --stop-before SPEC      at the --stop-count-th (1) matching command the server does not carry it
+                          out and says nothing more on that connection, which stays open: a
+                          client caught there, between two commands, can be killed;
+  --pause-before SPEC     waits --pause seconds before each matching command, each connection on
+                          a thread of its own;
+  --edit-at SPEC          just before the --edit-count-th (1) matching command the file
+  --edit-target PATH      PATH (under the root) receives the bytes of --edit-source: the operator
+                          writing at that moment.
 """
 import argparse
 import logging
@@ -64,8 +75,23 @@ def main():
     parser.add_argument("--tls-required", action="store_true")
     parser.add_argument("--edit-before-store", type=int, default=0)
     parser.add_argument("--edit-source")
+    parser.add_argument("--stop-before")
+    parser.add_argument("--stop-count", type=int, default=1)
+    parser.add_argument("--pause-before")
+    parser.add_argument("--pause", type=float, default=0)
+    parser.add_argument("--edit-at")
+    parser.add_argument("--edit-count", type=int, default=1)
+    parser.add_argument("--edit-target")
     args = parser.parse_args()
     stores = [0]
+    matches = {"stop": 0, "edit": 0}
+    stopped = []  # connections left silent, kept open
+
+    def matching(spec, cmd, arg):
+        if not spec:
+            return False
+        verb, _, pattern = spec.partition(" ")
+        return cmd == verb and re.search(pattern, arg or "") is not None
 
     os.makedirs(os.path.join(args.root, "web", "ctrl", "KB", "Mandats"), exist_ok=True)
     log = open(args.log, "a", encoding="utf-8", buffering=1)
@@ -85,6 +111,23 @@ def main():
             log.write("PASS ****\n" if cmd == "PASS" else (cmd + (" " + arg if arg else "")) + "\n")
             if args.slow > 0 and cmd in ("RETR", "STOR"):
                 time.sleep(args.slow)
+            if matching(args.pause_before, cmd, arg):
+                log.write("PAUSED before %s %s\n" % (cmd, arg))
+                time.sleep(args.pause)
+            if matching(args.edit_at, cmd, arg):
+                matches["edit"] += 1
+                if matches["edit"] == args.edit_count:
+                    with open(args.edit_source, "rb") as src, \
+                            open(os.path.join(args.root, args.edit_target.lstrip("/")), "wb") as dst:
+                        dst.write(src.read())
+                    log.write("EDITED %s\n" % args.edit_target)
+            if matching(args.stop_before, cmd, arg):
+                matches["stop"] += 1
+                if matches["stop"] == args.stop_count:
+                    log.write("STOPPED before %s %s\n" % (cmd, arg))
+                    stopped.append(self)
+                    self.del_channel()
+                    return
             if cmd == "STOR":
                 stores[0] += 1
                 if stores[0] == args.edit_before_store and args.edit_source:
@@ -191,7 +234,7 @@ def main():
     LoggingHandler.permit_foreign_addresses = False
     LoggingHandler.auth_failed_timeout = 0.1  # a refused sign-in answers at once
 
-    server_class = ThreadedFTPServer if args.slow > 0 else FTPServer
+    server_class = ThreadedFTPServer if args.slow > 0 or args.pause > 0 else FTPServer
     server = server_class(("127.0.0.1", args.port), LoggingHandler)
     port = server.socket.getsockname()[1]
     if args.port_file:

@@ -224,6 +224,13 @@ constexpr int kUploadRounds = 4;
 // The name beside the data file on the server under which an upload keeps the copy it replaced.
 constexpr const char* kPreviousSuffix = ".previous";
 
+// "<key>.<tag>.part": an upload of the data file under way, or left by one that was broken off.
+bool IsTemporaryUpload(const std::string& name, const std::string& account_key) {
+    const std::string prefix = account_key + ".";
+    return name.size() > prefix.size() + 5 && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - 5, 5, ".part") == 0;
+}
+
 // The mark beside the data file that names this computer's locks while it may hold one.
 std::string LockLeftMark(const std::string& data_file) {
     return data_file + ".locked";
@@ -394,9 +401,24 @@ private:
                                          DataFileUploadPath(account_key) + kPreviousSuffix) ==
                FtpStatus::Ok;
     }
-    // Reads the copy the last upload replaced and merges what it holds into the local file.
-    enum class Taken { Nothing, Merged, Failed };
-    Taken TakeInPrevious();
+    // Reads a copy the server holds beside the data file and merges what it holds into the local
+    // file (placing it when there is no local file yet).
+    enum class Taken {
+        Absent,  // the server holds no such copy
+        Foreign, // it is no data file of this account (or cut before it names the account)
+        Held,    // the local file holds all of it already
+        Merged,  // merged into the local file, or placed as the local file
+        Failed,  // the transfer or the local file failed
+    };
+    Taken TakeIn(const std::string& remote_name);
+    // Reads the copy the last upload replaced and merges what it holds into the local file. Once
+    // the server's copy holds all of it (`held`), it is removed: never before, so that a program
+    // ended in between leaves it for the next computer to take in.
+    Taken TakeInPrevious(bool held);
+    // Before anything else, while the lock is held: what interrupted uploads left beside the data
+    // file (the copy an upload moved aside, whole or cut temporary uploads) is merged into the
+    // local file, so that nothing replaces it unread and no account is made over it.
+    Step TakeInLeftovers();
     // While the lock is held: removes the temporary uploads of this account that broken uploads
     // left on the server (each a whole copy of the data file, password and IBAN included).
     void RemoveStaleUploads();
@@ -412,6 +434,14 @@ private:
     SyncOutcome given_up_ = SyncOutcome::Failed;
     int round_ = 0;
     std::shared_ptr<const std::string> sent_; // the bytes of the last upload
+    // True once the copy the last upload moved aside was read (or there was no upload yet).
+    bool previous_read_ = true;
+    // True when leftovers of an interrupted upload were taken in: the server's copy then lacks
+    // them, or is missing, and an upload is owed whatever else this synchronisation does.
+    bool found_leftovers_ = false;
+    // A copy moved aside that was found before this synchronisation uploaded anything: it is
+    // removed once the server's copy holds what it held.
+    bool previous_left_ = false;
 };
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -422,24 +452,35 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeInPrevious() {
-    const std::string previous = data_file + ".previous";
+SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
+    // Downloaded beside the data file; the start-up removes what a program ended here left.
+    const std::string copy_path = data_file + kPreviousSuffix;
     std::error_code ec;
-    if (ftp.Download(DataFileDownloadPath(account_key) + kPreviousSuffix, previous) !=
-        FtpStatus::Ok) {
-        fs::remove(previous, ec);
-        return Taken::Nothing;
+    const FtpStatus fetched = ftp.Download(DataFileDownloadPath(remote_name), copy_path);
+    if (fetched != FtpStatus::Ok) {
+        fs::remove(copy_path, ec);
+        // Unread, it stays on the server for a later synchronisation to take in.
+        return fetched == FtpStatus::NotFound ? Taken::Absent : Taken::Failed;
     }
     bool read_ok = false;
-    const std::string bytes = ReadBytes(previous, read_ok);
-    fs::remove(previous, ec);
-    // Read: the server keeps no second copy of the password and the IBAN.
-    ftp.Remove(DataFileUploadPath(account_key) + kPreviousSuffix);
-    if (!read_ok) return Taken::Nothing;
+    const std::string bytes = ReadBytes(copy_path, read_ok);
+    fs::remove(copy_path, ec);
+    if (!read_ok) return Taken::Failed;
+    // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
-    if (!IsAccountDataFile(copy, account_key)) return Taken::Nothing;
+    if (!IsAccountDataFile(copy, account_key)) return Taken::Foreign;
 
     const auto lock = LockDataFile();
+    if (!fs::is_regular_file(data_file, ec)) {
+        // A new computer of the account: the copy is the account's file as the server held it.
+        if (!store::WriteFileAtomically(data_file, bytes, /*owner_only=*/true))
+            return Taken::Failed;
+        if (round_ == 0) {
+            result_.outcome = SyncOutcome::Placed;
+            result_.size = static_cast<std::int64_t>(bytes.size());
+        }
+        return Taken::Merged;
+    }
     const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
     if (!local->Readable()) return Taken::Failed;
     bool local_ok = false;
@@ -448,7 +489,7 @@ SyncRun::Taken SyncRun::TakeInPrevious() {
     store::MergeReport report;
     const std::string merged =
         MergeDataFiles(*local, copy, &report, store::ReadUnprinted(data_file));
-    if (merged == local_bytes) return Taken::Nothing;
+    if (merged == local_bytes) return Taken::Held;
     KeepBackup(data_file, local_bytes);
     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
     store::NoteRenumbered(data_file, report.renumbered);
@@ -456,25 +497,52 @@ SyncRun::Taken SyncRun::TakeInPrevious() {
     return Taken::Merged;
 }
 
+SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
+    const std::string previous = account_key + kPreviousSuffix;
+    const Taken taken = TakeIn(previous);
+    if (taken == Taken::Failed) return taken;
+    previous_read_ = true;
+    // Read, and held by the server's copy: the server keeps no second copy of the password and
+    // the IBAN.
+    if (held && (taken == Taken::Held || taken == Taken::Foreign))
+        ftp.Remove(DataFileUploadPath(previous));
+    return taken;
+}
+
+SyncRun::Step SyncRun::TakeInLeftovers() {
+    std::vector<IFtp::RemoteFile> files;
+    if (ftp.List("/web/ctrl/KB/", account_key + ".", files) != FtpStatus::Ok) {
+        // A server that lists nothing may still hold the copy an upload moved aside.
+        files.assign(1, IFtp::RemoteFile{account_key + kPreviousSuffix, -1});
+    }
+    for (const IFtp::RemoteFile& f : files) {
+        const bool previous = f.name == account_key + kPreviousSuffix;
+        if (!previous && !IsTemporaryUpload(f.name, account_key)) continue;
+        const Taken taken = TakeIn(f.name);
+        if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+        if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
+        if (previous && taken != Taken::Absent) previous_left_ = true;
+    }
+    return Step::Again;
+}
+
 void SyncRun::RemoveStaleUploads() {
     const std::string folder = "/web/ctrl/KB/";
     std::vector<IFtp::RemoteFile> files;
     if (ftp.List(folder, account_key, files) != FtpStatus::Ok) return;
-    // The server's clock, read from the newest of the files (the data file when this
-    // synchronisation uploaded it): the computers' clocks need not agree with the server's.
+    // The server's clock as it is now: the computers' clocks need not agree with the server's,
+    // and the newest file may be the very upload that was left over.
+    const auto left = [&](const IFtp::RemoteFile& f) {
+        return IsTemporaryUpload(f.name, account_key) && f.modified >= 0;
+    };
+    if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    for (const IFtp::RemoteFile& f : files)
-        now = std::max(now, f.modified);
-    if (now < 0) return;
-    const std::string prefix = account_key + ".";
+    if (ftp.ServerTime(folder + account_key + "." + NewOwner() + "0000.part", now) != FtpStatus::Ok)
+        return;
     for (const IFtp::RemoteFile& f : files) {
-        const bool upload = f.name.size() > prefix.size() + 5 &&
-                            f.name.compare(0, prefix.size(), prefix) == 0 &&
-                            f.name.compare(f.name.size() - 5, 5, ".part") == 0;
-        const bool previous = f.name == account_key + kPreviousSuffix;
         // A fresh one may be another computer's upload under way (one that ignores the lock).
-        if ((upload || previous) && f.modified >= 0 && now - f.modified > ftp.StaleSeconds())
-            ftp.Remove(folder + f.name);
+        // The copy an upload moved aside is no such leftover: it goes once it has been read.
+        if (left(f) && now - f.modified > ftp.StaleSeconds()) ftp.Remove(folder + f.name);
     }
 }
 
@@ -509,17 +577,49 @@ SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
 }
 
 SyncRun::Step SyncRun::Arrived() {
+    // The copy the last upload moved aside is read before the synchronisation ends: it may hold
+    // what was written into the server's copy after it was read.
+    if (!previous_read_) return CheckReplaced();
+    if (previous_left_) {
+        // Found at the start and taken in: the server's copy now holds all of it.
+        ftp.Remove(DataFileUploadPath(account_key + kPreviousSuffix));
+        previous_left_ = false;
+    }
     result_.uploaded = true;
     SetOwed(data_file, false);
     return Step::Done;
 }
 
 SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
-    if (round_ == kUploadRounds || !Send()) {
+    if (round_ == kUploadRounds) {
+        result_.uploaded = false;
+        return Step::Done;
+    }
+    // The upload moves the server's copy aside, over whatever copy the last one moved there:
+    // that one is read first, or what was written into it would be lost.
+    if (!previous_read_) {
+        switch (TakeInPrevious(/*held=*/false)) {
+        case Taken::Failed:
+            return GiveUp(SyncOutcome::Failed);
+        case Taken::Merged: {
+            bool ok = false;
+            std::string sending = ReadBytes(data_file, ok);
+            if (!ok) return GiveUp(SyncOutcome::Failed);
+            bytes = std::make_shared<const std::string>(std::move(sending));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!Send()) {
         result_.uploaded = false;
         return Step::Done;
     }
     sent_ = std::move(bytes);
+    // The copy moved aside now is the server's copy as it was just before, read next round.
+    previous_read_ = false;
+    previous_left_ = false;
     return Step::Again;
 }
 
@@ -534,29 +634,30 @@ SyncRun::Step SyncRun::UploadLocal() {
 }
 
 SyncRun::Step SyncRun::FirstUpload() {
-    if (round_ == 0) result_.outcome = SyncOutcome::NotOnServer;
+    // A missing copy beside what an interrupted upload left is a damaged server, not a new
+    // account: the upload puts the account's file back.
+    if (round_ == 0 && !found_leftovers_) result_.outcome = SyncOutcome::NotOnServer;
     std::error_code ec;
     if (!fs::is_regular_file(data_file, ec)) return Step::Done;
     {
         const auto lock = LockDataFile();
         RecordTicket();
     }
-    if (!owe && !changed) return Step::Done;
+    if (!owe && !changed && !found_leftovers_) return Step::Done;
     return UploadLocal();
 }
 
 SyncRun::Step SyncRun::CheckReplaced() {
     // The copy this upload replaced may hold what was written into it after it was read (the
     // operator's marks): merged in, it goes up again.
-    switch (TakeInPrevious()) {
+    switch (TakeInPrevious(/*held=*/true)) {
     case Taken::Failed:
         return GiveUp(SyncOutcome::Failed);
-    case Taken::Nothing:
-        return Arrived();
     case Taken::Merged:
-        break;
+        return UploadLocal();
+    default:
+        return Arrived();
     }
-    return UploadLocal();
 }
 
 bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
@@ -676,7 +777,7 @@ SyncResult SyncRun::Run() {
     // that came in between.
     const bool go_on =
         locked == FtpStatus::Ok || locked == FtpStatus::Failed || locked == FtpStatus::NotFound;
-    Step step = go_on ? Step::Again : GiveUpOn(locked);
+    Step step = go_on ? TakeInLeftovers() : GiveUpOn(locked);
     for (round_ = 0; step == Step::Again && round_ <= kUploadRounds; ++round_)
         step = Round();
     if (step == Step::GiveUp) {

@@ -32,6 +32,8 @@ using testing_support::WriteFileBytes;
 
 constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
 
+void ExpectNoDataFileForTwoCommandsAtMost(const std::string& log);
+
 KERBOLT_TEST_LABEL(net, "StandInEdges.*");
 class StandInEdges : public ::testing::Test {
 protected:
@@ -116,7 +118,29 @@ TEST_F(StandInEdges, WhatTheOperatorWritesDuringASynchronisationStaysOnTheServer
         EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
         // The copy kept aside was read and is gone: no second copy of the password stays.
         EXPECT_FALSE(fs::exists(folder / (std::string(kKey) + ".previous")));
+        ExpectNoDataFileForTwoCommandsAtMost(server->Log());
     }
+}
+
+// The server holds no data file from the moment an upload moves it aside until the upload is
+// renamed into place: nothing but those two commands comes in between.
+void ExpectNoDataFileForTwoCommandsAtMost(const std::string& log) {
+    const std::string aside = "RNTO /web/ctrl/KB/" + std::string(kKey) + ".previous\n";
+    std::size_t moved = 0;
+    for (std::size_t at = log.find(aside); at != std::string::npos; at = log.find(aside, at + 1)) {
+        ++moved;
+        const std::size_t next = at + aside.size();
+        const std::size_t end = log.find('\n', next);
+        const std::string rename_from = log.substr(next, end - next);
+        EXPECT_EQ(rename_from.rfind("RNFR /web/ctrl/KB/" + std::string(kKey) + ".", 0), 0u)
+            << log.substr(at);
+        EXPECT_EQ(rename_from.substr(rename_from.size() - 5), ".part") << log.substr(at);
+        EXPECT_EQ(log.compare(end + 1, std::string("RNTO /web/ctrl/KB/").size() + 9,
+                              "RNTO /web/ctrl/KB/" + std::string(kKey) + "\n"),
+                  0)
+            << log.substr(at);
+    }
+    EXPECT_GT(moved, 0u) << log;
 }
 
 // Temporary uploads of this account older than the stale time are removed by the next

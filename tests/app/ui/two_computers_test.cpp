@@ -1,10 +1,12 @@
 // Two computers of one account against the FTP stand-in, slowed so that their transfers overlap:
 // every printed ticket reaches the server's copy once, and every printed payment reference names
 // one ticket, on paper (the QR code read back from the printed page) and in the server's copy.
+#include "app/core/session/sign_in.h"
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/core/texts/connect_texts.h"
 #include "app/core/texts/transfer_texts.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -315,12 +317,11 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
 
 // Computer A's program is killed after it recorded its ticket under the server's lock and while
 // its upload is under way; computer B, a second data folder of the account, prints; A starts
-// again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes
-// A's number from the server's copy: A's ticket, never printed, then takes a reference nobody
-// holds, and A's start-up names its plates and says it was not printed. When A starts first, it
-// takes its own lock back at once and its ticket keeps its number. Either way every printed
-// reference names one ticket on the server, and nothing of the kill stays there.
-TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFreeReference) {
+// again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes in
+// what A's broken upload left before anything else: B's ticket takes the number after A's. When A
+// starts first, it takes its own lock back at once. Either way A's ticket keeps its number, every
+// printed reference names one ticket on the server, and nothing of the kill stays there.
+TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsItsNumber) {
     struct Case {
         const char* name;
         bool b_prints_first;
@@ -470,8 +471,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
                 ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
             }
             const std::string log = b_harness.ftp_server->Log().substr(from);
-            EXPECT_NE(Find(log, upload), std::string::npos) << log;
+            // After B, the server already holds all of A's file: nothing is left to send.
             if (c.b_prints_first) return;
+            EXPECT_NE(Find(log, upload), std::string::npos) << log;
             // Its own lock, still on the server, was taken back at once: one look at it, no
             // waiting for it to count as abandoned, and nobody but A removed A's marker.
             EXPECT_EQ(Find(log, "RMD " + a_marker), Find(log, "RMD " + a_marker, Find(log, upload)))
@@ -510,21 +512,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
         ASSERT_FALSE(a_now.empty());
         EXPECT_FALSE(web::UploadOwed(restarted_file));
         const std::vector<std::string> shown = restarted.prompts.Texts();
-        if (c.b_prints_first) {
-            // B printed A's number: A's ticket took a free one, and the start-up says so, as the
-            // user reads it: the plates, nothing printed, the reference now.
-            EXPECT_EQ(b_reference, a_reference);
-            EXPECT_NE(a_now, a_reference);
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_NE(shown[0].find("FR 5"), std::string::npos) << shown[0];
-            EXPECT_NE(shown[0].find("never printed"), std::string::npos) << shown[0];
-            EXPECT_NE(shown[0].find(a_now), std::string::npos) << shown[0];
-        } else {
-            // Nobody took A's number: its ticket keeps it, and B's is the next.
-            EXPECT_EQ(a_now, a_reference);
-            EXPECT_NE(b_reference, a_reference);
-            EXPECT_TRUE(shown.empty());
-        }
+        // Nobody took A's number: whichever comes first, what A's broken upload left reached the
+        // server before anything else (B took it in from A's temporary upload), so A's ticket
+        // keeps its number and B's is the next.
+        EXPECT_EQ(a_now, a_reference);
+        EXPECT_NE(b_reference, a_reference);
+        EXPECT_TRUE(shown.empty());
 
         // Nothing of A's kill stays on the server: no lock, no broken upload, no copy kept aside.
         const std::string log = b_harness.ftp_server->Log();
@@ -533,6 +526,194 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
         EXPECT_FALSE(fs::exists(folder + kKey + ".previous"));
         EXPECT_FALSE(fs::exists(folder + kKey + ".lock"));
         EXPECT_FALSE(fs::exists(restarted_file + ".locked"));
+    }
+}
+
+// Computer A's program is killed in the middle of its upload, at a moment the stand-in stops it
+// at: between the two renames that put the upload in place (the server then holds the copy moved
+// aside and the whole temporary upload, and no data file), before it reads the copy moved aside,
+// or once it removed that copy. The operator wrote a mark between A's download and its upload.
+// A new computer signing in with a wrong password is refused and puts the server's copy back; B,
+// a second data folder of the account, prints; A starts again. Every printed reference then
+// names one ticket on the server, A's ticket keeps its number, the mark is on the server and on
+// both computers, nobody is told anything untrue, and nothing of the kill stays on the server.
+TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
+    struct Case {
+        const char* name;
+        const char* stop_before; // the command A is stopped and killed at
+        int stop_count;
+        bool marked; // the operator marks ticket 0 between A's download and its upload
+    };
+    const Case cases[] = {
+        {"between the two renames", "RNFR \\.part$", 1, false},
+        {"between the two renames, marked", "RNFR \\.part$", 1, true},
+        {"before the copy moved aside is read", "RETR \\.previous$", 1, true},
+        {"once the copy moved aside is removed", "NLST KB/?$", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness b_harness(Server::Running, {}, 0, 2, kStaleSeconds);
+        Computer b(b_harness);
+        ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
+        ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
+        ASSERT_TRUE(store::WriteIndemnite(
+            b.DataFile(), 0,
+            store::MakeIndemniteRecord(0, {2026, 12, 10, 9, 0, 0}, "VS 1", "50", kKey, 0)));
+        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        const std::string root = b_harness.dir.File("ftp");
+        const std::string folder = root + "/web/ctrl/KB/";
+
+        UiHarness a_harness(Server::Stopped);
+        a_harness.SignedIn(texts::kEnglish);
+        const std::string a_file = a_harness.context->state.DataFile;
+        fs::copy_file(b.DataFile(), a_file);
+        FtpFaults faults;
+        faults.stop_before = c.stop_before;
+        faults.stop_count = c.stop_count;
+        if (c.marked) {
+            const std::string edited = a_harness.dir.File("edited");
+            fs::copy_file(folder + kKey, edited);
+            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "11.12.2026", edited));
+            faults.edit_at = "STOR \\.part$";
+            faults.edit_target = std::string("web/ctrl/KB/") + kKey;
+            faults.edit_source = edited;
+        }
+        std::optional<FtpServer> a_server;
+        a_server.emplace(root, a_harness.dir.File("a-ftp.log"), 300, faults);
+        ServerConfig a_config = a_harness.context->config;
+        a_config.ftp_port = a_server->Port();
+        a_config.ftp_stale_s = kStaleSeconds;
+        // Nothing of A gives up by itself before it is killed.
+        a_config.ftp_connect_timeout_s = 120;
+        a_config.ftp_response_timeout_s = 120;
+        a_config.ftp_transfer_timeout_s = 120;
+        CurlFtp a_ftp(a_config);
+        b.Open();
+
+        const pid_t a_program = fork();
+        ASSERT_GE(a_program, 0);
+        if (a_program == 0) {
+            const ticket::ClaimedTicket claimed = ticket::ClaimTicket(
+                a_harness.context->state, a_ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+            _exit(claimed.saved.written ? 3 : 4);
+        }
+        bool ended_by_itself = false;
+        const bool caught = WaitUntil(
+            [&] {
+                int status = 0;
+                ended_by_itself = waitpid(a_program, &status, WNOHANG) == a_program;
+                return ended_by_itself || Find(a_server->Log(), "STOPPED") != std::string::npos;
+            },
+            60);
+        int status = 0;
+        if (!ended_by_itself) {
+            kill(a_program, SIGKILL);
+            ASSERT_EQ(waitpid(a_program, &status, 0), a_program);
+        }
+        const std::string a_log = a_server->Log();
+        ASSERT_TRUE(caught && !ended_by_itself) << a_log;
+        a_server.reset();
+        if (c.marked) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
+        std::string a_reference;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
+            if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
+        ASSERT_FALSE(a_reference.empty());
+        const bool between_renames = std::string(c.stop_before).rfind("RNFR", 0) == 0;
+        EXPECT_EQ(fs::exists(folder + kKey), !between_renames);
+        EXPECT_EQ(fs::exists(folder + kKey + ".previous"),
+                  std::string(c.stop_before).rfind("NLST", 0) != 0);
+
+        // The forked program drew its upload's name from this process's series of names: this
+        // process uses that name up, so that the uploads below have names of their own.
+        const std::string scratch = b_harness.dir.File("scratch");
+        testing_support::WriteFileBytes(scratch, "x");
+        ASSERT_TRUE(web::UploadFile(*b_harness.ftp, scratch, "/web/ctrl/scratch"));
+        ASSERT_EQ(b_harness.ftp->Remove("/web/ctrl/scratch"), FtpStatus::Ok);
+
+        if (between_renames) {
+            // A new computer that knows the address, with a wrong password: refused, and the
+            // server's copy is put back.
+            UiHarness newcomer(Server::Running, {}, b_harness.ftp_server->Port());
+            newcomer.SignedIn(texts::kFrench);
+            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp, newcomer.prompts);
+            EXPECT_EQ(sign_in.Attempt("a@b.ch", "wrongpass", false), session::SignInNext::Stay);
+            EXPECT_EQ(newcomer.prompts.Texts(),
+                      std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kFrench, 3)});
+            ASSERT_TRUE(fs::exists(folder + kKey));
+            EXPECT_FALSE(fs::exists(folder + kKey + ".previous"));
+            EXPECT_EQ(store::ReadInfos(folder + kKey).pwd, "secret1");
+            EXPECT_EQ(store::ReadInfos(folder + kKey).IBAN, store::ReadInfos(b.DataFile()).IBAN);
+        }
+
+        // B prints.
+        b.Click("VD 5");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return b.Done(); }, 90000));
+        const std::string b_reference = b.PrintedReference("VD 5");
+        EXPECT_TRUE(b_harness.prompts.prompts.empty());
+
+        // A starts again once what its kill left is old by the server's clock.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    const std::string name = entry.path().filename().string();
+                    if (name.rfind(std::string(kKey) + ".", 0) != 0 || name.size() < 5 ||
+                        name.compare(name.size() - 5, 5, ".part") != 0)
+                        continue;
+                    if (fs::file_time_type::clock::now() - entry.last_write_time() <
+                        std::chrono::seconds(kStaleSeconds + 2))
+                        return false;
+                }
+                return true;
+            },
+            60));
+        UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
+        restarted.SignedIn(texts::kEnglish);
+        const std::string restarted_file = restarted.context->state.DataFile;
+        fs::copy(a_harness.context->state.DataFolder, restarted.context->state.DataFolder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
+        ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
+        TransferRunner runner;
+        restarted.context->transfers = &runner;
+        {
+            Application application(*restarted.context);
+            ASSERT_TRUE(application.Start());
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
+        }
+
+        // Every ticket once on the server, under the reference its computer holds; B's printed
+        // reference names B's ticket; A's ticket kept its number.
+        std::multimap<std::string, std::string> on_server;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
+            on_server.emplace(r.NumIndemn, r.nPlaques);
+        EXPECT_EQ(on_server.size(), 3u);
+        for (const auto& [reference, plates] : on_server)
+            EXPECT_EQ(on_server.count(reference), 1u) << reference;
+        ASSERT_EQ(on_server.count(b_reference), 1u) << b_reference;
+        EXPECT_EQ(on_server.find(b_reference)->second, "VD 5");
+        ASSERT_EQ(on_server.count(a_reference), 1u) << a_reference;
+        EXPECT_EQ(on_server.find(a_reference)->second, "FR 5");
+        for (const std::string& file : {folder + kKey, restarted_file, b.DataFile()}) {
+            std::multiset<std::string> plates;
+            for (const store::IndemniteRecord& r : store::ReadIndemnites(file))
+                plates.insert(r.nPlaques);
+            if (file != b.DataFile())
+                EXPECT_EQ(plates, (std::multiset<std::string>{"VS 1", "FR 5", "VD 5"})) << file;
+            if (c.marked)
+                EXPECT_EQ(store::ReadIndemnite(file, 0).datepaiement, "11.12.2026") << file;
+        }
+        // A's user is told of no shared reference and no new reference: there is none.
+        for (const std::string& shown : restarted.prompts.Texts()) {
+            EXPECT_EQ(shown.find("two tickets"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("new reference"), std::string::npos) << shown;
+        }
+        EXPECT_FALSE(web::UploadOwed(restarted_file));
+
+        // Nothing of A's kill stays on the server.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == kKey || name == "Mandats") << name;
+        }
     }
 }
 
