@@ -248,6 +248,8 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
         ended_harness.context->state, *ended_harness.ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
     ASSERT_TRUE(recorded.saved.written);
     ASSERT_FALSE(recorded.saved.uploaded);
+    // The program ends here: its claim on the ticket goes with it.
+    ticket::TicketNotHandedOver(recorded.draft.record);
 
     first_.Click("VD 5");
     ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
@@ -318,7 +320,8 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
 // again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes
 // A's number from the server's copy: A's ticket, never printed, then takes a reference nobody
 // holds, and A's start-up names its plates and says it was not printed. When A starts first, it
-// takes its own lock back at once and its ticket keeps its number. Either way every printed
+// takes its own lock back at once, its ticket keeps its number, and the start-up says, once, that
+// nothing was printed for it. Either way every printed
 // reference names one ticket on the server, and nothing of the kill stays there.
 TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFreeReference) {
     struct Case {
@@ -520,10 +523,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheUnprintedOneAFree
             EXPECT_NE(shown[0].find("never printed"), std::string::npos) << shown[0];
             EXPECT_NE(shown[0].find(a_now), std::string::npos) << shown[0];
         } else {
-            // Nobody took A's number: its ticket keeps it, and B's is the next.
+            // Nobody took A's number: its ticket keeps it, and B's is the next. A's start-up
+            // says, once, that nothing was printed for it.
             EXPECT_EQ(a_now, a_reference);
             EXPECT_NE(b_reference, a_reference);
-            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(shown, std::vector<std::string>{texts::UnprintedKeptMessage(
+                                 texts::kEnglish, {{"FR 5", a_reference}})});
         }
 
         // Nothing of A's kill stays on the server: no lock, no broken upload, no copy kept aside.
