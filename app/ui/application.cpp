@@ -1,6 +1,7 @@
 #include "app/ui/application.h"
 
 #include "app/core/session/startup.h"
+#include "app/core/texts/desktop_texts.h"
 #include "app/core/texts/transfer_texts.h"
 #include "app/ui/frm_connect.h"
 #include "app/ui/frm_main.h"
@@ -109,6 +110,20 @@ bool Application::Start() {
     if (decision.sync && !decision.sync->renumbered.empty()) {
         context_.prompts.Show(
             UnprintedTicketsMessage(context_.state.Language, decision.sync->renumbered),
+            MessageIcon::Exclamation);
+    }
+    // A ticket recorded before the program ended, never printed, that keeps its reference: the
+    // user learns, once, that no ticket was printed for those plates.
+    if (!decision.never_printed.empty()) {
+        std::vector<texts::UnprintedTicketText> named;
+        for (const store::TicketIdentity& t : decision.never_printed)
+            named.push_back({t.plates, t.reference});
+        context_.prompts.Show(texts::UnprintedKeptMessage(context_.state.Language, named),
+                              MessageIcon::Exclamation);
+    }
+    if (!decision.unusable_file.empty()) {
+        context_.prompts.Show(
+            texts::FileNotUsableMessage(context_.state.Language, decision.unusable_file),
             MessageIcon::Exclamation);
     }
     if (decision.window == session::FirstWindow::frmMain)

@@ -2,6 +2,7 @@
 
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/desktop_texts.h"
 #include "app/core/texts/main_texts.h"
 #include "app/core/texts/transfer_texts.h"
@@ -386,14 +387,32 @@ void frmMain::cmdPrint_Click() {
     // One draft, built then, is saved, printed and encoded, so paper, QR code and record agree.
     auto claimed = std::make_shared<ticket::ClaimedTicket>();
     // Copies: the window's state may change while the job runs.
-    auto claim = [&ftp = context_.ftp, settings = context_.state, entry, now = context_.clock.Now(),
-                  claimed] {
-        *claimed = ticket::ClaimTicket(settings, ftp, entry, now);
+    auto claim_state =
+        std::make_shared<ticket::TicketClaim>(context_.state, entry, context_.clock.Now());
+    auto claim = [&ftp = context_.ftp, claim_state, claimed] {
+        *claimed = claim_state->Run(ftp);
         return claimed->saved.written;
     };
     const QPointer<frmMain> self(this);
-    auto print = [self, claimed, entry](bool) {
-        if (self) self->PrintClaimed(*claimed, entry);
+    auto print = [self, claimed, claim_state, entry](bool) {
+        // Printed already, without the server: what the synchronisation found is still told.
+        if (claim_state->WentWithoutServer()) {
+            if (self) self->TellSyncFindings(*claimed);
+            return;
+        }
+        if (self)
+            self->PrintClaimed(*claimed, entry);
+        else if (claimed->saved.written)
+            ticket::TicketNotHandedOver(claimed->draft.record);
+    };
+    // The user may stop waiting for a slow server: the ticket is then recorded and printed as
+    // without the server, and the synchronisation sends it when it can.
+    auto without_server = [self, claim_state, entry] {
+        const ticket::ClaimedTicket offline = claim_state->WithoutServer();
+        if (self)
+            self->PrintClaimed(offline, entry, /*server_skipped=*/true);
+        else if (offline.saved.written)
+            ticket::TicketNotHandedOver(offline.draft.record);
     };
     if (context_.transfers == nullptr) {
         claim();
@@ -402,17 +421,21 @@ void frmMain::cmdPrint_Click() {
     }
     context_.transfers->SetLanguage(state.Language);
     context_.transfers->Start(texts::StepText(state.Language, texts::Step::Upload),
-                              std::move(claim), std::move(print));
+                              std::move(claim), std::move(print),
+                              texts::SkipServerCaption(state.Language), std::move(without_server));
 }
 
-void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::TicketEntry& entry) {
+void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::TicketEntry& entry,
+                           bool server_skipped) {
     const store::State& state = context_.state;
     // Printed without its record, the ticket's reference would be given again to the next one.
     // The entry comes back for another try, unless a new one was typed meanwhile; the preview
     // shows the number it would now get.
     if (!claimed.saved.written) {
-        context_.prompts.Show(texts::frmMain::RecordNotSavedMessage(state.Language),
-                              MessageIcon::Critical);
+        std::string message = texts::frmMain::RecordNotSavedMessage(state.Language);
+        if (!claimed.unusable_file.empty())
+            message += "\n" + texts::FileNotUsableMessage(state.Language, claimed.unusable_file);
+        context_.prompts.Show(message, MessageIcon::Critical);
         if (cmbPlace_->currentIndex() < 0 && txtPlaques_->text().isEmpty()) {
             const QSignalBlocker block_place(cmbPlace_);
             const QSignalBlocker block_plates(txtPlaques_);
@@ -424,6 +447,17 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
     }
 
     const ticket::TicketDraft& draft = claimed.draft;
+    // From here on the page may reach the printer, whatever becomes of the program: noted first,
+    // its reference is never given to another ticket. Without the note nothing is handed over.
+    if (!ticket::TicketHandedOver(state.DataFile, draft.record)) {
+        ticket::TicketNotHandedOver(draft.record);
+        context_.prompts.Show(
+            texts::FileNotUsableMessage(state.Language, store::UnprintedNotePath(state.DataFile)) +
+                "\n" + texts::NothingPrintedText(state.Language),
+            MessageIcon::Critical);
+        Creer();
+        return;
+    }
     context_.printers.SelectCurrent(cmbPrinters_->currentText().toStdString());
     const std::optional<ticket::QrPicture> printed_qr =
         ticket::CreateTicketQrPicture(draft.preview.payload);
@@ -435,17 +469,32 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
     } catch (const std::exception& e) {
         error = e.what();
     }
-    // The record stays written; the user sees why nothing came out. Once the page went to the
-    // printer, the ticket's reference is on paper: the note of unprinted tickets lets it go.
-    if (!error.empty())
+    // The record stays written; the user sees why nothing came out, and the ticket stays noted as
+    // handed over: a printer that failed may still have taken the page. Once the page went to
+    // the printer, the ticket's reference is on paper: the note of unprinted tickets lets it go
+    // (a note that cannot be rewritten keeps it as handed over, which is as safe).
+    if (!error.empty()) {
         context_.prompts.Show(error, MessageIcon::Critical);
-    else
-        ticket::TicketPrinted(state.DataFile, draft.record);
+    } else if (!ticket::TicketPrinted(state.DataFile, draft.record)) {
+        context_.prompts.Show(
+            texts::FileNotUsableMessage(state.Language, store::UnprintedNotePath(state.DataFile)),
+            MessageIcon::Exclamation);
+    }
     // One rebuild shows the cleared entry and the number the next ticket now gets.
     Creer();
 
     // The ticket's notice follows the upload, as the server may look the ticket up in its copy.
     context_.notifier.NotifyServer(claimed.saved.reference);
+    TellSyncFindings(claimed);
+    if (server_skipped)
+        context_.prompts.Show(texts::ServerSkippedMessage(state.Language),
+                              MessageIcon::Information);
+    else if (!claimed.saved.uploaded)
+        OfferUploadAgain(claimed.server_untrusted);
+}
+
+void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
+    const store::State& state = context_.state;
     if (!claimed.shared_references.empty()) {
         context_.prompts.Show(
             texts::SharedReferenceMessage(state.Language, claimed.shared_references),
@@ -455,7 +504,10 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
         context_.prompts.Show(UnprintedTicketsMessage(state.Language, claimed.renumbered),
                               MessageIcon::Exclamation);
     }
-    if (!claimed.saved.uploaded) OfferUploadAgain(claimed.server_untrusted);
+    if (!claimed.unusable_file.empty()) {
+        context_.prompts.Show(texts::FileNotUsableMessage(state.Language, claimed.unusable_file),
+                              MessageIcon::Exclamation);
+    }
 }
 
 void frmMain::OfferUploadAgain(bool untrusted) {

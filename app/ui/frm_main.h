@@ -47,9 +47,13 @@ private:
     void Form_Load();
     void Form_QueryUnload();
     void cmdPrint_Click();
-    // Prints a ticket once it is numbered and recorded, then notifies it.
+    // Prints a ticket once it is numbered and recorded, then notifies it. `server_skipped`: the
+    // user went on without the server, which is said instead of offering to send again.
     void PrintClaimed(const kerbolt::ticket::ClaimedTicket& claimed,
-                      const ticket::TicketEntry& entry);
+                      const ticket::TicketEntry& entry, bool server_skipped = false);
+    // What the print's synchronisation found: shared references, tickets that took a new
+    // reference, a file that could not be used.
+    void TellSyncFindings(const kerbolt::ticket::ClaimedTicket& claimed);
     // Tells that the server's copy is behind and sends the data file again on Yes.
     // `untrusted`: the server was refused for its certificate, which the question names.
     void OfferUploadAgain(bool untrusted);

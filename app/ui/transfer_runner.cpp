@@ -56,9 +56,15 @@ void TransferRunner::WorkerLoop() {
 }
 
 void TransferRunner::Start(const std::string& step, std::function<bool()> job,
-                           std::function<void(bool)> done) {
-    Begin(step, {});
-    auto work = [this, job = std::move(job), done = std::move(done)] {
+                           std::function<void(bool)> done, const std::string& skip_caption,
+                           std::function<void()> skip) {
+    const int id = ++jobs_;
+    if (skip) {
+        skip_caption_ = skip_caption;
+        skips_[id] = std::move(skip);
+    }
+    Begin(step);
+    auto work = [this, id, job = std::move(job), done = std::move(done)] {
         bool ok = false;
         try {
             ok = job();
@@ -68,8 +74,8 @@ void TransferRunner::Start(const std::string& step, std::function<bool()> job,
         // Back on the windows' thread; dropped by Qt if the runner is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, ok, done] {
-                End();
+            [this, id, ok, done] {
+                End(id);
                 if (done) done(ok);
             },
             Qt::QueuedConnection);
@@ -107,30 +113,29 @@ std::optional<bool> TransferRunner::WaitOrSkip(const std::string& step,
     // The job may outlive this call when the user skips it: what it reports to lives on.
     const auto outcome = std::make_shared<Outcome>();
     outcome->loop = &loop;
-    Start(step, std::move(job), [outcome](bool ok) {
-        outcome->finished = true;
-        outcome->ok = ok;
-        if (outcome->loop) outcome->loop->quit();
-    });
-    bool skipped = false;
-    skip_caption_ = skip_caption;
-    on_skip_ = [&] {
-        skipped = true;
-        loop.quit();
-    };
+    const auto skipped = std::make_shared<bool>(false);
+    Start(
+        step, std::move(job),
+        [outcome](bool ok) {
+            outcome->finished = true;
+            outcome->ok = ok;
+            if (outcome->loop) outcome->loop->quit();
+        },
+        skip_caption,
+        [outcome, skipped] {
+            *skipped = true;
+            if (outcome->loop) outcome->loop->quit();
+        });
+    skips_past_lock_.insert(jobs_);
     if (dialog_ != nullptr) ShowDialog(); // the dialog of an earlier job gets the button
-    while (!outcome->finished && !skipped)
+    while (!outcome->finished && !*skipped)
         loop.exec();
-    on_skip_ = nullptr;
-    skip_caption_.clear();
-    if (dialog_ != nullptr && !outcome->finished) dialog_->hide();
     if (!outcome->finished) return std::nullopt;
     return outcome->ok;
 }
 
-void TransferRunner::Begin(const std::string& step, const std::string& skip_caption) {
+void TransferRunner::Begin(const std::string& step) {
     steps_.push_back(step);
-    if (!skip_caption.empty()) skip_caption_ = skip_caption;
     if (running_++ == 0) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         dialog_timer_.start();
@@ -159,11 +164,24 @@ void TransferRunner::ShowLockHeld(long long since) {
     lock_held_shown_ = true;
     ShowDialog();
     dialog_->setLabelText(QString::fromStdString(texts::LockHeldText(language_, at)));
-    if (skip_caption_.empty())
+    if (!OfferSkip())
         dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
 }
 
-void TransferRunner::End() {
+void TransferRunner::Skip() {
+    // Going on without the server ends any wait for another computer's lock as well.
+    stop_waiting_ = true;
+    std::map<int, std::function<void()>> skips;
+    skips.swap(skips_);
+    skips_past_lock_.clear();
+    if (dialog_ != nullptr) dialog_->hide();
+    for (auto& [id, skip] : skips)
+        skip();
+}
+
+void TransferRunner::End(int job) {
+    skips_.erase(job);
+    skips_past_lock_.erase(job);
     if (!steps_.empty()) steps_.pop_front();
     if (running_ == 0) return;
     if (--running_ > 0) {
@@ -189,15 +207,16 @@ void TransferRunner::ShowDialog() {
         dialog_->setWindowModality(Qt::NonModal);
         dialog_->setWindowTitle(QApplication::applicationName());
         connect(dialog_, &QProgressDialog::canceled, this, [this] {
-            // Going on without the server ends any wait for another computer's lock as well.
-            if (lock_held_shown_ || on_skip_) stop_waiting_ = true;
-            if (on_skip_) on_skip_();
+            if (OfferSkip())
+                Skip();
+            else if (lock_held_shown_)
+                stop_waiting_ = true;
         });
     }
     dialog_->setLabelText(QString::fromStdString(CurrentStep()));
-    if (skip_caption_.empty() && lock_held_shown_) {
+    if (!OfferSkip() && lock_held_shown_) {
         dialog_->setCancelButtonText(QString::fromStdString(texts::StopWaitingCaption(language_)));
-    } else if (skip_caption_.empty()) {
+    } else if (!OfferSkip()) {
         dialog_->setCancelButton(nullptr);
     } else {
         dialog_->setCancelButtonText(QString::fromStdString(skip_caption_));

@@ -16,8 +16,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +39,12 @@ public:
 
     // Runs `job` on the transfer thread and returns at once; `done` gets its result later on the
     // windows' thread. A job that throws counts as failed. The job must not touch the windows.
+    // With `skip_caption`, the dialog offers a button of that caption while the job runs: it
+    // calls `skip` on the windows' thread (once), stops any wait for another computer's lock and
+    // hides the dialog; the job goes on by itself and `done` still gets its result.
     void Start(const std::string& step, std::function<bool()> job,
-               std::function<void(bool)> done = {});
+               std::function<void(bool)> done = {}, const std::string& skip_caption = {},
+               std::function<void()> skip = {});
 
     // Runs `job` on the transfer thread and returns its result once it has ended. Meanwhile the
     // windows repaint and their timers fire, but the user's clicks and keys wait, so that no
@@ -62,8 +68,10 @@ public:
     void SetDialogDelay(int milliseconds) { dialog_timer_.setInterval(milliseconds); }
 
 private:
-    void Begin(const std::string& step, const std::string& skip_caption);
-    void End();
+    void Begin(const std::string& step);
+    void End(int job);
+    // The user stopped waiting: every job that offered it goes on without the windows.
+    void Skip();
     void ShowDialog();
     void WorkerLoop();
     // On the windows' thread: another computer holds the account's lock since `since`.
@@ -79,7 +87,15 @@ private:
     // The steps of the jobs handed in, the running one first (they run in this order).
     std::deque<std::string> steps_;
     std::string skip_caption_;
-    std::function<void()> on_skip_;
+    // What each job handed in with a way out does when the user takes it, by job; and the jobs
+    // whose way out stays offered while another computer holds the account (the start-up's):
+    // a print's gives way to stopping the wait, after which it prints as without the server.
+    std::map<int, std::function<void()>> skips_;
+    std::set<int> skips_past_lock_;
+    bool OfferSkip() const {
+        return lock_held_shown_ ? !skips_past_lock_.empty() : !skips_.empty();
+    }
+    int jobs_ = 0;
     int language_ = 1;
     // Set by the dialog's button while a job waits for another computer's lock.
     std::atomic<bool> stop_waiting_{false};

@@ -1,12 +1,51 @@
 #include "app/core/session/startup.h"
 
 #include "app/core/store/records.h"
+#include "app/core/store/unprinted_tickets.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kerbolt::session {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Once the server holds the data file, a ticket this computer recorded and never handed to the
+// printer keeps its reference for good: no other computer can take its number any more. The user
+// learns of it once, and it leaves the note; so do the tickets that may have been printed.
+void SettleUnprinted(const std::string& data_file, StartupDecision& decision) {
+    const web::SyncResult& sync = *decision.sync;
+    decision.unusable_file = sync.unusable_file;
+    if (!sync.uploaded) return;
+    bool written = false;
+    std::vector<store::TicketIdentity> never_printed;
+    {
+        const auto lock = web::LockDataFile();
+        never_printed = store::SettleNote(data_file, written);
+    }
+    if (!written) {
+        decision.unusable_file = store::UnprintedNotePath(data_file);
+        return;
+    }
+    // A ticket that took a new reference is named by its own message; one the data file does not
+    // hold under that reference (a note written after the file failed) is named by nobody.
+    const std::vector<store::IndemniteRecord> records = store::ReadIndemnites(data_file);
+    for (const store::TicketIdentity& t : never_printed) {
+        const bool renumbered = std::any_of(
+            sync.renumbered.begin(), sync.renumbered.end(), [&](const store::RenumberedTicket& r) {
+                return r.new_reference == t.reference && r.plates == t.plates;
+            });
+        const bool recorded =
+            std::any_of(records.begin(), records.end(), [&](const store::IndemniteRecord& r) {
+                return store::TicketIdentity{r.NumIndemn, r.nPlaques, r.date, r.heure} == t;
+            });
+        if (recorded && !renumbered) decision.never_printed.push_back(t);
+    }
+}
+
+} // namespace
 
 StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& prompts,
                      const ServerConfig& config, const SyncRunner& run_sync) {
@@ -48,6 +87,7 @@ StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& pr
         decision.sync = web::SyncDataFile(ftp, &prompts, state.DataFile, state.AccountKey,
                                           /*upload=*/false);
     }
+    if (decision.sync) SettleUnprinted(state.DataFile, decision);
     if (state.Language > 0) {
         LoadDefaultTexts(state, config);
         decision.window = FirstWindow::frmMain;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kerbolt::session {
 
@@ -21,6 +22,11 @@ struct StartupDecision {
     std::optional<web::SyncResult> sync;
     // Not empty when the data folder could not be created: the text to show before ending.
     std::string error;
+    // Tickets of this computer recorded and never printed that keep their reference now that the
+    // server holds them: the user is told once, and they leave the note of unprinted tickets.
+    std::vector<store::TicketIdentity> never_printed;
+    // A file beside the data file that could not be read or written (see web::SyncResult).
+    std::string unusable_file;
 };
 
 // Runs the start-up's synchronisation of the data file (the windows run it beside the event

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace kerbolt::store {
@@ -354,13 +356,17 @@ bool WriteValue(const std::string& path, std::string_view section, std::string_v
     return WriteValues(path, section, {{std::string(key), std::string(value)}});
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
+namespace {
+
+// The bytes of a plain file; nothing when they cannot be read.
+std::optional<std::string> ReadPlainFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     // Read in one piece at the size the file has now, then whatever it grew by since: reading
     // character by character costs more than parsing the content.
     std::string bytes;
     const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
     in.seekg(0);
     if (size > 0) {
         bytes.reserve(static_cast<std::size_t>(size));
@@ -376,6 +382,33 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     }
     if (in.bad()) return std::nullopt;
     return bytes;
+}
+
+} // namespace
+
+FileContent ReadFileContent(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return {FileRead::Missing, {}};
+    // Only a plain file is opened: a folder opens as a file on some systems, with a size of its
+    // own that no buffer can take.
+    if (status.type() != fs::file_type::regular) return {FileRead::Unreadable, {}};
+    try {
+        std::optional<std::string> bytes = ReadPlainFile(path);
+        if (!bytes) return {FileRead::Unreadable, {}};
+        return {FileRead::Read, std::move(*bytes)};
+    } catch (const std::bad_alloc&) {
+        return {FileRead::Unreadable, {}};
+    } catch (const std::length_error&) {
+        return {FileRead::Unreadable, {}};
+    }
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    FileContent content = ReadFileContent(path);
+    if (content.state != FileRead::Read) return std::nullopt;
+    return std::move(content.bytes);
 }
 
 std::vector<std::string> SectionNames(const std::string& path) {

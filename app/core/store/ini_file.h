@@ -134,7 +134,18 @@ bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sect
 bool WriteValue(const std::string& path, std::string_view section, std::string_view key,
                 std::string_view value);
 
-// A file's whole content, read in one piece; nothing when it cannot be opened or read.
+// What reading a file found: its bytes, nothing at its path, or something that cannot be read
+// there (a folder or another kind of file in its place, a file its user may not read, one too
+// large to hold). A file beside the data file is read through this, so that one that cannot be
+// read is never taken for one that is not there.
+enum class FileRead { Read, Missing, Unreadable };
+struct FileContent {
+    FileRead state = FileRead::Missing;
+    std::string bytes; // when Read
+};
+FileContent ReadFileContent(const std::string& path);
+
+// A file's whole content, read in one piece; nothing when it is missing or cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
 // The section names in file order (empty for a missing file).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 namespace kerbolt::store {
 
@@ -50,7 +52,10 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-bool Write(const std::string& data_file, const std::vector<TicketIdentity>& tickets) {
+// The fifth field of a ticket's line once its page may have reached the printer.
+constexpr const char* kHandedOver = "h";
+
+bool Write(const std::string& data_file, const std::vector<NotedTicket>& tickets) {
     const std::string path = UnprintedNotePath(data_file);
     if (tickets.empty()) {
         std::error_code ec;
@@ -58,12 +63,61 @@ bool Write(const std::string& data_file, const std::vector<TicketIdentity>& tick
         return !ec;
     }
     std::string bytes;
-    for (const TicketIdentity& t : tickets) {
+    for (const NotedTicket& n : tickets) {
+        const TicketIdentity& t = n.ticket;
         bytes += Escape(t.reference) + "\t" + Escape(t.plates) + "\t" + Escape(t.date) + "\t" +
-                 Escape(t.time) + "\n";
+                 Escape(t.time);
+        if (n.handed_over) bytes += std::string("\t") + kHandedOver;
+        bytes += "\n";
     }
     // The plates are the user's data as much as the data file's: only its owner reads them.
     return WriteFileAtomically(path, bytes, /*owner_only=*/true);
+}
+
+// The tickets this program recorded and has not handed to the printer yet, by data file: until
+// the window hands them over or lets them go, no merge gives them another reference.
+class Printing {
+public:
+    void Add(const std::string& data_file, const TicketIdentity& ticket) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        tickets_.emplace_back(data_file, ticket);
+    }
+    void Remove(const std::string& data_file, const TicketIdentity& ticket) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = std::find(tickets_.begin(), tickets_.end(),
+                                     std::pair<std::string, TicketIdentity>(data_file, ticket));
+        if (found != tickets_.end()) tickets_.erase(found);
+    }
+    void Remove(const TicketIdentity& ticket) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = std::find_if(tickets_.begin(), tickets_.end(),
+                                        [&](const auto& t) { return t.second == ticket; });
+        if (found != tickets_.end()) tickets_.erase(found);
+    }
+    bool Holds(const std::string& data_file, const TicketIdentity& ticket) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(tickets_.begin(), tickets_.end(),
+                         std::pair<std::string, TicketIdentity>(data_file, ticket)) !=
+               tickets_.end();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, TicketIdentity>> tickets_;
+};
+
+Printing& ThisProgramPrinting() {
+    static Printing printing;
+    return printing;
+}
+
+// The note's tickets with `change` made to them, written back; false when the note could not be
+// read or written.
+template <typename Change> bool Rewrite(const std::string& data_file, Change change) {
+    UnprintedNote note = ReadNote(data_file);
+    if (!note.readable) return false;
+    if (!change(note.tickets)) return true; // nothing to write
+    return Write(data_file, note.tickets);
 }
 
 } // namespace
@@ -72,45 +126,109 @@ std::string UnprintedNotePath(const std::string& data_file) {
     return data_file + ".unprinted";
 }
 
+UnprintedNote ReadNote(const std::string& data_file) {
+    UnprintedNote note;
+    const FileContent content = ReadFileContent(UnprintedNotePath(data_file));
+    if (content.state == FileRead::Unreadable) note.readable = false;
+    if (content.state != FileRead::Read) return note;
+    const std::string& bytes = content.bytes;
+    std::size_t start = 0;
+    // A line cut short names no ticket.
+    for (std::size_t end = bytes.find('\n'); end != std::string::npos;
+         start = end + 1, end = bytes.find('\n', start)) {
+        const std::vector<std::string> f = Fields(bytes.substr(start, end - start));
+        if (f.size() == 4 || (f.size() == 5 && f[4] == kHandedOver))
+            note.tickets.push_back({{f[0], f[1], f[2], f[3]}, f.size() == 5});
+    }
+    return note;
+}
+
 std::vector<TicketIdentity> ReadUnprinted(const std::string& data_file) {
     std::vector<TicketIdentity> tickets;
-    const std::optional<std::string> bytes = ReadFileBytes(UnprintedNotePath(data_file));
-    if (!bytes) return tickets;
-    std::size_t start = 0;
-    // A line cut short by an ending program names no ticket.
-    for (std::size_t end = bytes->find('\n'); end != std::string::npos;
-         start = end + 1, end = bytes->find('\n', start)) {
-        const std::vector<std::string> f = Fields(bytes->substr(start, end - start));
-        if (f.size() == 4) tickets.push_back({f[0], f[1], f[2], f[3]});
+    for (const NotedTicket& n : ReadNote(data_file).tickets)
+        tickets.push_back(n.ticket);
+    return tickets;
+}
+
+std::vector<TicketIdentity> Renumberable(const std::string& data_file) {
+    std::vector<TicketIdentity> tickets;
+    const UnprintedNote note = ReadNote(data_file);
+    for (const NotedTicket& n : note.tickets) {
+        if (!n.handed_over && !ThisProgramPrinting().Holds(data_file, n.ticket))
+            tickets.push_back(n.ticket);
     }
     return tickets;
 }
 
 bool NoteUnprinted(const std::string& data_file, const TicketIdentity& ticket) {
-    std::vector<TicketIdentity> tickets = ReadUnprinted(data_file);
-    if (std::find(tickets.begin(), tickets.end(), ticket) == tickets.end())
-        tickets.push_back(ticket);
-    return Write(data_file, tickets);
+    const bool written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        const auto same = [&](const NotedTicket& n) { return n.ticket == ticket; };
+        if (std::find_if(tickets.begin(), tickets.end(), same) != tickets.end()) return false;
+        tickets.push_back({ticket, false});
+        return true;
+    });
+    if (written) ThisProgramPrinting().Add(data_file, ticket);
+    return written;
 }
 
-void NotePrinted(const std::string& data_file, const TicketIdentity& ticket) {
-    std::vector<TicketIdentity> tickets = ReadUnprinted(data_file);
-    const auto end = std::remove(tickets.begin(), tickets.end(), ticket);
-    if (end == tickets.end()) return;
-    tickets.erase(end, tickets.end());
-    Write(data_file, tickets);
-}
-
-void NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& moved) {
-    if (moved.empty()) return;
-    std::vector<TicketIdentity> tickets = ReadUnprinted(data_file);
-    for (const RenumberedTicket& m : moved) {
-        for (TicketIdentity& t : tickets) {
-            if (t == TicketIdentity{m.reference, m.plates, m.date, m.time})
-                t.reference = m.new_reference;
+bool NoteHandedOver(const std::string& data_file, const TicketIdentity& ticket) {
+    const bool written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        bool found = false;
+        for (NotedTicket& n : tickets) {
+            if (n.ticket == ticket) n.handed_over = found = true;
         }
-    }
-    Write(data_file, tickets);
+        if (!found) tickets.push_back({ticket, true});
+        return true;
+    });
+    if (written) ThisProgramPrinting().Remove(data_file, ticket);
+    return written;
+}
+
+bool NotePrinted(const std::string& data_file, const TicketIdentity& ticket) {
+    const bool written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        const auto end = std::remove_if(tickets.begin(), tickets.end(),
+                                        [&](const NotedTicket& n) { return n.ticket == ticket; });
+        if (end == tickets.end()) return false;
+        tickets.erase(end, tickets.end());
+        return true;
+    });
+    if (written) ThisProgramPrinting().Remove(data_file, ticket);
+    return written;
+}
+
+bool NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& moved) {
+    if (moved.empty()) return true;
+    return Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        for (const RenumberedTicket& m : moved) {
+            for (NotedTicket& n : tickets) {
+                if (n.ticket == TicketIdentity{m.reference, m.plates, m.date, m.time})
+                    n.ticket.reference = m.new_reference;
+            }
+        }
+        return true;
+    });
+}
+
+void ForgetPrinting(const TicketIdentity& ticket) {
+    ThisProgramPrinting().Remove(ticket);
+}
+
+std::vector<TicketIdentity> SettleNote(const std::string& data_file, bool& written) {
+    std::vector<TicketIdentity> never_printed;
+    written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        std::vector<NotedTicket> kept;
+        for (const NotedTicket& n : tickets) {
+            if (ThisProgramPrinting().Holds(data_file, n.ticket))
+                kept.push_back(n);
+            else if (!n.handed_over)
+                never_printed.push_back(n.ticket);
+        }
+        if (kept.size() == tickets.size()) return false;
+        tickets = std::move(kept);
+        return true;
+    });
+    if (!written) never_printed.clear();
+    return never_printed;
 }
 
 } // namespace kerbolt::store

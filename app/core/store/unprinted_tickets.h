@@ -1,8 +1,14 @@
-// The note beside the data file of the tickets recorded but not yet handed to the printer. A
-// ticket goes into it before its record is written and leaves it once its page went to the
-// printer, so that after the program was ended in between, the next synchronisation knows that
-// nobody holds a paper with its reference. The data file itself stays as the operator's server
-// reads it.
+// The note beside the data file of the tickets recorded but not yet printed. A ticket goes into
+// it before its record is written; it is noted as handed over just before its page is handed to
+// the printer, and leaves the note once the printer took the page. After the program was ended
+// in between, the next synchronisation knows which tickets nobody holds a paper of (never handed
+// over: they may take a free reference) and which may be on paper (their reference stays). The
+// data file itself stays as the operator's server reads it.
+//
+// The note is read and written with the care of the data file: a note that is there but cannot
+// be read (a folder in its place, a file its user may not read) is never taken for an empty one
+// and never replaced; each change says whether it was written. Its writers hold the data file's
+// lock (web::LockDataFile): the windows' thread and the transfer thread both change it.
 #pragma once
 
 #include "app/core/store/data_merge.h"
@@ -15,17 +21,54 @@ namespace kerbolt::store {
 // The note's path: the data file's with ".unprinted".
 std::string UnprintedNotePath(const std::string& data_file);
 
-// The tickets the note names; none when there is no note.
+// A ticket of the note and whether its page may have reached the printer.
+struct NotedTicket {
+    TicketIdentity ticket;
+    bool handed_over = false;
+};
+
+struct UnprintedNote {
+    // False when the note is there but could not be read: it names nobody for sure.
+    bool readable = true;
+    std::vector<NotedTicket> tickets;
+};
+
+// The note as it stands; no tickets when there is none. A last line cut short names nobody, as
+// the data file's last line cut short counts for nothing.
+UnprintedNote ReadNote(const std::string& data_file);
+
+// Every ticket the note names, handed over or not; none when there is no readable note.
 std::vector<TicketIdentity> ReadUnprinted(const std::string& data_file);
 
-// Adds a ticket to the note; false when the note could not be written.
+// The tickets a merge may give a free reference when another ticket took their number: noted,
+// never handed over to the printer, and not about to be printed by this program. None when the
+// note cannot be read: a ticket that may be on paper keeps its reference.
+std::vector<TicketIdentity> Renumberable(const std::string& data_file);
+
+// Adds a ticket to the note, as about to be printed by this program; false when the note could
+// not be read or written.
 bool NoteUnprinted(const std::string& data_file, const TicketIdentity& ticket);
 
-// Takes a ticket out of the note (its page went to the printer, or its record was never
-// written); the note goes when it names none.
-void NotePrinted(const std::string& data_file, const TicketIdentity& ticket);
+// Notes that the ticket's page is about to be handed to the printer: from now on it may be on
+// paper, whatever becomes of this program. False when the note could not be read or written.
+bool NoteHandedOver(const std::string& data_file, const TicketIdentity& ticket);
 
-// A ticket that took a new reference stays unprinted under it.
-void NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& tickets);
+// Takes a ticket out of the note (its page went to the printer, or its record was never
+// written); the note goes when it names none. False when the note could not be read or written.
+bool NotePrinted(const std::string& data_file, const TicketIdentity& ticket);
+
+// A ticket that took a new reference stays unprinted under it. False when the note could not be
+// read or written.
+bool NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& tickets);
+
+// Ends this program's claim on a ticket it recorded and will not print after all (the window
+// went before the page was made): from now on a merge may give it a free reference.
+void ForgetPrinting(const TicketIdentity& ticket);
+
+// At start-up, once the server holds the data file: the tickets recorded and never handed over
+// to the printer, which keep their reference from now on, leave the note, and so do the tickets
+// that may have been printed. Gives the first; `written` is false when the note could not be read
+// or rewritten (it then stays as it was, and nobody is named).
+std::vector<TicketIdentity> SettleNote(const std::string& data_file, bool& written);
 
 } // namespace kerbolt::store

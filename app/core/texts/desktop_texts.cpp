@@ -43,4 +43,23 @@ std::string SettingNotSavedMessage(int language, const std::string& settings_pat
     return Pick(language, kText) + "\n" + settings_path;
 }
 
+std::string FileNotUsableMessage(int language, const std::string& path) {
+    static const Texts4 kText = {
+        "Ce fichier de vos données n'a pas pu être lu ou écrit (un dossier à sa place, un "
+        "fichier que vous ne pouvez pas lire, ou un disque plein) :",
+        "Diese Datei Ihrer Daten konnte nicht gelesen oder geschrieben werden (ein Ordner an "
+        "ihrer Stelle, eine Datei, die Sie nicht lesen dürfen, oder ein volles Laufwerk):",
+        "This file of your data could not be read or written (a folder in its place, a file you "
+        "may not read, or a full disk):",
+        "Non è stato possibile leggere o scrivere questo file dei suoi dati (una cartella al suo "
+        "posto, un file che non può leggere o un disco pieno):"};
+    return Pick(language, kText) + "\n" + path;
+}
+
+std::string NothingPrintedText(int language) {
+    static const Texts4 kText = {"Rien n'a été imprimé.", "Es wurde nichts gedruckt.",
+                                 "Nothing was printed.", "Non è stato stampato nulla."};
+    return Pick(language, kText);
+}
+
 } // namespace kerbolt::texts

@@ -15,4 +15,11 @@ std::string PageNotOpenedMessage(int language, const std::string& url);
 // A setting the settings file could not take: it holds until the program ends, not after.
 std::string SettingNotSavedMessage(int language, const std::string& settings_path);
 
+// A file the program keeps beside the data file that could not be read or written: the user
+// learns where it is, and what may stand in its way.
+std::string FileNotUsableMessage(int language, const std::string& path);
+
+// Added when a print was refused for it.
+std::string NothingPrintedText(int language);
+
 } // namespace kerbolt::texts

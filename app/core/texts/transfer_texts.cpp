@@ -106,6 +106,33 @@ std::string SharedReferenceMessage(int language, const std::vector<std::string>&
     return Pick(language, kText) + named + Pick(language, kAfter);
 }
 
+namespace {
+
+// "plates …, reference …" for each ticket, apart by semicolons.
+std::string NamedTickets(int language, const std::vector<UnprintedTicketText>& tickets) {
+    static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
+    static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
+    std::string named;
+    for (const UnprintedTicketText& t : tickets) {
+        named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +
+                 Pick(language, kNow) + t.reference;
+    }
+    return named;
+}
+
+// Said after the tickets: none was printed.
+std::string NonePrinted(int language, bool one) {
+    static const Texts4 kAfterOne = {
+        ". Aucun ticket n'a été imprimé pour lui.", ". Für ihn wurde kein Beleg gedruckt.",
+        ". No ticket was printed for it.", ". Per esso non è stato stampato alcun ticket."};
+    static const Texts4 kAfterMany = {
+        ". Aucun ticket n'a été imprimé pour eux.", ". Für sie wurde kein Beleg gedruckt.",
+        ". No ticket was printed for them.", ". Per loro non è stato stampato alcun ticket."};
+    return Pick(language, one ? kAfterOne : kAfterMany);
+}
+
+} // namespace
+
 std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets) {
     // One ticket is named in the singular: most often only one print was cut off.
     static const Texts4 kOne = {
@@ -127,22 +154,25 @@ std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTic
         "meanwhile, and they are recorded under a new reference: ",
         "Questi ticket sono stati registrati ma mai stampati; il loro numero è stato dato nel "
         "frattempo a un altro ticket e sono registrati con un nuovo riferimento: "};
-    static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
-    static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
-    static const Texts4 kAfterOne = {
-        ". Aucun ticket n'a été imprimé pour lui.", ". Für ihn wurde kein Beleg gedruckt.",
-        ". No ticket was printed for it.", ". Per esso non è stato stampato alcun ticket."};
-    static const Texts4 kAfterMany = {
-        ". Aucun ticket n'a été imprimé pour eux.", ". Für sie wurde kein Beleg gedruckt.",
-        ". No ticket was printed for them.", ". Per loro non è stato stampato alcun ticket."};
-    std::string named;
-    for (const UnprintedTicketText& t : tickets) {
-        named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +
-                 Pick(language, kNow) + t.reference;
-    }
     const bool one = tickets.size() == 1;
-    return Pick(language, one ? kOne : kMany) + named +
-           Pick(language, one ? kAfterOne : kAfterMany);
+    return Pick(language, one ? kOne : kMany) + NamedTickets(language, tickets) +
+           NonePrinted(language, one);
+}
+
+std::string UnprintedKeptMessage(int language, const std::vector<UnprintedTicketText>& tickets) {
+    static const Texts4 kOne = {
+        "Ce ticket a été enregistré mais jamais imprimé ; il garde sa référence : ",
+        "Dieser Beleg wurde gespeichert, aber nie gedruckt; er behält seine Referenz: ",
+        "This ticket was recorded but never printed; it keeps its reference: ",
+        "Questo ticket è stato registrato ma mai stampato; mantiene il suo riferimento: "};
+    static const Texts4 kMany = {
+        "Ces tickets ont été enregistrés mais jamais imprimés ; ils gardent leur référence : ",
+        "Diese Belege wurden gespeichert, aber nie gedruckt; sie behalten ihre Referenz: ",
+        "These tickets were recorded but never printed; they keep their reference: ",
+        "Questi ticket sono stati registrati ma mai stampati; mantengono il loro riferimento: "};
+    const bool one = tickets.size() == 1;
+    return Pick(language, one ? kOne : kMany) + NamedTickets(language, tickets) +
+           NonePrinted(language, one);
 }
 
 } // namespace kerbolt::texts

@@ -58,4 +58,9 @@ struct UnprintedTicketText {
 // reference it is recorded under now.
 std::string UnprintedTicketsMessage(int language, const std::vector<UnprintedTicketText>& tickets);
 
+// Shown once, at start-up, for tickets of this computer that were recorded but never printed (the
+// program ended first) and kept their reference: the plates and the reference they are recorded
+// under, and that no ticket was printed for them.
+std::string UnprintedKeptMessage(int language, const std::vector<UnprintedTicketText>& tickets);
+
 } // namespace kerbolt::texts

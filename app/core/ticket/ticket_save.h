@@ -8,7 +8,9 @@
 #include "app/platform/ports.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kerbolt::ticket {
@@ -34,13 +36,28 @@ struct ClaimedTicket {
     bool server_untrusted = false;
     // Tickets never printed that took a new reference (see SyncResult).
     std::vector<store::RenumberedTicket> renumbered;
+    // A file beside the data file that could not be read or written (see SyncResult); empty
+    // when none.
+    std::string unusable_file;
 };
 
 // What tells a recorded ticket apart in the note of tickets not yet printed.
 store::TicketIdentity Identity(const store::IndemniteRecord& record);
 
-// Takes a ticket out of the note of tickets not yet printed: its page went to the printer.
-void TicketPrinted(const std::string& data_file, const store::IndemniteRecord& record);
+// Notes, before the ticket's page is handed to the printer, that it may be on paper from now on:
+// whatever becomes of the program, its reference is never given to another ticket. False when the
+// note could not be written: the page must not be handed over.
+bool TicketHandedOver(const std::string& data_file, const store::IndemniteRecord& record);
+
+// Takes a ticket out of the note of tickets not yet printed: its page went to the printer. False
+// when the note could not be written (the ticket then stays noted as handed over).
+bool TicketPrinted(const std::string& data_file, const store::IndemniteRecord& record);
+
+// The ticket recorded for a print will not be handed to the printer by this program after all.
+void TicketNotHandedOver(const store::IndemniteRecord& record);
+
+// Each of these holds the data file's lock while it changes the note: the transfer thread notes
+// tickets under it too.
 
 // Records a ticket for the entry and uploads the data file, in one synchronisation: the
 // server's copy is merged in first and the ticket takes the next number of the merged file, so
@@ -50,5 +67,34 @@ void TicketPrinted(const std::string& data_file, const store::IndemniteRecord& r
 // uploaded.
 ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntry& entry,
                           const DateTime& now);
+
+// A print's claim that the user may stop waiting for: the synchronisation records the ticket on
+// the merged file (Run, on the transfer thread, as ClaimTicket), or, when the user goes on
+// without the server first, the window records it on the local file alone (WithoutServer, as a
+// print without the server does); the ticket is recorded once either way.
+class TicketClaim {
+public:
+    TicketClaim(store::State state, TicketEntry entry, DateTime now)
+        : state_(std::move(state)), entry_(std::move(entry)), now_(now) {}
+
+    ClaimedTicket Run(IFtp& ftp);
+    // The ticket as recorded, by the synchronisation if it came first, else now on the local
+    // file, the upload owed; `saved.written` is false when it could not be recorded.
+    ClaimedTicket WithoutServer();
+    // True once WithoutServer was called: the synchronisation's own result prints nothing.
+    bool WentWithoutServer();
+
+private:
+    // Under the data file's lock.
+    bool Record(const std::string& data_file);
+
+    const store::State state_;
+    const TicketEntry entry_;
+    const DateTime now_;
+    std::mutex mutex_;
+    bool recorded_ = false;
+    bool without_server_ = false;
+    ClaimedTicket claimed_;
+};
 
 } // namespace kerbolt::ticket

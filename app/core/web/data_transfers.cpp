@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -158,27 +159,29 @@ std::string Stamp() {
 }
 
 // Keeps the local file's bytes as a dated copy before a synchronisation rewrites it, and only the
-// newest kBackupsKept copies.
-void KeepBackup(const std::string& data_file, const std::string& bytes) {
+// newest kBackupsKept copies. False when the copy could not be kept: the rewrite must not go on.
+bool KeepBackup(const std::string& data_file, const std::string& bytes) {
     const fs::path folder = BackupFolder(data_file);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return;
+    if (ec || !fs::is_directory(folder, ec)) return false;
     const std::string base = fs::path(data_file).filename().string() + "-" + Stamp();
     std::string name = base;
-    for (int n = 1; fs::exists(folder / name, ec); ++n)
+    for (int n = 1; fs::exists(fs::symlink_status(folder / name, ec)); ++n)
         name = base + "-" + std::to_string(n);
-    store::WriteFileAtomically((folder / name).string(), bytes, /*owner_only=*/true);
+    if (!store::WriteFileAtomically((folder / name).string(), bytes, /*owner_only=*/true))
+        return false;
 
     std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.is_regular_file(ec)) copies.push_back(entry.path());
     }
-    if (copies.size() <= kBackupsKept) return;
+    if (copies.size() <= kBackupsKept) return true;
     // The stamp has a fixed width, so the names sort by time (a suffix "-n" sorts after its stamp).
     std::sort(copies.begin(), copies.end());
     for (std::size_t i = 0; i + kBackupsKept < copies.size(); ++i)
         fs::remove(copies[i], ec);
+    return true;
 }
 
 std::string ReadBytes(const std::string& path, bool& ok) {
@@ -201,6 +204,10 @@ std::unique_lock<std::mutex> LockDataFile() {
 bool UploadOwed(const std::string& data_file) {
     std::error_code ec;
     return fs::exists(OwedMark(data_file), ec);
+}
+
+void OweUpload(const std::string& data_file) {
+    SetOwed(data_file, true);
 }
 
 void RemoveLeftovers(const std::string& data_file) {
@@ -264,27 +271,45 @@ class ServerLock {
 public:
     ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
         : ftp_(ftp), folder_(std::move(folder)), left_mark_(std::move(left_mark)) {
-        std::string owner;
-        if (const std::optional<std::string> text = store::ReadFileBytes(left_mark_)) owner = *text;
+        const store::FileContent mark = store::ReadFileContent(left_mark_);
+        // A mark that cannot be read may name a lock of this computer's on the server: it is
+        // neither given back blind nor written over, and nothing is synchronised until it can be.
+        if (mark.state == store::FileRead::Unreadable) {
+            trouble_ = Trouble::Mark;
+            return;
+        }
+        std::string owner = mark.bytes;
         std::error_code ec;
         // A lock of its own may still be on the server: its mark stays until it is given back.
         const bool own_lock_left = IsOwner(owner);
         if (!own_lock_left) {
             // A mark without a name: the lock is given back as such marks asked.
-            if (fs::exists(left_mark_, ec)) {
+            if (mark.state == store::FileRead::Read) {
                 const FtpStatus given_back = ftp_.Unlock(folder_);
                 if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
                     fs::remove(left_mark_, ec);
             }
             owner = NewOwner();
         }
-        if (!store::WriteFileAtomically(left_mark_, owner)) owner = NewOwner();
+        // Without the mark a lock left by an ended program would wait out the stale time.
+        if (!store::WriteFileAtomically(left_mark_, owner)) {
+            trouble_ = Trouble::Mark;
+            return;
+        }
         status_ = ftp_.LockAs(folder_, owner, Waiting());
         if (status_ != FtpStatus::Ok) {
             if (!own_lock_left) fs::remove(left_mark_, ec);
             return;
         }
-        alive_ = std::thread([this] { ShowAlive(); });
+        try {
+            alive_ = std::thread([this] { ShowAlive(); });
+        } catch (const std::system_error&) {
+            // Without its signs of life the lock would be broken under a long transfer: it is
+            // given back at once rather than left to go stale.
+            GiveBack();
+            status_ = FtpStatus::Failed;
+            trouble_ = Trouble::Thread;
+        }
     }
     ~ServerLock() {
         if (status_ != FtpStatus::Ok) return;
@@ -294,24 +319,43 @@ public:
         }
         wake_.notify_all();
         alive_.join();
+        GiveBack();
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+    FtpStatus Status() const { return status_; }
+    // True when the synchronisation must not go on: the mark beside the data file could not be
+    // read or written, or the lock could not be shown alive.
+    bool Unusable() const { return trouble_ != Trouble::None; }
+    bool MarkUnusable() const { return trouble_ == Trouble::Mark; }
+
+private:
+    enum class Trouble { None, Mark, Thread };
+
+    void GiveBack() {
         const FtpStatus given_back = ftp_.Unlock(folder_);
         std::error_code ec;
         if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
             fs::remove(left_mark_, ec);
     }
-    ServerLock(const ServerLock&) = delete;
-    ServerLock& operator=(const ServerLock&) = delete;
-    FtpStatus Status() const { return status_; }
 
-private:
-    // A sign of life a few times within the stale time, beside the transfers.
+    // A sign of life a few times within the stale time, beside the transfers. Nothing may leave
+    // the thread: an exception there would end the program. A sign that fails is as one the
+    // server missed, and the next one tries again.
     void ShowAlive() {
-        const auto every = std::chrono::milliseconds(std::max(1000L, ftp_.StaleSeconds() * 250));
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!wake_.wait_for(lock, every, [this] { return done_; })) {
-            lock.unlock();
-            ftp_.KeepAlive(folder_);
-            lock.lock();
+        try {
+            const auto every =
+                std::chrono::milliseconds(std::max(1000L, ftp_.StaleSeconds() * 250));
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!wake_.wait_for(lock, every, [this] { return done_; })) {
+                lock.unlock();
+                try {
+                    ftp_.KeepAlive(folder_);
+                } catch (...) { // NOLINT(bugprone-empty-catch): the next sign tries again
+                }
+                lock.lock();
+            }
+        } catch (...) { // NOLINT(bugprone-empty-catch): the lock is given back by its owner
         }
     }
 
@@ -319,6 +363,7 @@ private:
     std::string folder_;
     std::string left_mark_;
     FtpStatus status_ = FtpStatus::Failed;
+    Trouble trouble_ = Trouble::None;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
@@ -488,11 +533,17 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     if (!local_ok) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
-        MergeDataFiles(*local, copy, &report, store::ReadUnprinted(data_file));
+        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file));
     if (merged == local_bytes) return Taken::Held;
-    KeepBackup(data_file, local_bytes);
+    if (!KeepBackup(data_file, local_bytes)) {
+        result_.unusable_file = BackupFolder(data_file);
+        return Taken::Failed;
+    }
     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
-    store::NoteRenumbered(data_file, report.renumbered);
+    if (!store::NoteRenumbered(data_file, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file);
+        return Taken::Failed;
+    }
     Report(result_, report);
     return Taken::Merged;
 }
@@ -681,7 +732,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, &report, store::ReadUnprinted(data_file),
+    MergeDataFiles(*local, server, &report, store::Renumberable(data_file),
                    [&](std::string_view piece) {
                        if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
                            same += piece.size();
@@ -702,10 +753,16 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     }
     // Shorter than the file and its start otherwise.
     if (!differs) merged.assign(local_bytes, 0, same);
-    KeepBackup(data_file, local_bytes);
+    if (!KeepBackup(data_file, local_bytes)) {
+        result_.unusable_file = BackupFolder(data_file);
+        return false;
+    }
     if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return false;
     // The note follows the file: a renumbered ticket is still unprinted.
-    store::NoteRenumbered(data_file, report.renumbered);
+    if (!store::NoteRenumbered(data_file, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file);
+        return false;
+    }
     Report(result_, report);
     return true;
 }
@@ -772,6 +829,11 @@ SyncRun::Step SyncRun::Round() {
 
 SyncResult SyncRun::Run() {
     const ServerLock server_lock(ftp, DataFileLockPath(account_key), LockLeftMark(data_file));
+    if (server_lock.Unusable()) {
+        SyncResult stopped{0, SyncOutcome::Failed};
+        if (server_lock.MarkUnusable()) stopped.unusable_file = LockLeftMark(data_file);
+        return stopped;
+    }
     const FtpStatus locked = server_lock.Status();
     // Held; or a server that makes no lock: the check after each upload still finds an upload
     // that came in between.
@@ -783,7 +845,9 @@ SyncResult SyncRun::Run() {
     if (step == Step::GiveUp) {
         std::error_code ec;
         fs::remove(temp_, ec);
-        return SyncResult{0, given_up_};
+        SyncResult stopped{0, given_up_};
+        stopped.unusable_file = result_.unusable_file;
+        return stopped;
     }
     if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
     std::vector<std::string>& shared = result_.shared_references;

@@ -59,6 +59,10 @@ struct SyncResult {
     // Tickets recorded here and never printed whose number the server's copy holds another
     // ticket under: each took the next free number and reference.
     std::vector<store::RenumberedTicket> renumbered;
+    // A file of this computer's beside the data file (the lock's mark, the note of unprinted
+    // tickets, the backups' folder) that could not be read or written: the synchronisation
+    // stopped there rather than go on without it. Empty otherwise.
+    std::string unusable_file;
     // True when the local file now holds exactly the server's copy.
     bool local_is_server_copy() const {
         return outcome == SyncOutcome::Placed || outcome == SyncOutcome::Replaced;
@@ -109,6 +113,8 @@ void SetLockWaiting(IFtp::LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.
 bool UploadOwed(const std::string& data_file);
+// Notes that an upload is owed: a change made on the local file alone.
+void OweUpload(const std::string& data_file);
 
 // The folder of the data file's backups, and how many dated copies it keeps.
 std::string BackupFolder(const std::string& data_file);

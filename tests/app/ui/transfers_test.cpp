@@ -2,6 +2,7 @@
 // ticket waits for its number beside the window, and the start-up need not wait for the server.
 // Nothing here is timed against the clock but the server's own time-outs and the dialog's delay.
 #include "app/core/store/records.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/connect_texts.h"
 #include "app/core/texts/main_texts.h"
 #include "app/core/texts/transfer_texts.h"
@@ -86,8 +87,13 @@ TEST_F(TransfersToAHungServer, TheTicketIsRecordedAndPrintedAndTheWindowLivesOn)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QProgressDialog* dialog = runner_.ProgressDialog();
         if (dialog == nullptr || !dialog->isVisible()) return;
-        EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr);
         const std::string step = dialog->labelText().toStdString();
+        // While the print waits for the server, the user may go on without it.
+        if (step == texts::StepText(texts::kFrench, texts::Step::Upload)) {
+            const auto* skip = dialog->findChild<QPushButton*>();
+            EXPECT_TRUE(skip != nullptr &&
+                        skip->text().toStdString() == texts::SkipServerCaption(texts::kFrench));
+        }
         if (steps_shown.empty() || steps_shown.back() != step) steps_shown.push_back(step);
     });
     watch.start(20);
@@ -188,6 +194,44 @@ TEST_F(TransfersToALongHungServer, TheStartUpNeedNotWaitForTheServer) {
     EXPECT_EQ(harness_.prompts.Texts(),
               std::vector<std::string>{texts::ServerSkippedMessage(texts::kGerman)});
     EXPECT_EQ(ReadFileBytes(DataFile()), before);
+}
+
+// A print that waits for a slow server can be escaped: "Continuer sans le serveur" records the
+// ticket on this computer's file and prints it at once, as without the server; the
+// synchronisation goes on beside, finds the ticket recorded, and records nothing twice.
+TEST_F(TransfersToALongHungServer, APrintNeedNotWaitForTheServer) {
+    frmMain window(*harness_.context);
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }, 60000));
+    bool skipped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = runner_.ProgressDialog();
+        if (skipped || dialog == nullptr || !dialog->isVisible()) return;
+        auto* skip = dialog->findChild<QPushButton*>();
+        if (skip == nullptr) return;
+        EXPECT_EQ(skip->text().toStdString(), texts::SkipServerCaption(texts::kFrench));
+        skipped = true;
+        skip->click();
+    });
+    poll.start(20);
+    Print(window, "VD 1");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return harness_.printers.pages_printed == 1; }));
+    poll.stop();
+    // Printed while the synchronisation still waited for the server.
+    EXPECT_TRUE(runner_.Busy());
+    EXPECT_EQ(harness_.prompts.Texts(),
+              std::vector<std::string>{texts::ServerSkippedMessage(texts::kFrench)});
+    EXPECT_EQ(window.Preview().reference, "000NZFAP-1");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !runner_.Busy(); }, 60000));
+    const std::vector<store::IndemniteRecord> tickets = store::ReadIndemnites(DataFile());
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].nPlaques, "VD 1");
+    EXPECT_EQ(tickets[0].NumIndemn, "000NZFAP-0");
+    EXPECT_EQ(harness_.printers.pages_printed, 1);
+    EXPECT_EQ(harness_.prompts.prompts.size(), 1u);
+    EXPECT_TRUE(web::UploadOwed(DataFile()));
+    EXPECT_TRUE(store::ReadUnprinted(DataFile()).empty());
 }
 
 TEST(SignInToAHungServer, TheWindowLivesOnWhileTheServerIsAsked) {

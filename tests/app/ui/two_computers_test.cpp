@@ -250,6 +250,8 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
         ended_harness.context->state, *ended_harness.ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
     ASSERT_TRUE(recorded.saved.written);
     ASSERT_FALSE(recorded.saved.uploaded);
+    // The program ends here: its claim on the ticket goes with it.
+    ticket::TicketNotHandedOver(recorded.draft.record);
 
     first_.Click("VD 5");
     ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
@@ -319,8 +321,9 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
 // its upload is under way; computer B, a second data folder of the account, prints; A starts
 // again. When B prints first, it waits for A's lock to count as abandoned, breaks it and takes in
 // what A's broken upload left before anything else: B's ticket takes the number after A's. When A
-// starts first, it takes its own lock back at once. Either way A's ticket keeps its number, every
-// printed reference names one ticket on the server, and nothing of the kill stays there.
+// starts first, it takes its own lock back at once. Either way A's ticket keeps its number, A's
+// start-up says, once, that nothing was printed for it, every printed reference names one ticket
+// on the server, and nothing of the kill stays there.
 TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsItsNumber) {
     struct Case {
         const char* name;
@@ -514,10 +517,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         const std::vector<std::string> shown = restarted.prompts.Texts();
         // Nobody took A's number: whichever comes first, what A's broken upload left reached the
         // server before anything else (B took it in from A's temporary upload), so A's ticket
-        // keeps its number and B's is the next.
+        // keeps its number and B's is the next. A's start-up says, once, that nothing was
+        // printed for it.
         EXPECT_EQ(a_now, a_reference);
         EXPECT_NE(b_reference, a_reference);
-        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(shown, std::vector<std::string>{texts::UnprintedKeptMessage(
+                             texts::kEnglish, {{"FR 5", a_reference}})});
 
         // Nothing of A's kill stays on the server: no lock, no broken upload, no copy kept aside.
         const std::string log = b_harness.ftp_server->Log();

@@ -500,5 +500,117 @@ TEST_F(DataSync, AFileThatDiffersOnlyAtItsEndOrItsLineEndsIsWrittenOver) {
     }
 }
 
+// Merging a merge again with the same server copy gives the same bytes, whatever either copy
+// holds: the server's copy may have lost every key that tells its tickets apart, or give a
+// section's name twice (alike, in another case, with other values or with none), and this
+// computer's copy may hold its own ticket under the same number. A second merge that moved a
+// ticket again would duplicate it at the next synchronisation.
+TEST(DataMerge, MergingAMergeAgainGivesTheSameBytes) {
+    TempDir dir;
+    const std::string full = MakeDataFile(dir.File("full"), 3);
+    const auto header = [](const std::string& name) { return "[" + EncodeText(name) + "]\r\n"; };
+    const auto line = [](const std::string& key, const std::string& value) {
+        return EncodeText(key) + "=" + EncodeText(value) + "\r\n";
+    };
+    // A section's text in `bytes`, header included, up to the next header.
+    const auto section_of = [&](const std::string& bytes, const std::string& name) {
+        const std::size_t at = bytes.find(header(name));
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = bytes.find("\r\n[", at + 1);
+        return bytes.substr(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+    };
+    const auto without = [&](std::string bytes, const std::string& name) {
+        const std::string text = section_of(bytes, name);
+        bytes.erase(bytes.find(text), text.size());
+        return bytes;
+    };
+    // The ticket section `name` with only the keys that tell no ticket apart.
+    const auto no_identity = [&](const std::string& bytes, const std::string& name) {
+        std::string kept = header(name) + line("IdPlace", "0") + line("Montant100", "50");
+        std::string out = bytes;
+        const std::string text = section_of(bytes, name);
+        out.replace(out.find(text), text.size(), kept);
+        return out;
+    };
+    const std::string other_ticket = header("INDEMNITE1") + line("IdPlace", "1") +
+                                     line("date", "11.12.2026") + line("heure", "10:00") +
+                                     line("nPlaques", "GE 1") + line("NumIndemn", "000NZFAP-1");
+    const std::string lower_name = [&] {
+        std::string h = header("INDEMNITE1");
+        for (char& c : h) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c + 32);
+                break;
+            }
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 32);
+                break;
+            }
+        }
+        return h;
+    }();
+    const std::string mine_at_3 = header("INDEMNITE3") + line("IdPlace", "0") +
+                                  line("date", "12.12.2026") + line("heure", "08:00") +
+                                  line("nPlaques", "FR 3") + line("NumIndemn", "000NZFAP-3");
+    const std::string theirs_at_3 = header("INDEMNITE3") + line("IdPlace", "1") +
+                                    line("nPlaques", "NE 3") + line("NumIndemn", "000NZFAP-3");
+
+    std::vector<std::pair<std::string, std::string>> locals = {
+        {"as the server's", full},
+        {"one ticket more", full + mine_at_3},
+        {"one ticket less", without(full, "INDEMNITE2")},
+        {"a ticket without identity", no_identity(full, "INDEMNITE1")},
+        {"a name given twice", full + other_ticket},
+    };
+    std::vector<std::pair<std::string, std::string>> servers = {
+        {"whole", full},
+        {"another ticket under the local one's number", full + theirs_at_3},
+        {"an empty ticket section", full + header("INDEMNITE3")},
+        {"a name given twice with other values", full + other_ticket},
+        {"a name given twice, the second empty", full + header("INDEMNITE1")},
+        {"a name given twice in another case", full + lower_name + line("IdPlace", "1")},
+        {"a name given twice before its first", other_ticket + full},
+        {"a name given three times", full + other_ticket + other_ticket + header("INDEMNITE1")},
+        {"a whole section given twice", full + section_of(full, "INDEMNITE2")},
+        {"a spot's name given twice", full + header("PLACE0") + line("IdPlace", "Z9")},
+        {"INFOS given twice", full + header("INFOS") + line("mail", "c@d.ch")},
+    };
+    for (const char* name : {"INDEMNITE0", "INDEMNITE1", "INDEMNITE2"}) {
+        servers.emplace_back(std::string("no identity in ") + name, no_identity(full, name));
+        servers.emplace_back(std::string("no identity in ") + name + ", and twice",
+                             no_identity(full, name) + other_ticket);
+        servers.emplace_back(std::string("only the header of ") + name, [&] {
+            std::string out = full;
+            const std::string text = section_of(full, name);
+            out.replace(out.find(text), text.size(), header(name));
+            return out;
+        }());
+    }
+    servers.emplace_back(
+        "no identity anywhere",
+        no_identity(no_identity(no_identity(full, "INDEMNITE0"), "INDEMNITE1"), "INDEMNITE2"));
+    const std::vector<TicketIdentity> unprinted_none;
+    const std::vector<TicketIdentity> unprinted_mine = {
+        {"000NZFAP-3", "FR 3", "12.12.2026", "08:00"}};
+    for (const auto& [local_name, local] : locals) {
+        for (const auto& [server_name, server] : servers) {
+            for (const auto* unprinted : {&unprinted_none, &unprinted_mine}) {
+                SCOPED_TRACE(local_name + " / " + server_name +
+                             (unprinted->empty() ? "" : " / never printed"));
+                const Document server_doc = Document::Parse(server);
+                const std::string once =
+                    MergeDataFiles(Document::Parse(local), server_doc, nullptr, *unprinted);
+                MergeReport again_report;
+                const std::string twice =
+                    MergeDataFiles(Document::Parse(once), server_doc, &again_report, *unprinted);
+                EXPECT_EQ(twice, once);
+                EXPECT_TRUE(again_report.renumbered.empty());
+                // And the merge with itself, as the check after an upload makes it.
+                EXPECT_EQ(MergeDataFiles(Document::Parse(once), Document::Parse(once)), once);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace kerbolt::store

@@ -99,7 +99,11 @@ TEST_F(TwoFolders, ATicketNeverPrintedTakesTheNextFreeReferenceAndAPrintedOneKee
         ASSERT_TRUE(mine.saved.written);
         EXPECT_FALSE(mine.saved.uploaded);
         EXPECT_EQ(mine.saved.reference, "000NZFAP-2");
-        if (c.a_printed) ticket::TicketPrinted(a.DataFile, mine.draft.record);
+        // A's program ends here: its claim on the ticket goes with it.
+        if (c.a_printed)
+            ticket::TicketPrinted(a.DataFile, mine.draft.record);
+        else
+            ticket::TicketNotHandedOver(mine.draft.record);
 
         const ticket::ClaimedTicket theirs = Record(b, "GE 9", 6);
         ASSERT_TRUE(theirs.saved.uploaded);

@@ -1,0 +1,501 @@
+// The files the program keeps beside the data file (the note of unprinted tickets, the mark of
+// the server's lock, the backups) are read and written with the data file's care: one that is a
+// folder, cannot be read, is cut short or meets a full disk is reported, never taken as empty and
+// never a crash. The note is changed by the windows' thread and the transfer thread alike, and a
+// ticket whose page may have reached the printer keeps its reference, even when the program is
+// killed right after the printer took the page.
+#include "app/core/session/startup.h"
+#include "app/core/store/ini_file.h"
+#include "app/core/store/records.h"
+#include "app/core/store/unprinted_tickets.h"
+#include "app/core/ticket/ticket_save.h"
+#include "app/core/web/data_transfers.h"
+#include "tests/support/data_file_sample.h"
+#include "tests/support/fake_ports.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A full disk at a chosen write: every file the program writes is flushed to the disk before it
+// takes the file's place, and the flush is where a full disk shows. Counting down to the write
+// that fails, -1 for none.
+std::atomic<int> flushes_before_full{-1};
+std::atomic<int> flushes_made{0};
+
+} // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    ++flushes_made;
+    int left = flushes_before_full.load();
+    while (left > 0 && !flushes_before_full.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd);
+}
+
+namespace kerbolt::web {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
+constexpr const char* kRemote = "web/ctrl/KB/000NZFAP";
+
+// The disk is full from the `nth` write on (counting from 0) until the end of the scope.
+class FullDisk {
+public:
+    explicit FullDisk(int nth) { flushes_before_full = nth; }
+    ~FullDisk() { flushes_before_full = -1; }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+store::State Settings(const std::string& folder) {
+    store::State s;
+    s.DataFolder = folder;
+    store::SetAccount(s, "a@b.ch");
+    s.TicketAmount = "50";
+    s.Language = 1;
+    return s;
+}
+
+// One computer's data folder with the account, a spot and two tickets, and the server's copy.
+struct Computer {
+    explicit Computer(const std::string& folder) : state(Settings(folder)) {
+        fs::create_directories(folder);
+        EXPECT_TRUE(store::WriteAccount(state.DataFile, "a@b.ch", "secret1"));
+        EXPECT_TRUE(store::WritePlaces(state.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
+        EXPECT_TRUE(testing_support::WriteSampleTickets(state.DataFile, 2));
+    }
+    ticket::ClaimedTicket Record(testing_support::MemoryFtp& ftp, const std::string& plates,
+                                 int minute) const {
+        return ticket::ClaimTicket(state, ftp, {0, plates}, {2026, 12, 11, 9, minute, 0});
+    }
+    std::string File() const { return state.DataFile; }
+    store::State state;
+};
+
+bool Names(const std::vector<store::TicketIdentity>& note, const std::string& plates) {
+    return std::any_of(note.begin(), note.end(),
+                       [&](const store::TicketIdentity& t) { return t.plates == plates; });
+}
+
+// The windows' thread hands tickets to the printer and lets them go from the note while the
+// transfer thread notes new ones, each under the data file's lock: the note ends naming exactly
+// the tickets not printed, none lost and none left.
+TEST(UnprintedNote, ThePrintsAndTheRecordsOfTwoThreadsLoseNothing) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    testing_support::MemoryFtp ftp;
+    ftp.status = FtpStatus::Unreachable; // each claim records on the local file alone
+    constexpr int kTickets = 120;
+    std::vector<ticket::ClaimedTicket> printing;
+    for (int i = 0; i < kTickets; ++i) {
+        printing.push_back(a.Record(ftp, "P " + std::to_string(i), i % 60));
+        ASSERT_TRUE(printing.back().saved.written);
+    }
+    std::vector<ticket::ClaimedTicket> recorded(kTickets);
+    std::thread worker([&] {
+        for (int i = 0; i < kTickets; ++i)
+            recorded[static_cast<std::size_t>(i)] = a.Record(ftp, "R " + std::to_string(i), i % 60);
+    });
+    for (const ticket::ClaimedTicket& t : printing) {
+        EXPECT_TRUE(ticket::TicketHandedOver(a.File(), t.draft.record));
+        EXPECT_TRUE(ticket::TicketPrinted(a.File(), t.draft.record));
+    }
+    worker.join();
+    std::vector<store::TicketIdentity> expected;
+    for (const ticket::ClaimedTicket& t : recorded) {
+        ASSERT_TRUE(t.saved.written);
+        expected.push_back(ticket::Identity(t.draft.record));
+    }
+    EXPECT_EQ(store::ReadUnprinted(a.File()), expected);
+}
+
+// What stands in the way of a side file, as the user may meet it.
+enum class Fault { Folder, NoRight };
+
+void Plant(Fault fault, const std::string& path) {
+    if (fault == Fault::Folder) {
+        fs::create_directories(path + "/inside");
+        return;
+    }
+    WriteFileBytes(path, "0123456789abcdef");
+    fs::permissions(path, fs::perms::none);
+}
+
+// A folder where the note or the lock's mark belongs, or a file there the user may not read:
+// a print records nothing it could not note and says which file is in the way; the start-up names
+// it; the file is left as it was found; nothing crashes.
+TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"the note, a folder", ".unprinted", Fault::Folder},
+        {"the note, not readable", ".unprinted", Fault::NoRight},
+        {"the lock's mark, a folder", ".locked", Fault::Folder},
+        {"the lock's mark, not readable", ".locked", Fault::NoRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The superuser reads whatever the rights say: only a folder stands in its way.
+        if (c.fault == Fault::NoRight && geteuid() == 0) continue;
+        TempDir dir;
+        const Computer a(dir.File("a"));
+        testing_support::MemoryFtp ftp;
+        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        const std::string side = a.File() + c.suffix;
+        Plant(c.fault, side);
+        const std::string before = ReadFileBytes(a.File());
+
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 9", 1);
+        EXPECT_EQ(claimed.unusable_file, side);
+        if (std::string(c.suffix) == ".unprinted") {
+            // Without the note, a page could reach the printer with nobody knowing: no record.
+            EXPECT_FALSE(claimed.saved.written);
+            EXPECT_EQ(ReadFileBytes(a.File()), before);
+        } else {
+            // Without the mark the server is left alone: the ticket is recorded as without it.
+            EXPECT_TRUE(claimed.saved.written);
+            EXPECT_FALSE(claimed.saved.uploaded);
+            EXPECT_TRUE(ftp.locks.empty());
+            EXPECT_EQ(ftp.lock_calls, 1); // the upload above
+            EXPECT_TRUE(UploadOwed(a.File()));
+        }
+        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+        if (std::string(c.suffix) == ".locked") EXPECT_EQ(sync.unusable_file, side);
+        testing_support::FixedPaths paths(dir.File("a"), dir.File("tmp"));
+        ASSERT_TRUE(store::SaveLanguage(dir.File("a/Param.ini"), 1));
+        ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
+        store::State started;
+        testing_support::RecordingPrompts prompts;
+        const session::StartupDecision decision = session::Main(started, paths, ftp, prompts);
+        EXPECT_EQ(decision.unusable_file, side);
+        if (c.fault == Fault::Folder)
+            EXPECT_TRUE(fs::is_directory(side + "/inside"));
+        else
+            fs::permissions(side, fs::perms::owner_all);
+    }
+}
+
+// The note and the lock's mark cut at every byte (damage from outside: the program replaces them
+// whole): the lines before the cut still name their tickets, a print goes on, nothing crashes.
+TEST(SideFiles, ANoteOrAMarkCutAtEveryByteKeepsItsWholeLines) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    testing_support::MemoryFtp ftp;
+    ftp.status = FtpStatus::Unreachable;
+    ASSERT_TRUE(a.Record(ftp, "VD 1", 1).saved.written);
+    ASSERT_TRUE(a.Record(ftp, "VD 2", 2).saved.written);
+    const ticket::ClaimedTicket third = a.Record(ftp, "VD 3", 3);
+    ASSERT_TRUE(ticket::TicketHandedOver(a.File(), third.draft.record));
+    const std::string note = ReadFileBytes(store::UnprintedNotePath(a.File()));
+    const std::string data = ReadFileBytes(a.File());
+    const std::string mark = "0123456789abcdef";
+    ftp.status = FtpStatus::Ok;
+    for (std::size_t cut = 0; cut <= note.size(); ++cut) {
+        SCOPED_TRACE("the note cut at " + std::to_string(cut));
+        WriteFileBytes(a.File(), data);
+        WriteFileBytes(store::UnprintedNotePath(a.File()), note.substr(0, cut));
+        const std::size_t whole_lines = static_cast<std::size_t>(
+            std::count(note.begin(), note.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
+        const store::UnprintedNote read = store::ReadNote(a.File());
+        EXPECT_TRUE(read.readable);
+        EXPECT_EQ(read.tickets.size(), whole_lines);
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "GE 4", 4);
+        EXPECT_TRUE(claimed.saved.written);
+        EXPECT_TRUE(claimed.unusable_file.empty());
+        EXPECT_EQ(store::ReadNote(a.File()).tickets.size(), whole_lines + 1);
+        EXPECT_TRUE(ticket::TicketPrinted(a.File(), claimed.draft.record));
+    }
+    for (std::size_t cut = 0; cut <= mark.size(); ++cut) {
+        SCOPED_TRACE("the mark cut at " + std::to_string(cut));
+        WriteFileBytes(a.File() + ".locked", mark.substr(0, cut));
+        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+        EXPECT_TRUE(sync.uploaded);
+        EXPECT_TRUE(sync.unusable_file.empty());
+        EXPECT_TRUE(ftp.locks.empty());
+        EXPECT_FALSE(fs::exists(a.File() + ".locked"));
+    }
+}
+
+// A full disk at each write of a print and of the next start-up, one write after another: every
+// failure is reported (no record, no hand-over, the file named), a ticket recorded is never
+// missing from the note until its page went to the printer, and nothing crashes.
+TEST(SideFiles, AFullDiskAtEachWriteIsReportedAndLosesNoNote) {
+    // The writes one print and one start make, counted on a disk with room.
+    const auto run = [](const std::string& folder, int full_at, std::string& told) {
+        fs::remove_all(folder);
+        Computer a(folder + "/a");
+        testing_support::MemoryFtp ftp;
+        {
+            EXPECT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+            // Another computer's ticket on the server: the merge rewrites the file and keeps a
+            // dated copy first.
+            Computer b(folder + "/b");
+            EXPECT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
+        }
+        flushes_made = 0;
+        const FullDisk full(full_at);
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 1", 2);
+        bool handed = false;
+        bool printed = false;
+        if (claimed.saved.written) {
+            handed = ticket::TicketHandedOver(a.File(), claimed.draft.record);
+            if (handed) printed = ticket::TicketPrinted(a.File(), claimed.draft.record);
+            if (!handed) ticket::TicketNotHandedOver(claimed.draft.record);
+        }
+        told = claimed.unusable_file;
+        const std::vector<store::TicketIdentity> note = store::ReadUnprinted(a.File());
+        if (!claimed.saved.written) {
+            // Refused: nothing of the ticket is recorded.
+            for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
+                EXPECT_NE(r.nPlaques, "VD 1");
+        } else if (!printed) {
+            // Recorded and not let go: the note still names it, as handed over once it was.
+            EXPECT_TRUE(Names(note, "VD 1"));
+            const store::UnprintedNote read = store::ReadNote(a.File());
+            for (const store::NotedTicket& n : read.tickets)
+                if (n.ticket.plates == "VD 1") EXPECT_EQ(n.handed_over, handed);
+        } else {
+            EXPECT_FALSE(Names(note, "VD 1"));
+        }
+        // The other computer's ticket is never lost, whatever was written.
+        bool theirs = false;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
+            theirs = theirs || r.nPlaques == "GE 1";
+        EXPECT_TRUE(theirs || !claimed.saved.uploaded);
+        return flushes_made.load();
+    };
+    TempDir dir;
+    std::string told;
+    const int writes = run(dir.File("room"), -1, told);
+    EXPECT_TRUE(told.empty());
+    ASSERT_GT(writes, 4);
+    for (int k = 0; k < writes; ++k) {
+        SCOPED_TRACE("the disk full from write " + std::to_string(k));
+        run(dir.File("full"), k, told);
+    }
+}
+
+// A failing dated copy stops the rewrite: the local file stays as it was, and the folder of the
+// copies is named.
+TEST(SideFiles, NoRewriteWithoutItsDatedCopy) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    const Computer b(dir.File("b"));
+    testing_support::MemoryFtp ftp;
+    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    ASSERT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
+    WriteFileBytes(BackupFolder(a.File()), "a file where the folder belongs");
+    const std::string before = ReadFileBytes(a.File());
+    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+    EXPECT_EQ(sync.outcome, SyncOutcome::Failed);
+    EXPECT_EQ(sync.unusable_file, BackupFolder(a.File()));
+    EXPECT_EQ(ReadFileBytes(a.File()), before);
+}
+
+// The server that counts the signs of life and lets the download wait for two of them.
+class ThrowingSigns : public testing_support::MemoryFtp {
+public:
+    FtpStatus KeepAlive(const std::string&) override {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++signs_;
+        }
+        seen_.notify_all();
+        throw std::runtime_error("the connection went");
+    }
+    FtpStatus Download(const std::string& remote, const std::string& local) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        seen_.wait(lock, [this] { return signs_ >= 2; });
+        lock.unlock();
+        return MemoryFtp::Download(remote, local);
+    }
+    long StaleSeconds() const override { return 1; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable seen_;
+    int signs_ = 0;
+};
+
+// A sign of life that throws ends neither the signs nor the program: the synchronisation goes on
+// and gives the lock back.
+TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    ThrowingSigns ftp;
+    ftp.files[kRemote] = ReadFileBytes(a.File());
+    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    EXPECT_TRUE(sync.uploaded);
+    EXPECT_TRUE(ftp.locks.empty());
+}
+
+// A lock whose signs of life cannot be started (no thread to be had) is given back at once, not
+// left to go stale; the ticket is recorded as without the server.
+TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        testing_support::MemoryFtp ftp;
+        ftp.files[kRemote] = ReadFileBytes(a.File());
+        // The superuser is held by no limit of threads: the child becomes another user first.
+        if (geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+                if (::chown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
+            if (::chown(dir.Path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
+                setuid(65534) != 0)
+                _exit(11);
+        }
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(12);
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 5", 5);
+        if (!ftp.locks.empty()) _exit(13);
+        if (ftp.lock_calls != 1) _exit(14);
+        if (!claimed.saved.written || claimed.saved.uploaded) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Computer A prints without the server and its program is killed right after the printer took
+// the page, before the note lets the ticket go; computer B prints A's number meanwhile. At A's
+// next start A's ticket keeps the reference on its paper (it may well be printed), both records
+// stay on the server, and the shared reference is named. A ticket recorded and killed before its
+// page was handed over takes a free reference instead, and one whose number nobody took keeps
+// it, the user told once that nothing was printed for it.
+TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
+    struct Case {
+        const char* name;
+        bool page_taken;   // killed after the printer took the page, else before hand-over
+        bool number_taken; // B prints A's number meanwhile
+    };
+    const Case cases[] = {
+        {"taken by the printer, number taken", true, true},
+        {"never handed over, number taken", false, true},
+        {"never handed over, number free", false, false},
+        {"taken by the printer, number free", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Computer a(dir.File("a"));
+        const Computer b(dir.File("b"));
+        testing_support::MemoryFtp ftp;
+        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        const std::string paper = dir.File("paper");
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            testing_support::MemoryFtp unreachable;
+            unreachable.status = FtpStatus::Unreachable;
+            const ticket::ClaimedTicket claimed = a.Record(unreachable, "FR 5", 5);
+            if (!claimed.saved.written) _exit(3);
+            if (c.page_taken) {
+                if (!ticket::TicketHandedOver(a.File(), claimed.draft.record)) _exit(4);
+                // The printer took the page.
+                WriteFileBytes(paper, claimed.draft.record.NumIndemn);
+            }
+            raise(SIGKILL);
+            _exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(program, &status, 0), program);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        std::string a_reference;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
+            if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
+        ASSERT_FALSE(a_reference.empty());
+        if (c.page_taken) EXPECT_EQ(ReadFileBytes(paper), a_reference);
+
+        std::string b_reference;
+        if (c.number_taken) {
+            const ticket::ClaimedTicket theirs = b.Record(ftp, "GE 9", 6);
+            ASSERT_TRUE(theirs.saved.uploaded);
+            ASSERT_TRUE(ticket::TicketHandedOver(b.File(), theirs.draft.record));
+            ASSERT_TRUE(ticket::TicketPrinted(b.File(), theirs.draft.record));
+            b_reference = theirs.saved.reference;
+            ASSERT_EQ(b_reference, a_reference);
+        }
+
+        // A starts again.
+        testing_support::FixedPaths paths(dir.File("a"), dir.File("tmp"));
+        ASSERT_TRUE(store::SaveLanguage(dir.File("a/Param.ini"), 3));
+        ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
+        store::State started;
+        testing_support::RecordingPrompts prompts;
+        const session::StartupDecision start = session::Main(started, paths, ftp, prompts);
+        ASSERT_TRUE(start.sync.has_value());
+        ASSERT_TRUE(start.sync->uploaded);
+        std::multimap<std::string, std::string> on_server;
+        WriteFileBytes(dir.File("server"), ftp.files[kRemote]);
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(dir.File("server")))
+            on_server.emplace(r.NumIndemn, r.nPlaques);
+        std::string a_now;
+        for (const auto& [reference, plates] : on_server)
+            if (plates == "FR 5") a_now = reference;
+        EXPECT_EQ(on_server.size(), c.number_taken ? 4u : 3u);
+        if (c.page_taken) {
+            // What the paper says stays true: A's ticket keeps it.
+            EXPECT_EQ(a_now, a_reference);
+            EXPECT_TRUE(start.sync->renumbered.empty());
+            EXPECT_TRUE(start.never_printed.empty());
+            EXPECT_EQ(start.sync->shared_references, c.number_taken
+                                                         ? std::vector<std::string>{a_reference}
+                                                         : std::vector<std::string>{});
+        } else if (c.number_taken) {
+            EXPECT_NE(a_now, a_reference);
+            ASSERT_EQ(start.sync->renumbered.size(), 1u);
+            EXPECT_EQ(start.sync->renumbered[0].new_reference, a_now);
+            EXPECT_TRUE(start.sync->shared_references.empty());
+            EXPECT_TRUE(start.never_printed.empty());
+        } else {
+            EXPECT_EQ(a_now, a_reference);
+            ASSERT_EQ(start.never_printed.size(), 1u);
+            EXPECT_EQ(start.never_printed[0].plates, "FR 5");
+            EXPECT_EQ(start.never_printed[0].reference, a_reference);
+        }
+        // The note is settled: told once, and nothing more at the next start.
+        EXPECT_TRUE(store::ReadUnprinted(a.File()).empty());
+        store::State again;
+        const session::StartupDecision next = session::Main(again, paths, ftp, prompts);
+        EXPECT_TRUE(next.never_printed.empty());
+        ASSERT_TRUE(next.sync.has_value());
+        EXPECT_TRUE(next.sync->renumbered.empty());
+    }
+}
+
+} // namespace
+} // namespace kerbolt::web
