@@ -247,30 +247,49 @@ std::string_view PostScriptText(std::span<const std::uint8_t> data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+// A line that marks where the drawing ends, and the last bounding box line before it: a box
+// given "(atend)" repeats itself in the trailer, after the artwork.
+struct EndMarker {
+    std::size_t line = kNone;
+    std::size_t box_before = kNone;
+
+    void Set(std::size_t number, std::size_t box_line) {
+        line = number;
+        box_before = box_line;
+    }
+};
+
 struct Markers {
-    std::size_t end_setup = kNone, end_prolog = kNone, page_trailer = kNone, showpage = kNone;
+    std::size_t end_setup = kNone, end_prolog = kNone;
+    // The last page trailer, the last document trailer and the last showpage, in the order in
+    // which they end the drawing.
+    EndMarker page_trailer, trailer, showpage;
     std::size_t box_line = kNone; // the last bounding box line so far
-    // The last bounding box line before the last page trailer and before the last showpage: a
-    // box given "(atend)" repeats itself in the trailer, after the artwork.
-    std::size_t box_before_trailer = kNone, box_before_showpage = kNone;
     std::optional<Box> box;
+
+    const EndMarker& End() const {
+        if (page_trailer.line != kNone) return page_trailer;
+        return trailer.line != kNone ? trailer : showpage;
+    }
 };
 
 Markers FindMarkers(std::string_view text) {
     Markers markers;
     ForEachLine(text, [&](std::size_t number, std::string_view line) {
-        if (StartsWith(line, "showpage")) {
-            markers.showpage = number;
-            markers.box_before_showpage = markers.box_line;
-        }
+        // Producers indent the page's last operator too.
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && StartsWith(line.substr(first), "showpage"))
+            markers.showpage.Set(number, markers.box_line);
         if (line.empty() || line.front() != '%') return true;
         if (StartsWith(line, "%%EndSetup")) {
             markers.end_setup = number;
         } else if (StartsWith(line, "%%EndProlog")) {
             markers.end_prolog = number;
         } else if (StartsWith(line, "%%PageTrailer")) {
-            markers.page_trailer = number;
-            markers.box_before_trailer = markers.box_line;
+            markers.page_trailer.Set(number, markers.box_line);
+        } else if (StartsWith(line, "%%Trailer")) {
+            // A file of one page may go from its artwork straight to the document's trailer.
+            markers.trailer.Set(number, markers.box_line);
         } else if (StartsWith(line, "%%BoundingBox:")) {
             markers.box_line = number;
             if (const auto box = ReadBox(line)) markers.box = box;
@@ -280,19 +299,47 @@ Markers FindMarkers(std::string_view text) {
     return markers;
 }
 
-// Readers hold whole numbers in 32 bits and refuse longer ones; a decimal sign makes the number
-// a real, which they accept at any size.
+bool IsColorOperator(std::string_view op) {
+    return op == "g" || op == "G" || op == "rg" || op == "RG" || op == "k" || op == "K";
+}
+
+// The text a number of a line is written as: a colour's component outside 0..1 is taken as its
+// nearest end, as PostScript takes it (a reader would pass it on as it stands, or refuse it);
+// readers hold whole numbers in 32 bits and refuse longer ones, and a decimal sign makes such a
+// number a real, which they accept at any size. Empty for a token written as it stands.
+std::string NumberText(std::string_view token, bool color) {
+    const auto value = NumberValue(token);
+    if (!value) return {};
+    if (color && *value < 0) return "0";
+    if (color && *value > 1) return "1";
+    if (token.find('.') != std::string_view::npos || std::abs(*value) < 2147483648.0) return {};
+    return std::string(token) + ".0";
+}
+
 std::string ContentLine(std::string_view line) {
+    struct Token {
+        std::size_t start;
+        std::string_view text;
+        bool color = false; // an operand of a colour operator
+    };
+    std::vector<Token> tokens;
+    ForEachToken(line, [&](std::size_t start, std::string_view token) {
+        if (IsColorOperator(token)) {
+            for (auto it = tokens.rbegin(); it != tokens.rend() && IsContentNumber(it->text); ++it)
+                it->color = true;
+        }
+        tokens.push_back({start, token});
+    });
     std::string out;
     std::size_t copied = 0;
-    ForEachToken(line, [&](std::size_t start, std::string_view token) {
-        if (!IsContentNumber(token) || token.find('.') != std::string_view::npos) return;
-        const auto value = NumberValue(token);
-        if (!value || std::abs(*value) < 2147483648.0) return;
-        out.append(line.substr(copied, start + token.size() - copied));
-        out += ".0";
-        copied = start + token.size();
-    });
+    for (const Token& token : tokens) {
+        if (!IsContentNumber(token.text)) continue;
+        const std::string text = NumberText(token.text, token.color);
+        if (text.empty()) continue;
+        out.append(line.substr(copied, token.start - copied));
+        out += text;
+        copied = token.start + token.text.size();
+    }
     out.append(line.substr(copied));
     return out;
 }
@@ -531,10 +578,10 @@ EpsDrawing ConvertEps(std::span<const std::uint8_t> data) {
         return drawing;
     }
 
-    const std::size_t end = markers.page_trailer != kNone ? markers.page_trailer : markers.showpage;
+    const std::size_t end = markers.End().line;
     if (end == kNone) return drawing;
-    const std::size_t box_line =
-        markers.page_trailer != kNone ? markers.box_before_trailer : markers.box_before_showpage;
+    drawing.ended = true;
+    const std::size_t box_line = markers.End().box_before;
     std::size_t start = 0;
     if (markers.end_setup != kNone) {
         start = markers.end_setup + 1;

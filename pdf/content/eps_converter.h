@@ -23,6 +23,8 @@ struct EpsDrawing {
     std::string content;
     // Whether any path is painted: without, nothing of the drawing would show.
     bool painted = false;
+    // Whether a line marks the end of the drawing; without one nothing is converted.
+    bool ended = false;
     // The lines of the drawing section that the converter could not draw (PostScript it does not
     // know, text, images, custom colours, lines it cannot read), and the first few of their
     // operators, distinct, separated by ", " ("data" for a token too long to be one). Comments
@@ -34,9 +36,11 @@ struct EpsDrawing {
 
 // Converts the lines from the drawing section's start (after the last "%%EndSetup", else the last
 // "%%EndProlog", else the last "%%BoundingBox:" before the end, else the first line) to its end
-// (the last "%%PageTrailer", else the last line beginning with "showpage"; without either nothing
-// is converted). LF, CR LF and a lone CR end lines. A file with a DOS binary header is read from
-// its PostScript section. Nothing is read outside the span; the work is linear in its size.
+// (the last "%%PageTrailer", else the last "%%Trailer", else the last line beginning with
+// "showpage" after any blanks; without any of them nothing is converted). The operands of the
+// colour operators are taken into 0..1. LF, CR LF and a lone CR end lines. A file with a DOS binary
+// header is read from its PostScript section. Nothing is read outside the span; the work is linear
+// in its size.
 EpsDrawing ConvertEps(std::span<const std::uint8_t> data);
 
 } // namespace pagora::detail

@@ -130,8 +130,11 @@ void DrawEpsImage(Pagora::Members& m, std::string_view file_name, float x, float
         if (drawing.error != 0) RaiseError(drawing.error, kOperation);
         const std::string skipped = SkippedText(drawing.skipped_lines, "line", "lines",
                                                 " of PostScript", drawing.skipped_operators);
-        // A drawing of which nothing shows is refused rather than placed as an empty box.
-        if (!drawing.painted) RefuseDrawing(skipped);
+        // A drawing of which nothing shows is refused rather than placed as an empty box; the
+        // error says why when nothing was passed over.
+        if (!drawing.painted && !drawing.ended)
+            RefuseDrawing("no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)");
+        if (!drawing.painted) RefuseDrawing(skipped.empty() ? "no path painted" : skipped);
         // The box's upper-left corner goes to x, y, and PostScript's upward y axis is turned
         // into the content's downward one.
         std::string text = "q\r";

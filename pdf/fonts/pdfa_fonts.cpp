@@ -87,7 +87,10 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
     // would place the glyphs where the program does not.
     for (std::size_t code = 32; code < 256; ++code)
         record.widths[code] = metrics.widths[code];
-    const bool symbolic = metrics.symbolic || charset != 0;
+    // A font with only a Macintosh Roman map is made symbolic too: through WinAnsi names a
+    // reader looks its glyphs up by ways of its own (glyph names, the Roman codes), and finds
+    // glyphs and widths other than those the map gives and the document measured.
+    const bool symbolic = metrics.symbolic || metrics.mac_roman || charset != 0;
     const CodePageMap& code_page = GetCharsetUnicodeMap(charset);
     const auto original_bytes =
         std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size());

@@ -18,9 +18,9 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias);
 
 // Writes the newest record, a TrueType font read from `program`, embedded: a non-symbolic font
 // in the Western charset keeps its program and names the WinAnsi encoding; any other charset,
-// and a symbolic font, gets its program rewritten with one symbol character map for the
-// charset's code page, no encoding, and a ToUnicode map so that its text still reads back.
-// Raises error 321 when the program cannot be rewritten, and write errors.
+// and a symbolic font or one with only a Macintosh Roman map, gets its program rewritten with one
+// symbol character map for the charset's code page, no encoding, and a ToUnicode map so that its
+// text still reads back. Raises error 321 when the program cannot be rewritten, and write errors.
 int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias, const std::string& program,
                           const TrueTypeMetrics& metrics, std::int32_t charset);
 

@@ -86,6 +86,12 @@ constexpr std::array<char16_t, 128> kMacRomanHigh = {
 
 constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
 constexpr std::uint32_t kAppleTrueTypeVersion = 0x74727565; // "true"
+constexpr std::uint32_t kHeadMagic = 0x5F0F3CF5;
+constexpr std::size_t kHeadSize = 54;
+constexpr std::uint32_t kMaxpTrueTypeVersion = 0x00010000;
+constexpr std::size_t kMaxpTrueTypeSize = 32;
+constexpr std::uint32_t kHheaVersion = 0x00010000;
+constexpr std::size_t kHheaSize = 36;
 
 class Reader {
 public:
@@ -94,6 +100,7 @@ public:
 
     TrueTypeMetrics Read() {
         ReadDirectory();
+        CheckHeaders();
         Step("head", [&] {
             const std::uint32_t units = file_.U16(t_.head, 18);
             if (units == 0) throw StepError{kErrDivisionByZero};
@@ -120,6 +127,7 @@ public:
                 static_cast<float>(std::nearbyint(static_cast<double>(angle) * 100.0) / 100.0);
         });
         Step("post", [&] { r_.fixed_pitch = file_.U32(t_.post, 12) != 0; });
+        CheckSegmentedMaps();
         ReadCharacterMap();
         for (std::size_t code = 0; code < 256; ++code)
             ReadCode(code);
@@ -166,6 +174,7 @@ private:
             // Other outlines (compact font format) or a collection of fonts: no TrueType font.
             if ((version != kTrueTypeVersion && version != kAppleTrueTypeVersion) || count == 0)
                 directory_damaged_ = true;
+            directory_end_ = 12 + 16 * std::size_t{count};
             for (std::uint32_t i = 0; i < count; ++i)
                 ReadDirectoryEntry(whole, 12 + 16 * static_cast<std::size_t>(i));
             if (directory_damaged_) throw StepError{kErrSubscript};
@@ -190,7 +199,9 @@ private:
         const std::string tag = EntryTag(whole, entry);
         const std::uint64_t offset = file_.U32(whole, entry + 8);
         const std::uint64_t length = file_.U32(whole, entry + 12);
-        const bool inside = offset + length <= whole.length;
+        // A table over the directory itself is a damaged offset: its bytes are another's.
+        const bool inside = offset + length <= whole.length &&
+                            (length == 0 || offset >= std::uint64_t{directory_end_});
         const Table table = inside ? file_.Cut(offset, length) : Table{};
         for (auto [wanted, slot] :
              {std::pair{"OS/2", &t_.os2}, std::pair{"head", &t_.head}, std::pair{"hhea", &t_.hhea},
@@ -202,28 +213,109 @@ private:
         if (!inside) directory_damaged_ = true;
     }
 
+    // The fixed headers that tell a table for what it is: a table whose offset or length was
+    // damaged holds other bytes there, which viewers read as sizes and formats of their own.
+    void CheckHeaders() {
+        Step("head", [&] {
+            const std::int32_t format = file_.S16(t_.head, 50);
+            if (t_.head.length < kHeadSize || file_.U32(t_.head, 12) != kHeadMagic ||
+                (format != 0 && format != 1)) {
+                throw StepError{kErrSubscript};
+            }
+        });
+        Step("maxp", [&] {
+            if (t_.maxp.length < kMaxpTrueTypeSize ||
+                file_.U32(t_.maxp, 0) != kMaxpTrueTypeVersion) {
+                throw StepError{kErrSubscript};
+            }
+        });
+        Step("hhea", [&] {
+            if (t_.hhea.length < kHheaSize || file_.U32(t_.hhea, 0) != kHheaVersion)
+                throw StepError{kErrSubscript};
+        });
+    }
+
     // What a viewer checks before it draws a glyph: a glyph count, a long metric for glyph 0 at
-    // least and all the long metrics hhea promises, a location for every glyph and the end of
-    // the last, and outlines to locate.
+    // least and all the long metrics hhea promises, no more of them than glyphs, and outlines
+    // to locate.
     void CheckGlyphTables() {
         Step("maxp", [&] {
             glyph_count_ = file_.U16(t_.maxp, 4);
             if (glyph_count_ == 0) throw StepError{kErrSubscript};
         });
         Step("hhea", [&] {
-            if (long_metrics_ == 0 || !t_.hmtx.present ||
-                4 * std::size_t{long_metrics_} > t_.hmtx.length) {
+            if (long_metrics_ == 0 || long_metrics_ > std::max(glyph_count_, 1U) ||
+                !t_.hmtx.present || 4 * std::size_t{long_metrics_} > t_.hmtx.length) {
                 throw StepError{kErrSubscript};
             }
         });
-        Step("loca", [&] {
-            const std::size_t entry = r_.short_locations ? 2 : 4;
-            if (!t_.loca.present || (std::size_t{glyph_count_} + 1) * entry > t_.loca.length)
-                throw StepError{kErrSubscript};
-        });
+        Step("loca", [&] { CheckLocations(); });
         Step("glyf", [&] {
             if (!t_.glyf.present) throw StepError{kErrSubscript};
         });
+    }
+
+    // The location table holds one entry per glyph and the end of the last, in the format head
+    // names: a glyph count or a format that disagrees with its length (a damaged count, a
+    // flipped format) has viewers read outlines at places that hold none. Every location lies
+    // inside glyf, none before the one ahead of it, and each outline starts with a header
+    // whose box is a box.
+    void CheckLocations() {
+        const std::size_t entry = r_.short_locations ? 2 : 4;
+        const std::size_t needed = (std::size_t{glyph_count_} + 1) * entry;
+        // Up to three bytes more are the padding of the table to four.
+        if (!t_.loca.present || needed > t_.loca.length || t_.loca.length - needed > 3)
+            throw StepError{kErrSubscript};
+        std::size_t start = Location(0);
+        for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
+            const std::size_t end = Location(glyph + 1);
+            if (end < start || end > t_.glyf.length) throw StepError{kErrSubscript};
+            if (end > start) CheckOutlineHeader(start, end - start);
+            start = end;
+        }
+    }
+
+    std::size_t Location(std::uint32_t glyph) const {
+        if (r_.short_locations) return 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph})};
+        return file_.U32(t_.loca, 4 * std::size_t{glyph});
+    }
+
+    void CheckOutlineHeader(std::size_t at, std::size_t length) const {
+        constexpr std::size_t kOutlineHeader = 10;
+        if (length < kOutlineHeader || file_.S16(t_.glyf, at) < -1 ||
+            file_.S16(t_.glyf, at + 2) > file_.S16(t_.glyf, at + 6) ||
+            file_.S16(t_.glyf, at + 4) > file_.S16(t_.glyf, at + 8)) {
+            throw StepError{kErrSubscript};
+        }
+    }
+
+    // Every segmented map of the font (format 4), whichever platform a viewer takes it for:
+    // segments in ascending order, none overlapping the one before, the last ending at 0xFFFF.
+    // Viewers search them by halves; out of order, each finds another glyph for a character.
+    void CheckSegmentedMaps() {
+        Step("cmap", [&] {
+            const Table& c = t_.cmap;
+            const std::uint32_t count = file_.U16(c, 2);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::size_t sub = file_.U32(c, 4 + 8 * static_cast<std::size_t>(i) + 4);
+                if (file_.U16(c, sub) == 4) CheckFormat4(sub);
+            }
+        });
+    }
+
+    void CheckFormat4(std::size_t sub) const {
+        const Table& c = t_.cmap;
+        const std::uint32_t doubled = file_.U16(c, sub + 6);
+        if (doubled == 0 || doubled % 2 != 0) throw StepError{kErrSubscript};
+        const std::size_t segments = doubled / 2;
+        std::int64_t previous_end = -1;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const std::uint32_t last = file_.U16(c, sub + 14 + 2 * s);
+            const std::uint32_t first = file_.U16(c, sub + 16 + 2 * (segments + s));
+            if (first > last || std::int64_t{first} <= previous_end) throw StepError{kErrSubscript};
+            previous_end = last;
+        }
+        if (previous_end != 0xFFFF) throw StepError{kErrSubscript};
     }
 
     // The character map a viewer reads for a simple font: the first Windows subtable of format
@@ -280,6 +372,7 @@ private:
             r_.symbolic = fallback.format12_symbolic;
             ReadFormat12(fallback.format12);
         } else if (fallback.mac != 0) {
+            r_.mac_roman = true;
             ReadMacRoman(fallback.mac, fallback.mac_format);
         } else {
             throw StepError{kErrSubscript};
@@ -448,6 +541,7 @@ private:
     std::uint32_t long_metrics_ = 0;
     std::uint32_t glyph_count_ = 0;
     bool directory_damaged_ = false;
+    std::size_t directory_end_ = 0;
     std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
     TrueTypeMetrics r_;
 };
@@ -456,6 +550,14 @@ private:
 
 TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page) {
     return Reader(file, code_page).Read();
+}
+
+std::optional<std::uint8_t> MacRomanCode(char32_t point) {
+    if (point < 128) return static_cast<std::uint8_t>(point);
+    for (std::size_t i = 0; i < kMacRomanHigh.size(); ++i) {
+        if (kMacRomanHigh[i] == point) return static_cast<std::uint8_t>(128 + i);
+    }
+    return std::nullopt;
 }
 
 } // namespace pagora::detail

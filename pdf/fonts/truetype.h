@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct TrueTypeMetrics {
     float italic_angle = 0.0F;      // degrees, to two decimals
     bool fixed_pitch = false;
     bool symbolic = false; // the Windows character map used has encoding 0
+    // The font has no Unicode map: its glyphs were found through the Macintosh Roman one.
+    bool mac_roman = false;
     // xMin, yMin, xMax, yMax of the glyphs of the 256 codes, always holding the origin.
     std::array<std::int32_t, 4> box{};
     std::string full_name; // the full font name, blanks dropped
@@ -52,5 +55,9 @@ struct TrueTypeMetrics {
 // glyph tables shorter than the counts they declare fail with 9, as viewers refuse such fonts.
 // Each step runs even when an earlier one failed; no read leaves its table or the file.
 TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page);
+
+// The Macintosh Roman code of a code point, in the revision that put the euro at 0xDB, as fonts
+// with such a map have it; none for a code point outside that set.
+std::optional<std::uint8_t> MacRomanCode(char32_t point);
 
 } // namespace pagora::detail

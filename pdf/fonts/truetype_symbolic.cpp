@@ -1,5 +1,7 @@
 #include "pdf/fonts/truetype_symbolic.h"
 
+#include "pdf/fonts/truetype.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -101,13 +103,15 @@ std::uint32_t LookUp(const Bytes& file, std::size_t sub, std::uint32_t format, c
     return format == 12 ? LookUpGroups(file, sub, point) : LookUpSegments(file, sub, point);
 }
 
-// The best Unicode subtable: Windows full repertoire (3,10) format 12, then Windows BMP (3,1)
-// format 4, then any Unicode-platform subtable of either format.
-std::optional<std::pair<std::size_t, std::uint32_t>> UnicodeSubtable(const Bytes& file,
-                                                                     const TableRecord& cmap) {
+using Subtable = std::pair<std::size_t, std::uint32_t>; // its place in the file, its format
+
+// The subtable of the character map that rank(platform, encoding, format) ranks highest, the
+// first of equal rank; none where it ranks every subtable 0.
+template <typename Rank>
+std::optional<Subtable> BestSubtable(const Bytes& file, const TableRecord& cmap, Rank&& rank) {
     const auto count = file.Read(cmap.offset + 2, 2);
     if (!count) return std::nullopt;
-    std::optional<std::pair<std::size_t, std::uint32_t>> best;
+    std::optional<Subtable> best;
     int best_rank = 0;
     for (std::size_t i = 0; i < *count; ++i) {
         const std::size_t record = cmap.offset + 4 + 8 * i;
@@ -117,20 +121,37 @@ std::optional<std::pair<std::size_t, std::uint32_t>> UnicodeSubtable(const Bytes
         if (!platform || !encoding || !offset || *offset >= cmap.length) continue;
         const std::size_t sub = cmap.offset + *offset;
         const auto format = file.Read(sub, 2);
-        if (!format || (*format != 4 && *format != 12)) continue;
-        int rank = 0;
-        if (*platform == 3 && *encoding == 10 && *format == 12)
-            rank = 4;
-        else if (*platform == 3 && *encoding == 1 && *format == 4)
-            rank = 3;
-        else if (*platform == 0)
-            rank = *format == 12 ? 2 : 1;
-        if (rank > best_rank) {
-            best_rank = rank;
-            best = std::pair{sub, *format};
+        if (!format) continue;
+        const int value = rank(*platform, *encoding, *format);
+        if (value > best_rank) {
+            best_rank = value;
+            best = Subtable{sub, *format};
         }
     }
     return best;
+}
+
+// The best Unicode subtable: Windows full repertoire (3,10) format 12, then Windows BMP (3,1)
+// format 4, then any Unicode-platform subtable of either format.
+std::optional<Subtable> UnicodeSubtable(const Bytes& file, const TableRecord& cmap) {
+    return BestSubtable(file, cmap,
+                        [](std::uint32_t platform, std::uint32_t encoding, std::uint32_t format) {
+                            if (format != 4 && format != 12) return 0;
+                            if (platform == 3 && encoding == 10 && format == 12) return 4;
+                            if (platform == 3 && encoding == 1 && format == 4) return 3;
+                            if (platform == 0) return format == 12 ? 2 : 1;
+                            return 0;
+                        });
+}
+
+// The Macintosh Roman subtable (1,0) of format 0, 4 or 6.
+std::optional<Subtable> MacRomanSubtable(const Bytes& file, const TableRecord& cmap) {
+    return BestSubtable(
+        file, cmap, [](std::uint32_t platform, std::uint32_t encoding, std::uint32_t format) {
+            return platform == 1 && encoding == 0 && (format == 0 || format == 4 || format == 6)
+                       ? 1
+                       : 0;
+        });
 }
 
 void Put16(std::string& out, std::uint32_t value) {
@@ -213,19 +234,39 @@ std::optional<std::uint32_t> TrueTypeVersion(const Bytes& file) {
     return version;
 }
 
+// The glyph of a byte code in a Macintosh Roman subtable.
+std::uint32_t LookUpMacRoman(const Bytes& file, std::size_t sub, std::uint32_t format,
+                             std::uint8_t code) {
+    if (format == 4) return LookUpSegments(file, sub, code);
+    if (format == 0) return file.Read(sub + 6 + code, 1).value_or(0);
+    const auto first = file.Read(sub + 6, 2);
+    const auto entries = file.Read(sub + 8, 2);
+    if (!first || !entries || code < *first || code - *first >= *entries) return 0;
+    return file.Read(sub + 10 + 2 * std::size_t{code - *first}, 2).value_or(0);
+}
+
 std::optional<std::array<std::uint32_t, 256>> GlyphsOfCodes(const Bytes& file,
                                                             const std::vector<TableRecord>& tables,
                                                             const CodePageMap& code_page) {
     const auto cmap = std::find_if(tables.begin(), tables.end(),
                                    [](const TableRecord& t) { return t.tag == Tag("cmap"); });
     if (cmap == tables.end()) return std::nullopt;
-    const auto unicode = UnicodeSubtable(file, *cmap);
-    if (!unicode) return std::nullopt;
     std::array<std::uint32_t, 256> glyphs{};
-    for (std::size_t code = 0; code < 256; ++code) {
-        if (code_page[code] != 0) {
-            glyphs[code] = LookUp(file, unicode->first, unicode->second, code_page[code]);
+    if (const auto unicode = UnicodeSubtable(file, *cmap)) {
+        for (std::size_t code = 0; code < 256; ++code) {
+            if (code_page[code] != 0) {
+                glyphs[code] = LookUp(file, unicode->first, unicode->second, code_page[code]);
+            }
         }
+        return glyphs;
+    }
+    // A font with only the Macintosh Roman map has the glyphs of that set: a character the set
+    // lacks has none, whatever the font holds under no code.
+    const auto mac = MacRomanSubtable(file, *cmap);
+    if (!mac) return std::nullopt;
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto mac_code = code_page[code] != 0 ? MacRomanCode(code_page[code]) : std::nullopt;
+        if (mac_code) glyphs[code] = LookUpMacRoman(file, mac->first, mac->second, *mac_code);
     }
     return glyphs;
 }

@@ -16,8 +16,9 @@ namespace pagora::detail {
 // code_page[c], for every byte code c with a code point. An archived document may name such a
 // font without an encoding, so that any charset draws its own glyphs. The other tables are
 // copied unchanged, but for a digital signature (which the change would break) and the head
-// table's checksum adjustment, which is computed again. Returns an empty string for a file
-// without a readable table directory or Unicode character map (format 4 or 12).
+// table's checksum adjustment, which is computed again. A font without a Unicode map reaches
+// its glyphs through its Macintosh Roman map, the characters outside that set none. Returns an
+// empty string for a file without a readable table directory or either character map.
 std::string SymbolicFontProgram(std::span<const std::uint8_t> file, const CodePageMap& code_page);
 
 // The glyph each byte code c reaches through the font's best Unicode map (format 12 of the full

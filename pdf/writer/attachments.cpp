@@ -132,7 +132,9 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         encoded = detail::EncodeFile(s, file.get(), s.last_object_number + 2,
                                      detail::StreamKind::kFile, kOperation);
     } catch (const PdfError& error) {
-        detail::RecordError(s, error, kOperation, FilePath);
+        // A full temporary folder is no fault of the attached file: the error names the folder.
+        detail::RecordError(s, error, kOperation,
+                            detail::IsTemporaryFailure(error) ? "" : FilePath);
         return false;
     }
     if (FileName.empty()) FileName = detail::NameFromPath(FilePath);

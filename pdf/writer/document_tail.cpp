@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -403,7 +404,16 @@ void Pagora::EndDoc() try {
         EndTiling();
     }
     if (s.pages.empty()) BeginPage(0);
-    EndPage(); // closes an open page or overlay
+    // Closes an open page or overlay. One whose content a full temporary folder took is whole
+    // without it: the document is finished all the same, and the caller told at its end.
+    std::optional<PdfError> lost;
+    s.page_content_lost = false;
+    try {
+        EndPage();
+    } catch (const PdfError& error) {
+        if (!s.page_content_lost) throw;
+        lost = error;
+    }
 
     detail::WriteNavigation(s);
     // The encryption dictionary follows the outlines and named destinations.
@@ -442,6 +452,7 @@ void Pagora::EndDoc() try {
     const bool closed = std::fclose(s.output.release()) == 0;
     s.output_file_number = 0;
     if (!closed) detail::RaiseError(detail::WriteFailureNumber(), "EndDoc");
+    if (lost) throw *lost;
 } catch (...) {
     detail::RethrowFailure("EndDoc");
 }

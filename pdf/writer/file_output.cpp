@@ -91,6 +91,10 @@ void SpillPagePiece(WriterState& s) {
         if (!s.page_spill) {
             try {
                 s.page_spill.reset(OpenTemporaryFile("WriteContent"));
+                // Each piece reaches the file as it is written, whole or not at all counted: a
+                // buffered write that failed later would take an earlier piece's end with it,
+                // and the failed bytes would stay in the buffer to fail the reading back.
+                if (s.page_spill) std::setvbuf(s.page_spill.get(), nullptr, _IONBF, 0);
             } catch (const PdfError&) {
                 // No temporary folder to use: the pieces stay in memory.
             }
@@ -129,11 +133,16 @@ std::int64_t HeldPageContent::Size() const {
     return size;
 }
 
+void HeldPageContent::Flush() {
+    if (spilled == 0) return;
+    errno = 0;
+    if (std::fflush(spill.get()) != 0) RaiseTemporaryFailure("WriteFileLine");
+}
+
 void HeldPageContent::Visit(bool release, const std::function<void(std::string_view)>& take) {
     if (spilled > 0) {
         std::FILE* file = spill.get();
-        errno = 0;
-        if (std::fflush(file) != 0) RaiseError(WriteFailureNumber(), "WriteFileLine");
+        Flush();
         std::rewind(file);
         constexpr auto kPiece = static_cast<std::int64_t>(kPageContentPiece);
         std::string buffer(static_cast<std::size_t>(std::min(spilled, kPiece)), '\0');

@@ -6,6 +6,7 @@
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
 
+#include <optional>
 #include <utility>
 
 namespace pagora {
@@ -24,6 +25,15 @@ void ResetPageTextState(detail::ContentState& s) {
 
 std::string Reference(int number) {
     return std::to_string(number) + " 0 R ";
+}
+
+// A page whose content its temporary files failed is written whole without it; the error goes
+// to the caller once the page is, and EndDoc, which may have ended the page itself, finishes
+// the document before it tells.
+void RaiseLostContent(detail::WriterState& s, const std::optional<PdfError>& lost) {
+    if (!lost) return;
+    s.page_content_lost = true;
+    throw *lost;
 }
 
 } // namespace
@@ -122,7 +132,7 @@ void Pagora::EndPage() try {
     detail::WriteFileLine(s, "<<");
     detail::PdfaCheckContent(s, head);
     detail::PdfaCheckContent(s, held);
-    detail::WriteContentStream(s, head, held);
+    const std::optional<PdfError> lost = detail::WriteContentStream(s, head, held);
     detail::EndIndirectObject(s);
 
     std::string dictionary = "/Parent 1 0 R \r";
@@ -163,6 +173,7 @@ void Pagora::EndPage() try {
     page.dictionary = std::move(dictionary);
     if (s.page_annots.find("##") != std::string::npos)
         detail::MarkPlaceholders(s, s.pages.size() - 1);
+    RaiseLostContent(s, lost);
 } catch (...) {
     detail::RethrowFailure("EndPage");
 }
@@ -205,7 +216,7 @@ void Pagora::EndOnPage() try {
     detail::HeldPageContent content = detail::TakePageContent(s);
     detail::PdfaCheckContent(s, content);
     // With no head, the same stream WriteStream writes of the content.
-    detail::WriteContentStream(s, {}, content);
+    const std::optional<PdfError> lost = detail::WriteContentStream(s, {}, content);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
     if (page.resources < 0 && !s.page_resources.patterns.empty()) {
@@ -219,6 +230,7 @@ void Pagora::EndOnPage() try {
     if (s.page_annots.find("##") != std::string::npos)
         detail::MarkPlaceholders(s, s.page_order[static_cast<std::size_t>(s.current_page - 1)]);
     page.extra_contents += Reference(number);
+    RaiseLostContent(s, lost);
 } catch (...) {
     detail::RethrowFailure("EndOnPage");
 }

@@ -95,12 +95,12 @@ public:
         }
         errno = 0;
         if (std::fwrite(out.data(), 1, out.size(), file_) != out.size())
-            RaiseError(WriteFailureNumber(), "WriteFileLine");
+            RaiseTemporaryFailure("WriteFileLine");
         length_ += static_cast<std::int64_t>(out.size());
     }
     void Finish() override {
         errno = 0;
-        if (std::fflush(file_) != 0) RaiseError(WriteFailureNumber(), "WriteFileLine");
+        if (std::fflush(file_) != 0) RaiseTemporaryFailure("WriteFileLine");
     }
     std::int64_t Length() const { return length_; }
 
@@ -118,7 +118,7 @@ EncodedFile EncodeStream(WriterState& s, int object_number, StreamKind kind,
     EncodedFile encoded;
     errno = 0;
     encoded.temporary.reset(OpenTemporaryFile(operation));
-    if (!encoded.temporary) RaiseError(WriteFailureNumber(), operation);
+    if (!encoded.temporary) RaiseTemporaryFailure(operation);
     Rc4Stream cipher;
     if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
     TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
@@ -170,25 +170,60 @@ std::FILE* OpenTemporaryFile(std::string_view operation) {
 #endif
 }
 
-void WriteContentStream(WriterState& s, std::string_view head, HeldPageContent& content) {
+namespace {
+constexpr std::string_view kTemporaryFailureSource = "Pagora.TemporaryFile";
+} // namespace
+
+void RaiseTemporaryFailure(std::string_view operation) {
+    const int number = WriteFailureNumber();
+    std::error_code error;
+    const std::string folder = std::filesystem::temp_directory_path(error).string();
+    static_cast<void>(operation); // the public operation names itself as the error goes out
+    throw PdfError(number, std::string(kTemporaryFailureSource),
+                   ErrorText(number) + " - " + (error ? std::string("temporary folder") : folder));
+}
+
+bool IsTemporaryFailure(const PdfError& error) {
+    return error.Source() == kTemporaryFailureSource;
+}
+
+std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head,
+                                           HeldPageContent& content) {
     std::string list;
     const bool plain =
         FiltersOf(s, SettingsOf(s, StreamKind::kContent), "", list).empty() && !s.encrypted;
-    if (!plain && content.spilled > 0) {
-        // The /Length in front of the data is known once all of it is coded: the content passes
-        // through the encoders into a file of its own rather than into memory beside itself.
-        EncodedFile encoded = EncodeStream(
-            s, s.kept.current_object, StreamKind::kContent, "WriteFileLine", [&](ByteSink& first) {
-                first.Write(BytesOf(head));
-                content.Visit(true, [&](std::string_view part) { first.Write(BytesOf(part)); });
-            });
-        WriteEncodedFile(s, encoded);
-        return;
+    if (content.spilled > 0) {
+        // Whatever can fail on the temporary files fails here, before the stream's first byte:
+        // a stream cut after its /Length would leave the page and every object after it broken.
+        EncodedFile encoded;
+        try {
+            content.Flush();
+            if (!plain) {
+                // The /Length in front of the data is known once all of it is coded: the content
+                // passes through the encoders into a file of its own rather than into memory
+                // beside itself.
+                encoded = EncodeStream(s, s.kept.current_object, StreamKind::kContent,
+                                       "WriteFileLine", [&](ByteSink& first) {
+                                           first.Write(BytesOf(head));
+                                           content.Visit(true, [&](std::string_view part) {
+                                               first.Write(BytesOf(part));
+                                           });
+                                       });
+            }
+        } catch (const PdfError& error) {
+            std::string nothing;
+            WriteStream(s, nothing, 0, "none", 0, StreamKind::kContent);
+            return error;
+        }
+        if (!plain) {
+            WriteEncodedFile(s, encoded);
+            return std::nullopt;
+        }
     }
     if (!plain) {
         JoinPageContent(head, content);
         WriteStream(s, content.last, 0, "", 0, StreamKind::kContent);
-        return;
+        return std::nullopt;
     }
     const std::int64_t length = static_cast<std::int64_t>(head.size()) + content.Size();
     WriteStreamHead(s, list, 0, length);
@@ -199,6 +234,7 @@ void WriteContentStream(WriterState& s, std::string_view head, HeldPageContent& 
         WriteFileLine(s, "");
     }
     WriteFileLine(s, "endstream");
+    return std::nullopt;
 }
 
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,8 @@ struct HeldPageContent {
     // Hands each part to take in order, the spilled part read back a piece at a time. release
     // frees each piece held in memory once taken. A failed read raises 57.
     void Visit(bool release, const std::function<void(std::string_view)>& take);
+    // Brings the spilled part to its file; raises the temporary folder's failure.
+    void Flush();
 };
 HeldPageContent TakePageContent(WriterState& s);
 // Empties the open page's content, its spilled and held pieces included.
@@ -102,6 +105,12 @@ void JoinPageContent(std::string_view head, HeldPageContent& content);
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
 // null when none can be made. A folder that cannot be named raises its error.
 std::FILE* OpenTemporaryFile(std::string_view operation);
+// Raises the failure of a temporary file that could not be made or written (a full temporary
+// folder): the number the system's error gives, and a description that names the temporary
+// folder, since no file of the caller's is at fault.
+[[noreturn]] void RaiseTemporaryFailure(std::string_view operation);
+// Whether an error is one RaiseTemporaryFailure raised: it names its folder itself.
+bool IsTemporaryFailure(const PdfError& error);
 
 // ---- Numbers ------------------------------------------------------------------------------------
 
@@ -179,7 +188,11 @@ void WriteStream(WriterState& s, std::string& data, int object_number, std::stri
 // Unfiltered and plain, the parts go to the file as they stand: a page of many megabytes is not
 // copied to put its few bytes of placement in front of it. Content that spilled to its file is
 // coded piece by piece through a temporary file of its own. Each piece is freed once written.
-void WriteContentStream(WriterState& s, std::string_view head, HeldPageContent& content);
+// Content its temporary files fail (a full temporary folder) is lost before a byte of the stream
+// is written: the stream is written empty, so that the object and its page stay whole, and the
+// error is returned for the caller to raise once its own objects are whole.
+[[nodiscard]] std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head,
+                                                         HeldPageContent& content);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
 

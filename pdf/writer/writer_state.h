@@ -258,6 +258,9 @@ struct WriterState {
     OutputFile page_spill;
     std::int64_t page_spilled = 0;
     std::vector<std::string> page_pieces;
+    // The page (or overlay) ended last was written without its content, which a failing
+    // temporary file took (see WriteContentStream).
+    bool page_content_lost = false;
     std::string object_content;
     std::string tiling_content;
     std::string page_open_script;

@@ -25,7 +25,7 @@ void Check(const pagora::detail::TrueTypeMetrics& metrics) {
 }
 
 // A font read without failure lists at least one table, and every table it lists lies within
-// the file.
+// the file, after the directory.
 void CheckSound(std::span<const std::uint8_t> bytes) {
     const auto read = [&](std::size_t at, std::size_t n) {
         std::uint64_t value = 0;
@@ -39,7 +39,10 @@ void CheckSound(std::span<const std::uint8_t> bytes) {
     if (count == 0) std::abort();
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = 12 + 16 * i;
-        if (read(entry + 8, 4) + read(entry + 12, 4) > bytes.size()) std::abort();
+        const std::uint64_t offset = read(entry + 8, 4);
+        const std::uint64_t length = read(entry + 12, 4);
+        if (offset + length > bytes.size()) std::abort();
+        if (length > 0 && offset < 12 + 16 * count) std::abort();
     }
 }
 

@@ -122,10 +122,8 @@ testing_support::TempDir* VectorDocuments::files_ = nullptr;
 
 TEST_F(VectorDocuments, EpsDrawingsLookAsAPostScriptInterpreterDrawsThem) {
     const std::vector<Sized> cases = {
-        {"shapes.eps", 200, 120},
-        {"variants.ai", 160, 100},
-        {"offset.eps", 160, 100},
-        {"crlf.eps", 100, 100},
+        {"shapes.eps", 200, 120}, {"variants.ai", 160, 100}, {"offset.eps", 160, 100},
+        {"crlf.eps", 100, 100},   {"trailer.eps", 120, 80},  {"clamped.eps", 160, 60},
     };
     DrawEachOnAPage(cases);
     int page = 0;

@@ -96,6 +96,15 @@ TEST_F(VectorDrawings, ArtworkLinesBecomeContentOperators) {
         // Colours and line style pass unchanged; Illustrator's RGB fill becomes "rg".
         {Concat({"0.5 0.2 0.1 Xa", "1 0 0 0 k", "0 1 0 0 K", "0.5 g", "0.25 G"}, tail),
          Concat({"0.5 0.2 0.1 rg", "1 0 0 0 k", "0 1 0 0 K", "0.5 g", "0.25 G"}, tail), 0},
+        // A colour's component beyond 0..1 is taken to its nearest end, as PostScript takes it;
+        // the other operands on its line keep their values.
+        {Concat({"1.5 -0.5 0.4 Xa", "-1 G", "2 g", "-0.3 1.7 2.0 -4 k", "1.0001 -0 0.5 0.5 K",
+                 "0 0.5 -.5 Xa", "3 w 1.2 g 2 J", "-7 G 9 g"},
+                tail),
+         Concat({"1 0 0.4 rg", "0 G", "1 g", "0 1 1 0 k", "1 -0 0.5 0.5 K", "0 0.5 0 rg",
+                 "3 w 1 g 2 J", "0 G 1 g"},
+                tail),
+         0},
         {Concat({"2 w", "1 J", "1 j", "4 M", "[3 2] 0 d", "[ ] 0 d", "0 i 0 J 0 j 1 w 4 M []0 d"},
                 tail),
          Concat({"2 w", "1 J", "1 j", "4 M", "[3 2] 0 d", "[ ] 0 d", "0 i 0 J 0 j 1 w 4 M []0 d"},
@@ -141,6 +150,22 @@ TEST_F(VectorDrawings, ArtworkLinesBecomeContentOperators) {
               "Invalid file format (nothing it can draw; 2 lines of PostScript it does not draw: "
               "moveto, gsave) - " +
                   dir_.File("case.ai"));
+    // A drawing refused with nothing passed over names what it lacks.
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n";
+    const struct {
+        const char* text;
+        const char* cause;
+    } refused[] = {
+        {"%%EndSetup\n0 0 m\n1 1 l\nS\n%%EOF\n",
+         "no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)"},
+        {"%%EndSetup\n0 0 m\n1 1 l\nn\n%%PageTrailer\n", "no path painted"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_TRUE(Place("refused.eps", header + r.text).empty()) << r.cause;
+        EXPECT_EQ(pdf.ErrDescription(), "Invalid file format (nothing it can draw; " +
+                                            std::string(r.cause) + ") - " +
+                                            dir_.File("refused.eps"));
+    }
 }
 
 // What a page does around its drawing (showing the page, saving and restoring the whole drawing,
@@ -262,6 +287,22 @@ TEST_F(VectorDrawings, TheArtworkSectionIsFoundByItsMarkers) {
          {"0 0 m", "1 1 l", "S"}},
         // Without an end nothing is converted: the drawing is refused.
         {"no end", header + "%%EndSetup\n0 0 m\n1 1 l\nS\n", {}},
+        // Without a page trailer the document's trailer ends it, whatever follows.
+        {"document trailer",
+         header + "%%EndSetup\n0 0 m\n1 1 l\nS\n%%Trailer\n showpage\n2 2 m\n3 3 l\nS\n",
+         {"0 0 m", "1 1 l", "S"}},
+        {"page trailer first",
+         header + "%%EndSetup\n0 0 m\nS\n%%PageTrailer\n1 1 m\nS\n%%Trailer\n",
+         {"0 0 m", "S"}},
+        // "showpage" after blanks ends it as well.
+        {"indented showpage",
+         header + "%%EndProlog\n0 0 m\n1 1 l\nS\n\t  showpage\n2 2 m\n",
+         {"0 0 m", "1 1 l", "S"}},
+        // A box given at the end of a drawing that goes to the document's trailer.
+        {"atend before the trailer",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n0 0 m\n1 1 l\nS\n%%Trailer\n"
+         "%%BoundingBox: 0 0 200 100\n showpage\n",
+         {"0 0 m", "1 1 l", "S"}},
         // Without "%%EndSetup" or "%%EndProlog" the artwork starts after the bounding box.
         {"after box", header + "0 0 m\n1 1 l\nS\n%%PageTrailer\n", {"0 0 m", "1 1 l", "S"}},
         {"last setup",

@@ -37,7 +37,7 @@ PROLOG = """\
 """
 
 
-def eps(box, artwork, end_line="\n", trailer=True):
+def eps(box, artwork, end_line="\n", trailer=True, ending=None):
     lines = [
         "%!PS-Adobe-3.0 EPSF-3.0",
         "%%BoundingBox: " + " ".join(str(v) for v in box),
@@ -47,7 +47,9 @@ def eps(box, artwork, end_line="\n", trailer=True):
     lines += PROLOG.splitlines()
     lines += ["%%EndProlog", "%%BeginSetup", "%%EndSetup"]
     lines += artwork
-    if trailer:
+    if ending is not None:
+        lines += ending
+    elif trailer:
         lines += ["%%PageTrailer", "%%Trailer", "showpage", "%%EOF"]
     else:
         lines += ["showpage", "%%EOF"]
@@ -101,6 +103,21 @@ EPS_FILES = {
         "10 10 m", "90 10 l", "90 90 l", "10 90 l", "f",
         "1 g", "30 30 m", "70 30 l", "50 70 l", "f",
     ], end_line="\r\n"),
+    # The artwork goes straight to the document's trailer, whose "showpage" is indented.
+    "trailer.eps": eps((0, 0, 120, 80), [
+        "0.9 0.1 0.1 Xa", "0.3 G", "3 w",
+        "10 10 m", "110 10 l", "60 70 l", "b",
+    ], ending=["%%Trailer", " showpage", "%%EOF"]),
+    # Colours beyond 0..1, which PostScript takes to their nearest end (the printing colours are
+    # left out: the two renderers turn them into screen colours each their own way).
+    "clamped.eps": eps((0, 0, 160, 60), [
+        "1.5 -0.5 0.4 Xa", "-1 G", "4 w",
+        "10 10 m", "50 10 l", "50 50 l", "10 50 l", "b",
+        "-2 1.7 0.5 Xa", "2 G",
+        "60 10 m", "100 10 l", "100 50 l", "60 50 l", "b",
+        "3 g", "0.5 G",
+        "110 10 m", "150 10 l", "150 50 l", "110 50 l", "b",
+    ]),
 }
 
 # ---- Windows metafiles ---------------------------------------------------------------------

@@ -115,11 +115,14 @@ std::string BuiltFont::Build() const {
     std::map<std::string, std::string> tables;
 
     std::string head = Zeros(54);
+    head = Patch32(head, 0, 0x00010000);
+    head = Patch32(head, 12, 0x5F0F3CF5); // the table's magic number
     head = Patch16(head, 18, units_per_em);
     head = Patch16(head, 50, static_cast<std::uint16_t>(index_to_loc_format));
     tables["head"] = head;
 
     std::string hhea = Zeros(36);
+    hhea = Patch32(hhea, 0, 0x00010000);
     hhea = Patch16(hhea, 10, max_width);
     hhea = Patch16(hhea, 34, static_cast<std::uint16_t>(advances.size()));
     tables["hhea"] = hhea;
@@ -167,8 +170,9 @@ std::string BuiltFont::Build() const {
     tables["loca"] = loca;
     tables["cmap"] = CharacterMap(*this);
     std::string maxp;
-    Put32(maxp, 0x00005000);
+    Put32(maxp, 0x00010000); // the version of fonts with TrueType outlines, 32 bytes long
     Put16(maxp, glyph_count.value_or(static_cast<std::uint16_t>(glyphs.size())));
+    maxp += Zeros(26);
     tables["maxp"] = maxp;
     tables["name"] = NameTable(*this);
 

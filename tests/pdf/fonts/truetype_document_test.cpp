@@ -351,6 +351,117 @@ TEST_F(TrueTypeDocument, ARenamedTableIsRefusedOrDrawnWithoutAComplaint) {
     EXPECT_EQ(Run("pdftotext %f - 2>&1").out, text);
 }
 
+// The damages of a real font this test gives: every directory entry's offset over the directory
+// and its length emptied, and the fields of head, maxp, hhea, loca and the segmented map that
+// say how the other tables are to be read.
+std::vector<std::pair<std::string, std::string>> DamagedFields(const std::string& font) {
+    using font_test::Patch16;
+    using font_test::Patch32;
+    const auto read16 = [&](std::size_t at) { return font_test::Read32(font, at) >> 16; };
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (const auto& [tag, entry] : font_test::Directory(font)) {
+        damaged.emplace_back(tag + " at 0", Patch32(font, entry + 8, 0));
+        damaged.emplace_back(tag + " at 1", Patch32(font, entry + 8, 1));
+        damaged.emplace_back(tag + " empty", Patch32(font, entry + 12, 0));
+    }
+    const std::size_t head = font_test::TableOffset(font, "head");
+    const std::size_t maxp = font_test::TableOffset(font, "maxp");
+    const std::size_t hhea = font_test::TableOffset(font, "hhea");
+    const std::size_t loca = font_test::TableOffset(font, "loca");
+    const auto glyphs = static_cast<std::uint16_t>(read16(maxp + 4));
+    const auto format = static_cast<std::uint16_t>(read16(head + 50));
+    damaged.emplace_back("head magic", Patch32(font, head + 12, 0x5F0F3CF4));
+    damaged.emplace_back("head location format flipped", Patch16(font, head + 50, format ^ 1));
+    damaged.emplace_back("head location format 2", Patch16(font, head + 50, 2));
+    damaged.emplace_back("maxp version 0.5", Patch32(font, maxp, 0x00005000));
+    damaged.emplace_back("maxp 3 glyphs", Patch16(font, maxp + 4, 3));
+    damaged.emplace_back("maxp one glyph less", Patch16(font, maxp + 4, glyphs - 1));
+    damaged.emplace_back("maxp one glyph more", Patch16(font, maxp + 4, glyphs + 1));
+    damaged.emplace_back("hhea metrics past the glyphs", Patch16(font, hhea + 34, glyphs + 1));
+    const std::size_t entry = format == 0 ? 2 : 4;
+    const auto location = [&](std::size_t glyph, std::uint32_t value) {
+        return format == 0 ? Patch16(font, loca + entry * glyph, static_cast<std::uint16_t>(value))
+                           : Patch32(font, loca + entry * glyph, value);
+    };
+    damaged.emplace_back("loca past glyf", location(glyphs, 0xFFFF));
+    damaged.emplace_back("loca backwards", location(3, format == 0 ? 0xFFFF : 0xFFFFFF));
+    // The Windows Unicode map's second and third segments change places.
+    const std::size_t cmap = font_test::TableOffset(font, "cmap");
+    for (std::size_t i = 0; i < read16(cmap + 2); ++i) {
+        const std::size_t record = cmap + 4 + 8 * i;
+        const std::size_t sub = cmap + font_test::Read32(font, record + 4);
+        if (read16(record) != 3 || read16(sub) != 4) continue;
+        const std::size_t segments = read16(sub + 6) / 2;
+        std::string swapped = font;
+        for (const std::size_t array : {sub + 14, sub + 16 + 2 * segments, sub + 16 + 4 * segments,
+                                        sub + 16 + 6 * segments}) {
+            std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>(array + 2),
+                             swapped.begin() + static_cast<std::ptrdiff_t>(array + 4),
+                             swapped.begin() + static_cast<std::ptrdiff_t>(array + 4));
+        }
+        damaged.emplace_back("cmap segments out of order", swapped);
+        damaged.emplace_back("cmap ends before 0xFFFF",
+                             Patch16(font, sub + 14 + 2 * (segments - 1), 0xFFFE));
+        damaged.emplace_back("cmap odd segment count",
+                             Patch16(font, sub + 6, static_cast<std::uint16_t>(2 * segments + 1)));
+        break;
+    }
+    return damaged;
+}
+
+// Each damage of a real font is refused with nothing written, or the font is embedded and every
+// reader draws it without a complaint, with the widths its program gives.
+KERBOLT_TEST_LABEL(oracle, "TrueTypeDocument.ADamagedFieldIsRefusedOrDrawnWithoutAComplaint");
+TEST_F(TrueTypeDocument, ADamagedFieldIsRefusedOrDrawnWithoutAComplaint) {
+    pdf_.BeginDoc(Path());
+    std::vector<std::string> placed;
+    std::size_t refused = 0;
+    const std::string always_refused[] = {" at 0", " at 1", "head ", "maxp ",
+                                          "hhea ", "loca ", "cmap "};
+    for (const std::string& source :
+         {std::string("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
+          kDejaVuSans}) {
+        const auto cases = DamagedFields(testing_support::ReadFileBytes(source));
+        ASSERT_GT(cases.size(), 60U);
+        for (const auto& [what, bytes] : cases) {
+            SCOPED_TRACE(source + ": " + what);
+            const std::string path = dir_.File("damaged.ttf");
+            testing_support::WriteFileBytes(path, bytes);
+            const std::int64_t before = Writer().output_position;
+            const std::string alias = pdf_.AddFont(path, "Damaged" + std::to_string(placed.size()));
+            if (alias.empty()) {
+                EXPECT_EQ(pdf_.ErrNumber(), 9);
+                EXPECT_EQ(Writer().output_position, before);
+                ++refused;
+                continue;
+            }
+            for (const std::string& part : always_refused)
+                EXPECT_EQ((what + " ").find(part), std::string::npos) << "embedded";
+            pdf_.BeginPage();
+            pdf_.SetFont(alias, 12);
+            pdf_.DrawText(20, 40, pagora::Pagora::FromUtf8("Ab 12 Äß € Š ²"));
+            pdf_.EndPage();
+            placed.push_back(what);
+        }
+    }
+    EXPECT_GT(refused, 60U);
+    ASSERT_FALSE(placed.empty());
+    pdf_.EndDoc();
+    ExpectValidPdf();
+    for (const char* command :
+         {"mutool draw -q -o /dev/null -F pnm %f 2>&1 | grep -v ICC",
+          "pdftoppm -r 20 %f %f-page 2>&1", "gs -q -dNOPAUSE -dBATCH -sDEVICE=nullpage %f 2>&1"}) {
+        EXPECT_EQ(Run(command).out, "") << command;
+    }
+    const auto widths = Run("/usr/bin/python3 '" + testing_support::SourceDir() +
+                            "/tests/pdf/fonts/embedded_widths.py' %f 2>&1");
+    ASSERT_EQ(widths.status, 0) << widths.out;
+    const auto lines = testing_support::Lines(widths.out);
+    EXPECT_EQ(lines.size(), placed.size());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(line.find(' ') + 1), "ok") << line;
+}
+
 // A real face whose only character map for text is the Macintosh Roman one: the Windows and
 // Unicode platform records are renamed to a platform no reader uses for text.
 std::string MacintoshOnly(const std::string& font) {

@@ -364,14 +364,42 @@ TEST(TrueTypeReader, TablesAViewerNeedsMustHoldWhatTheFontDeclares) {
     BuiltFont without_glyf = ThreeGlyphs();
     without_glyf.omit = {"glyf"};
     BuiltFont fewer_glyphs = ThreeGlyphs();
-    fewer_glyphs.glyph_count = 2; // the loca table holds more: allowed
+    fewer_glyphs.glyph_count = 2; // the loca table holds more than the glyphs
+    BuiltFont long_locations = ThreeGlyphs();
+    long_locations.index_to_loc_format = 1;
+    const std::size_t head = font_test::TableOffset(sound, "head");
+    const std::size_t loca = font_test::TableOffset(sound, "loca");
+    const std::size_t cmap = font_test::TableOffset(sound, "cmap");
+    // The built map's subtable: its segment count, then the end codes of 'A'..'C' and 0xFFFF,
+    // the pad, the start codes.
+    const std::size_t sub = cmap + 12;
+    BuiltFont two_segments = ThreeGlyphs();
+    two_segments.segments = {{'A', 'B', static_cast<std::int16_t>(1 - 'A')},
+                             {'C', 'C', static_cast<std::int16_t>(3 - 'C')}};
+    const std::string two = two_segments.Build();
+    const std::size_t two_sub = font_test::TableOffset(two, "cmap") + 12;
+    const auto swapped_segments = [&] {
+        std::string bytes = two;
+        for (const std::size_t array : {two_sub + 14, two_sub + 16 + 6, two_sub + 16 + 12}) {
+            const std::string first = bytes.substr(array, 2);
+            bytes.replace(array, 2, bytes.substr(array + 2, 2));
+            bytes.replace(array + 2, 2, first);
+        }
+        return bytes;
+    }();
+    BuiltFont reversed_box = ThreeGlyphs();
+    reversed_box.glyphs[2] = BuiltFont::Glyph{1, {680, 0, 20, 660}};
+    BuiltFont more_metrics = ThreeGlyphs();
+    more_metrics.advances = {250, 600, 700, 800, 900};
+    BuiltFont below_composite = ThreeGlyphs();
+    below_composite.glyphs[1] = BuiltFont::Glyph{-2, {0, -10, 590, 650}};
     const struct {
         const char* what;
         std::string bytes;
         std::string failures; // empty: none
     } cases[] = {
-        {"no glyphs", font_test::Patch16(sound, maxp + 4, 0), "maxp:9 "},
-        {"no maxp table", without_maxp.Build(), "maxp:9 "},
+        {"no glyphs", font_test::Patch16(sound, maxp + 4, 0), "maxp:9 hhea:9 loca:9 "},
+        {"no maxp table", without_maxp.Build(), "maxp:9 hhea:9 loca:9 "},
         {"no glyf table", without_glyf.Build(), "glyf:9 loca:9 "},
         {"more glyphs than locations", font_test::Patch16(sound, maxp + 4, 5), "loca:9 "},
         {"no long metric", font_test::Patch16(sound, hhea + 34, 0), "hhea:9 "},
@@ -379,7 +407,37 @@ TEST(TrueTypeReader, TablesAViewerNeedsMustHoldWhatTheFontDeclares) {
         {"another outline format", font_test::Patch32(sound, 0, 0x4F54544F), "table directory:9 "},
         {"a collection", font_test::Patch32(sound, 0, 0x74746366), "table directory:9 "},
         {"no tables", font_test::Patch16(sound, 4, 0), ""},
-        {"fewer glyphs than locations", fewer_glyphs.Build(), ""},
+        // The tables' fixed headers tell them for what they are.
+        {"head without its magic number", font_test::Patch32(sound, head + 12, 0x5F0F3CF4),
+         "head:9 "},
+        {"head cut short", font_test::Patch32(sound, 12 + 16 * 3 + 12, 53), "head:9 "},
+        {"location format 2", font_test::Patch16(sound, head + 50, 2), "head:9 loca:9 "},
+        {"maxp of compact outlines",
+         font_test::Patch32(sound, font_test::TableOffset(sound, "maxp"), 0x00005000), "maxp:9 "},
+        {"hhea of another version", font_test::Patch32(sound, hhea, 0x00020000), "hhea:9 "},
+        {"a table over the directory", font_test::Patch32(sound, 12 + 16 * 3 + 8, 1),
+         "table directory:9 head:9 loca:9 "},
+        // The locations hold one entry per glyph and the end, in the format head names.
+        {"fewer glyphs than locations", fewer_glyphs.Build(), "hhea:9 loca:9 "},
+        {"long locations read as short",
+         font_test::Patch16(long_locations.Build(),
+                            font_test::TableOffset(long_locations.Build(), "head") + 50, 0),
+         "loca:9 "},
+        {"short locations read as long", font_test::Patch16(sound, head + 50, 1), "loca:9 "},
+        {"more long metrics than glyphs", more_metrics.Build(), "hhea:9 "},
+        {"a location past glyf", font_test::Patch16(sound, loca + 8, 0x7FFF), "loca:9 "},
+        {"a location before the one ahead", font_test::Patch16(sound, loca + 4, 0), "loca:9 "},
+        {"an outline box turned round", reversed_box.Build(), "loca:9 "},
+        {"an outline of -2 contours", below_composite.Build(), "loca:9 "},
+        {"an outline shorter than its header",
+         font_test::Patch16(sound, loca + 2, static_cast<std::uint16_t>(4 / 2)), "loca:9 "},
+        // Segments ascend and end at 0xFFFF.
+        {"segments out of order", swapped_segments, "cmap:9 "},
+        {"segments ending before 0xFFFF", font_test::Patch16(sound, sub + 14 + 2, 0xFFFE),
+         "cmap:9 "},
+        {"a segment count that is odd", font_test::Patch16(sound, sub + 6, 3), "cmap:9 "},
+        {"a segment ending before it starts", font_test::Patch16(sound, sub + 14, 'A' - 1),
+         "cmap:9 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,12 +449,17 @@ TEST(TrueTypeReader, TablesAViewerNeedsMustHoldWhatTheFontDeclares) {
             EXPECT_EQ(Steps(metrics), c.failures);
         }
     }
+    EXPECT_TRUE(Read(two).failures.empty()) << Steps(Read(two));
+    EXPECT_TRUE(Read(long_locations.Build()).failures.empty());
     // A code mapped to a glyph the font does not have gets glyph 0's width, as viewers draw
     // glyph 0 for it.
-    const TrueTypeMetrics fewer = Read(fewer_glyphs.Build());
-    EXPECT_EQ(fewer.widths['A'], 600);
-    EXPECT_EQ(fewer.widths['B'], 250);
-    EXPECT_EQ(fewer.widths['C'], 250);
+    BuiltFont past_the_glyphs = ThreeGlyphs();
+    past_the_glyphs.segments = {{'A', 'C', static_cast<std::int16_t>(2 - 'A')}};
+    const TrueTypeMetrics past = Read(past_the_glyphs.Build());
+    EXPECT_TRUE(past.failures.empty()) << Steps(past);
+    EXPECT_EQ(past.widths['A'], 700);
+    EXPECT_EQ(past.widths['B'], 800);
+    EXPECT_EQ(past.widths['C'], 250);
 }
 
 TEST(TrueTypeReader, MacintoshAndFullUnicodeMapsGiveTheirGlyphs) {

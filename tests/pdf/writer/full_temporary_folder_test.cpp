@@ -1,0 +1,190 @@
+// A temporary folder that fills up while a page's large content or an attachment passes through
+// it: the operation that met it raises or records the full disk naming the folder, and the
+// document still ends as a valid file, without the content that was lost.
+#include "pdf/writer/Pagora.h"
+#include "tests/pdf/writer/tool_output.h"
+#include "tests/pdf/writer/writer_fixture.h"
+#include "tests/support/pdf_inspect.h"
+#include "tests/support/test_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+namespace {
+
+using testing_support::RunCommand;
+using testing_support::ShellQuoted;
+
+// A folder of 2 MB of its own (a memory file system, which the tests run as the administrator
+// may mount) as the temporary folder.
+class FullTemporaryFolder : public writer_test::WriterTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(folder_);
+        const auto mounted =
+            RunCommand("mount -t tmpfs -o size=2m tmpfs " + ShellQuoted(folder_) + " 2>&1");
+        // Without the right to mount (a container that withholds it), there is no folder that
+        // fills up to stand in for a full disk: say so rather than fail.
+        if (mounted.status != 0) GTEST_SKIP() << "a small file system is needed: " << mounted.out;
+        mounted_ = true;
+        const char* saved = std::getenv("TMPDIR");
+        saved_ = saved != nullptr ? saved : "";
+        had_ = saved != nullptr;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_) {
+            setenv("TMPDIR", saved_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        if (mounted_) RunCommand("umount -l " + ShellQuoted(folder_));
+    }
+
+    // Fills the folder to the last byte, then frees `left` bytes of it.
+    void FillAllBut(long left) {
+        const std::string filler = folder_ + "/filler";
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(1 << 16, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+        }
+        std::fclose(file);
+        const auto size = static_cast<long>(std::filesystem::file_size(filler));
+        std::filesystem::resize_file(filler,
+                                     static_cast<std::uintmax_t>(std::max(0L, size - left)));
+    }
+
+    // Lines enough for about 2.5 MB of content, of coordinates that code poorly.
+    static void DrawMuch(pagora::Pagora& pdf) {
+        unsigned value = 12345;
+        const auto next = [&value] {
+            value = value * 1103515245U + 12345U;
+            return static_cast<float>((value >> 8) % 50000) / 100.0F;
+        };
+        for (int i = 0; i < 80000; ++i)
+            pdf.DrawLine(next(), next(), next(), next());
+    }
+
+    static int Raised(const std::function<void()>& call, std::string& description) {
+        try {
+            call();
+        } catch (const pagora::PdfError& error) {
+            description = error.Description();
+            return error.Number();
+        }
+        return 0;
+    }
+
+    std::string folder_ = dir_.File("temporary");
+    std::string saved_;
+    bool had_ = false;
+    bool mounted_ = false;
+};
+
+struct Setting {
+    const char* name;
+    int compression;
+    int protection; // 0: none
+};
+
+const Setting kSettings[] = {
+    {"plain", 0, 0},
+    {"deflate", 2, 0},
+    {"lzw", 4, 0},
+    {"ascii85", 2 | 8, 0},
+    {"hex", 16, 0},
+    {"run-length", 1, 0},
+    {"rc4-40", 0, 0x4},
+    {"rc4-128", 0, 0x1004},
+    {"deflate rc4-40", 2, 0x4},
+    {"deflate rc4-128", 2, 0x1004},
+    {"lzw rc4-128", 4, 0x1004},
+};
+
+// qpdf finds neither errors nor warnings, and every reader draws the file without an error.
+void ExpectValid(const std::string& path, const std::string& pages) {
+    const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    const auto info = RunCommand("pdfinfo " + ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_EQ(testing_support::ReportField(info.out, "Pages"), pages);
+    const auto drawn =
+        RunCommand("mutool draw -q -o /dev/null -F pnm " + ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(drawn.out.find("error"), std::string::npos) << drawn.out;
+}
+
+KERBOLT_TEST_LABEL(oracle, "FullTemporaryFolder.*");
+KERBOLT_LINUX_ONLY("FullTemporaryFolder.*");
+TEST_F(FullTemporaryFolder, ALargePageEndsValidWithoutTheContentThatWasLost) {
+    int file = 0;
+    for (const bool ended_by_document : {false, true}) {
+        for (const Setting& setting : kSettings) {
+            SCOPED_TRACE(std::string(setting.name) + (ended_by_document ? ", EndDoc" : ""));
+            std::filesystem::remove(folder_ + "/filler");
+            const std::string path = dir_.File("page" + std::to_string(++file) + ".pdf");
+            pagora::Pagora pdf(testing_support::MakeFixedHost());
+            pdf.SetCompression(setting.compression);
+            if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
+            pdf.BeginDoc(path);
+            pdf.BeginPage();
+            // The first piece spills, the rest stays in memory; the coding has no room.
+            FillAllBut(1200 << 10);
+            DrawMuch(pdf);
+            std::string description;
+            int raised = 0;
+            if (!ended_by_document) {
+                raised = Raised([&] { pdf.EndPage(); }, description);
+                pdf.BeginPage();
+                pdf.SetFont("Arial", 12);
+                pdf.DrawText(20, 40, "After");
+                std::string after;
+                EXPECT_EQ(Raised([&] { pdf.EndDoc(); }, after), 0) << after;
+            } else {
+                raised = Raised([&] { pdf.EndDoc(); }, description);
+            }
+            // Plain content needs no coding: it is whole. Coded content has no room.
+            EXPECT_EQ(raised, setting.compression == 0 && setting.protection == 0 ? 0 : 61);
+            if (raised != 0) EXPECT_EQ(description, "Disk full - " + folder_);
+            ExpectValid(path, ended_by_document ? "1" : "2");
+        }
+    }
+}
+
+TEST_F(FullTemporaryFolder, AnAttachmentNamesTheFolderAndLeavesNothing) {
+    const std::string attached = dir_.File("notes.txt");
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i * 7919 % 100003) + "\n";
+    testing_support::WriteFileBytes(attached, text);
+    int file = 0;
+    for (const Setting& setting : kSettings) {
+        SCOPED_TRACE(setting.name);
+        std::filesystem::remove(folder_ + "/filler");
+        const std::string path = dir_.File("attached" + std::to_string(++file) + ".pdf");
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetCompression(0, 0, setting.compression);
+        if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        FillAllBut(0);
+        const int objects = pagora::detail::StateOf(pdf).writer.last_object_number;
+        EXPECT_FALSE(pdf.AddAttach(attached));
+        EXPECT_EQ(pdf.ErrNumber(), 61);
+        EXPECT_EQ(pdf.ErrDescription(), "Disk full - " + folder_);
+        EXPECT_EQ(pagora::detail::StateOf(pdf).writer.last_object_number, objects);
+        pdf.EndDoc();
+        ExpectValid(path, "1");
+    }
+}
+
+} // namespace
+#endif
