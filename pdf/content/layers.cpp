@@ -184,7 +184,7 @@ void WriteLayerCatalogLine(Pagora::Members& m, const LayerOutput& layers) {
     if (layers.has_screen)
         line += "<</Event /View /OCGs [" + layers.usage + "] /Category [/View]>> ";
     line += "]\n/ON [" + layers.on + "] \n/OFF [" + layers.off + "] \n/Order [" +
-            FormatTextString(s, s.title, s.info_charset) + " " + layers.order + "]>>  >>";
+            FormatTextString(s, s.title.text, s.title.charset) + " " + layers.order + "]>>  >>";
     WriteFileLine(s, line);
 }
 

@@ -47,7 +47,7 @@ private:
 };
 
 bool IsBlankText(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
+    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // Level 0 is the call's own style. Untagged text gets a background only once the caller has

@@ -163,7 +163,7 @@ private:
             ReadClose(p);
         } else if (c == '\r') {
             return EndParagraph(p); // no wrap test after a paragraph break
-        } else if (c == ' ') {
+        } else if (SeparatesWords(c)) {
             if (word_length_ > 0) StorePending(true, false, p);
         } else if (cut_) {
             return true; // the letters after the cut of a word too wide for the box are dropped
@@ -187,7 +187,7 @@ private:
     void ReadClose(std::size_t& p) {
         if (levels_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
         // The blank after a closing tag belongs to the closed style.
-        const bool blank = p + 2 < text_.size() && text_[p + 2] == ' ';
+        const bool blank = p + 2 < text_.size() && SeparatesWords(text_[p + 2]);
         StorePending(blank, true, p);
         ++p;
         Close();

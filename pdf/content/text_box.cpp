@@ -76,7 +76,12 @@ detail::TextBoxLayout DrawBox(Pagora& pdf, float X, float Y, float Width, float 
             pdf.DrawRect(X, Y, Width, Height, Options, style.box_border, style.box_radius);
         for (std::size_t i = 0; i < layout.lines.size(); ++i) {
             detail::TextBoxLine& line = layout.lines[i];
-            const bool plain_last = line.last && (Align & detail::kAlignJustify) != 0;
+            // The last line of a justified paragraph is drawn left-aligned, unless the box scales
+            // its lines to the width, which holds for the last as for every other.
+            const std::int32_t placement = detail::HorizontalPlacement(Align);
+            const bool plain_last = line.last && (Align & detail::kAlignJustify) != 0 &&
+                                    placement != detail::kAlignShrink &&
+                                    placement != detail::kAlignFit;
             detail::DrawTextLine(m, font, box.x,
                                  (baseline + static_cast<float>(i) * line_height) / sf, box.width,
                                  line.text, line.first ? box.indent : 0,

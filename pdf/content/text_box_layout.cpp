@@ -58,9 +58,10 @@ private:
     bool done_ = false;
 };
 
-// Whether two blanks follow each other anywhere in the text. Every justified box reads its whole
-// rest through here, so the text is tested a block at a time without a branch per character,
-// which the compiler turns into vector instructions; the last block may test pairs again.
+// Whether two separators of words (blanks or tabs) follow each other anywhere in the text. Every
+// justified box reads its whole rest through here, so the text is tested a block at a time without
+// a branch per character, which the compiler turns into vector instructions; the last block may
+// test pairs again.
 bool HasBlankRun(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -68,15 +69,18 @@ bool HasBlankRun(std::string_view text) {
     constexpr std::size_t kBlock = 32;
     if (n <= kBlock) {
         for (std::size_t i = 0; i + 1 < n; ++i) {
-            if (p[i] == ' ' && p[i + 1] == ' ') return true;
+            if (SeparatesWords(static_cast<char>(p[i])) &&
+                SeparatesWords(static_cast<char>(p[i + 1])))
+                return true;
         }
         return false;
     }
     // Tests the pairs that begin in the block at i.
     const auto pair_in_block = [p](std::size_t i) {
         unsigned char pairs = 0;
+        const auto separates = [p](std::size_t j) { return (p[j] == ' ') | (p[j] == '\t'); };
         for (std::size_t j = i; j < i + kBlock; ++j)
-            pairs |= static_cast<unsigned char>((p[j] == ' ') & (p[j + 1] == ' '));
+            pairs |= static_cast<unsigned char>(separates(j) & separates(j + 1));
         return pairs != 0;
     };
     for (std::size_t i = 0; i + kBlock < n; i += kBlock) {
@@ -200,7 +204,7 @@ private:
         if (done_) return false;
         from = from_;
         to = WordEnd(from);
-        if (to == paragraph_.size() || paragraph_[to] != ' ') {
+        if (to == paragraph_.size() || !SeparatesWords(paragraph_[to])) {
             done_ = true;
             length_ = to;
         } else {
@@ -208,10 +212,12 @@ private:
         }
         return true;
     }
-    // Where the word from `from` on ends: at a blank, at the paragraph's end or at the text's.
+    // Where the word from `from` on ends: at a blank or a tab, at the paragraph's end or at the
+    // text's.
     std::size_t WordEnd(std::size_t from) const {
         std::size_t to = from;
-        while (to < paragraph_.size() && paragraph_[to] != ' ' && !IsParagraphEnd(paragraph_[to]))
+        while (to < paragraph_.size() && !SeparatesWords(paragraph_[to]) &&
+               !IsParagraphEnd(paragraph_[to]))
             ++to;
         return to;
     }
@@ -265,7 +271,7 @@ bool NoWordNeedsCutting(std::string_view text, float limit, const TextWidth& wid
     float widest = 0;
     for (int code = 0; code < 256; ++code) {
         const char c = static_cast<char>(code);
-        if (c != ' ') widest = std::max(widest, width(std::string_view(&c, 1)));
+        if (!SeparatesWords(c)) widest = std::max(widest, width(std::string_view(&c, 1)));
     }
     const float sure = limit * 0.999f;
     if (widest <= 0 || sure / widest >= static_cast<float>(text.size())) return true;
@@ -277,7 +283,7 @@ bool NoWordNeedsCutting(std::string_view text, float limit, const TextWidth& wid
     // Every stretch one byte longer than that holds a blank. Searched from its end back, a stretch
     // costs about a word's bytes however long the words it steps over.
     for (std::size_t at = 0; text.size() - at > longest;) {
-        const std::size_t blank = text.substr(at, longest + 1).rfind(' ');
+        const std::size_t blank = text.substr(at, longest + 1).find_last_of(" \t");
         if (blank == std::string_view::npos) return false;
         at += blank + 1;
     }
@@ -296,7 +302,7 @@ bool ContinuesAParagraph(std::string_view text, std::size_t from) {
 // byte that they hold more.
 bool OnlyBlanks(std::string_view text) {
     for (const char c : text) {
-        if (c != ' ' && !IsParagraphEnd(c)) return false;
+        if (!SeparatesWords(c) && !IsParagraphEnd(c)) return false;
     }
     return true;
 }
@@ -338,7 +344,8 @@ public:
         rest += kContinuationMarker;
         rest += word_;
         const std::string_view unread = words_.Unread();
-        if (!unread.empty() && !(collapse && (unread.front() == ' ' || HasBlankRun(unread))) &&
+        if (!unread.empty() &&
+            !(collapse && (SeparatesWords(unread.front()) || HasBlankRun(unread))) &&
             NoWordNeedsCutting(unread, limit_, width_)) {
             rest += ' ';
             rest += unread;

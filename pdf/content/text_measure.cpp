@@ -39,7 +39,7 @@ std::string WithCrEnds(std::string_view text) {
 void CollapseBlankRuns(std::string& text) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && kept > 0 && text[kept - 1] == ' ') continue;
+        if (SeparatesWords(text[i]) && kept > 0 && SeparatesWords(text[kept - 1])) continue;
         text[kept++] = text[i];
     }
     text.resize(kept);
@@ -73,13 +73,21 @@ int TextMeasure::CodeWidth(char c) const {
     return widths == nullptr ? 0 : WidthOf(*this, c);
 }
 
+std::int32_t HorizontalPlacement(std::int32_t align) {
+    if ((align & kAlignFit) != 0) return kAlignFit;
+    if ((align & kAlignShrink) != 0) return kAlignShrink;
+    return align & kHorizontalAlignMask;
+}
+
 TextLinePlan PlanTextLine(std::string text, float width, float indent, std::int32_t align,
                           const TextMeasure& measure) {
     TextLinePlan plan;
     float blank_width = 0;
     long blanks = 0;
     float measured = 0;
-    if ((align & kAlignJustify) != 0) {
+    const std::int32_t placement = HorizontalPlacement(align);
+    const bool scaled = placement == kAlignShrink || placement == kAlignFit;
+    if ((align & kAlignJustify) != 0 && !scaled) {
         // Words are spread by the word spacing, so runs of blanks count once and a trailing
         // blank not at all.
         CollapseBlankRuns(text);
@@ -97,7 +105,7 @@ TextLinePlan PlanTextLine(std::string text, float width, float indent, std::int3
         blank_width = static_cast<float>(WidthOf(measure, ' ')) * unit;
         measured = others;
         plan.drawn_width = others + static_cast<float>(blanks) * blank_width;
-    } else if ((align & (kAlignShrink | kAlignFit)) != 0) {
+    } else if (scaled) {
         TextMeasure unscaled = measure;
         unscaled.horizontal_scaling = 100;
         plan.drawn_width = unscaled.Width(text);
@@ -109,7 +117,7 @@ TextLinePlan PlanTextLine(std::string text, float width, float indent, std::int3
     const float m = indent + measured;
     plan.box_width = m;
 
-    switch (align & kHorizontalAlignMask) {
+    switch (placement) {
     case kAlignRight:
         plan.offset = width - m;
         break;
@@ -127,7 +135,7 @@ TextLinePlan PlanTextLine(std::string text, float width, float indent, std::int3
     case kAlignShrink:
     case kAlignFit:
         // An empty line has nothing to scale; without this guard the factor would be 0 / 0.
-        if (m > 0 && (width < m || (align & kHorizontalAlignMask) == kAlignFit)) {
+        if (m > 0 && (width < m || placement == kAlignFit)) {
             plan.adjust = width < m ? LineAdjust::kShrink : LineAdjust::kFit;
             plan.adjust_value = width * 100 / m;
         }

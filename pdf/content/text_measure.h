@@ -35,6 +35,13 @@ inline bool IsParagraphEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// Whether a byte separates words: a blank, or a tab, which the fonts draw as no glyph at all and
+// which would glue the words beside it into one ("Name\tValue" read as "NameValue"). Text boxes
+// and rich text wrap at either and draw each break as one blank.
+inline bool SeparatesWords(char c) {
+    return c == ' ' || c == '\t';
+}
+
 class ParagraphEnds {
 public:
     explicit ParagraphEnds(std::string_view text) : text_(text) {}
@@ -57,8 +64,9 @@ private:
 // The text with each paragraph end as one CR.
 std::string WithCrEnds(std::string_view text);
 
-// Makes every run of blanks one blank, in one pass over the text (replacing pairs over and over
-// would take time growing with the square of the text's length).
+// Makes every run of blanks and tabs (words' separators) one, the first of the run, in one pass
+// over the text (replacing pairs over and over would take time growing with the square of the
+// text's length).
 void CollapseBlankRuns(std::string& text);
 
 // The font and text state that a width depends on.
@@ -96,6 +104,13 @@ struct TextLinePlan {
     LineAdjust adjust = LineAdjust::kNone;
     float adjust_value = 0;
 };
+
+// How a line is placed across its width: shrunk or scaled to the width when the alignment asks
+// for either (scaled when it asks for both, as scaling shrinks too), whatever horizontal bits come
+// with it, since a box lays such a paragraph out as one line and only the scaling keeps that line
+// inside the box; otherwise by the exact value of the horizontal bits, any combination not listed
+// being left alignment.
+std::int32_t HorizontalPlacement(std::int32_t align);
 
 // Aligns the text in the given width (0 aligns around x) after an indentation. The measure's
 // horizontal scaling is the one in force; shrinking and fitting measure at 100 percent.

@@ -12,42 +12,55 @@
 namespace pagora::detail {
 namespace {
 
-// Reads one code point; returns false (and skips one byte) on a malformed sequence.
+// Reads one code point; returns false (and skips one byte) at a byte that starts no well-formed
+// sequence: a stray continuation byte, a lead byte that no sequence begins with (0xC0, 0xC1, 0xF5
+// and above), a sequence cut short, an overlong form, a surrogate or a point past U+10FFFF. The
+// bytes after it are read again on their own, so each ill-formed byte stands for one unknown
+// character, as the client's own reader of UTF-8 counts them. An overlong form must never decode:
+// "\xC0\xAF" passing for "/" fools every check made on the converted text.
 bool NextCodePoint(std::string_view s, std::size_t& i, char32_t& out) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
     if (b0 < 0x80) {
         out = b0;
         ++i;
         return true;
     }
-    if ((b0 & 0xE0) == 0xC0) {
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    char32_t smallest = 0;
+    if (b0 >= 0xC2 && b0 < 0xE0) {
         extra = 1;
         cp = b0 & 0x1Fu;
-    } else if ((b0 & 0xF0) == 0xE0) {
+        smallest = 0x80;
+    } else if (b0 >= 0xE0 && b0 < 0xF0) {
         extra = 2;
         cp = b0 & 0x0Fu;
-    } else if ((b0 & 0xF8) == 0xF0) {
+        smallest = 0x800;
+    } else if (b0 >= 0xF0 && b0 < 0xF5) {
         extra = 3;
         cp = b0 & 0x07u;
+        smallest = 0x10000;
     } else {
         ++i;
         return false;
     }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
+    if (s.size() - i <= extra) {
         ++i;
         return false;
     }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
         if ((b & 0xC0) != 0x80) {
             ++i;
             return false;
         }
         cp = (cp << 6) | (b & 0x3Fu);
     }
-    i += static_cast<std::size_t>(extra) + 1;
+    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return false;
+    }
+    i += extra + 1;
     out = cp;
     return true;
 }
@@ -143,13 +156,31 @@ std::string EncodeCodePage(std::string_view utf8, int charset) {
 }
 
 std::string DecodeCodePage(std::string_view bytes, int charset) {
-    const UnicodeMap& map = GetCharsetUnicodeMap(charset);
     std::string out;
+    out.reserve(bytes.size());
+    for (const char32_t cp : CodePageCharacters(bytes, charset))
+        AppendUtf8(out, cp);
+    return out;
+}
+
+std::u32string CodePageCharacters(std::string_view bytes, int charset) {
+    const UnicodeMap& map = GetCharsetUnicodeMap(charset);
+    std::u32string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto code = static_cast<unsigned char>(c);
-        const char32_t cp = map[code];
-        AppendUtf8(out, (cp == 0 && code != 0) ? char32_t{0xFFFD} : cp);
+        out += (map[code] == 0 && code != 0) ? char32_t{0xFFFD} : map[code];
+    }
+    return out;
+}
+
+std::optional<std::u32string> Utf8Characters(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        if (!NextCodePoint(utf8, i, cp)) return std::nullopt;
+        out += cp;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "pdf/fonts/tables/font_tables.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,9 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // Code page bytes to UTF-8; an undefined code becomes U+FFFD.
 std::string DecodeCodePage(std::string_view bytes, int charset);
+// The same as Unicode characters.
+std::u32string CodePageCharacters(std::string_view bytes, int charset);
+// The characters of a text when it is well-formed UTF-8 throughout; none otherwise.
+std::optional<std::u32string> Utf8Characters(std::string_view utf8);
 
 } // namespace pagora::detail

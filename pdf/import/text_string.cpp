@@ -1,37 +1,15 @@
 #include "pdf/import/text_string.h"
 
 #include "pdf/fonts/code_pages.h"
+#include "pdf/writer/doc_encoding.h"
 
-#include <array>
 #include <cstdint>
 
 namespace pagora::detail {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code points of the PDF's single-byte text encoding where they differ from Latin-1: the
-// accents at 0x18 to 0x1F, the typographic marks from 0x80, the codes it leaves undefined.
-constexpr std::array<char32_t, 256> kDocEncoding = [] {
-    std::array<char32_t, 256> map{};
-    for (std::size_t i = 0; i < map.size(); ++i)
-        map[i] = static_cast<char32_t>(i);
-    constexpr char32_t accents[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
-                                     0x02DD, 0x02DB, 0x02DA, 0x02DC};
-    for (std::size_t i = 0; i < 8; ++i)
-        map[0x18 + i] = accents[i];
-    constexpr char32_t marks[33] = {0x2022, 0x2020, 0x2021, 0x2026,       0x2014, 0x2013, 0x0192,
-                                    0x2044, 0x2039, 0x203A, 0x2212,       0x2030, 0x201E, 0x201C,
-                                    0x201D, 0x2018, 0x2019, 0x201A,       0x2122, 0xFB01, 0xFB02,
-                                    0x0141, 0x0152, 0x0160, 0x0178,       0x017D, 0x0131, 0x0142,
-                                    0x0153, 0x0161, 0x017E, kReplacement, 0x20AC};
-    for (std::size_t i = 0; i < 33; ++i)
-        map[0x80 + i] = marks[i];
-    map[0x7F] = kReplacement;
-    map[0xAD] = kReplacement;
-    return map;
-}();
+constexpr char32_t kReplacement = kReplacementCharacter;
 
 // UTF-16 in either byte order; an odd last byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {

@@ -79,6 +79,8 @@ public:
     void EndDoc();
     // Opens the written file with the system's default application.
     void OpenDoc();
+    // The document's properties, each in the code page of the font in force when it is set; an
+    // empty author, creator or producer keeps the one before.
     void SetDocProperty(const std::string& DocTitle = "", const std::string& DocSubject = "",
                         const std::string& DocAuthor = "", const std::string& DocCreator = "",
                         const std::string& DocProducer = "", const std::string& DocKeywords = "");
@@ -233,8 +235,10 @@ public:
 
     // ---- Attachments and scripts ----------------------------------------------------------------
     // Embeds a file in the document, listed by viewers under FileName (empty: the path's last
-    // component, which FileName then holds). Returns false, and records the error (53 for a
-    // missing file), when the file is not attached; always false in PDF/A mode (error 5).
+    // component, which FileName then holds, read as the file system spells names: UTF-8 on
+    // POSIX systems). Files of one name are all listed, each under a key of its own. Returns false,
+    // and records the error (53 for a missing file), when the file is not attached; always false in
+    // PDF/A mode (error 5).
     bool AddAttach(const std::string& FilePath, std::string& FileName,
                    const std::string& Description = "");
     bool AddAttach(const std::string& FilePath);
@@ -372,8 +376,10 @@ public:
     // 0 fill, 1 stroke, 2 fill and stroke, 3 invisible, 4 to 7 the same adding to the clip.
     void SetTextMode(std::int32_t Mode);
     // Wraps the text into the box (Width 0: to the right margin; Height 0: to the bottom
-    // margin, the frame sized to the text). Align adds 8 top, 16 bottom, 32 middle, 64 justify,
-    // 128 shrink or 256 fit each paragraph into one line, 512 cut lines that do not fit.
+    // margin, the frame sized to the text). Words are separated by blanks and tabs; a line joins
+    // them with blanks. Align adds 8 top, 16 bottom, 32 middle, 64 justify, 128 shrink or 256 fit
+    // each paragraph into one line (either wins over 1, 2, 4 and 64), 512 cut lines that do not
+    // fit.
     // Options other than 1 draw the frame with those path options. Returns the text that did not
     // fit, to be passed to the next box.
     std::string DrawTextBox(float X, float Y, float Width, float Height, std::string_view Text,

@@ -3,6 +3,7 @@
 #include "pdf/writer/annotations.h"
 
 #include "pdf/writer/annotation_geometry.h"
+#include "pdf/writer/attachments.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
@@ -39,14 +40,6 @@ std::string ColorComponents(std::string_view color) {
 
 namespace {
 
-// The file name that an attachment shows: the path after its last folder separator, or after
-// a drive's ":".
-std::string AttachmentName(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/");
-    if (cut == std::string_view::npos) cut = path.rfind(':');
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -57,7 +50,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 } // namespace
 
 void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view contents,
-                     std::string_view title, std::string_view appearance, std::string_view link,
+                     const DocProperty& title, std::string_view appearance, std::string_view link,
                      bool embed, int charset) {
     // The file is read before the annotation refers to it: a failed read writes nothing.
     std::string file_bytes;
@@ -66,11 +59,12 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
 
     const int n = BeginIndirectObject(s, 0);
     // The title is the document's author, given with the document properties.
-    if (!title.empty()) annotation += " /T " + FormatTextString(s, title, s.info_charset);
+    if (!title.text.empty()) annotation += " /T " + FormatTextString(s, title.text, title.charset);
     if (!contents.empty()) annotation += " /Contents " + FormatTextString(s, contents, charset);
     if (!appearance.empty()) annotation += " /DA " + FormatLiteral(s, appearance);
     if (embed) {
-        annotation += " /FS << /Type /Filespec /F " + FormatLiteral(s, AttachmentName(link)) +
+        annotation += " /FS << /Type /Filespec " +
+                      FileSpecNames(s, AttachmentCharacters(NameFromPath(link), charset, true)) +
                       " /EF << /F " + std::to_string(n + 1) + " 0 R >> >>";
     } else if (!link.empty()) {
         if (link.starts_with("file:")) {

@@ -14,7 +14,7 @@ namespace pagora::detail {
 // file is read before anything is written, so a failed read leaves no dangling reference. The
 // contents are in the code page of `charset`.
 void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view contents,
-                     std::string_view title, std::string_view appearance, std::string_view link,
+                     const DocProperty& title, std::string_view appearance, std::string_view link,
                      bool embed, int charset);
 // Writes the pending form fields as widget objects numbered from the next free number, each
 // naming page_object in /P (0: the object right after them), and empties the queue.

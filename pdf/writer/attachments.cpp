@@ -6,21 +6,19 @@
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
+#include "pdf/fonts/code_pages.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace pagora::detail {
 namespace {
 
 std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
-}
-
-// The part of a path after its last folder separator, else after a drive colon.
-std::string NameFromPath(const std::string& path) {
-    std::size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos) cut = path.rfind(':');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 // The file opened for reading, or a raised error: 53 missing, 76 a folder of its path missing, 75
@@ -36,17 +34,45 @@ OutputFile OpenAttachedFile(const std::string& path) {
     return file;
 }
 
+// The keys of the embedded-file tree, one a file in call order: its name, and after a name an
+// earlier file took, the name with " (2)", " (3)"... where no file of the document is called so.
+// A name tree holds each key once: two files under one name would leave one of them out of every
+// viewer's list.
+std::vector<std::u32string> EmbeddedFileKeys(const std::vector<EmbeddedFileRecord>& files) {
+    std::set<std::u32string> taken;
+    for (const auto& file : files)
+        taken.insert(file.name);
+    std::set<std::u32string> used;
+    std::vector<std::u32string> keys;
+    keys.reserve(files.size());
+    for (const auto& file : files) {
+        std::u32string key = file.name;
+        for (int n = 2; used.contains(key); ++n) {
+            const std::string suffix = " (" + std::to_string(n) + ")";
+            key = file.name + std::u32string(suffix.begin(), suffix.end());
+            if (taken.contains(key)) key = file.name; // another file's own name: the next number
+        }
+        used.insert(key);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
 // The /Names array of the embedded-file tree, its keys as literals of the current object. A name
-// tree's keys must be in byte order for a viewer to find them, whatever order the calls had.
+// tree's keys must be in order for a viewer to find them, whatever order the calls had: the order
+// of their characters, as readers compare text strings whichever encoding each was written in
+// (byte order would put every plain key before every UTF-16 one).
 std::string EmbeddedFilesTree(WriterState& s) {
-    std::vector<const EmbeddedFileRecord*> sorted;
-    for (const auto& file : s.embedded_files)
-        sorted.push_back(&file);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto* a, const auto* b) { return a->name < b->name; });
+    const std::vector<std::u32string> keys = EmbeddedFileKeys(s.embedded_files);
+    std::vector<std::pair<std::u32string, int>> entries;
+    entries.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.emplace_back(keys[i], s.embedded_files[i].filespec_object);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string names;
-    for (const auto* file : sorted)
-        names += FormatLiteral(s, file->name) + " " + Ref(file->filespec_object) + " ";
+    for (const auto& [key, object] : entries)
+        names += FormatLiteral(s, UnicodeTextString(key)) + " " + Ref(object) + " ";
     return "/EmbeddedFiles << /Names [ " + names + "] >>";
 }
 
@@ -59,6 +85,28 @@ int WriteScript(WriterState& s, const std::string& script) {
 }
 
 } // namespace
+
+std::string NameFromPath(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string_view::npos) cut = path.rfind(':');
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::u32string AttachmentCharacters(std::string_view name, int charset, bool from_path) {
+#ifndef _WIN32
+    if (from_path) {
+        if (auto characters = Utf8Characters(name)) return *std::move(characters);
+    }
+#else
+    (void)from_path;
+#endif
+    return CodePageCharacters(name, charset);
+}
+
+std::string FileSpecNames(WriterState& s, std::u32string_view name) {
+    return "/F " + FormatLiteral(s, DocEncodingForm(name, '_')) + " /UF " +
+           FormatLiteral(s, UnicodeTextString(name));
+}
 
 DocumentScriptObjects WriteDocumentScripts(WriterState& s) {
     DocumentScriptObjects o;
@@ -137,10 +185,13 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
                             detail::IsTemporaryFailure(error) ? "" : FilePath);
         return false;
     }
-    if (FileName.empty()) FileName = detail::NameFromPath(FilePath);
+    const bool from_path = FileName.empty();
+    if (from_path) FileName = detail::NameFromPath(FilePath);
     try {
         const int n = detail::BeginIndirectObject(s, 0);
-        detail::WriteFileLine(s, "<< /Type /Filespec /F " + detail::FormatLiteral(s, FileName) +
+        const std::u32string name =
+            detail::AttachmentCharacters(FileName, m_->fonts.font_encoding, from_path);
+        detail::WriteFileLine(s, "<< /Type /Filespec " + detail::FileSpecNames(s, name) +
                                      " /EF <</F " + detail::Ref(n + 1) + ">>");
         if (!Description.empty())
             detail::WriteFileLine(
@@ -151,7 +202,7 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         detail::WriteFileLine(s, "<< /Type /EmbeddedFile");
         detail::WriteEncodedFile(s, encoded);
         detail::EndIndirectObject(s);
-        s.embedded_files.push_back({FileName, n});
+        s.embedded_files.push_back({name, n});
         detail::RequireVersion(s, 1);
     } catch (const PdfError& error) {
         detail::RecordError(s, error, kOperation, FilePath);

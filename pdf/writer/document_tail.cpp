@@ -312,7 +312,7 @@ void WritePages(detail::WriterState& s) {
 
 // The information dictionary, enciphered under the current object's key when protected.
 std::string InformationText(detail::WriterState& s) {
-    const auto property = [&s](const std::string& value) {
+    const auto property = [&s](const detail::DocProperty& value) {
         return detail::FormatLiteral(s, detail::PdfaInfoText(s, value));
     };
     return "<<\r/Title " + property(s.title) + "\r/Author " + property(s.author) + "\r/Creator " +

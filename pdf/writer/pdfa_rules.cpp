@@ -197,8 +197,8 @@ int PdfaAnnotationFlags(const WriterState& s, int flags) {
     return (flags & ~(kInvisible | kHidden | kNoView | kToggleNoView)) | kPrint;
 }
 
-std::string PdfaInfoText(const WriterState& s, std::string_view value) {
-    return PdfTextString(value, s.info_charset, s.pdfa_mode);
+std::string PdfaInfoText(const WriterState& s, const DocProperty& property) {
+    return PdfTextString(property.text, property.charset, s.pdfa_mode);
 }
 
 namespace {

@@ -59,7 +59,7 @@ int PdfaAnnotationFlags(const WriterState& s, int flags);
 // the properties were given in. An archival document's holds the same text its metadata packet
 // holds, so that checkers find the two alike: text beyond ASCII is written in UTF-16, without the
 // control characters the packet leaves out.
-std::string PdfaInfoText(const WriterState& s, std::string_view value);
+std::string PdfaInfoText(const WriterState& s, const DocProperty& property);
 
 // Content copied from a drawing file with its CMYK colours ("c m y k k", "c m y k K") given in
 // RGB as a screen shows them, for an archival document; other documents keep the content as it

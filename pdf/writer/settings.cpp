@@ -62,17 +62,17 @@ void Pagora::SetDocProperty(const std::string& DocTitle, const std::string& DocS
                             const std::string& DocAuthor, const std::string& DocCreator,
                             const std::string& DocProducer, const std::string& DocKeywords) try {
     auto& s = m_->writer;
-    s.title = DocTitle;
-    s.info_charset = m_->fonts.font_encoding;
+    const int charset = m_->fonts.font_encoding;
+    s.title = {DocTitle, charset};
     if (!s.bookmarks.empty()) {
         s.bookmarks.front().caption = DocTitle;
-        s.bookmarks.front().charset = s.info_charset;
+        s.bookmarks.front().charset = charset;
     }
-    s.subject = DocSubject;
-    s.keywords = DocKeywords;
-    if (!DocAuthor.empty()) s.author = DocAuthor;
-    if (!DocCreator.empty()) s.creator = DocCreator;
-    if (!DocProducer.empty()) s.producer = DocProducer;
+    s.subject = {DocSubject, charset};
+    s.keywords = {DocKeywords, charset};
+    if (!DocAuthor.empty()) s.author = {DocAuthor, charset};
+    if (!DocCreator.empty()) s.creator = {DocCreator, charset};
+    if (!DocProducer.empty()) s.producer = {DocProducer, charset};
 } catch (...) {
     detail::RethrowFailure("SetDocProperty");
 }

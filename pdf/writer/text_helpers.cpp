@@ -1,5 +1,6 @@
 // Text helpers: literal strings, names, replacement, splitting and byte readers.
 #include "pdf/fonts/code_pages.h"
+#include "pdf/writer/doc_encoding.h"
 #include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/protection.h"
 #include "pdf/writer/writer.h"
@@ -93,17 +94,34 @@ std::string FormatLiteral(WriterState& s, std::string_view text) {
 
 namespace {
 
-// Whether a byte of a text in the code page stands for the same character in PDFDocEncoding:
-// ASCII and Latin-1 agree with it but for the accents it puts at 0x18 to 0x1F, the marks and the
-// euro sign it puts at 0x80 to 0xA0, and the codes it leaves undefined (0x7F, 0xAD).
-bool SameInDocEncoding(unsigned char byte, const UnicodeMap& map) {
-    if ((byte >= 0x18 && byte <= 0x1F) || (byte >= 0x7F && byte <= 0xA0) || byte == 0xAD)
-        return false;
-    return map[byte] == byte;
+// Whether a character may stand in a written text string as its own code: PDFDocEncoding defines
+// the code and gives it that character. ASCII and Latin-1 agree with it but for the accents it
+// puts at 0x18 to 0x1F, the marks and the euro sign it puts at 0x80 to 0xA0, and the codes it
+// leaves undefined (the controls other than tab, LF and CR, 0x7F, 0x9F, 0xAD). A text holding any
+// other character is written as UTF-16BE: a reader would show an undefined code as it pleases, and
+// an archival file's properties would no longer match their metadata.
+bool PlainInDocEncoding(char32_t point) {
+    return point < 0x100 && kDocEncoding[point] == point &&
+           DefinedInDocEncoding(static_cast<unsigned char>(point));
 }
 
-bool PrintableAscii(unsigned char byte) {
-    return (byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r';
+// Plain bytes that begin as a byte-order mark would be read as one ("\xFE\xFF" is "þÿ").
+bool BeginsAsByteOrderMark(std::string_view plain) {
+    return plain.starts_with("\xFE\xFF") || plain.starts_with("\xFF\xFE") ||
+           plain.starts_with("\xEF\xBB\xBF");
+}
+
+void AppendUtf16(std::string& out, char32_t point) {
+    const auto unit = [&out](char32_t value) {
+        out += static_cast<char>(value >> 8 & 0xFF);
+        out += static_cast<char>(value & 0xFF);
+    };
+    if (point < 0x10000) {
+        unit(point);
+        return;
+    }
+    unit(0xD800 + ((point - 0x10000) >> 10));
+    unit(0xDC00 + ((point - 0x10000) & 0x3FF));
 }
 
 } // namespace
@@ -113,28 +131,48 @@ std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
     bool plain = true;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (ascii_only ? !PrintableAscii(byte) : !SameInDocEncoding(byte, map)) {
+        if (map[byte] != byte || !PlainInDocEncoding(byte) || (ascii_only && byte >= 0x80)) {
             plain = false;
             break;
         }
     }
-    // Plain bytes that begin as a byte-order mark would be read as one ("\xFE\xFF" is "þÿ").
-    if (plain && !text.starts_with("\xFE\xFF") && !text.starts_with("\xFF\xFE") &&
-        !text.starts_with("\xEF\xBB\xBF")) {
-        return std::string(text);
-    }
+    if (plain && !BeginsAsByteOrderMark(text)) return std::string(text);
     std::string utf16 = "\xFE\xFF";
     utf16.reserve(2 + 2 * text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (ascii_only && byte < 0x20 && !PrintableAscii(byte)) continue;
+        // The metadata of an archival document holds no control character but these three.
+        if (ascii_only && byte < 0x20 && !DefinedInDocEncoding(byte)) continue;
         // Every code page maps into the basic plane; a code it leaves undefined is shown as the
         // replacement character rather than dropped.
-        const char32_t point = byte == 0 || map[byte] != 0 ? map[byte] : char32_t{0xFFFD};
-        utf16 += static_cast<char>(point >> 8 & 0xFF);
-        utf16 += static_cast<char>(point & 0xFF);
+        AppendUtf16(utf16, byte == 0 || map[byte] != 0 ? map[byte] : kReplacementCharacter);
     }
     return utf16;
+}
+
+std::string UnicodeTextString(std::u32string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (const char32_t point : text) {
+        if (!PlainInDocEncoding(point)) break;
+        plain += static_cast<char>(point);
+    }
+    if (plain.size() == text.size() && !BeginsAsByteOrderMark(plain)) return plain;
+    std::string utf16 = "\xFE\xFF";
+    utf16.reserve(2 + 2 * text.size());
+    for (const char32_t point : text)
+        AppendUtf16(utf16, point);
+    return utf16;
+}
+
+std::string DocEncodingForm(std::u32string_view text, char missing) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t point : text) {
+        const int code = DocEncodingCode(point);
+        out += code < 0 ? missing : static_cast<char>(code);
+    }
+    return out;
 }
 
 std::string FormatTextString(WriterState& s, std::string_view text, int charset) {

@@ -150,8 +150,15 @@ std::string FormatLiteral(WriterState& s, std::string_view text);
 // code page, else UTF-16BE with its byte-order mark. With `ascii_only` (archival document
 // information) only printable ASCII, tab, LF and CR keep their bytes, and other control
 // characters are dropped from the UTF-16 form. Every text string the writer writes (notes, form
-// fields, bookmarks, document properties, attachment descriptions) is made here.
+// fields, bookmarks, document properties, attachment names and descriptions) is made here or in
+// UnicodeTextString, by the one rule of which characters PDFDocEncoding holds.
 std::string PdfTextString(std::string_view text, int charset, bool ascii_only = false);
+// The same for a text given as Unicode characters (a file name read from a path): its codes when
+// each stands in PDFDocEncoding for itself, else UTF-16BE, surrogate pairs beyond the basic plane.
+std::string UnicodeTextString(std::u32string_view text);
+// The text in PDFDocEncoding, `missing` in place of each character it lacks: the form of a text
+// for readers that know no other encoding.
+std::string DocEncodingForm(std::u32string_view text, char missing);
 // The same as a literal string of the object being written (enciphered when protected).
 std::string FormatTextString(WriterState& s, std::string_view text, int charset);
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any

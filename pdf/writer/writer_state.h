@@ -146,9 +146,10 @@ struct FormFieldRecord {
 };
 
 // One embedded file. Its name stays plain text until the object that holds the name tree is
-// written, so that a protected document encrypts it with that object's key.
+// written, so that a protected document encrypts it with that object's key; it is kept as the
+// characters it stands for, whichever code page or file system spelled it.
 struct EmbeddedFileRecord {
-    std::string name;
+    std::u32string name;
     int filespec_object = 0;
 };
 
@@ -160,17 +161,22 @@ struct FileCloser {
 };
 using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// A document property: its text in the code page of the charset of the font in force when it was
+// set, as every text the caller gives. Each keeps its own: an author set under a Cyrillic font
+// stays Cyrillic when the title is set later under a Greek one.
+struct DocProperty {
+    std::string text;
+    int charset = 0;
+};
+
 struct WriterState {
     // ---- Document properties
-    std::string title = "(senza titolo)";
-    std::string subject;
-    std::string keywords;
-    std::string author = "Oskelbrann";
-    std::string creator = "Pagora Library";
-    std::string producer = "Pagora Library 2020.1";
-    // The charset of the font in force when the properties were set: their text is in its code
-    // page, as every text the caller gives.
-    int info_charset = 0;
+    DocProperty title{"(senza titolo)"};
+    DocProperty subject;
+    DocProperty keywords;
+    DocProperty author{"Oskelbrann"};
+    DocProperty creator{"Pagora Library"};
+    DocProperty producer{"Pagora Library 2020.1"};
     std::string creation_date; // "D:yyyymmddhhmmss+hh'mm'", set by Abort from the host clock
     std::string file_id;       // a copy of creation_date
     bool pdfa_mode = false;

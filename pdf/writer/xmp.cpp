@@ -10,8 +10,8 @@ namespace {
 // A property as XML character data: the document's single-byte text in UTF-8, with the three
 // characters XML reserves replaced by their entities and the control characters XML forbids left
 // out.
-std::string XmlText(int charset, std::string_view value, bool keep_cr = false) {
-    const std::string utf8 = DecodeCodePage(value, charset);
+std::string XmlText(const DocProperty& property, bool keep_cr = false) {
+    const std::string utf8 = DecodeCodePage(property.text, property.charset);
     std::string out;
     out.reserve(utf8.size());
     for (const char c : utf8) {
@@ -66,21 +66,21 @@ std::string PdfaPacket(const WriterState& s) {
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
     line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
     line("    <dc:format>application/pdf</dc:format>");
-    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         XmlText(s.info_charset, s.title, true) + "</rdf:li></rdf:Alt></dc:title>");
-    line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         XmlText(s.info_charset, s.subject, true) + "</rdf:li></rdf:Alt></dc:description>");
-    line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.info_charset, s.author, true) +
+    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.title, true) +
+         "</rdf:li></rdf:Alt></dc:title>");
+    line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.subject, true) +
+         "</rdf:li></rdf:Alt></dc:description>");
+    line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.author, true) +
          "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
-    line("    <pdf:Producer>" + XmlText(s.info_charset, s.producer, true) + "</pdf:Producer>");
-    line("    <pdf:Keywords>" + XmlText(s.info_charset, s.keywords, true) + "</pdf:Keywords>");
+    line("    <pdf:Producer>" + XmlText(s.producer, true) + "</pdf:Producer>");
+    line("    <pdf:Keywords>" + XmlText(s.keywords, true) + "</pdf:Keywords>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
     line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
     line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
-    line("    <xmp:CreatorTool>" + XmlText(s.info_charset, s.creator, true) + "</xmp:CreatorTool>");
+    line("    <xmp:CreatorTool>" + XmlText(s.creator, true) + "</xmp:CreatorTool>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>");
     line("    <pdfaid:part>1</pdfaid:part>");
@@ -109,21 +109,21 @@ std::string BuildXmpMetadata(const WriterState& s) {
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
          "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
     line("  <rdf:Description about='' xmlns='" + dc + "' xmlns:dc='" + dc + "'>");
-    line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         XmlText(s.info_charset, s.title) + "</rdf:li></rdf:Alt></dc:title>");
-    line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         XmlText(s.info_charset, s.subject) + "</rdf:li></rdf:Alt></dc:description>");
-    line("     <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.info_charset, s.author) +
+    line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.title) +
+         "</rdf:li></rdf:Alt></dc:title>");
+    line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.subject) +
+         "</rdf:li></rdf:Alt></dc:description>");
+    line("     <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.author) +
          "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
     line("  <rdf:Description about='' xmlns='" + pdf + "' xmlns:pdf='" + pdf + "'>");
-    line("     <pdf:Producer>" + XmlText(s.info_charset, s.producer) + "</pdf:Producer>");
-    line("     <pdf:Keywords>" + XmlText(s.info_charset, s.keywords) + "</pdf:Keywords>");
+    line("     <pdf:Producer>" + XmlText(s.producer) + "</pdf:Producer>");
+    line("     <pdf:Keywords>" + XmlText(s.keywords) + "</pdf:Keywords>");
     line("  </rdf:Description>");
     line("  <rdf:Description about='' xmlns='" + xap + "' xmlns:xap='" + xap + "'>");
     line("    <xap:MetadataDate>" + d + "</xap:MetadataDate>");
     line("    <xap:CreateDate>" + d + "</xap:CreateDate>");
-    line("    <xap:CreatorTool>" + XmlText(s.info_charset, s.creator) + "</xap:CreatorTool>");
+    line("    <xap:CreatorTool>" + XmlText(s.creator) + "</xap:CreatorTool>");
     line("  </rdf:Description>");
     line("</rdf:RDF>");
     line("<?xpacket end='r'?>");

@@ -384,6 +384,38 @@ def attachments(pdf, args):
               hashlib.sha256(spec.get_file().read_bytes()).hexdigest())
 
 
+@query("attachment-names")
+def attachment_names(pdf, args):
+    """Each embedded file as its name-tree key, the name its file specification gives (/UF before
+    /F) and the bytes of /F in hexadecimal, "|"-separated, in key order; then each file attachment
+    annotation's name and /F the same way."""
+    for key, spec in sorted(pdf.attachments.items()):
+        print(key + "|" + spec.filename + "|" + bytes(spec.obj.F).hex())
+    for page in pdf.pages:
+        for annotation in page.get("/Annots", []):
+            if annotation.Subtype == "/FileAttachment":
+                spec = annotation.FS
+                name = str(spec.UF) if "/UF" in spec else str(spec.F)
+                print("annotation|" + name + "|" + bytes(spec.F).hex())
+
+
+@query("properties")
+def properties(pdf, args):
+    """Each document property as "Key repr", the information dictionary's value, then the
+    metadata's where the packet holds it ("xmp Key repr")."""
+    for key in ("Title", "Subject", "Author", "Keywords", "Creator", "Producer"):
+        print(key, repr(str(pdf.docinfo["/" + key])))
+    meta = pdf.open_metadata()
+    for key, name in (("Title", "dc:title"), ("Subject", "dc:description"),
+                      ("Author", "dc:creator"), ("Keywords", "pdf:Keywords"),
+                      ("Creator", "xmp:CreatorTool"), ("Producer", "pdf:Producer")):
+        if name in meta:
+            value = meta[name]
+            if isinstance(value, list):
+                value = value[0]
+            print("xmp", key, repr(str(value)))
+
+
 @query("attachment-count")
 def attachment_count(pdf, args):
     print(len(pdf.attachments))

@@ -78,6 +78,43 @@ TEST(PlanTextLine, AlignsOnTheExactHorizontalValue) {
     EXPECT_FLOAT_EQ(indented.box_width, 25);
 }
 
+// Shrinking or scaling to the width wins over left, right, centre and justify beside it: a box
+// lays such a paragraph out as one line, which only the scaling keeps inside the width. Scaling
+// wins over shrinking, as it shrinks too.
+TEST(PlanTextLine, ShrinkingAndScalingWinOverTheHorizontalBits) {
+    struct Case {
+        std::int32_t align;
+        float width;
+        LineAdjust adjust;
+    } cases[] = {
+        {128, 10, LineAdjust::kShrink},
+        {128 + 1, 10, LineAdjust::kShrink},
+        {128 + 2, 10, LineAdjust::kShrink},
+        {128 + 4, 10, LineAdjust::kShrink},
+        {128 + 64, 10, LineAdjust::kShrink},
+        {128 + 2 + 4 + 64, 10, LineAdjust::kShrink},
+        {128 + 2 + 8 + 512, 10, LineAdjust::kShrink},
+        {256, 100, LineAdjust::kFit},
+        {256 + 1, 100, LineAdjust::kFit},
+        {256 + 2, 100, LineAdjust::kFit},
+        {256 + 4, 100, LineAdjust::kFit},
+        {256 + 64, 100, LineAdjust::kFit},
+        {256 + 128, 100, LineAdjust::kFit},
+        {256 + 128 + 2, 10, LineAdjust::kShrink},
+        // Narrower than the width, shrinking leaves the text as it is, at the left.
+        {128 + 2, 100, LineAdjust::kNone},
+        {128 + 64, 100, LineAdjust::kNone},
+    };
+    for (const auto& c : cases) {
+        const TextLinePlan plan = PlanTextLine("a  bc", c.width, 0, c.align, Measure());
+        EXPECT_EQ(plan.adjust, c.adjust) << c.align;
+        EXPECT_FLOAT_EQ(plan.offset, 0) << c.align;
+        EXPECT_EQ(plan.text, "a  bc") << c.align; // no blank collapsed: nothing is justified
+        if (c.adjust != LineAdjust::kNone)
+            EXPECT_FLOAT_EQ(plan.adjust_value, c.width * 100 / plan.box_width) << c.align;
+    }
+}
+
 TEST(PlanTextLine, JustifiesWithCollapsedBlanksAndOneWordSpacing) {
     const TextLinePlan plan = PlanTextLine("ab  cd e ", 50, 0, kAlignJustify, Measure());
     EXPECT_EQ(plan.text, "ab cd e");

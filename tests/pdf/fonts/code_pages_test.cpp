@@ -24,6 +24,48 @@ TEST(CodePages, UnmappableAndMalformedBecomeQuestionMarks) {
               "?b");
 }
 
+// Each byte that starts no well-formed UTF-8 sequence becomes one "?" and the bytes after it are
+// read again on their own: an overlong form never decodes to the character it imitates.
+TEST(CodePages, IllFormedUtf8NeverDecodes) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string western;
+    } cases[] = {
+        {"overlong slash, two bytes",
+         "a\xC0\xAF"
+         "b",
+         "a??b"},
+        {"overlong slash, three bytes", "\xE0\x80\xAF", "???"},
+        {"overlong slash, four bytes", "\xF0\x80\x80\xAF", "????"},
+        {"overlong NUL", "\xC0\x80", "??"},
+        {"overlong U+00E9", "\xC1\xA9", "??"},
+        {"overlong U+07FF in three bytes", "\xE0\x9F\xBF", "???"},
+        {"surrogate U+D800", "\xED\xA0\x80", "???"},
+        {"surrogate U+DFFF", "\xED\xBF\xBF", "???"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"lead byte F5", "\xF5\x80\x80\x80", "????"},
+        {"lead byte FE and FF", "\xFE\xFF", "??"},
+        {"stray continuation", "x\x80y\xBF", "x?y?"},
+        {"cut two-byte sequence", "a\xC3", "a?"},
+        {"cut three-byte sequence", "\xE2\x82", "??"},
+        {"cut four-byte sequence", "\xF0\x9F\x98", "???"},
+        {"sequence broken by ASCII",
+         "\xE2\x82"
+         "A",
+         "??A"},
+        // Well-formed neighbours of the ill-formed ones still decode.
+        {"smallest two-byte form", "\xC2\xA0", "\xA0"},
+        {"euro", "\xE2\x82\xAC", "\x80"},
+        {"last before the surrogates", "\xED\x9F\xBF", "?"},
+        {"largest code point", "\xF4\x8F\xBF\xBF", "?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Pagora::FromUtf8(c.utf8), c.western) << c.name;
+        EXPECT_EQ(Pagora::FromUtf8(c.utf8, 204).size(), c.western.size()) << c.name;
+    }
+}
+
 // Every code point up to U+2FFF, in every charset's code page, becomes the lowest code the page
 // maps to it, or "?" where the page has none: the byte a walk through the page's codes finds.
 TEST(CodePages, EachCodePointBecomesTheLowestCodeThePageGivesIt) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -183,6 +184,82 @@ TEST_F(AttachmentTest, CodingGoesThroughTheTemporaryFolderAndLeavesItEmpty) {
               std::string::npos);
 }
 #endif
+
+// An attachment is listed under the characters of its name: one given in the code page of each
+// charset, one taken from a path in UTF-8 (a character beyond the basic plane included), each
+// read back exactly by pikepdf and poppler; /F holds the name in PDFDocEncoding for readers that
+// know no /UF. Files of one name are all listed: each gets a key of its own in the name tree, a
+// number after the name where no other file of the document is called so. A file attachment
+// annotation names its file alike.
+KERBOLT_TEST_LABEL(oracle, "AttachmentTest.NamesInEveryCharsetAndUtf8ReadBackExactly");
+TEST_F(AttachmentTest, NamesInEveryCharsetAndUtf8ReadBackExactly) {
+    const struct {
+        int charset;
+        std::string name; // UTF-8
+    } given[] = {
+        {0, "\u201CNotiz\u201D \u20AC5.txt"},
+        {161, "Σημείωση.txt"},
+        {162, "Ağaç ş.txt"},
+        {186, "Ąžuolas.txt"},
+        {204, "Заметка.txt"},
+        {238, "Řeřicha.txt"},
+        {0, "same.txt"},
+        {0, "same.txt"},
+        {0, "same.txt (2)"},
+        {204, "same.txt"},
+    };
+    const std::string from_path = dir_.File("Файл 😀.txt");
+    WriteFileBytes(from_path, "from a path\n");
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    for (const auto& file : given) {
+        pdf_.SetFont("Arial", 10, 0, file.charset);
+        std::string name = pagora::Pagora::FromUtf8(file.name, file.charset);
+        EXPECT_TRUE(pdf_.AddAttach(alpha_, name)) << file.name;
+    }
+    std::string name;
+    EXPECT_TRUE(pdf_.AddAttach(from_path, name));
+    EXPECT_EQ(name, "Файл 😀.txt"); // the caller sees the path's own bytes
+    std::string content = from_path;
+    pdf_.DrawPlaceHolder(content, 512, 50, 50, 10, 10);
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    ASSERT_EQ(pdf_.ErrNumber(), 0) << pdf_.ErrDescription();
+    ExpectValidPdf();
+
+    const auto read = testing_support::InspectPdf(Path(), "attachment-names");
+    ASSERT_EQ(read.status, 0) << read.out;
+    const auto lines = testing_support::Lines(read.out);
+    const auto has = [&lines](const std::string& prefix) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.starts_with(prefix); });
+    };
+    for (const std::string& key_and_name :
+         {"“Notiz” €5.txt|“Notiz” €5.txt|", "Σημείωση.txt|Σημείωση.txt|", "Ağaç ş.txt|Ağaç ş.txt|",
+          "Ąžuolas.txt|Ąžuolas.txt|", "Заметка.txt|Заметка.txt|", "Řeřicha.txt|Řeřicha.txt|",
+          "same.txt|same.txt|", "same.txt (2)|same.txt (2)|", "same.txt (3)|same.txt|",
+          "same.txt (4)|same.txt|", "Файл 😀.txt|Файл 😀.txt|", "annotation|Файл 😀.txt|"}) {
+        EXPECT_TRUE(has(key_and_name)) << key_and_name << "\n" << read.out;
+    }
+    EXPECT_EQ(lines.size(), 12u) << read.out;
+    // /F in PDFDocEncoding: its quotes and euro sign at their codes there, "_" for a character
+    // it lacks.
+    EXPECT_TRUE(has("“Notiz” €5.txt|“Notiz” €5.txt|8d4e6f74697a8e20a0352e747874")) << read.out;
+    EXPECT_TRUE(has("Заметка.txt|Заметка.txt|5f5f5f5f5f5f5f2e747874")) << read.out;
+
+    const auto listed = Run("pdfdetach -enc UTF-8 -list %f 2>&1");
+    EXPECT_EQ(listed.status, 0) << listed.out;
+    for (const std::string& shown :
+         {": “Notiz” €5.txt\n", ": Σημείωση.txt\n", ": Ağaç ş.txt\n", ": Ąžuolas.txt\n",
+          ": Заметка.txt\n", ": Řeřicha.txt\n", ": same.txt (2)\n",
+          // pdfdetach writes each half of a surrogate pair on its own: the name beyond the basic
+          // plane is read exactly by pikepdf above.
+          ": Файл "}) {
+        EXPECT_NE(listed.out.find(shown), std::string::npos) << shown << listed.out;
+    }
+    // Every file of one name is listed: three "same.txt" beside the one named with a number.
+    EXPECT_EQ(testing_support::Count(listed.out, ": same.txt\n"), 3u) << listed.out;
+}
 
 TEST_F(AttachmentTest, NoOpenDocumentIsRecorded) {
     EXPECT_FALSE(pdf_.AddAttach(alpha_));

@@ -109,9 +109,9 @@ TEST_F(DocumentTest, AbortClosesTheFileAndRestoresDefaults) {
     auto& s = Writer();
     EXPECT_EQ(pdf_.ErrNumber(), 0);
     EXPECT_EQ(pdf_.ErrSource(), "Pagora.BeginDoc"); // kept
-    EXPECT_EQ(s.title, "(senza titolo)");
-    EXPECT_EQ(s.author, "Oskelbrann");
-    EXPECT_EQ(s.creator, "Pagora Library");
+    EXPECT_EQ(s.title.text, "(senza titolo)");
+    EXPECT_EQ(s.author.text, "Oskelbrann");
+    EXPECT_EQ(s.creator.text, "Pagora Library");
     EXPECT_EQ(s.memory_factor, 1);
     EXPECT_EQ(s.output_file_number, 0);
     EXPECT_FALSE(s.in_page);
@@ -121,8 +121,8 @@ TEST_F(DocumentTest, AbortClosesTheFileAndRestoresDefaults) {
     EXPECT_EQ(s.bookmarks[0].caption, "(senza titolo)");
     pdf_.SetDocProperty("New title");
     EXPECT_EQ(s.bookmarks[0].caption, "New title");
-    EXPECT_EQ(s.subject, "");
-    EXPECT_EQ(s.author, "Oskelbrann");
+    EXPECT_EQ(s.subject.text, "");
+    EXPECT_EQ(s.author.text, "Oskelbrann");
 }
 
 TEST_F(DocumentTest, ResourcePrefixHasOneToSixHexDigits) {

@@ -105,12 +105,12 @@ TEST_F(SettingsTest, PropertiesAndPdfaVersion) {
     auto& s = Writer();
     pdf_.SetDocProperty("T", "S", "A", "C", "P", "K");
     pdf_.SetDocProperty("Only title");
-    EXPECT_EQ(s.title, "Only title");
-    EXPECT_EQ(s.subject, "");
-    EXPECT_EQ(s.keywords, "");
-    EXPECT_EQ(s.author, "A");
-    EXPECT_EQ(s.creator, "C");
-    EXPECT_EQ(s.producer, "P");
+    EXPECT_EQ(s.title.text, "Only title");
+    EXPECT_EQ(s.subject.text, "");
+    EXPECT_EQ(s.keywords.text, "");
+    EXPECT_EQ(s.author.text, "A");
+    EXPECT_EQ(s.creator.text, "C");
+    EXPECT_EQ(s.producer.text, "P");
     pdf_.SetPDFa(true);
     EXPECT_EQ(s.version_level, 1);
     pdf_.SetPDFa(false);

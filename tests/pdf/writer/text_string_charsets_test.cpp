@@ -54,8 +54,14 @@ TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
         {"a\xA0"
          "b\xAD",
          0, Utf16(u"a\u00A0b\u00AD")},
-        // Bytes PDFDocEncoding reads as accents, and DEL.
+        // Bytes PDFDocEncoding reads as accents, and the codes it leaves undefined: DEL in
+        // every charset, the controls other than tab, LF and CR.
         {"\x18\x7F", 0, Utf16(u"\u0018\u007F")},
+        {"a\x7F", 161, Utf16(u"a\u007F")},
+        {"a\x7F", 204, Utf16(u"a\u007F")},
+        {"a\x01", 0, Utf16(u"a\u0001")},
+        {std::string("a\0", 2), 0, Utf16(std::u16string(u"a\0", 2))},
+        {"a\x0B", 238, Utf16(u"a\u000B")},
         // Plain bytes that would be read as a byte-order mark.
         {"\xFE\xFFx", 0, Utf16(u"þÿx")},
         {"\xEF\xBB\xBFx", 0, Utf16(u"ï»¿x")},
@@ -72,6 +78,32 @@ TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
                             0, true),
               Utf16(u"ab"));
     EXPECT_EQ(PdfTextString("a\tb", 0, true), "a\tb");
+    // DEL is no printable character: the archival form is UTF-16 too, as its metadata has it.
+    for (const int charset : {0, 161, 162, 186, 204, 238})
+        EXPECT_EQ(PdfTextString("a\x7F", charset, true), Utf16(u"a\u007F")) << charset;
+}
+
+// A text given as characters (a file name read from a path) follows the same rule, and its
+// PDFDocEncoding form gives each character PDFDocEncoding's own code.
+TEST(PdfTextString, UnicodeTextsFollowTheSameRule) {
+    const struct {
+        std::u32string text;
+        std::string expected;
+        std::string doc_encoding;
+    } cases[] = {
+        {U"notes (1).txt", "notes (1).txt", "notes (1).txt"},
+        {U"Caf\u00E9.txt", "Caf\xE9.txt", "Caf\xE9.txt"},
+        {U"\u20AC \u201Cq\u201D", Utf16(u"\u20AC \u201Cq\u201D"), "\xA0 \x8Dq\x8E"},
+        {U"\u0417\u0430.txt", Utf16(u"\u0417\u0430.txt"), "__.txt"},
+        {U"a\u007F", Utf16(u"a\u007F"), "a_"},
+        {U"\U0001F600.txt", Utf16(u"\U0001F600.txt"), "_.txt"},
+        {U"\u00FE\u00FFx", Utf16(u"\u00FE\u00FFx"), "\xFE\xFFx"},
+        {U"\u02D8\u00AD", Utf16(u"\u02D8\u00AD"), "\x18_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pagora::detail::UnicodeTextString(c.text), c.expected) << c.expected;
+        EXPECT_EQ(pagora::detail::DocEncodingForm(c.text, '_'), c.doc_encoding) << c.expected;
+    }
 }
 
 class TextStringCharsets : public writer_test::WriterTest {};
