@@ -52,8 +52,11 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-// The fifth field of a ticket's line once its page may have reached the printer.
+// The fifth field of a ticket's line: its page may have reached the printer, or it has not. A
+// line of four fields was written by the previous release, which noted no hand-over: its page
+// may be on paper as well, and it is read as handed over.
 constexpr const char* kHandedOver = "h";
+constexpr const char* kNotHandedOver = "n";
 
 bool Write(const std::string& data_file, const std::vector<NotedTicket>& tickets) {
     const std::string path = UnprintedNotePath(data_file);
@@ -66,9 +69,7 @@ bool Write(const std::string& data_file, const std::vector<NotedTicket>& tickets
     for (const NotedTicket& n : tickets) {
         const TicketIdentity& t = n.ticket;
         bytes += Escape(t.reference) + "\t" + Escape(t.plates) + "\t" + Escape(t.date) + "\t" +
-                 Escape(t.time);
-        if (n.handed_over) bytes += std::string("\t") + kHandedOver;
-        bytes += "\n";
+                 Escape(t.time) + "\t" + (n.handed_over ? kHandedOver : kNotHandedOver) + "\n";
     }
     // The plates are the user's data as much as the data file's: only its owner reads them.
     return WriteFileAtomically(path, bytes, /*owner_only=*/true);
@@ -137,8 +138,9 @@ UnprintedNote ReadNote(const std::string& data_file) {
     for (std::size_t end = bytes.find('\n'); end != std::string::npos;
          start = end + 1, end = bytes.find('\n', start)) {
         const std::vector<std::string> f = Fields(bytes.substr(start, end - start));
-        if (f.size() == 4 || (f.size() == 5 && f[4] == kHandedOver))
-            note.tickets.push_back({{f[0], f[1], f[2], f[3]}, f.size() == 5});
+        if (f.size() == 4 || (f.size() == 5 && (f[4] == kHandedOver || f[4] == kNotHandedOver)))
+            note.tickets.push_back(
+                {{f[0], f[1], f[2], f[3]}, f.size() == 4 || f[4] == kHandedOver});
     }
     return note;
 }

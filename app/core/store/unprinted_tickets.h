@@ -2,8 +2,9 @@
 // it before its record is written; it is noted as handed over just before its page is handed to
 // the printer, and leaves the note once the printer took the page. After the program was ended
 // in between, the next synchronisation knows which tickets nobody holds a paper of (never handed
-// over: they may take a free reference) and which may be on paper (their reference stays). The
-// data file itself stays as the operator's server reads it.
+// over: they may take a free reference) and which may be on paper (their reference stays). A
+// note the previous release wrote says nothing of the hand-over: each of its tickets may be on
+// paper, and keeps its reference. The data file itself stays as the operator's server reads it.
 //
 // The note is read and written with the care of the data file: a note that is there but cannot
 // be read (a folder in its place, a file its user may not read) is never taken for an empty one
@@ -21,7 +22,7 @@ namespace kerbolt::store {
 // The note's path: the data file's with ".unprinted".
 std::string UnprintedNotePath(const std::string& data_file);
 
-// A ticket of the note and whether its page may have reached the printer.
+// A ticket of the note and whether its page may have reached the printer (or nobody knows).
 struct NotedTicket {
     TicketIdentity ticket;
     bool handed_over = false;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -395,18 +396,22 @@ TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
 // next start A's ticket keeps the reference on its paper (it may well be printed), both records
 // stay on the server, and the shared reference is named. A ticket recorded and killed before its
 // page was handed over takes a free reference instead, and one whose number nobody took keeps
-// it, the user told once that nothing was printed for it.
+// it, the user told once that nothing was printed for it. A note the previous release wrote says
+// nothing of the hand-over: its ticket may be on paper, and is kept as one the printer took.
 TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
     struct Case {
         const char* name;
-        bool page_taken;   // killed after the printer took the page, else before hand-over
-        bool number_taken; // B prints A's number meanwhile
+        bool page_taken;       // killed after the printer took the page, else before hand-over
+        bool number_taken;     // B prints A's number meanwhile
+        bool previous_release; // the note's line as the previous release wrote it
     };
     const Case cases[] = {
-        {"taken by the printer, number taken", true, true},
-        {"never handed over, number taken", false, true},
-        {"never handed over, number free", false, false},
-        {"taken by the printer, number free", true, false},
+        {"taken by the printer, number taken", true, true, false},
+        {"never handed over, number taken", false, true, false},
+        {"never handed over, number free", false, false, false},
+        {"taken by the printer, number free", true, false, false},
+        {"noted by the previous release, number taken", false, true, true},
+        {"noted by the previous release, number free", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +444,18 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
             if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
         ASSERT_FALSE(a_reference.empty());
         if (c.page_taken) EXPECT_EQ(ReadFileBytes(paper), a_reference);
+        if (c.previous_release) {
+            // The previous release wrote a ticket's four texts and no fifth field.
+            const std::string path = store::UnprintedNotePath(a.File());
+            std::string note = ReadFileBytes(path);
+            ASSERT_EQ(std::count(note.begin(), note.end(), '\n'), 1);
+            ASSERT_EQ(std::count(note.begin(), note.end(), '\t'), 4) << note;
+            note.erase(note.rfind('\t'), note.size() - 1 - note.rfind('\t'));
+            WriteFileBytes(path, note);
+            ASSERT_EQ(store::ReadUnprinted(a.File()).size(), 1u);
+            EXPECT_TRUE(store::ReadNote(a.File()).tickets.at(0).handed_over);
+        }
+        const bool may_be_on_paper = c.page_taken || c.previous_release;
 
         std::string b_reference;
         if (c.number_taken) {
@@ -467,7 +484,7 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         for (const auto& [reference, plates] : on_server)
             if (plates == "FR 5") a_now = reference;
         EXPECT_EQ(on_server.size(), c.number_taken ? 4u : 3u);
-        if (c.page_taken) {
+        if (may_be_on_paper) {
             // What the paper says stays true: A's ticket keeps it.
             EXPECT_EQ(a_now, a_reference);
             EXPECT_TRUE(start.sync->renumbered.empty());

@@ -173,6 +173,10 @@ TEST(UnprintedNote, NamesExactlyTheTicketsNotHandedToThePrinter) {
     // A line cut short by an ending program names nobody.
     WriteFileBytes(store::UnprintedNotePath(file), "K-1\tVD 1\t11.12.2026\t09:05\nK-2\tGE");
     EXPECT_EQ(store::ReadUnprinted(file).size(), 1u);
+    // That whole line is the previous release's, which noted no hand-over: its page may be on
+    // paper, so no merge gives it another reference.
+    EXPECT_TRUE(store::ReadNote(file).tickets.at(0).handed_over);
+    EXPECT_TRUE(store::Renumberable(file).empty());
 }
 
 // A ticket that moved to a free number with its printed reference leaves no gap in the
