@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pagora::detail {
 
@@ -382,37 +383,103 @@ private:
     std::unordered_map<std::int32_t, std::optional<std::vector<std::uint8_t>>> decoded_;
 };
 
+// The copies of a plan by their numbers in the source, and their texts and decoded data through
+// that index: what the archival judging reads of the objects the page brings.
+class CopiesBySource {
+public:
+    CopiesBySource(CopyPlan& plan, DecodedCopies& decoded) {
+        for (const PendingCopy& copy : plan.Objects())
+            by_source_.emplace(copy.source, &copy);
+        text_of = [this](std::int32_t number) {
+            const PendingCopy* copy = Find(number);
+            return copy == nullptr ? std::string() : copy->text;
+        };
+        data_of = [this, &decoded](std::int32_t number) {
+            const PendingCopy* copy = Find(number);
+            if (copy == nullptr) return std::vector<std::uint8_t>();
+            const auto& data = decoded.Of(*copy);
+            return data ? *data : std::vector<std::uint8_t>();
+        };
+    }
+    CopiesBySource(const CopiesBySource&) = delete;
+    CopiesBySource& operator=(const CopiesBySource&) = delete;
+    ObjectText text_of;
+    ObjectData data_of;
+
+private:
+    const PendingCopy* Find(std::int32_t number) const {
+        const auto found = by_source_.find(number);
+        return found == by_source_.end() ? nullptr : found->second;
+    }
+    std::unordered_map<std::int32_t, const PendingCopy*> by_source_;
+};
+
 // The first font among the objects to copy that lacks what an archival file needs.
-std::string FontsObstacle(CopyPlan& plan, DecodedCopies& decoded) {
-    std::unordered_map<std::int32_t, const PendingCopy*> by_source;
-    for (const PendingCopy& copy : plan.Objects())
-        by_source.emplace(copy.source, &copy);
-    const ObjectText text_of = [&by_source](std::int32_t number) {
-        const auto found = by_source.find(number);
-        return found == by_source.end() ? std::string() : found->second->text;
-    };
-    const ObjectData data_of = [&by_source, &decoded](std::int32_t number) {
-        const auto found = by_source.find(number);
-        if (found == by_source.end()) return std::vector<std::uint8_t>();
-        const auto& data = decoded.Of(*found->second);
-        return data ? *data : std::vector<std::uint8_t>();
-    };
+std::string FontsObstacle(CopyPlan& plan, const CopiesBySource& copies) {
     for (const PendingCopy& copy : plan.Objects()) {
-        std::string why = PdfaFontObstacle(copy.text, text_of, data_of);
+        std::string why = PdfaFontObstacle(copy.text, copies.text_of, copies.data_of);
         if (!why.empty()) return why;
     }
     return {};
+}
+
+// The first colour profile the objects to copy name (in an ICCBased space, wherever it stands:
+// an image's, a resource's, an Indexed space's base) that is newer than an archival reader takes.
+std::string ProfilesObstacle(std::string_view resources, CopyPlan& plan,
+                             const CopiesBySource& copies) {
+    const auto in = [&copies](std::string_view text) {
+        constexpr std::string_view kKey = "/ICCBased";
+        for (std::size_t at = text.find(kKey); at != std::string_view::npos;
+             at = text.find(kKey, at + 1)) {
+            const std::int32_t profile = ReferenceAt(text, at + kKey.size());
+            std::string why = profile > 0 ? PdfaProfileObstacle(copies.data_of(profile)) : "";
+            if (!why.empty()) return why;
+        }
+        return std::string();
+    };
+    std::string why = in(resources);
+    for (const PendingCopy& copy : plan.Objects()) {
+        if (!why.empty()) break;
+        why = in(copy.text);
+    }
+    return why;
+}
+
+// The streams among the copies that hold content: Type 3 glyph procedures, found through their
+// fonts' /CharProcs.
+std::unordered_set<std::int32_t> GlyphProcedures(CopyPlan& plan, const CopiesBySource& copies) {
+    std::unordered_set<std::int32_t> procedures;
+    for (const PendingCopy& copy : plan.Objects()) {
+        if (DictValue(copy.text, "Subtype") != "/Type3") continue;
+        std::string procs(DictValue(copy.text, "CharProcs"));
+        if (const std::int32_t number = ReferenceAt(procs, 0);
+            number > 0 && procs.find("<<") == std::string::npos)
+            procs = copies.text_of(number);
+        for (const std::int32_t number : PdfaReferences(procs))
+            procedures.insert(number);
+    }
+    return procedures;
+}
+
+// What content the import copies holds that the gate refuses in content of its own, and any
+// "Tf" naming a font its resources lack.
+std::string JudgedContent(std::string_view content, std::string_view resources,
+                          const CopiesBySource& copies) {
+    std::string why = PdfaContentObstacle(content);
+    if (why.empty()) why = PdfaMissingFontObstacle(content, resources, copies.text_of);
+    return why;
 }
 
 // What the page's content holds that no archival file may hold. Content the import decoded
 // (several parts joined, or a stream without a filter) is read as it stands; a single stream
 // copied as stored is decoded here, once, within the reading's budget. Content that cannot be
 // decoded, or not within what the file may cost, cannot be vouched for.
-std::string ContentObstacle(SourceReader& reader, const PageContent& content) {
+std::string ContentObstacle(SourceReader& reader, const PageContent& content,
+                            std::string_view resources, const CopiesBySource& copies) {
     const auto text = [](std::span<const std::uint8_t> bytes) {
         return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     };
-    if (content.filter.empty()) return PdfaContentObstacle(text(content.data));
+    if (content.filter.empty()) return JudgedContent(text(content.data), resources, copies);
     try {
         const std::string parms =
             content.decode_parms.empty()
@@ -422,31 +489,48 @@ std::string ContentObstacle(SourceReader& reader, const PageContent& content) {
                                            content.filter, parms, BudgetLeft(reader));
         if (!decoded) return "content this reader cannot check";
         SpendBudget(reader, decoded->size());
-        return PdfaContentObstacle(text(*decoded));
+        return JudgedContent(text(*decoded), resources, copies);
     } catch (const PdfError& error) {
         if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat) throw;
         return "content this reader cannot check";
     }
 }
 
+// The resources a copied content stream draws with: its own, else the page's.
+std::string ResourcesOf(std::string_view text, std::string_view page_resources,
+                        const CopiesBySource& copies) {
+    const std::string_view own = DictValue(text, "Resources");
+    if (own.empty()) return std::string(page_resources);
+    const std::int32_t number = ReferenceAt(own, 0);
+    return number > 0 && own.find("<<") == std::string_view::npos ? copies.text_of(number)
+                                                                  : std::string(own);
+}
+
 // The first feature of a page to copy that no archival document may hold: in its resources,
-// the objects they bring, the content of the forms it draws and its own content. Content that
-// this reader cannot decode, or not within what the file may cost, cannot be vouched for. The
-// page's own content is checked first, so that the forms never take its share of the budget.
+// the objects they bring, the content of the forms, tiling patterns and glyph procedures it draws
+// and its own content. Content that this reader cannot decode, or not within what the file may
+// cost, cannot be vouched for. The page's own content is checked first, so that the forms never
+// take its share of the budget.
 std::string ArchivalObstacle(SourceReader& reader, const PageContent& content,
                              std::string_view resources, CopyPlan& plan) {
-    const std::string content_why = ContentObstacle(reader, content);
-    std::string why = PdfaObjectObstacle(resources);
     DecodedCopies decoded(reader);
-    if (why.empty()) why = FontsObstacle(plan, decoded);
+    const CopiesBySource copies(plan, decoded);
+    const std::string content_why = ContentObstacle(reader, content, resources, copies);
+    std::string why = PdfaObjectObstacle(resources);
+    if (why.empty()) why = FontsObstacle(plan, copies);
+    if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
+    const auto procedures = GlyphProcedures(plan, copies);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return why;
         why = PdfaObjectObstacle(copy.text);
-        if (!why.empty() || !copy.has_stream || DictValue(copy.text, "Subtype") != "/Form")
-            continue;
+        const bool drawn = DictValue(copy.text, "Subtype") == "/Form" ||
+                           DictValue(copy.text, "PatternType") == "1" ||
+                           procedures.contains(copy.source);
+        if (!why.empty() || !copy.has_stream || !drawn) continue;
         const auto& data = decoded.Of(copy);
-        why = data ? PdfaContentObstacle(std::string_view(
-                         reinterpret_cast<const char*>(data->data()), data->size()))
+        why = data ? JudgedContent(std::string_view(reinterpret_cast<const char*>(data->data()),
+                                                    data->size()),
+                                   ResourcesOf(copy.text, resources, copies), copies)
                    : "content in a form this reader cannot check";
     }
     return why.empty() ? content_why : why;
@@ -556,9 +640,13 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     if (s.pdfa_mode) {
         // The page is copied as it is; what it brings decides whether the file stays archival.
         // An archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
-        const std::string why = 3 + doc.version_level >= 20
-                                    ? std::string("PDF 2.0")
-                                    : ArchivalObstacle(reader, content, resources, plan);
+        // What a font program alone can tell (its widths, the glyphs it holds) is taken from a
+        // source that claims the first part as it claims; from any other, it cannot be vouched
+        // for.
+        std::string why = 3 + doc.version_level >= 20
+                              ? std::string("PDF 2.0")
+                              : ArchivalObstacle(reader, content, resources, plan);
+        if (why.empty() && doc.pdfa_part != 1) why = "content from a file that claims no PDF/A-1";
         if (!why.empty()) {
             DropPdfaClaim(s, kErrInvalidCall, kOperation,
                           "page " + std::to_string(page_number) + " of " + doc.name + " brings " +

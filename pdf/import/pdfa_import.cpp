@@ -4,8 +4,10 @@
 #include "pdf/import/scanner.h"
 #include "pdf/writer/syntax_limits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +131,24 @@ std::string NameObstacle(std::string_view name, std::string_view next) {
     if (name == "/Interpolate" && next == "true") return "an interpolated picture";
     if (name == "/TR2" && next != "/Default") return "a transfer function";
     if (name == "/BitsPerComponent" && next == "16") return "a 16-bit picture";
+    if (name == "/Ref" && next == "<<") return "a reference XObject";
+    return {};
+}
+
+constexpr std::size_t kMaxColourants = 8;
+
+// A DeviceN space of more colourants than an archival reader takes: the names in the array after
+// "/DeviceN".
+std::string ColourantsObstacle(const std::vector<ScanToken>& tokens) {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kName || tokens[i].text != "/DeviceN" ||
+            tokens[i + 1].text != "[")
+            continue;
+        std::size_t names = 0;
+        for (std::size_t j = i + 2; j < tokens.size() && tokens[j].text != "]"; ++j)
+            names += tokens[j].kind == ScanTokenKind::kName ? 1 : 0;
+        if (names > kMaxColourants) return "a DeviceN colour space of more than 8 colourants";
+    }
     return {};
 }
 
@@ -141,7 +161,7 @@ std::string NamesObstacle(const std::vector<ScanToken>& tokens) {
         std::string obstacle = NameObstacle(tokens[i].text, next);
         if (!obstacle.empty()) return obstacle;
     }
-    return {};
+    return ColourantsObstacle(tokens);
 }
 
 bool HasName(const std::vector<ScanToken>& tokens, std::string_view name) {
@@ -247,6 +267,25 @@ std::string PdfaObjectObstacle(std::string_view text) {
     return NamesObstacle(tokens);
 }
 
+namespace {
+
+// The operators an archival reader knows; any other is refused, even between BX and EX.
+constexpr std::string_view kKnownOperators[] = {
+    "b",  "B",  "b*", "B*", "BDC", "BI",  "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0",
+    "d1", "Do", "DP", "EI", "EMC", "ET",  "EX",  "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",
+    "ID", "j",  "J",  "K",  "k",   "l",   "m",   "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg",
+    "ri", "s",  "S",  "SC", "sc",  "SCN", "scn", "sh", "T*", "Tc", "Td", "TD", "Tf", "Tj", "TJ",
+    "TL", "Tm", "Tr", "Ts", "Tw",  "Tz",  "v",   "w",  "W",  "W*", "y",  "'",  "\"",
+};
+
+bool KnownOperator(std::string_view op) {
+    if (op == "true" || op == "false" || op == "null") return true;
+    return std::find(std::begin(kKnownOperators), std::end(kKnownOperators), op) !=
+           std::end(kKnownOperators);
+}
+
+} // namespace
+
 std::string PdfaContentObstacle(std::string_view content) {
     std::string limit = LimitObstacle(SyntaxLimits::Mode::kContent, content);
     if (!limit.empty()) return limit;
@@ -255,6 +294,7 @@ std::string PdfaContentObstacle(std::string_view content) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind != ScanTokenKind::kKeyword) continue;
         const std::string_view op = tokens[i].text;
+        if (!KnownOperator(op)) return "an unknown operator (" + std::string(op) + ")";
         if (op == "k" || op == "K") return "colours in CMYK";
         if (op == "ri" && (i == 0 || !KnownIntent(tokens[i - 1].text)))
             return "an unknown rendering intent";
@@ -282,6 +322,66 @@ std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
     if (symbolic && program > 0 && CmapSubtables(data_of(program)) > 1)
         return "a symbolic TrueType font with more than one cmap subtable";
     return {};
+}
+
+int PdfaClaimedPart(std::string_view xmp) {
+    // "<pdfaid:part>1</pdfaid:part>" or "pdfaid:part='1'" (or with double quotes).
+    for (std::size_t at = xmp.find("pdfaid:part"); at != std::string_view::npos;
+         at = xmp.find("pdfaid:part", at + 1)) {
+        std::size_t pos = at + 11;
+        while (pos < xmp.size() && (xmp[pos] == ' ' || xmp[pos] == '=' || xmp[pos] == '>' ||
+                                    xmp[pos] == '\'' || xmp[pos] == '"'))
+            ++pos;
+        int part = 0;
+        while (pos < xmp.size() && xmp[pos] >= '0' && xmp[pos] <= '9' && part < 100)
+            part = part * 10 + (xmp[pos++] - '0');
+        if (part > 0) return part;
+    }
+    return 0;
+}
+
+std::vector<std::int32_t> PdfaReferences(std::string_view text) {
+    const std::vector<ScanToken> tokens = ReadTokens(text);
+    std::vector<std::int32_t> numbers;
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kKeyword || tokens[i].text != "R") continue;
+        const auto number = IntegerAt(tokens[i - 2].text, 0);
+        if (tokens[i - 2].kind == ScanTokenKind::kNumber && number && *number > 0 &&
+            *number <= kMaxObjectNumber)
+            numbers.push_back(static_cast<std::int32_t>(*number));
+    }
+    return numbers;
+}
+
+namespace {
+
+// The text of a value as written, or the referenced dictionary's text for a reference.
+std::string DictionaryText(std::string_view value, const ObjectText& text_of) {
+    const std::int32_t number = ReferenceAt(value, 0);
+    return number > 0 ? text_of(number) : std::string(value);
+}
+
+} // namespace
+
+std::string PdfaMissingFontObstacle(std::string_view content, std::string_view resources,
+                                    const ObjectText& text_of) {
+    const std::string fonts = DictionaryText(EntryValue(resources, "Font"), text_of);
+    const std::vector<ScanToken> tokens = ReadTokens(content);
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kKeyword || tokens[i].text != "Tf") continue;
+        if (tokens[i - 2].kind != ScanTokenKind::kName) continue;
+        const std::string& name = tokens[i - 2].text;
+        if (fonts.empty() || EntryValue(fonts, name.substr(1)).empty())
+            return "a font its resources lack (" + name + ")";
+    }
+    return {};
+}
+
+std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile) {
+    if (profile.size() < 9) return {};
+    const unsigned major = profile[8];
+    if (major <= 2) return {};
+    return "an ICC profile of version " + std::to_string(major);
 }
 
 } // namespace pagora::detail

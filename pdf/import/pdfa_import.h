@@ -33,4 +33,22 @@ using ObjectData = std::function<std::vector<std::uint8_t>(std::int32_t)>;
 std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
                              const ObjectData& data_of);
 
+// The part of the archival standard a metadata packet claims (1 for "pdfaid:part" 1, written as
+// an element or an attribute); 0 when it claims none. Only a claim of part 1 lets the library
+// take what a font program alone can tell (widths, glyphs) from the source as it stands.
+int PdfaClaimedPart(std::string_view xmp);
+
+// A "Tf" in content naming a font that the resources' /Font dictionary lacks (text_of gives the
+// text of a referenced dictionary): a reader has no font to draw it with, whoever made the file.
+// Empty when every font named is there.
+std::string PdfaMissingFontObstacle(std::string_view content, std::string_view resources,
+                                    const ObjectText& text_of);
+
+// The numbers of the objects a dictionary's text refers to ("n g R"), in written order.
+std::vector<std::int32_t> PdfaReferences(std::string_view text);
+
+// A colour profile's data (an ICCBased stream's) newer than an archival reader takes: a version
+// above 2 in its header. Empty for a profile of version 2 or older.
+std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile);
+
 } // namespace pagora::detail

@@ -3,6 +3,7 @@
 #include "pdf/import/cross_reference.h"
 #include "pdf/import/object_reader.h"
 #include "pdf/import/object_syntax.h"
+#include "pdf/import/pdfa_import.h"
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/text_string.h"
 
@@ -212,6 +213,7 @@ void ReadConformance(SourceReader& reader, const std::string& catalog) {
         const std::string_view stored(reinterpret_cast<const char*>(object.data.data()),
                                       object.data.size());
         doc.pdfa = stored.find("xmlns:pdfaid=") != std::string_view::npos;
+        doc.pdfa_part = PdfaClaimedPart(stored);
         return;
     }
     const auto at = FindDictKey(catalog, "OutputIntents");

@@ -111,6 +111,7 @@ struct SourceDocRecord {
     std::string title, author, creator, producer, subject;
     bool encrypted = false;
     bool pdfa = false;
+    int pdfa_part = 0; // the part of the archival standard the metadata claims; 0 for none
 };
 
 } // namespace pagora::detail

@@ -10,9 +10,13 @@
 
 namespace {
 
+using pagora::detail::PdfaClaimedPart;
 using pagora::detail::PdfaContentObstacle;
 using pagora::detail::PdfaFontObstacle;
+using pagora::detail::PdfaMissingFontObstacle;
 using pagora::detail::PdfaObjectObstacle;
+using pagora::detail::PdfaProfileObstacle;
+using pagora::detail::PdfaReferences;
 
 struct Case {
     const char* text;
@@ -51,6 +55,15 @@ const Case kObjects[] = {
     {"<< /Type /ExtGState /RI /Sharp >>", "an unknown rendering intent"},
     // Limits of the syntax inside what the import copies.
     {"<< /Title (short) /Long /A >>", ""},
+    // A form that draws another file's page; a resource merely named Ref is no such form.
+    {"<< /Type /XObject /Subtype /Form /Ref << /F (a.pdf) /Page 0 >> >>", "a reference XObject"},
+    {"<< /XObject << /Ref 5 0 R >> >>", ""},
+    // DeviceN spaces of up to 8 colourants, wherever they stand.
+    {"[/DeviceN [/A /B /C /D /E /F /G /H] /DeviceRGB 7 0 R]", ""},
+    {"[/DeviceN [/A /B /C /D /E /F /G /H /I] /DeviceRGB 7 0 R]",
+     "a DeviceN colour space of more than 8 colourants"},
+    {"<< /Subtype /Image /ColorSpace [/DeviceN [/A /B /C /D /E /F /G /H /I] /DeviceRGB 7 0 R] >>",
+     "a DeviceN colour space of more than 8 colourants"},
 };
 
 TEST(PdfaImport, ObjectsThatNoArchivalFileMayHoldAreFound) {
@@ -103,6 +116,11 @@ const Case kContents[] = {
     // Strings and comments hold no operators.
     {"BT (0 0 0 1 k) Tj ET % 0 0 0 1 k", ""},
     {"BT <30206B> Tj ET", ""},
+    // Operators an archival reader does not know, even where a reader may pass them over.
+    {"1 2 zz 0 0 5 5 re f", "an unknown operator (zz)"},
+    {"BX 1 2 zz EX", "an unknown operator (zz)"},
+    {"BX EX q 1 0 0 1 0 0 cm Q 0 0 m 1 1 l S BT /F1 1 Tf (a) ' 1 2 (b) \" ET", ""},
+    {"/P0 sh /A <</B true /C null>> BDC EMC 1 1 d0 1 0 0 0 1 1 d1", ""},
 };
 
 TEST(PdfaImport, ContentInCmykIsFound) {
@@ -187,6 +205,45 @@ TEST(PdfaImport, FontsLackingWhatArchivalReadersNeedAreFound) {
         source.data[6] = CmapProgram(c.cmap_subtables);
         EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.font;
     }
+}
+
+TEST(PdfaImport, TheClaimedPartIsReadFromTheMetadata) {
+    EXPECT_EQ(PdfaClaimedPart("<rdf:Description><pdfaid:part>1</pdfaid:part>"), 1);
+    EXPECT_EQ(PdfaClaimedPart("<rdf:Description pdfaid:part='1' pdfaid:conformance='B'/>"), 1);
+    EXPECT_EQ(PdfaClaimedPart("<rdf:Description pdfaid:part=\"2\"/>"), 2);
+    EXPECT_EQ(PdfaClaimedPart("<pdfaid:part>3</pdfaid:part>"), 3);
+    EXPECT_EQ(PdfaClaimedPart("xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'"), 0);
+    EXPECT_EQ(PdfaClaimedPart(""), 0);
+}
+
+TEST(PdfaImport, ATfNamingAFontTheResourcesLackIsFound) {
+    const std::map<std::int32_t, std::string> texts = {{9, "<< /F2 4 0 R >>"}};
+    const auto text_of = [&texts](std::int32_t n) {
+        const auto found = texts.find(n);
+        return found == texts.end() ? std::string() : found->second;
+    };
+    const std::string inline_fonts = "<< /Font << /F1 3 0 R >> >>";
+    EXPECT_EQ(PdfaMissingFontObstacle("BT /F1 12 Tf (a) Tj ET", inline_fonts, text_of), "");
+    EXPECT_EQ(PdfaMissingFontObstacle("BT /F2 12 Tf (a) Tj ET", inline_fonts, text_of),
+              "a font its resources lack (/F2)");
+    EXPECT_EQ(PdfaMissingFontObstacle("BT /F2 12 Tf ET", "<< /Font 9 0 R >>", text_of), "");
+    EXPECT_EQ(PdfaMissingFontObstacle("BT /F1 12 Tf ET", "<< >>", text_of),
+              "a font its resources lack (/F1)");
+    EXPECT_EQ(PdfaMissingFontObstacle("BT (/F1 12 Tf) Tj ET", "<< >>", text_of), "");
+}
+
+TEST(PdfaImport, ProfilesNewerThanVersionTwoAreFound) {
+    std::vector<std::uint8_t> profile(128, 0);
+    profile[8] = 2;
+    EXPECT_EQ(PdfaProfileObstacle(profile), "");
+    profile[8] = 4;
+    EXPECT_EQ(PdfaProfileObstacle(profile), "an ICC profile of version 4");
+    EXPECT_EQ(PdfaProfileObstacle({}), "");
+}
+
+TEST(PdfaImport, ReferencesOfADictionaryAreRead) {
+    EXPECT_EQ(PdfaReferences("<< /a 5 0 R /b [6 0 R 7] /c (8 0 R) >>"),
+              (std::vector<std::int32_t>{5, 6}));
 }
 
 } // namespace

@@ -169,10 +169,12 @@ TEST(ClaimsPastTheBudget, TheArchivalImportChecksFormsWithinTheBudget) {
     EXPECT_EQ(imported.error, 5) << imported.description;
     EXPECT_NE(imported.text.find("content in a form this reader cannot check"), std::string::npos)
         << imported.text;
-    // A few forms are checked whole, and pass.
+    // A few forms are checked whole, and pass: what is left is only that the source claims no
+    // archival part, which the content's causes would come before.
     WriteFileBytes(source, made_files::ManyForms(2, 1));
     const Outcome few = ImportPage(source, 1, dir.File("few.pdf"), true);
-    EXPECT_EQ(few.error, 0) << few.text;
+    EXPECT_EQ(few.error, 5) << few.text;
+    EXPECT_NE(few.text.find("a file that claims no PDF/A-1"), std::string::npos) << few.text;
 }
 
 // ---- Lengths that lie --------------------------------------------------------------------------
