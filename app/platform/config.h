@@ -30,6 +30,9 @@ struct ServerConfig {
     // computer breaks it, and how old a temporary upload must be before it counts as left by a
     // broken one; 0: four times the connect and transfer limits together.
     long ftp_stale_s = 0;
+    // The authorities the FTP server's certificate is checked against (a PEM file); empty: the
+    // ones this computer trusts.
+    std::string ftp_ca_file;
     std::string web_url = KERBOLT_WEB_URL;         // version file
     std::string notify_url = KERBOLT_NOTIFY_URL;   // notification script
     std::string product_url = KERBOLT_PRODUCT_URL; // installer and terms pages

@@ -42,6 +42,55 @@ CurlHandle OpenSession() {
     return CurlHandle(global_ok ? curl_easy_init() : nullptr);
 }
 
+// Why the last transfer of this thread refused the server's certificate: the port is asked right
+// after the call that ended Untrusted, on the thread that made it.
+thread_local CertificateFault g_refused = CertificateFault::UnknownAuthority;
+
+// The certificate checker's codes for each cause (the numbers are fixed by the TLS library and
+// shared by its forks; no type of it goes past this file).
+constexpr long kUnspecified = 1;
+constexpr long kNotYetValid = 9;
+constexpr long kExpired = 10;
+constexpr long kSelfSignedLeaf = 18;
+constexpr long kSelfSignedInChain = 19;
+constexpr long kHostMismatch = 62;
+constexpr long kAddressMismatch = 64;
+
+CertificateFault FaultOf(long verify_result) {
+    switch (verify_result) {
+    case kNotYetValid:
+        return CertificateFault::NotYetValid;
+    case kExpired:
+        return CertificateFault::Expired;
+    case kSelfSignedLeaf:
+    case kSelfSignedInChain:
+        return CertificateFault::SelfSigned;
+    // The chain is checked during the handshake, which ends at the first fault; a refusal after
+    // a handshake that went through is for the host name. The code then is OK (0), the
+    // "unspecified" the library starts with (1) when the name is checked before the chain's
+    // result is read, or a mismatch code itself.
+    case 0:
+    case kUnspecified:
+    case kHostMismatch:
+    case kAddressMismatch:
+        return CertificateFault::WrongHost;
+    default:
+        return CertificateFault::UnknownAuthority;
+    }
+}
+
+// curl_easy_perform, noting why a certificate was refused.
+CURLcode Perform(CURL* curl) {
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        long verify_result = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify_result) != CURLE_OK)
+            verify_result = -1;
+        g_refused = FaultOf(verify_result);
+    }
+    return code;
+}
+
 std::string PercentEncodePath(const std::string& path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -102,6 +151,8 @@ void SetCommonOptions(CURL* curl, const ServerConfig& config, const std::string&
     // The password and the data file travel encrypted when the server offers it, in the clear
     // otherwise.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (!config.ftp_ca_file.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, config.ftp_ca_file.c_str());
 }
 
 FtpStatus StatusOf(CURLcode code) {
@@ -160,6 +211,10 @@ std::size_t ReadFromFile(char* data, std::size_t size, std::size_t count, void* 
 
 CurlFtp::CurlFtp(ServerConfig config) : config_(std::move(config)) {}
 
+CertificateFault CurlFtp::RefusedCertificate() const {
+    return g_refused;
+}
+
 std::string CurlFtp::UrlOf(const std::string& remote_path) const {
     std::string path = PercentEncodePath(remote_path);
     if (!remote_path.empty() && remote_path.front() == '/') path = "%2F" + path.substr(1);
@@ -198,7 +253,7 @@ CURLcode Store(const ServerConfig& config, std::FILE* file, curl_off_t size, con
     curl_easy_setopt(curl.get(), CURLOPT_READDATA, file);
     curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, size);
     if (after != nullptr) curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, after);
-    return curl_easy_perform(curl.get());
+    return Perform(curl.get());
 }
 
 } // namespace
@@ -300,7 +355,7 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
     curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendText);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &names);
-    const CURLcode listed = curl_easy_perform(curl.get());
+    const CURLcode listed = Perform(curl.get());
     if (listed != CURLE_OK) return StatusOf(listed);
     for (const std::string& name : SplitNames(names)) {
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -309,7 +364,7 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
         curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 0L);
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
-        if (curl_easy_perform(curl.get()) == CURLE_OK) {
+        if (Perform(curl.get()) == CURLE_OK) {
             curl_off_t time = -1;
             if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
                 entry.modified = static_cast<long long>(time);
@@ -336,7 +391,7 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &ReadNothing);
     curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(0));
-    const CURLcode written = curl_easy_perform(curl.get());
+    const CURLcode written = Perform(curl.get());
     if (written != CURLE_OK) return StatusOf(written);
     const std::string remove = "DELE " + scratch_path;
     std::unique_ptr<curl_slist, SlistDeleter> after(curl_slist_append(nullptr, remove.c_str()));
@@ -345,7 +400,7 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, after.get());
-    const CURLcode asked = curl_easy_perform(curl.get());
+    const CURLcode asked = Perform(curl.get());
     curl_off_t time = -1;
     if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
         seconds = static_cast<long long>(time);
@@ -361,7 +416,7 @@ int CurlFtp::Command(const std::string& command) const {
     SetCommonOptions(curl.get(), config_, UrlOf(""));
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
-    return curl_easy_perform(curl.get());
+    return Perform(curl.get());
 }
 
 namespace {
@@ -386,7 +441,7 @@ public:
         curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 0L);
         curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, list.get());
-        const CURLcode code = curl_easy_perform(curl_.get());
+        const CURLcode code = Perform(curl_.get());
         curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, nullptr);
         return code;
     }
@@ -398,7 +453,7 @@ public:
         curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 1L);
         curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, &AppendText);
         curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &names);
-        return curl_easy_perform(curl_.get());
+        return Perform(curl_.get());
     }
 
 private:
@@ -614,7 +669,7 @@ FtpStatus CurlFtp::Download(const std::string& remote_path, const std::string& l
     SetCommonOptions(curl.get(), config_, UrlOf(remote_path));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &WriteToFile);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file.get());
-    const FtpStatus status = StatusOf(curl_easy_perform(curl.get()));
+    const FtpStatus status = StatusOf(Perform(curl.get()));
     if (std::fclose(file.release()) != 0 && status == FtpStatus::Ok) return FtpStatus::Failed;
     return status;
 }

@@ -30,6 +30,7 @@ public:
     FtpStatus List(const std::string& remote_folder, const std::string& prefix,
                    std::vector<RemoteFile>& files) override;
     FtpStatus ServerTime(const std::string& scratch_path, long long& seconds) override;
+    CertificateFault RefusedCertificate() const override;
 
     // The URL of a remote path. The server is sent the path as given: a leading "/" becomes
     // "%2F" so that it stays absolute.

@@ -77,7 +77,19 @@ enum class FtpStatus {
     NotFound,      // the server was reached and holds no such file
     Failed,        // any other failure (local file, transfer broken off)
     Untrusted,     // the server offered encryption under a certificate this computer does not
-                   // trust: refused before the account's password was sent
+                   // trust: refused before the account's password was sent; the port's
+                   // RefusedCertificate says why
+};
+
+// Why a server's certificate was refused. The user can do something about an issuer this
+// computer does not know (have it trusted), but an expired certificate or one made out to
+// another host must be mended by the operator, never trusted as it stands.
+enum class CertificateFault {
+    UnknownAuthority, // issued by an authority this computer does not know, or no cause given
+    SelfSigned,       // signed by itself, under no authority
+    Expired,          // its validity has ended
+    NotYetValid,      // its validity has not begun (or this computer's clock is behind)
+    WrongHost,        // made out to another host name than the server's
 };
 
 // Transfers to and from the operator's FTP server, one connection per call. Remote paths are
@@ -99,6 +111,11 @@ public:
     virtual FtpStatus Lock(const std::string& remote_folder) = 0;
     // Gives a lock taken with Lock back: Ok, or NotFound when there was none to give back.
     virtual FtpStatus Unlock(const std::string& remote_folder) = 0;
+    // Why the last call that ended Untrusted refused the server's certificate. A port that
+    // cannot tell says only that the issuer is not known.
+    virtual CertificateFault RefusedCertificate() const {
+        return CertificateFault::UnknownAuthority;
+    }
 
     // Lock, for the computer named `owner` (letters and digits, its own for good): while it holds
     // the lock it shows that it is alive by KeepAlive, and a waiter breaks the lock only once the

@@ -95,8 +95,9 @@ bool Application::Start() {
     }
     // A server refused for its certificate would otherwise fail in silence, start after start.
     if (decision.sync && decision.sync->outcome == web::SyncOutcome::Untrusted) {
-        context_.prompts.Show(texts::UntrustedServerMessage(context_.state.Language),
-                              MessageIcon::Exclamation);
+        context_.prompts.Show(
+            texts::UntrustedServerMessage(context_.state.Language, decision.sync->certificate),
+            MessageIcon::Exclamation);
     }
     // A ticket printed while this computer could not reach the server may share its reference
     // with another computer's: the user is to tell the operator.

@@ -490,7 +490,7 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
         context_.prompts.Show(texts::ServerSkippedMessage(state.Language),
                               MessageIcon::Information);
     else if (!claimed.saved.uploaded)
-        OfferUploadAgain(claimed.server_untrusted);
+        OfferUploadAgain(claimed.server_refused);
 }
 
 void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
@@ -510,18 +510,18 @@ void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
     }
 }
 
-void frmMain::OfferUploadAgain(bool untrusted) {
+void frmMain::OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate) {
     const store::State& state = context_.state;
     const std::string question = texts::NotUpdatedQuestion(
         state.Language, texts::frmMain::Message(state.Language, texts::frmMain::kMsgUploadFailed),
-        untrusted);
+        refused_certificate);
     // The upload stays owed either way: the next save or start sends it.
     if (!context_.prompts.Ask(question, MessageIcon::Information)) return;
     // Copies: the window's state may change while the job runs.
-    const auto refused = std::make_shared<std::atomic<bool>>(false);
+    const auto refused = std::make_shared<std::atomic<std::optional<CertificateFault>>>();
     auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey, refused] {
         const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/true);
-        *refused = sync.outcome == web::SyncOutcome::Untrusted;
+        *refused = web::RefusedCertificate(sync);
         return sync.uploaded;
     };
     const QPointer<frmMain> self(this);

@@ -55,8 +55,8 @@ private:
     // reference, a file that could not be used.
     void TellSyncFindings(const kerbolt::ticket::ClaimedTicket& claimed);
     // Tells that the server's copy is behind and sends the data file again on Yes.
-    // `untrusted`: the server was refused for its certificate, which the question names.
-    void OfferUploadAgain(bool untrusted);
+    // `refused_certificate`: why the server's certificate was refused, which the question names.
+    void OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate);
     void FetchMandate();
     void cmbPrinters_Click();
     // A setting the settings file did not take: it holds for this run only.

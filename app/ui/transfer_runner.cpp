@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace kerbolt::ui {
 
@@ -232,33 +233,35 @@ bool RunTransfer(TransferRunner* runner, const std::string& step,
 
 namespace {
 
-// UploadDataFileWaiting; `untrusted` tells whether the server was refused for its certificate.
-bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state, bool& untrusted) {
-    std::atomic<bool> refused{false};
+// UploadDataFileWaiting; `refused_certificate` tells why the server's certificate was refused,
+// when it was.
+bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
+                   std::optional<CertificateFault>& refused_certificate) {
+    std::atomic<std::optional<CertificateFault>> refused{};
     const bool uploaded =
         RunTransfer(runner, texts::StepText(state.Language, texts::Step::Upload), [&] {
             const web::SyncResult sync =
                 web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/true);
-            refused = sync.outcome == web::SyncOutcome::Untrusted;
+            refused = web::RefusedCertificate(sync);
             return sync.uploaded;
         });
-    untrusted = refused;
+    refused_certificate = refused;
     return uploaded;
 }
 
 } // namespace
 
 bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state) {
-    bool untrusted = false;
-    return UploadWaiting(runner, ftp, state, untrusted);
+    std::optional<CertificateFault> refused_certificate;
+    return UploadWaiting(runner, ftp, state, refused_certificate);
 }
 
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated) {
-    bool untrusted = false;
-    while (!UploadWaiting(runner, ftp, state, untrusted)) {
+    std::optional<CertificateFault> refused_certificate;
+    while (!UploadWaiting(runner, ftp, state, refused_certificate)) {
         const std::string question =
-            texts::NotUpdatedQuestion(state.Language, not_updated, untrusted);
+            texts::NotUpdatedQuestion(state.Language, not_updated, refused_certificate);
         if (!prompts.Ask(question, MessageIcon::Exclamation)) return false;
     }
     return true;

@@ -124,6 +124,9 @@ public:
     std::map<std::string, std::string> files;
     std::vector<std::string> calls;
     FtpStatus status = FtpStatus::Ok;
+    // With status Untrusted: why the certificate was refused.
+    CertificateFault certificate = CertificateFault::UnknownAuthority;
+    CertificateFault RefusedCertificate() const override { return certificate; }
 };
 
 // Keeps the references it is given instead of telling the server.

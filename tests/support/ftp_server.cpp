@@ -145,6 +145,13 @@ bool MakeSelfSignedPem(const std::string& path) {
     return true;
 }
 
+bool MakeTestCertificates(const std::string& folder) {
+    const CommandResult made = RunCommand(
+        "/usr/bin/python3 " + ShellQuoted(SourceDir() + "/tests/support/make_certificates.py") +
+        " " + ShellQuoted(folder) + " >/dev/null 2>&1; echo $?");
+    return made.out == "0\n";
+}
+
 int ClosedLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

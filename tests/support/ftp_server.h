@@ -19,6 +19,8 @@ struct FtpFaults {
     bool stall_uploads_only = false; // with stall_after: downloads move whole, uploads stall
     std::string tls_pem;             // offers TLS with this certificate and key (PEM)
     bool tls_required = false;       // with tls_pem: no sign-in or transfer without TLS
+    // Not the stand-in's: the authority a client made beside it is told to trust, when set.
+    std::string tls_authority;
     // Just before the store numbered `edit_before_store` (from 1), the file that upload is to
     // replace receives the bytes of `edit_source`: the operator writing between a download and
     // an upload.
@@ -69,5 +71,12 @@ int ClosedLoopbackPort();
 // Makes a self-signed certificate for 127.0.0.1 with its key, both in the PEM file `path`, with
 // openssl (a net test's outside program); false when it could not.
 bool MakeSelfSignedPem(const std::string& path);
+
+// Writes into `folder` an authority to trust ("authority.crt") and, each with its key in one PEM
+// file, certificates for 127.0.0.1: "good.pem" under that authority, "expired.pem" and
+// "not_yet_valid.pem" under it outside their validity, "wrong_host.pem" under it for another
+// host, "self_signed.pem" and "unknown_ca.pem" (under an authority never told of); false when
+// it could not.
+bool MakeTestCertificates(const std::string& folder);
 
 } // namespace testing_support

@@ -77,6 +77,7 @@ public:
         config.ftp_connect_timeout_s = 5;
         config.ftp_response_timeout_s = 5;
         config.ftp_stale_s = stale_s;
+        config.ftp_ca_file = faults.tls_authority;
         if (shared_ftp_port > 0) {
             config.ftp_port = shared_ftp_port;
         } else if (server != Server::Stopped) {

@@ -80,7 +80,8 @@ SignInNext SignIn::Attempt(const std::string& mail_text, const std::string& pass
     // Without an answer from the server the address may well have an account there; a new one
     // made now would overwrite it at its first upload.
     if (sync.outcome == web::SyncOutcome::Untrusted) {
-        prompts_.Show(texts::UntrustedServerMessage(state_.Language), MessageIcon::Exclamation);
+        prompts_.Show(texts::UntrustedServerMessage(state_.Language, sync.certificate),
+                      MessageIcon::Exclamation);
         return SignInNext::Stay;
     }
     if (sync.outcome != web::SyncOutcome::NotOnServer) {

@@ -64,24 +64,88 @@ std::string RetryQuestion(int language) {
     return Pick(language, kText);
 }
 
-std::string UntrustedServerMessage(int language) {
-    static const Texts4 kText = {
-        "Le certificat du serveur n'est pas reconnu comme digne de confiance par cet ordinateur ; "
-        "la connexion a été refusée. Les tickets restent sur cet ordinateur jusqu'à ce que le "
-        "certificat soit reconnu.",
-        "Das Zertifikat des Servers wird von diesem Computer nicht als vertrauenswürdig "
-        "anerkannt; die Verbindung wurde abgelehnt. Die Belege bleiben auf diesem Computer, bis "
-        "das Zertifikat anerkannt ist.",
-        "The server's certificate is not trusted by this computer; the connection was refused. "
-        "The tickets stay on this computer until the certificate is trusted.",
-        "Il certificato del server non è considerato attendibile da questo computer; la "
-        "connessione è stata rifiutata. I ticket restano su questo computer finché il certificato "
-        "non sarà riconosciuto."};
-    return Pick(language, kText);
+std::string UntrustedServerMessage(int language, CertificateFault cause) {
+    // An issuer this computer does not know: the user may have it trusted.
+    static const Texts4 kUnknownAuthority = {
+        "Le certificat du serveur n'est pas délivré par une autorité reconnue par cet "
+        "ordinateur ; la connexion a été refusée. Les tickets restent sur cet ordinateur jusqu'à "
+        "ce que le certificat soit reconnu.",
+        "Das Zertifikat des Servers stammt von keiner Stelle, der dieser Computer vertraut; die "
+        "Verbindung wurde abgelehnt. Die Belege bleiben auf diesem Computer, bis das Zertifikat "
+        "anerkannt ist.",
+        "The server's certificate is not issued by an authority this computer trusts; the "
+        "connection was refused. The tickets stay on this computer until the certificate is "
+        "trusted.",
+        "Il certificato del server non è rilasciato da un'autorità riconosciuta da questo "
+        "computer; la connessione è stata rifiutata. I ticket restano su questo computer finché "
+        "il certificato non sarà riconosciuto."};
+    static const Texts4 kSelfSigned = {
+        "Le certificat du serveur est signé par lui-même et non par une autorité reconnue par cet "
+        "ordinateur ; la connexion a été refusée. Les tickets restent sur cet ordinateur jusqu'à "
+        "ce que le certificat soit reconnu.",
+        "Das Zertifikat des Servers ist selbst signiert und stammt von keiner Stelle, der dieser "
+        "Computer vertraut; die Verbindung wurde abgelehnt. Die Belege bleiben auf diesem "
+        "Computer, bis das Zertifikat anerkannt ist.",
+        "The server's certificate is signed by itself, not by an authority this computer trusts; "
+        "the connection was refused. The tickets stay on this computer until the certificate is "
+        "trusted.",
+        "Il certificato del server è firmato da sé stesso e non da un'autorità riconosciuta da "
+        "questo computer; la connessione è stata rifiutata. I ticket restano su questo computer "
+        "finché il certificato non sarà riconosciuto."};
+    // The operator's to mend: trusting it as it stands would hide the fault.
+    static const Texts4 kExpired = {
+        "Le certificat du serveur a expiré ; la connexion a été refusée. L'exploitant doit le "
+        "renouveler ; les tickets restent sur cet ordinateur jusque-là.",
+        "Das Zertifikat des Servers ist abgelaufen; die Verbindung wurde abgelehnt. Der Betreiber "
+        "muss es erneuern; die Belege bleiben bis dahin auf diesem Computer.",
+        "The server's certificate has expired; the connection was refused. The operator must "
+        "renew it; the tickets stay on this computer until then.",
+        "Il certificato del server è scaduto; la connessione è stata rifiutata. Il gestore deve "
+        "rinnovarlo; fino ad allora i ticket restano su questo computer."};
+    static const Texts4 kNotYetValid = {
+        "Le certificat du serveur n'est pas encore valable ; la connexion a été refusée. Vérifiez "
+        "la date de cet ordinateur ; si elle est juste, l'exploitant doit corriger le certificat. "
+        "Les tickets restent sur cet ordinateur jusque-là.",
+        "Das Zertifikat des Servers ist noch nicht gültig; die Verbindung wurde abgelehnt. Prüfen "
+        "Sie das Datum dieses Computers; stimmt es, muss der Betreiber das Zertifikat berichtigen. "
+        "Die Belege bleiben bis dahin auf diesem Computer.",
+        "The server's certificate is not valid yet; the connection was refused. Check this "
+        "computer's date; if it is right, the operator must fix the certificate. The tickets stay "
+        "on this computer until then.",
+        "Il certificato del server non è ancora valido; la connessione è stata rifiutata. "
+        "Verificate la data di questo computer; se è giusta, il gestore deve correggere il "
+        "certificato. Fino ad allora i ticket restano su questo computer."};
+    static const Texts4 kWrongHost = {
+        "Le certificat du serveur est établi pour un autre hôte que le serveur ; la connexion a "
+        "été refusée. L'exploitant doit corriger le certificat ; les tickets restent sur cet "
+        "ordinateur jusque-là.",
+        "Das Zertifikat des Servers lautet auf einen anderen Host als den Server; die Verbindung "
+        "wurde abgelehnt. Der Betreiber muss das Zertifikat berichtigen; die Belege bleiben bis "
+        "dahin auf diesem Computer.",
+        "The server's certificate names another host than the server; the connection was "
+        "refused. The operator must fix the certificate; the tickets stay on this computer until "
+        "then.",
+        "Il certificato del server è intestato a un host diverso dal server; la connessione è "
+        "stata rifiutata. Il gestore deve correggere il certificato; fino ad allora i ticket "
+        "restano su questo computer."};
+    switch (cause) {
+    case CertificateFault::SelfSigned:
+        return Pick(language, kSelfSigned);
+    case CertificateFault::Expired:
+        return Pick(language, kExpired);
+    case CertificateFault::NotYetValid:
+        return Pick(language, kNotYetValid);
+    case CertificateFault::WrongHost:
+        return Pick(language, kWrongHost);
+    case CertificateFault::UnknownAuthority:
+        break;
+    }
+    return Pick(language, kUnknownAuthority);
 }
 
-std::string NotUpdatedQuestion(int language, const std::string& not_updated, bool untrusted) {
-    return not_updated + "\n" + (untrusted ? UntrustedServerMessage(language) + "\n" : "") +
+std::string NotUpdatedQuestion(int language, const std::string& not_updated,
+                               const std::optional<CertificateFault>& refused) {
+    return not_updated + "\n" + (refused ? UntrustedServerMessage(language, *refused) + "\n" : "") +
            RetryQuestion(language);
 }
 

@@ -1,6 +1,9 @@
 // What the window says while a transfer with the server runs, in the four languages.
 #pragma once
 
+#include "app/platform/ports.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +34,18 @@ std::string StopWaitingCaption(int language);
 // a question whose Yes sends the data again at once.
 std::string RetryQuestion(int language);
 
-// Shown when the server offered an encrypted connection under a certificate this computer does
-// not trust: the connection was refused before anything was sent, and the tickets stay on this
-// computer until the certificate is trusted. Without it the user would see only that the data
-// could not be updated, and try again in vain.
-std::string UntrustedServerMessage(int language);
+// Shown when the server offered an encrypted connection under a certificate this computer
+// refused: the connection was refused before anything was sent, and the message names why. An
+// issuer this computer does not know (or none) can be trusted, and the tickets stay here until
+// it is; an expired, not yet valid or wrong-host certificate is the operator's to mend, and the
+// user is never led to trust it. Without it the user would see only that the data could not be
+// updated, and try again in vain.
+std::string UntrustedServerMessage(int language, CertificateFault cause);
 
 // The question after an upload that failed: the window's `not_updated` message, why when the
-// server's certificate is not trusted, and RetryQuestion.
-std::string NotUpdatedQuestion(int language, const std::string& not_updated, bool untrusted);
+// server's certificate was refused (`refused` set), and RetryQuestion.
+std::string NotUpdatedQuestion(int language, const std::string& not_updated,
+                               const std::optional<CertificateFault>& refused);
 
 // Shown when a synchronisation found one printed payment reference on two tickets (one printed
 // while this computer could not reach the server, the other on another computer): both tickets

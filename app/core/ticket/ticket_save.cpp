@@ -68,7 +68,7 @@ ClaimedTicket TicketClaim::Run(IFtp& ftp) {
     ClaimedTicket claimed = claimed_;
     claimed.saved.uploaded = claimed.saved.written && sync.uploaded;
     claimed.shared_references = sync.shared_references;
-    claimed.server_untrusted = sync.outcome == web::SyncOutcome::Untrusted;
+    claimed.server_refused = web::RefusedCertificate(sync);
     claimed.renumbered = sync.renumbered;
     if (claimed.unusable_file.empty()) claimed.unusable_file = sync.unusable_file;
     return claimed;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,7 @@ struct ClaimedTicket {
     // References printed on two tickets, found by this synchronisation (see SyncResult).
     std::vector<std::string> shared_references;
     // True when the server was refused for its certificate: the user is told why.
-    bool server_untrusted = false;
+    std::optional<CertificateFault> server_refused;
     // Tickets never printed that took a new reference (see SyncResult).
     std::vector<store::RenumberedTicket> renumbered;
     // A file beside the data file that could not be read or written (see SyncResult); empty

@@ -57,6 +57,11 @@ bool LooksLikePdf(const std::string& path) {
 
 } // namespace
 
+std::optional<CertificateFault> RefusedCertificate(const SyncResult& sync) {
+    if (sync.outcome != SyncOutcome::Untrusted) return std::nullopt;
+    return sync.certificate;
+}
+
 bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& remote_path) {
     return ftp.Upload(local_path, remote_path) == FtpStatus::Ok;
 }
@@ -83,8 +88,11 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
         return fail(SyncOutcome::Failed);
     case FtpStatus::Unreachable:
         return fail(SyncOutcome::Unreachable);
-    case FtpStatus::Untrusted:
-        return fail(SyncOutcome::Untrusted);
+    case FtpStatus::Untrusted: {
+        SyncResult refused = fail(SyncOutcome::Untrusted);
+        refused.certificate = ftp.RefusedCertificate();
+        return refused;
+    }
     case FtpStatus::NotFound:
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
@@ -477,6 +485,7 @@ private:
     std::string temp_ = data_file + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
     SyncOutcome given_up_ = SyncOutcome::Failed;
+    CertificateFault certificate_ = CertificateFault::UnknownAuthority;
     int round_ = 0;
     std::shared_ptr<const std::string> sent_; // the bytes of the last upload
     // True once the copy the last upload moved aside was read (or there was no upload yet).
@@ -621,6 +630,7 @@ SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
     case FtpStatus::Unreachable:
         return GiveUp(SyncOutcome::Unreachable);
     case FtpStatus::Untrusted:
+        certificate_ = ftp.RefusedCertificate();
         return GiveUp(SyncOutcome::Untrusted);
     default:
         return GiveUp(SyncOutcome::Failed);
@@ -846,6 +856,7 @@ SyncResult SyncRun::Run() {
         std::error_code ec;
         fs::remove(temp_, ec);
         SyncResult stopped{0, given_up_};
+        stopped.certificate = certificate_;
         stopped.unusable_file = result_.unusable_file;
         return stopped;
     }

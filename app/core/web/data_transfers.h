@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ enum class SyncOutcome {
                  // replacement failed
 };
 
+struct SyncResult;
+// Why the server's certificate was refused, when it was.
+std::optional<CertificateFault> RefusedCertificate(const SyncResult& sync);
+
 struct SyncResult {
     SyncResult() = default;
     SyncResult(std::int64_t local_size, SyncOutcome how) : size(local_size), outcome(how) {}
@@ -51,6 +56,8 @@ struct SyncResult {
     // 0 when nothing was fetched.
     std::int64_t size = 0;
     SyncOutcome outcome = SyncOutcome::Failed;
+    // With Untrusted: why the server's certificate was refused.
+    CertificateFault certificate = CertificateFault::UnknownAuthority;
     // For the data file: true when the server now holds the merged file.
     bool uploaded = false;
     // Printed references that the merge found on two different tickets (one printed while this

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -33,8 +34,10 @@ constexpr long kCapS = 300;
 
 // A sign-in that is slow to come (a TLS handshake on a loaded machine) is no fault of the
 // transfers under test: `sign_in_s` gives the connection and each answer what time they need.
-ServerConfig LinkConfig(int port, long sign_in_s = 0) {
+// `ca_file`: the authorities to trust instead of this computer's.
+ServerConfig LinkConfig(int port, long sign_in_s = 0, const std::string& ca_file = {}) {
     ServerConfig config;
+    config.ftp_ca_file = ca_file;
     config.ftp_host = "127.0.0.1";
     config.ftp_port = port;
     config.ftp_connect_timeout_s = sign_in_s > 0 ? sign_in_s : kConnectS;
@@ -66,9 +69,9 @@ struct Direction {
 
 // A stand-in showing `faults` and a client for it, in a folder of their own.
 struct Link {
-    explicit Link(const FtpFaults& faults, long sign_in_s = 0)
+    explicit Link(const FtpFaults& faults, long sign_in_s = 0, const std::string& ca_file = {})
         : server((dir.Path() / "server").string(), dir.File("ftp.log"), 200, faults),
-          ftp(LinkConfig(server.Port(), sign_in_s)) {}
+          ftp(LinkConfig(server.Port(), sign_in_s, ca_file)) {}
 
     // Moves `bytes` up from the local file to the server's data file, or down from it.
     FtpStatus Move(const Direction& d, const std::string& bytes) {
@@ -173,6 +176,54 @@ TEST(FtpLink, AServerWithAnUntrustedCertificateIsRefusedBeforeTheSignIn) {
         EXPECT_EQ(log.find("USER"), std::string::npos) << log;
         EXPECT_EQ(log.find("PASS"), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(remote.string() + ".lock"));
+    }
+}
+
+// Each way a certificate can be wrong is told apart, from the first transfer to the
+// synchronisation, and the password goes to none of them. A certificate under the authority
+// this computer trusts signs in: the others are refused for their own fault, not for a trust
+// the test failed to set up.
+TEST(FtpLink, EachCertificateFaultIsNamedAndNoneReceivesThePassword) {
+    TempDir certificates;
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certificates.Path().string()));
+    const std::string authority = certificates.File("authority.crt");
+    const struct {
+        const char* pem;
+        std::optional<CertificateFault> fault; // none: trusted
+    } cases[] = {
+        {"good.pem", std::nullopt},
+        {"self_signed.pem", CertificateFault::SelfSigned},
+        {"unknown_ca.pem", CertificateFault::UnknownAuthority},
+        {"expired.pem", CertificateFault::Expired},
+        {"not_yet_valid.pem", CertificateFault::NotYetValid},
+        {"wrong_host.pem", CertificateFault::WrongHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pem);
+        FtpFaults faults;
+        faults.tls_pem = certificates.File(c.pem);
+        faults.tls_required = true;
+        Link link(faults, 60, authority);
+        ASSERT_TRUE(store::WriteAccount(link.local, "a@b.ch", "secret1"));
+        WriteFileBytes(link.remote, ReadFileBytes(link.local));
+
+        const FtpStatus fetched =
+            link.ftp.Download(web::DataFileDownloadPath(kKey), link.dir.File("copy"));
+        const web::SyncResult sync = web::SyncDataFile(link.ftp, nullptr, link.local, kKey, true);
+        const std::string log = link.server.Log();
+        if (!c.fault) {
+            // Signed in: the authority is trusted (what the transfers do next is not at stake).
+            EXPECT_NE(fetched, FtpStatus::Untrusted);
+            EXPECT_EQ(web::RefusedCertificate(sync), std::nullopt);
+            EXPECT_NE(log.find("PASS"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(fetched, FtpStatus::Untrusted);
+        EXPECT_EQ(link.ftp.RefusedCertificate(), *c.fault);
+        EXPECT_EQ(sync.outcome, web::SyncOutcome::Untrusted);
+        EXPECT_EQ(web::RefusedCertificate(sync), c.fault);
+        EXPECT_EQ(log.find("USER"), std::string::npos) << log;
+        EXPECT_EQ(log.find("PASS"), std::string::npos) << log;
     }
 }
 

@@ -193,8 +193,9 @@ TEST_F(FrmPlaces, AServerRefusedForItsCertificateIsNamedWhenTheSpotsAreSaved) {
     prompts.answer = false;
     Click(window, "cmdSave");
     ASSERT_EQ(prompts.shown, std::vector<std::string>{texts::NotUpdatedQuestion(
-                                 state.Language, "main message 4", /*untrusted=*/true)});
-    EXPECT_NE(prompts.shown[0].find(texts::UntrustedServerMessage(texts::kItalian)),
+                                 state.Language, "main message 4", CertificateFault::SelfSigned)});
+    EXPECT_NE(prompts.shown[0].find(
+                  texts::UntrustedServerMessage(texts::kItalian, CertificateFault::SelfSigned)),
               std::string::npos);
     EXPECT_EQ(store::ReadPlaces(state.DataFile).at(0).IdPlace, "B1");
     EXPECT_EQ(server->Log().find("PASS"), std::string::npos);

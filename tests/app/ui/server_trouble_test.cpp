@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kerbolt::ui {
@@ -56,10 +57,10 @@ struct TroubledServer {
         Control<QPushButton>(&window, "cmdPrint")->click();
         EXPECT_TRUE(ProcessEventsUntil([this] { return !runner.Busy(); }));
     }
-    std::string NotUpdated(std::int16_t language, bool untrusted) const {
+    std::string NotUpdated(std::int16_t language,
+                           const std::optional<CertificateFault>& refused) const {
         return texts::NotUpdatedQuestion(
-            language, texts::frmMain::Message(language, texts::frmMain::kMsgUploadFailed),
-            untrusted);
+            language, texts::frmMain::Message(language, texts::frmMain::kMsgUploadFailed), refused);
     }
 
     UiHarness harness;
@@ -81,22 +82,34 @@ TEST(ServerTrouble, APrintOverAStalledLinkEndsWithTheNotUpdatedQuestion) {
     EXPECT_EQ(t.harness.printers.pages_printed, 1);
     EXPECT_EQ(store::ReadIndemnites(t.DataFile()).back().nPlaques, "VD 1");
     ASSERT_EQ(t.harness.prompts.prompts.size(), 1u);
-    EXPECT_EQ(t.harness.prompts.prompts[0].text, t.NotUpdated(texts::kItalian, false));
+    EXPECT_EQ(t.harness.prompts.prompts[0].text, t.NotUpdated(texts::kItalian, std::nullopt));
     EXPECT_TRUE(t.harness.prompts.prompts[0].question);
     EXPECT_TRUE(web::UploadOwed(t.DataFile()));
     EXPECT_NE(t.harness.ftp_server->Log().find("STALLED"), std::string::npos);
 }
 
-// A server offering TLS under a self-signed certificate is refused; the user learns why at
-// start-up, after a print (in the question whether to try again, and again when the second try
-// is refused too), and the tickets stay on this computer.
-TEST(ServerTrouble, AnUntrustedCertificateIsNamedAtStartUpAndAtAPrint) {
+// A server offering TLS under a certificate this computer refuses: the user learns why, for each
+// cause its own message, at start-up and after a print (in the question whether to try again,
+// and again when the second try is refused too), and the tickets stay on this computer.
+TEST(ServerTrouble, ARefusedCertificateIsNamedAtStartUpAndAtAPrint) {
     testing_support::TempDir certificates;
-    FtpFaults faults;
-    faults.tls_pem = certificates.File("server.pem");
-    ASSERT_TRUE(testing_support::MakeSelfSignedPem(faults.tls_pem));
-    for (const std::int16_t language : {texts::kFrench, texts::kGerman}) {
-        SCOPED_TRACE(language);
+    ASSERT_TRUE(testing_support::MakeTestCertificates(certificates.Path().string()));
+    const struct {
+        const char* pem;
+        CertificateFault cause;
+        std::int16_t language;
+    } cases[] = {
+        {"self_signed.pem", CertificateFault::SelfSigned, texts::kFrench},
+        {"expired.pem", CertificateFault::Expired, texts::kGerman},
+        {"wrong_host.pem", CertificateFault::WrongHost, texts::kFrench},
+        {"unknown_ca.pem", CertificateFault::UnknownAuthority, texts::kItalian},
+    };
+    for (const auto& c : cases) {
+        const std::int16_t language = c.language;
+        FtpFaults faults;
+        faults.tls_pem = certificates.File(c.pem);
+        faults.tls_authority = certificates.File("authority.crt");
+        SCOPED_TRACE(c.pem);
         // The TLS handshake may be slow on a loaded machine: no stall is tried here.
         TroubledServer t(faults, language, /*hung_timeout_s=*/30);
         store::State& state = t.harness.context->state;
@@ -108,15 +121,16 @@ TEST(ServerTrouble, AnUntrustedCertificateIsNamedAtStartUpAndAtAPrint) {
         ASSERT_TRUE(application.Start());
         ASSERT_NE(application.MainWindow(), nullptr);
         EXPECT_EQ(t.harness.prompts.Texts(),
-                  std::vector<std::string>{texts::UntrustedServerMessage(language)});
+                  std::vector<std::string>{texts::UntrustedServerMessage(language, c.cause)});
 
         t.harness.prompts.prompts.clear();
         t.harness.prompts.answers = {true, false}; // try again once
         t.Print(*application.MainWindow());
         EXPECT_TRUE(ProcessEventsUntil([&] { return t.harness.prompts.prompts.size() == 2; }));
         EXPECT_EQ(t.harness.printers.pages_printed, 1);
-        const std::string question = t.NotUpdated(language, true);
-        EXPECT_NE(question.find(texts::UntrustedServerMessage(language)), std::string::npos);
+        const std::string question = t.NotUpdated(language, c.cause);
+        EXPECT_NE(question.find(texts::UntrustedServerMessage(language, c.cause)),
+                  std::string::npos);
         for (const auto& prompt : t.harness.prompts.prompts) {
             EXPECT_EQ(prompt.text, question);
             EXPECT_TRUE(prompt.question);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
 
 namespace kerbolt::session {
 namespace {
@@ -114,46 +116,91 @@ TEST_F(SignInTest, UnreachableServerWithoutLocalFileCreatesNoAccount) {
     }
 }
 
-// A server refused for its certificate is not "unreachable": the user learns that the
-// certificate is not trusted, in the window's language, and no account is made meanwhile.
+// A server refused for its certificate is not "unreachable": the user learns why the
+// certificate was refused, in the window's language, and no account is made meanwhile.
 TEST_F(SignInTest, AnUntrustedServerIsNamedAndCreatesNoAccount) {
     ftp_.status = FtpStatus::Untrusted;
-    for (const std::int16_t language :
-         {texts::kFrench, texts::kGerman, texts::kEnglish, texts::kItalian}) {
-        state_.Language = language;
-        EXPECT_EQ(Attempt("a@b.ch", "secret1"), SignInNext::Stay);
-        EXPECT_EQ(prompts_.shown.back(), texts::UntrustedServerMessage(language));
-        EXPECT_EQ(prompts_.icons.back(), MessageIcon::Exclamation);
+    for (const CertificateFault cause :
+         {CertificateFault::UnknownAuthority, CertificateFault::SelfSigned,
+          CertificateFault::Expired, CertificateFault::NotYetValid, CertificateFault::WrongHost}) {
+        ftp_.certificate = cause;
+        for (const std::int16_t language :
+             {texts::kFrench, texts::kGerman, texts::kEnglish, texts::kItalian}) {
+            state_.Language = language;
+            EXPECT_EQ(Attempt("a@b.ch", "secret1"), SignInNext::Stay);
+            EXPECT_EQ(prompts_.shown.back(), texts::UntrustedServerMessage(language, cause));
+            EXPECT_EQ(prompts_.icons.back(), MessageIcon::Exclamation);
+        }
     }
     EXPECT_FALSE(fs::exists(DataFile()));
     EXPECT_EQ(sign_in_.FailedAttempts(), 0);
 }
 
-// Each language names the certificate, says the tickets stay on this computer, and reads as its
-// own text rather than another language's.
-TEST(UntrustedServerText, EachLanguageNamesTheCertificateAndWhereTheTicketsStay) {
+// Each cause has its own message in each language: it names the certificate and says the
+// tickets stay on this computer. An issuer this computer does not know may be trusted; an
+// expired, not yet valid or wrong-host certificate is the operator's to mend, and its message
+// never speaks of trusting it.
+TEST(UntrustedServerText, EachCauseHasItsOwnMessageInEachLanguage) {
     const struct {
         std::int16_t language;
         const char* certificate;
         const char* stay;
-    } cases[] = {
-        {texts::kFrench, "certificat du serveur", "restent sur cet ordinateur"},
-        {texts::kGerman, "Zertifikat des Servers", "bleiben auf diesem Computer"},
-        {texts::kEnglish, "server's certificate", "stay on this computer"},
-        {texts::kItalian, "certificato del server", "restano su questo computer"},
+        const char* trusting; // the words that lead the user to trust the certificate
+        const char* operator_;
+        const char* expired;
+        const char* other_host;
+        const char* self_signed;
+        const char* authority;
+        const char* not_yet;
+    } languages[] = {
+        {texts::kFrench, "certificat du serveur", "restent sur cet ordinateur",
+         "jusqu'à ce que le certificat soit reconnu", "exploitant doit", "a expiré",
+         "pour un autre hôte", "signé par lui-même", "autorité reconnue", "pas encore valable"},
+        {texts::kGerman, "Zertifikat des Servers", "bleiben", "bis das Zertifikat anerkannt ist",
+         "Betreiber", "abgelaufen", "anderen Host", "selbst signiert",
+         "Stelle, der dieser Computer vertraut", "noch nicht gültig"},
+        {texts::kEnglish, "server's certificate", "stay on this computer",
+         "until the certificate is trusted", "operator must", "has expired", "another host",
+         "signed by itself", "authority this computer trusts", "not valid yet"},
+        {texts::kItalian, "certificato del server", "restano su questo computer",
+         "finché il certificato non sarà riconosciuto", "gestore deve", "è scaduto", "host diverso",
+         "firmato da sé stesso", "autorità riconosciuta", "non è ancora valido"},
     };
-    for (const auto& c : cases) {
-        const std::string text = texts::UntrustedServerMessage(c.language);
-        EXPECT_NE(text.find(c.certificate), std::string::npos) << text;
-        EXPECT_NE(text.find(c.stay), std::string::npos) << text;
-        // The question after a failed upload carries the reason only when there is one.
-        const std::string with = texts::NotUpdatedQuestion(c.language, "X", true);
-        const std::string without = texts::NotUpdatedQuestion(c.language, "X", false);
-        EXPECT_EQ(with, "X\n" + text + "\n" + texts::RetryQuestion(c.language));
-        EXPECT_EQ(without, "X\n" + texts::RetryQuestion(c.language));
+    using Fault = CertificateFault;
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        const struct {
+            Fault cause;
+            bool may_trust;
+            const char* names; // the words that name the cause
+        } causes[] = {
+            // The user may have these trusted.
+            {Fault::UnknownAuthority, true, l.authority},
+            {Fault::SelfSigned, true, l.self_signed},
+            // The operator must mend these.
+            {Fault::Expired, false, l.expired},
+            {Fault::NotYetValid, false, l.not_yet},
+            {Fault::WrongHost, false, l.other_host},
+        };
+        std::set<std::string> seen;
+        for (const auto& c : causes) {
+            const std::string text = texts::UntrustedServerMessage(l.language, c.cause);
+            EXPECT_TRUE(seen.insert(text).second) << text;
+            EXPECT_NE(text.find(l.certificate), std::string::npos) << text;
+            EXPECT_NE(text.find(l.stay), std::string::npos) << text;
+            EXPECT_NE(text.find(c.names), std::string::npos) << text;
+            EXPECT_EQ(text.find(l.trusting) != std::string::npos, c.may_trust) << text;
+            EXPECT_EQ(text.find(l.operator_) != std::string::npos, !c.may_trust) << text;
+            // The question after a failed upload carries the reason only when there is one.
+            EXPECT_EQ(texts::NotUpdatedQuestion(l.language, "X", c.cause),
+                      "X\n" + text + "\n" + texts::RetryQuestion(l.language));
+        }
+        EXPECT_EQ(texts::NotUpdatedQuestion(l.language, "X", std::nullopt),
+                  "X\n" + texts::RetryQuestion(l.language));
     }
     // Before a language is chosen the message reads in French, as the start-up's others do.
-    EXPECT_EQ(texts::UntrustedServerMessage(0), texts::UntrustedServerMessage(texts::kFrench));
+    EXPECT_EQ(texts::UntrustedServerMessage(0, Fault::Expired),
+              texts::UntrustedServerMessage(texts::kFrench, Fault::Expired));
 }
 
 TEST_F(SignInTest, ServersCopySignsInAndRemembersOnlyWhenAsked) {
