@@ -231,6 +231,7 @@ struct PendingCopy {
     std::string text;        // empty: written as null
     bool has_stream = false;
     StoredBytes data;
+    std::string filter, decode_parms; // resolved, as FiltersOf gives them
 };
 
 // The closure of the objects a page's texts refer to, read before anything is written.
@@ -252,8 +253,7 @@ public:
         auto enter = [&](std::int64_t number) {
             if (!Copyable(number)) return;
             const auto n = static_cast<std::int32_t>(number);
-            if (reader_.doc.objects.Find(n) != nullptr && reader_.doc.objects.Find(n)->copied_as)
-                return;
+            if (reader_.doc.objects.CopiedAs(n) != 0) return;
             if (const auto found = index_.find(n); found != index_.end()) {
                 PendingCopy& seen = objects_[found->second];
                 if (!seen.done && seen.number == 0) seen.number = next_number_++;
@@ -266,6 +266,8 @@ public:
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
             copy.data = std::move(object.data);
+            copy.filter = std::move(object.filter);
+            copy.decode_parms = std::move(object.decode_parms);
             bytes_ += copy.text.size() + copy.data.size();
             if (bytes_ > kMaxInflatedBytes) RaiseError(kErrOutOfMemory, kOperation);
             std::vector<std::int64_t> refs = ReferencedNumbers(copy.text);
@@ -297,8 +299,8 @@ public:
         std::int32_t copied = 0;
         if (const auto found = index_.find(n); found != index_.end()) {
             copied = objects_[found->second].number;
-        } else if (const SourceXrefRecord* record = reader_.doc.objects.Find(n)) {
-            copied = record->copied_as;
+        } else {
+            copied = reader_.doc.objects.CopiedAs(n);
         }
         return copied != 0 ? std::to_string(copied) + " 0 R" : "null";
     }
@@ -356,8 +358,7 @@ void WriteStreamLine(WriterState& s, StoredBytes bytes, int number) {
 std::vector<std::uint8_t> DecodedData(const PendingCopy& copy) {
     if (!copy.has_stream) return {};
     auto decoded =
-        DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
-                      DictValue(copy.text, "DecodeParms"));
+        DecodeFilters({copy.data.begin(), copy.data.end()}, copy.filter, copy.decode_parms);
     return decoded ? std::move(*decoded) : std::vector<std::uint8_t>();
 }
 
@@ -394,8 +395,7 @@ std::string ArchivalObstacle(SourceReader& reader, std::string_view page_text,
         if (!why.empty() || !copy.has_stream || DictValue(copy.text, "Subtype") != "/Form")
             continue;
         const auto decoded =
-            DecodeFilters({copy.data.begin(), copy.data.end()}, DictValue(copy.text, "Filter"),
-                          DictValue(copy.text, "DecodeParms"));
+            DecodeFilters({copy.data.begin(), copy.data.end()}, copy.filter, copy.decode_parms);
         why = decoded ? PdfaContentObstacle(std::string_view(
                             reinterpret_cast<const char*>(decoded->data()), decoded->size()))
                       : "content in a form this reader cannot check";
@@ -445,14 +445,9 @@ void WriteCopies(WriterState& s, SourceDocRecord& doc, CopyPlan& plan) {
         }
         EndIndirectObject(s);
     }
-    for (const PendingCopy* copy : order) {
-        if (SourceXrefRecord* record = doc.objects.FindMutable(copy->source)) {
-            record->copied_as = copy->number;
-        } else {
-            // Listed by no section: its null copy is still shared by the next pages.
-            doc.objects.Slot(copy->source).copied_as = copy->number;
-        }
-    }
+    // Also for a number no section listed: its null copy is shared by the next pages.
+    for (const PendingCopy* copy : order)
+        doc.objects.SetCopiedAs(copy->source, copy->number);
 }
 
 } // namespace
