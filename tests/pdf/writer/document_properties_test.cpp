@@ -56,9 +56,10 @@ std::vector<PropertyCase> Cases() {
     } dels[] = {{0, "é"}, {161, "λ"}, {162, "ş"}, {186, "ą"}, {204, "ж"}, {238, "ř"}};
     for (const auto& del : dels) {
         const std::string l = del.letter;
-        PropertyCase c{"del", {{del.charset, "T\x7F" + l, "S\x7F", "A\x7F" + l, "C\x7F", "P\x7F",
-                                "K\x7F" + l}},
-                       {}};
+        PropertyCase c{
+            "del",
+            {{del.charset, "T\x7F" + l, "S\x7F", "A\x7F" + l, "C\x7F", "P\x7F", "K\x7F" + l}},
+            {}};
         for (const char* key : {"Title 'T\\x7f", "Subject 'S\\x7f", "Author 'A\\x7f",
                                 "Keywords 'K\\x7f", "Creator 'C\\x7f", "Producer 'P\\x7f"}) {
             const std::string k = key;

@@ -19,8 +19,8 @@ std::string AsClientReadsIt(const std::string& utf8) {
     std::string out;
     for (std::size_t pos = 0; pos < utf8.size();) {
         const auto [c, length] = NextUtf8Character(utf8, pos);
-        out += c == kNotUtf8 ? std::string("?")
-                             : pagora::Pagora::FromUtf8(utf8.substr(pos, length));
+        out +=
+            c == kNotUtf8 ? std::string("?") : pagora::Pagora::FromUtf8(utf8.substr(pos, length));
         pos += length;
     }
     return out;
@@ -28,14 +28,24 @@ std::string AsClientReadsIt(const std::string& utf8) {
 
 TEST(StoredText, ClientAndLibraryReadUtf8Alike) {
     const std::string cases[] = {
-        "plain",          "Z\xC3\xBCrich \xE2\x82\xAC", "a\xC0\xAF"
-                                                        "b",
-        "\xE0\x80\xAF",   "\xF0\x80\x80\xAF",            "\xC0\x80",
-        "\xED\xA0\x80",   "\xF4\x90\x80\x80",            "\xF5\x80",
-        "\xFE\xFF",       "x\x80y\xBF",                  "a\xC3",
+        "plain",
+        "Z\xC3\xBCrich \xE2\x82\xAC",
+        "a\xC0\xAF"
+        "b",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
+        "\xC0\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80",
+        "\xFE\xFF",
+        "x\x80y\xBF",
+        "a\xC3",
         "\xE2\x82"
         "A",
-        "\xF0\x9F\x98",   "\xF0\x9F\x98\x80",            "\xED\x9F\xBF",
+        "\xF0\x9F\x98",
+        "\xF0\x9F\x98\x80",
+        "\xED\x9F\xBF",
     };
     for (const std::string& utf8 : cases) {
         EXPECT_EQ(pagora::Pagora::FromUtf8(utf8), AsClientReadsIt(utf8)) << utf8;
