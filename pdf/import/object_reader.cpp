@@ -580,18 +580,24 @@ std::string ParametersOf(SourceReader& reader, std::string_view value) {
                                                         "Columns", "EarlyChange"};
     if (!value.starts_with("<<")) return {};
     const std::vector<DictEntry> entries = DictEntries(value);
+    // A real among them is read by its whole part, and written so, so that every reader of the
+    // copy reads what the decoders read.
     const bool any_reference = std::any_of(entries.begin(), entries.end(), [](const DictEntry& e) {
         return std::find(std::begin(kDecoderKeys), std::end(kDecoderKeys), e.key) !=
                    std::end(kDecoderKeys) &&
-               WholeReference(e.value) != 0;
+               (WholeReference(e.value) != 0 || e.value.find('.') != std::string_view::npos);
     });
     if (!any_reference) return std::string(value);
     std::string out = "<<";
     for (const DictEntry& e : entries) {
         const bool read = std::find(std::begin(kDecoderKeys), std::end(kDecoderKeys), e.key) !=
                           std::end(kDecoderKeys);
-        out += " /" + std::string(e.key) + " " +
-               (read ? ResolveValue(reader, e.value) : std::string(e.value));
+        std::string written = read ? ResolveValue(reader, e.value) : std::string(e.value);
+        if (const std::size_t dot = written.find('.'); read && dot != std::string::npos) {
+            const std::string whole = written.substr(0, dot);
+            written = whole.empty() || whole == "+" || whole == "-" ? "0" : whole;
+        }
+        out += " /" + std::string(e.key) + " " + written;
     }
     return out + " >>";
 }
