@@ -412,9 +412,13 @@ TEST(ResolvedValues, QpdfReadsTheSame) {
         EXPECT_EQ(Check(out).status, 0) << Check(out).out;
         if (c.expect.info != 0 || c.expect.content != 0) continue;
         // qpdf takes an object whose whole value is a reference for its first number, with a
-        // warning, where this reader follows the reference.
-        if (c.name.find(FormName(Form::kIndirectToIndirect)) == std::string::npos &&
-            c.name.find(FormName(Form::kReal)) == std::string::npos) {
+        // warning, where this reader follows the reference: the indirect-to-indirect forms, and
+        // the indirect forms of a page's content and of a page in Kids, whose object is itself a
+        // reference to a stream or a page.
+        const bool qpdf_takes_a_number =
+            c.name.find(FormName(Form::kIndirectToIndirect)) != std::string::npos ||
+            c.name == "ContentsIndirect" || c.name == "KidsElementIndirect";
+        if (!qpdf_takes_a_number && c.name.find(FormName(Form::kReal)) == std::string::npos) {
             EXPECT_EQ(QpdfContent(source, 1), kText);
         }
         if (error != 0) continue;
