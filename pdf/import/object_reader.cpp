@@ -168,17 +168,8 @@ FoundValue FindValueEnd(BlockText& block, std::size_t i) {
     }
 }
 
-std::int64_t DeclaredLength(SourceReader& reader, std::string_view text, bool& present) {
-    const auto key = FindDictKey(text, "Length");
-    present = key.has_value();
-    if (!key) return 0;
-    if (const std::int32_t ref = ReferenceAt(text, *key); ref != 0) {
-        const std::string target = GetObjectText(reader, ref);
-        return IntegerAt(target, 0).value_or(0);
-    }
-    const auto value = IntegerAt(text, *key);
-    if (!value) RaiseError(kErrTypeMismatch, kOperation);
-    return *value;
+std::string ObjectWhere(std::int32_t number) {
+    return number != 0 ? "object " + ObjectName(number) : std::string("the object read");
 }
 
 // Whether "endstream" begins at offset, after white space, or "endobj" where a writer left the
@@ -269,11 +260,14 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     SetType(object);
     if (!value.stream || stream == StreamData::kNone) return object;
 
-    bool present = false;
-    const std::int64_t length = DeclaredLength(reader, object.text, present);
-    if (!present) return object; // a stream without its length carries no data for this reader
+    const auto declared =
+        WholeNumberEntry(reader, object.text, "Length", ObjectWhere(object.number));
+    if (!declared) return object; // a stream without its length carries no data for this reader
+    const std::int64_t length = *declared;
     object.has_stream = true;
-    object.filter = NormaliseFilter(DictValue(object.text, "Filter"));
+    StreamFilters filters = FiltersOf(reader, object.text);
+    object.filter = std::move(filters.filter);
+    object.decode_parms = std::move(filters.decode_parms);
     if (length <= 0) return object;
     const std::int64_t data_start = start + static_cast<std::int64_t>(value.data_begin);
     // Checked before anything is reserved: a declared length can be any number.
@@ -288,15 +282,51 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     return object;
 }
 
+// The pairs of object number and offset the header of an object stream lists, every one of them
+// (whatever N says: a writer that counted short still listed its objects, and other readers find
+// them there), into cache, whose text is the objects' part of the stream.
+void ReadObjectStreamHeader(std::string_view header, const std::string& where,
+                            ObjectStreamCache& cache) {
+    for (std::size_t pos = SkipPdfWhite(header, 0); pos < header.size();
+         pos = SkipPdfWhite(header, pos)) {
+        const std::size_t at = pos;
+        auto entry = [&where, at] {
+            return "the header of " + where + " at byte " + std::to_string(at);
+        };
+        std::size_t end = 0;
+        const auto object_number = IntegerAt(header, pos, &end);
+        if (!object_number || *object_number < 0 || *object_number > kMaxSourceObjects) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       entry() + " holds " + Quoted(header.substr(pos, 12)) +
+                           " where an object number belongs");
+        }
+        const auto offset = IntegerAt(header, end, &pos);
+        if (!offset || *offset < 0 || *offset > static_cast<std::int64_t>(cache.text.size())) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       entry() + " gives object " + std::to_string(*object_number) +
+                           " no offset within the stream's " + std::to_string(cache.text.size()) +
+                           " bytes of objects");
+        }
+        cache.object_numbers.push_back(static_cast<std::int32_t>(*object_number));
+        cache.object_offsets.push_back(*offset);
+    }
+}
+
 const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t stream_number) {
     auto& streams = reader.doc.object_streams;
     if (const auto found = streams.find(stream_number); found != streams.end()) {
         return found->second;
     }
-    const SourceXrefRecord* record = reader.doc.objects.Find(stream_number);
-    if (record == nullptr || record->kind != 1) BadFormat("object stream not in the file");
+    const auto record = reader.doc.objects.Find(stream_number);
+    if (!record || record->kind != 1) {
+        RaiseFault(kErrInvalidFileFormat, kOperation,
+                   "object stream " + ObjectName(stream_number) + " is not in the file");
+    }
     // A stream whose own Length lies inside itself would otherwise load itself without end.
-    if (!reader.loading.insert(stream_number).second) BadFormat("object stream holds itself");
+    if (!reader.loading.insert(stream_number).second) {
+        RaiseFault(kErrInvalidFileFormat, kOperation,
+                   "object stream " + ObjectName(stream_number) + " is needed to read itself");
+    }
     struct Unmark {
         SourceReader& r;
         std::int32_t n;
@@ -304,35 +334,27 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
     } unmark{reader, stream_number};
 
     const SourceObject object = ReadObject(reader, stream_number, true);
-    const auto count = IntegerAt(DictValue(object.text, "N"), 0);
-    const auto first = IntegerAt(DictValue(object.text, "First"), 0);
-    if (!count || !first) RaiseError(kErrTypeMismatch, kOperation);
+    const std::string where = "object stream " + ObjectName(stream_number);
+    const auto count = WholeNumberEntry(reader, object.text, "N", where);
+    const auto first = WholeNumberEntry(reader, object.text, "First", where);
+    if (!count || !first) {
+        RaiseFault(kErrTypeMismatch, kOperation, where + " gives no /" + (count ? "First" : "N"));
+    }
     // Decoded streams stay for the document's life: each later reading begins its budget with
     // what they hold, so many small streams cost no more than one large one.
     std::vector<std::uint8_t> decoded = DecodeStreamData(reader, object);
-    if (*count < 0 || *first < 0 || *first > static_cast<std::int64_t>(decoded.size()) ||
-        *count > static_cast<std::int64_t>(decoded.size())) {
-        BadFormat("object stream header");
+    if (*count < 0) RaiseFault(kErrInvalidFileFormat, kOperation, where + " gives a negative /N");
+    if (*first < 0 || *first > static_cast<std::int64_t>(decoded.size())) {
+        RaiseFault(kErrInvalidFileFormat, kOperation,
+                   where + " gives /First " + std::to_string(*first) + ", outside its " +
+                       std::to_string(decoded.size()) + " decoded bytes");
     }
     const auto first_byte = static_cast<std::size_t>(*first);
     const std::string_view all(reinterpret_cast<const char*>(decoded.data()), decoded.size());
     // The header is the first First bytes, whatever separates it from the objects.
-    const std::string_view header = all.substr(0, first_byte);
     ObjectStreamCache cache;
     cache.text = std::string(all.substr(first_byte));
-    std::size_t pos = 0;
-    for (std::int64_t k = 0; k < *count; ++k) {
-        std::size_t end = 0;
-        const auto object_number = IntegerAt(header, pos, &end);
-        if (!object_number) BadFormat("object stream header");
-        const auto offset = IntegerAt(header, end, &pos);
-        if (!offset || *object_number < 0 || *object_number > kMaxSourceObjects || *offset < 0 ||
-            *offset > static_cast<std::int64_t>(cache.text.size())) {
-            BadFormat("object stream header");
-        }
-        cache.object_numbers.push_back(static_cast<std::int32_t>(*object_number));
-        cache.object_offsets.push_back(*offset);
-    }
+    ReadObjectStreamHeader(all.substr(0, first_byte), where, cache);
     cache.object_offsets.push_back(static_cast<std::int64_t>(cache.text.size()));
     // A damaged header may list its offsets in any order: each object ends where the next object
     // in the text begins, never at the offset listed after its own, which could lie before it
@@ -356,11 +378,14 @@ SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
     SourceObject object;
     // A stream of one object serves it whatever index the entry gives.
     std::size_t index = count == 1 ? 0 : static_cast<std::size_t>(record.stream_index);
-    if (index >= count) return object;
-    if (cache.object_numbers[index] != number) {
+    if (index >= count || cache.object_numbers[index] != number) {
         // An entry whose index is off: the stream's own list says where the object is.
         const auto it = std::find(cache.object_numbers.begin(), cache.object_numbers.end(), number);
-        if (it == cache.object_numbers.end()) BadFormat("object not in its object stream");
+        if (it == cache.object_numbers.end()) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       "object " + ObjectName(number) + " is not in its object stream " +
+                           ObjectName(record.stream_number));
+        }
         index = static_cast<std::size_t>(it - cache.object_numbers.begin());
     }
     const auto begin = static_cast<std::size_t>(cache.object_offsets[index]);
@@ -376,8 +401,8 @@ SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
 SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, StreamData stream,
                          TextForm form) {
     DepthGuard guard(reader);
-    const SourceXrefRecord* record = reader.doc.objects.Find(number);
-    if (record == nullptr) {
+    const auto record = reader.doc.objects.Find(number);
+    if (!record) {
         // Beyond every number the sections declared: no such object.
         if (number < 0 || number > reader.doc.objects.UpperBound()) {
             RaiseError(kErrSubscript, kOperation,
@@ -415,45 +440,207 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number) {
     return ReadIndexed(reader, number, StreamData::kNone, TextForm::kAsWritten).text;
 }
 
-std::string ResolvedValueAt(SourceReader& reader, std::string_view text, std::size_t pos) {
-    if (const std::int32_t ref = ReferenceAt(text, pos); ref != 0) {
-        return GetObjectText(reader, ref);
+namespace {
+
+// The object number when the whole value is one reference, else 0.
+std::int32_t WholeReference(std::string_view value) {
+    const std::size_t pos = SkipPdfWhite(value, 0);
+    const std::int32_t ref = ReferenceAt(value, pos);
+    if (ref == 0 || SkipPdfWhite(value, SkipPdfValue(value, pos)) != value.size()) return 0;
+    return ref;
+}
+
+std::string ChainText(const std::vector<std::int32_t>& chain) {
+    std::string text;
+    for (const std::int32_t n : chain)
+        text += (text.empty() ? "" : " -> ") + ObjectName(n);
+    return text;
+}
+
+std::string_view Trimmed(std::string_view value) {
+    const std::size_t pos = SkipPdfWhite(value, 0);
+    return value.substr(pos, SkipPdfValue(value, pos) - pos);
+}
+
+} // namespace
+
+namespace {
+
+// Whether a number names nothing the file could hold: beyond every number the index declared,
+// and listed by no section.
+bool Missing(const SourceReader& reader, std::int32_t number) {
+    return number > reader.doc.objects.UpperBound() && !reader.doc.objects.Find(number);
+}
+
+// The text of an object; a missing one reads as null where asked.
+std::string TextOf(SourceReader& reader, std::int32_t number, bool missing_is_null) {
+    if (missing_is_null && Missing(reader, number)) return {};
+    return GetObjectText(reader, number);
+}
+
+} // namespace
+
+std::int32_t FollowReferences(SourceReader& reader, std::int32_t number, std::string& text,
+                              bool missing_is_null) {
+    std::vector<std::int32_t> chain{number};
+    text = TextOf(reader, number, missing_is_null);
+    while (const std::int32_t next = WholeReference(text)) {
+        const bool loops = std::find(chain.begin(), chain.end(), next) != chain.end();
+        chain.push_back(next);
+        if (loops) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       "the references " + ChainText(chain) + " come back on themselves");
+        }
+        if (chain.size() > static_cast<std::size_t>(kMaxReferenceChain)) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       "the references from " + ObjectName(chain.front()) +
+                           " pass through more than " + std::to_string(kMaxReferenceChain) +
+                           " objects");
+        }
+        text = TextOf(reader, next, missing_is_null);
     }
+    return chain.back();
+}
+
+std::string ResolveValue(SourceReader& reader, std::string_view value) {
+    const std::string_view written = Trimmed(value);
+    const std::int32_t ref = WholeReference(written);
+    if (ref == 0) return std::string(written);
+    std::string text;
+    FollowReferences(reader, ref, text, true);
+    return std::string(Trimmed(text));
+}
+
+std::optional<std::string> ResolvedEntry(SourceReader& reader, std::string_view dict,
+                                         std::string_view key) {
+    if (!FindDictKey(dict, key)) return std::nullopt;
+    return ResolveValue(reader, DictValue(dict, key));
+}
+
+std::string ResolvedArray(SourceReader& reader, std::string_view value) {
+    std::string resolved = ResolveValue(reader, value);
+    if (!resolved.starts_with('[')) return resolved;
+    std::string out = "[";
+    for (const std::string_view element : ArrayElements(resolved)) {
+        if (out.size() > 1) out += ' ';
+        out += ResolveValue(reader, element);
+    }
+    return out + "]";
+}
+
+std::vector<std::int32_t> ReferenceList(std::string_view value, std::string_view where) {
+    std::vector<std::int32_t> numbers;
+    const std::string_view written = Trimmed(value);
+    if (written.empty() || written == "null") return numbers;
+    if (const std::int32_t ref = WholeReference(written); ref != 0) return {ref};
+    if (!written.starts_with('[')) {
+        RaiseFault(kErrInvalidFileFormat, kOperation,
+                   std::string(where) + " is " + Quoted(written) + ", where references belong");
+    }
+    for (const std::string_view element : ArrayElements(written)) {
+        if (element == "null") continue;
+        const std::int32_t ref = WholeReference(element);
+        if (ref == 0) {
+            RaiseFault(kErrInvalidFileFormat, kOperation,
+                       std::string(where) + " holds " + Quoted(element) +
+                           ", where a reference belongs");
+        }
+        numbers.push_back(ref);
+    }
+    return numbers;
+}
+
+std::optional<std::int64_t> WholeNumberEntry(SourceReader& reader, std::string_view dict,
+                                             std::string_view key, std::string_view where) {
+    const auto value = ResolvedEntry(reader, dict, key);
+    if (!value) return std::nullopt;
+    std::size_t end = 0;
+    const auto number = IntegerAt(*value, 0, &end);
+    if (!number || SkipPdfWhite(*value, end) != value->size()) {
+        RaiseFault(kErrTypeMismatch, kOperation,
+                   "/" + std::string(key) + " of " + std::string(where) + " is " +
+                       (value->empty() ? std::string("null") : Quoted(*value)) +
+                       ", not a whole number");
+    }
+    return number;
+}
+
+std::string ResolvedValueAt(SourceReader& reader, std::string_view text, std::size_t pos) {
+    const std::string_view written = Trimmed(text.substr(std::min(pos, text.size())));
+    if (WholeReference(written) != 0) return ResolveValue(reader, written);
     return ParsedValueAt(text, pos);
 }
 
-std::string NormaliseFilter(std::string_view value) {
-    const std::size_t pos = SkipPdfWhite(value, 0);
-    if (pos < value.size() && value[pos] == '[') {
-        const std::size_t first = SkipPdfWhite(value, pos + 1);
-        const std::string_view name = NameAt(value, first);
-        const std::size_t after = SkipPdfWhite(value, first + name.size());
-        if (!name.empty() && after < value.size() && value[after] == ']') return std::string(name);
+namespace {
+
+// The entries of a filter's parameters that the decoders read, resolved where they are
+// references; a dictionary without such references stays as written. Empty for no parameters.
+std::string ParametersOf(SourceReader& reader, std::string_view value) {
+    static constexpr std::string_view kDecoderKeys[] = {"Predictor", "Colors", "BitsPerComponent",
+                                                        "Columns", "EarlyChange"};
+    if (!value.starts_with("<<")) return {};
+    const std::vector<DictEntry> entries = DictEntries(value);
+    // A real among them is read by its whole part, and written so, so that every reader of the
+    // copy reads what the decoders read.
+    const bool any_reference = std::any_of(entries.begin(), entries.end(), [](const DictEntry& e) {
+        return std::find(std::begin(kDecoderKeys), std::end(kDecoderKeys), e.key) !=
+                   std::end(kDecoderKeys) &&
+               (WholeReference(e.value) != 0 || e.value.find('.') != std::string_view::npos);
+    });
+    if (!any_reference) return std::string(value);
+    std::string out = "<<";
+    for (const DictEntry& e : entries) {
+        const bool read = std::find(std::begin(kDecoderKeys), std::end(kDecoderKeys), e.key) !=
+                          std::end(kDecoderKeys);
+        std::string written = read ? ResolveValue(reader, e.value) : std::string(e.value);
+        if (const std::size_t dot = written.find('.'); read && dot != std::string::npos) {
+            const std::string whole = written.substr(0, dot);
+            written = whole.empty() || whole == "+" || whole == "-" ? "0" : whole;
+        }
+        out += " /" + std::string(e.key) + " " + written;
     }
-    return std::string(value.substr(pos));
+    return out + " >>";
 }
 
-std::string DecodeParmsOf(SourceReader& reader, std::string_view text) {
-    const std::string_view value = DictValue(text, "DecodeParms");
-    if (const std::int32_t ref = ReferenceAt(value, 0);
-        ref != 0 && SkipPdfValue(value, 0) == value.size()) {
-        return DecodeParmsOf(reader, "<< /DecodeParms " + GetObjectText(reader, ref) + " >>");
+} // namespace
+
+StreamFilters FiltersOf(SourceReader& reader, std::string_view dict) {
+    StreamFilters out;
+    const auto filter = ResolvedEntry(reader, dict, "Filter");
+    if (!filter) return out;
+    std::vector<std::string> names;
+    if (filter->starts_with('[')) {
+        for (const std::string_view element : ArrayElements(*filter))
+            names.push_back(ResolveValue(reader, element));
+    } else {
+        names.push_back(*filter);
     }
-    if (!value.starts_with('[')) return std::string(value);
-    // An array's elements may each be a reference to a dictionary.
-    std::string out = "[";
-    const std::size_t end = SkipPdfValue(value, 0);
-    for (std::size_t at = SkipPdfWhite(value, 1); at < end && value[at] != ']';
-         at = SkipPdfWhite(value, at)) {
-        const std::size_t next = SkipPdfValue(value, at);
-        if (next == at) break;
-        const std::int32_t element = ReferenceAt(value, at);
-        out += element != 0 ? GetObjectText(reader, element)
-                            : std::string(value.substr(at, next - at));
-        out += ' ';
-        at = next;
+    std::vector<std::string> parms(names.size());
+    if (const auto given = ResolvedEntry(reader, dict, "DecodeParms"); given && !names.empty()) {
+        if (given->starts_with('[')) {
+            const std::vector<std::string_view> elements = ArrayElements(*given);
+            for (std::size_t k = 0; k < elements.size() && k < names.size(); ++k)
+                parms[k] = ParametersOf(reader, ResolveValue(reader, elements[k]));
+        } else {
+            parms[0] = ParametersOf(reader, *given);
+        }
     }
-    return out + "]";
+    if (names.size() == 1) {
+        out.filter = std::move(names[0]);
+        out.decode_parms = std::move(parms[0]);
+        return out;
+    }
+    out.filter = "[";
+    for (const std::string& name : names)
+        out.filter += (out.filter.size() > 1 ? " " : "") + name;
+    out.filter += "]";
+    if (std::all_of(parms.begin(), parms.end(), [](const std::string& p) { return p.empty(); }))
+        return out;
+    out.decode_parms = "[";
+    for (const std::string& p : parms)
+        out.decode_parms += (out.decode_parms.size() > 1 ? " " : "") + (p.empty() ? "null" : p);
+    out.decode_parms += "]";
+    return out;
 }
 
 std::size_t BudgetLeft(const SourceReader& reader) {
@@ -469,27 +656,27 @@ void SpendBudget(SourceReader& reader, std::size_t bytes) {
     reader.decoded += bytes;
 }
 
-std::optional<std::vector<std::uint8_t>>
-DecodeStoredData(SourceReader& reader, std::string_view text, std::span<const std::uint8_t> data) {
-    const std::string filter = NormaliseFilter(DictValue(text, "Filter"));
+std::optional<std::vector<std::uint8_t>> DecodeStoredData(SourceReader& reader,
+                                                          std::string_view filter,
+                                                          std::string_view decode_parms,
+                                                          std::span<const std::uint8_t> data) {
     if (filter.empty()) {
         SpendBudget(reader, data.size());
         return std::vector<std::uint8_t>(data.begin(), data.end());
     }
-    const std::string parms = DecodeParmsOf(reader, text);
-    auto decoded = DecodeFilters({data.begin(), data.end()}, filter, parms, BudgetLeft(reader));
+    auto decoded =
+        DecodeFilters({data.begin(), data.end()}, filter, decode_parms, BudgetLeft(reader));
     if (decoded) SpendBudget(reader, decoded->size());
     return decoded;
 }
 
 std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object) {
     if (object.filter.empty()) return {object.data.begin(), object.data.end()};
-    const std::string parms = DecodeParmsOf(reader, object.text);
-    auto decoded = DecodeFilters({object.data.begin(), object.data.end()}, object.filter, parms,
-                                 BudgetLeft(reader));
+    auto decoded = DecodeFilters({object.data.begin(), object.data.end()}, object.filter,
+                                 object.decode_parms, BudgetLeft(reader));
     if (!decoded) {
         RaiseError(kErrInvalidFileFormat, kOperation,
-                   UndecodedFilterText(UndecodedFilter(object.filter, parms)));
+                   UndecodedFilterText(UndecodedFilter(object.filter, object.decode_parms)));
     }
     SpendBudget(reader, decoded->size());
     return std::move(*decoded);

@@ -42,9 +42,11 @@ struct SourceObject {
     std::string text;        // the value's text, normalised
     std::string type;        // the value of /Type without its "/"
     bool has_stream = false;
-    StoredBytes data;             // the stream's stored bytes, when asked for
-    std::string filter;           // "/FlateDecode" (also written as a one-element array) or
-                                  // the /Filter value as written
+    StoredBytes data; // the stream's stored bytes, when asked for
+    // The stream's filters and their parameters as FiltersOf gives them: resolved, in one
+    // form (a single filter's name and dictionary, or two arrays of one element per filter).
+    std::string filter;
+    std::string decode_parms;
     std::int64_t data_start = 0;  // where the stored bytes lie in the source, with the stream
     std::int64_t data_length = 0; // (0: no data)
 };
@@ -67,26 +69,72 @@ std::string GetObjectText(SourceReader& reader, std::int32_t number);
 // line ends that the normalised text drops).
 std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number);
 
-// The text of the value at pos: a reference gives the referenced object's text, anything else
-// the parsed value.
+// ---- The one way a value of the file is read
+// Every value the reader interprets is read through here, whether the file writes it in place or
+// as a reference, and however many objects that reference passes through: a value written as
+// "9 0 R" reads as the value of the object at the end of the chain of references, a chain that
+// comes back on itself or runs longer than kMaxReferenceChain raises 321 naming its objects, and
+// a reference to an object the file does not hold reads as null. A reference is two whole numbers
+// and R: a real such as 90.0 is a number, never a reference.
+
+// How many objects a chain of references may pass through: real files write one.
+inline constexpr int kMaxReferenceChain = 32;
+
+// The object a reference to number reaches: number itself, or where that object's whole value is
+// a reference, the object at the end of the chain. text receives the object's text. A number
+// beyond every number the index declared raises 9, or with missing_is_null reads as null.
+std::int32_t FollowReferences(SourceReader& reader, std::int32_t number, std::string& text,
+                              bool missing_is_null = false);
+
+// The direct value a value stands for: the value as written, or the value of the object its
+// reference reaches (empty for a free or missing object: null).
+std::string ResolveValue(SourceReader& reader, std::string_view value);
+
+// The value of a key of a dictionary's text, resolved; none when the key is absent.
+std::optional<std::string> ResolvedEntry(SourceReader& reader, std::string_view dict,
+                                         std::string_view key);
+
+// A value resolved and, when it is an array, each of its elements resolved: "[0 0 10 0 R]" with
+// 10 0 R holding 300 reads "[0 0 300]". Any other value resolved.
+std::string ResolvedArray(SourceReader& reader, std::string_view value);
+
+// The objects a resolved value names: a reference, or an array of references (null elements
+// passed over); none for null. Raises 321 naming where (such as "/Kids of object 2 0 R") for
+// anything else, a real such as "3.0 0 R" among them.
+std::vector<std::int32_t> ReferenceList(std::string_view value, std::string_view where);
+
+// The whole number of a key, resolved; none when the key is absent. Raises 13 for any other
+// value (a real where a whole number belongs), naming the key and where, a text such as
+// "object 5 0 R".
+std::optional<std::int64_t> WholeNumberEntry(SourceReader& reader, std::string_view dict,
+                                             std::string_view key, std::string_view where);
+
+// The text of the value at pos, resolved, as the scanner's value parser gives it.
 std::string ResolvedValueAt(SourceReader& reader, std::string_view text, std::size_t pos);
 
 // The stream's bytes decoded: as stored without a filter, else through its filters and their
-// parameters (see DecodeFilters; no Flate bytes give none), counted against the reading's
-// budget. Raises 321 naming the filter for a filter or parameter this reader does not decode,
-// 321 for damaged data, 7 past what the budget leaves (or past kMaxInflatedBytes).
+// parameters as FiltersOf resolved them (see DecodeFilters; no Flate bytes give none), counted
+// against the reading's budget. Raises 321 naming the filter for a filter or parameter this
+// reader does not decode, 321 for damaged data, 7 past what the budget leaves (or past
+// kMaxInflatedBytes).
 std::vector<std::uint8_t> DecodeStreamData(SourceReader& reader, const SourceObject& object);
 
-// The same for stored bytes under a dictionary's text (a copied object's); none for a filter or
-// parameter this reader does not decode.
-std::optional<std::vector<std::uint8_t>>
-DecodeStoredData(SourceReader& reader, std::string_view text, std::span<const std::uint8_t> data);
+// The same for stored bytes under filters and parameters FiltersOf gave (a copied object's);
+// none for a filter or parameter this reader does not decode.
+std::optional<std::vector<std::uint8_t>> DecodeStoredData(SourceReader& reader,
+                                                          std::string_view filter,
+                                                          std::string_view decode_parms,
+                                                          std::span<const std::uint8_t> data);
 
-// The DecodeParms value of an object's text, a reference to it or to any element of its array
-// replaced by the referenced object's text; empty without one.
-std::string DecodeParmsOf(SourceReader& reader, std::string_view text);
-
-// The normalised filter of a /Filter value: a one-element array becomes its name.
-std::string NormaliseFilter(std::string_view value);
+// The filters of a stream dictionary and their parameters, every value and element resolved
+// (the parameters the decoders read among a dictionary's entries too), in one form: a single
+// filter (also written as an array of one) as its name with its dictionary (empty for none); a
+// chain as an array of names with an array of as many parameters (null for none), or none when
+// no filter has any. What is written from them says the same in the same form.
+struct StreamFilters {
+    std::string filter;
+    std::string decode_parms;
+};
+StreamFilters FiltersOf(SourceReader& reader, std::string_view dict);
 
 } // namespace pagora::detail

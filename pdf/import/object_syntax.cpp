@@ -74,7 +74,13 @@ std::size_t SkipPdfValue(std::string_view text, std::size_t pos) {
     return end;
 }
 
-std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view key) {
+namespace {
+
+// Walks the keys of the first dictionary in the text (its first level only): visit(key, end)
+// hears each key without its "/" and the index just past it, and stops the walk by giving true;
+// that key's end is returned, none when the walk reached the dictionary's end.
+template <typename Visit>
+std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) {
     // The first dictionary: values before it are passed over whole.
     std::size_t pos = SkipPdfWhite(text, 0);
     while (pos < text.size() && !(At(text, pos) == '<' && At(text, pos + 1) == '<')) {
@@ -95,7 +101,7 @@ std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view k
         std::size_t end = pos + 1;
         while (IsPdfRegular(At(text, end)))
             ++end;
-        if (text.substr(pos + 1, end - pos - 1) == key) return end;
+        if (visit(text.substr(pos + 1, end - pos - 1), end)) return end;
         pos = SkipPdfValue(text, end);
         if (pos == end) {
             // A key without a value before ">>" or the end.
@@ -104,11 +110,44 @@ std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view k
     }
 }
 
+} // namespace
+
+std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view key) {
+    return WalkDictionary(text, [key](std::string_view name, std::size_t) { return name == key; });
+}
+
 std::string_view DictValue(std::string_view text, std::string_view key) {
     const auto found = FindDictKey(text, key);
     if (!found) return {};
     const std::size_t from = SkipPdfWhite(text, *found);
     return text.substr(from, SkipPdfValue(text, from) - from);
+}
+
+std::vector<DictEntry> DictEntries(std::string_view text) {
+    std::vector<DictEntry> entries;
+    if (!text.substr(SkipPdfWhite(text, 0)).starts_with("<<")) return entries;
+    WalkDictionary(text, [&](std::string_view key, std::size_t end) {
+        const std::size_t from = SkipPdfWhite(text, end);
+        entries.push_back({key, text.substr(from, SkipPdfValue(text, from) - from)});
+        return false;
+    });
+    return entries;
+}
+
+std::vector<std::string_view> ArrayElements(std::string_view value) {
+    std::vector<std::string_view> elements;
+    std::size_t pos = SkipPdfWhite(value, 0);
+    if (At(value, pos) != '[') return elements;
+    const std::size_t end = SkipPdfValue(value, pos);
+    ++pos;
+    while (true) {
+        pos = SkipPdfWhite(value, pos);
+        if (pos >= end || At(value, pos) == ']') return elements;
+        const std::size_t next = SkipPdfValue(value, pos);
+        if (next == pos) return elements;
+        elements.push_back(value.substr(pos, next - pos));
+        pos = next;
+    }
 }
 
 std::optional<std::int64_t> IntegerAt(std::string_view text, std::size_t pos, std::size_t* end) {
@@ -127,11 +166,23 @@ std::optional<std::int64_t> IntegerAt(std::string_view text, std::size_t pos, st
 }
 
 std::int32_t ReferenceAt(std::string_view text, std::size_t pos) {
+    // Two whole numbers without sign or fraction, each a token of its own, then the keyword R:
+    // "90.0" or "90 0.5 R" is no reference, whatever objects the file holds.
     pos = SkipPdfWhite(text, pos);
     std::size_t after_number = 0;
     const auto number = DigitsAt(text, pos, after_number);
-    if (!number || *number > std::numeric_limits<std::int32_t>::max()) return 0;
-    if (SkipPdfValue(text, pos) == after_number) return 0; // a plain number
+    if (!number || *number > std::numeric_limits<std::int32_t>::max() ||
+        IsPdfRegular(At(text, after_number))) {
+        return 0;
+    }
+    const std::size_t g = SkipPdfWhite(text, after_number);
+    std::size_t after_generation = 0;
+    if (g == after_number || !DigitsAt(text, g, after_generation) ||
+        IsPdfRegular(At(text, after_generation))) {
+        return 0;
+    }
+    const std::size_t r = SkipPdfWhite(text, after_generation);
+    if (r == after_generation || At(text, r) != 'R' || IsPdfRegular(At(text, r + 1))) return 0;
     return static_cast<std::int32_t>(*number);
 }
 

@@ -31,12 +31,25 @@ std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view k
 // is absent).
 std::string_view DictValue(std::string_view text, std::string_view key);
 
+// The entries of a dictionary value ("<< /A 1 /B [2] >>") in written order: each key without
+// its "/" and its value as written. Empty for a value that is no dictionary.
+struct DictEntry {
+    std::string_view key;
+    std::string_view value;
+};
+std::vector<DictEntry> DictEntries(std::string_view text);
+
+// The elements of an array value ("[1 /A 9 0 R]") as written, a reference one element; empty for
+// a value that is no array.
+std::vector<std::string_view> ArrayElements(std::string_view value);
+
 // The whole number at pos (after white space), exactly, with its sign; end receives the index
 // past it. None for anything else, also for a number with a fraction or more than 18 digits.
 std::optional<std::int64_t> IntegerAt(std::string_view text, std::size_t pos,
                                       std::size_t* end = nullptr);
 
-// The object number of the reference "n g R" at pos; 0 when there is none.
+// The object number of the reference "n g R" at pos: two whole numbers without sign or fraction
+// and the keyword R. 0 when there is none (a real such as "90.0" is none).
 std::int32_t ReferenceAt(std::string_view text, std::size_t pos);
 
 // The object numbers of a reference or of an array's references at pos, in written order;

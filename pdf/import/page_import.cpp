@@ -232,6 +232,7 @@ struct PendingCopy {
     std::string text;        // empty: written as null
     bool has_stream = false;
     StoredBytes data;
+    std::string filter, decode_parms; // resolved, as FiltersOf gives them
 };
 
 // The closure of the objects a page's texts refer to, read before anything is written.
@@ -253,8 +254,7 @@ public:
         auto enter = [&](std::int64_t number) {
             if (!Copyable(number)) return;
             const auto n = static_cast<std::int32_t>(number);
-            if (reader_.doc.objects.Find(n) != nullptr && reader_.doc.objects.Find(n)->copied_as)
-                return;
+            if (reader_.doc.objects.CopiedAs(n) != 0) return;
             if (const auto found = index_.find(n); found != index_.end()) {
                 PendingCopy& seen = objects_[found->second];
                 if (!seen.done && seen.number == 0) seen.number = next_number_++;
@@ -267,6 +267,8 @@ public:
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
             copy.data = std::move(object.data);
+            copy.filter = std::move(object.filter);
+            copy.decode_parms = std::move(object.decode_parms);
             bytes_ += copy.text.size() + copy.data.size();
             if (bytes_ > kMaxInflatedBytes) RaiseError(kErrOutOfMemory, kOperation);
             std::vector<std::int64_t> refs = ReferencedNumbers(copy.text);
@@ -298,8 +300,8 @@ public:
         std::int32_t copied = 0;
         if (const auto found = index_.find(n); found != index_.end()) {
             copied = objects_[found->second].number;
-        } else if (const SourceXrefRecord* record = reader_.doc.objects.Find(n)) {
-            copied = record->copied_as;
+        } else {
+            copied = reader_.doc.objects.CopiedAs(n);
         }
         return copied != 0 ? std::to_string(copied) + " 0 R" : "null";
     }
@@ -368,7 +370,7 @@ public:
         std::optional<std::vector<std::uint8_t>> data;
         if (copy.has_stream) {
             try {
-                data = DecodeStoredData(reader_, copy.text, copy.data);
+                data = DecodeStoredData(reader_, copy.filter, copy.decode_parms, copy.data);
             } catch (const PdfError& error) {
                 // Damaged data, or more than the file may cost: content that cannot be vouched for.
                 if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat)
@@ -481,14 +483,9 @@ std::string ContentObstacle(SourceReader& reader, const PageContent& content,
     };
     if (content.filter.empty()) return JudgedContent(text(content.data), resources, copies);
     try {
-        const std::string parms =
-            content.decode_parms.empty()
-                ? std::string()
-                : DecodeParmsOf(reader, "<< /DecodeParms " + content.decode_parms + " >>");
-        const auto decoded = DecodeFilters({content.data.begin(), content.data.end()},
-                                           content.filter, parms, BudgetLeft(reader));
+        const auto decoded =
+            DecodeStoredData(reader, content.filter, content.decode_parms, content.data);
         if (!decoded) return "content this reader cannot check";
-        SpendBudget(reader, decoded->size());
         return JudgedContent(text(*decoded), resources, copies);
     } catch (const PdfError& error) {
         if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat) throw;
@@ -575,14 +572,9 @@ void WriteCopies(WriterState& s, SourceDocRecord& doc, CopyPlan& plan) {
         }
         EndIndirectObject(s);
     }
-    for (const PendingCopy* copy : order) {
-        if (SourceXrefRecord* record = doc.objects.FindMutable(copy->source)) {
-            record->copied_as = copy->number;
-        } else {
-            // Listed by no section: its null copy is still shared by the next pages.
-            doc.objects.Slot(copy->source).copied_as = copy->number;
-        }
-    }
+    // Also for a number no section listed: its null copy is shared by the next pages.
+    for (const PendingCopy* copy : order)
+        doc.objects.SetCopiedAs(copy->source, copy->number);
 }
 
 } // namespace

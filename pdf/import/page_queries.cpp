@@ -26,15 +26,14 @@ namespace {
 
 constexpr std::string_view kImportOperation = "ImportPage";
 
-// The value of a key of the text's dictionary, a reference resolved; none when the key is absent.
+// The value of a key of the text's dictionary, resolved, and for a box each of its numbers
+// resolved too; none when the key is absent.
 std::optional<std::string> OwnValue(SourceReader& reader, std::string_view text,
                                     std::string_view key) {
-    const auto at = FindDictKey(text, key);
-    if (!at) return std::nullopt;
-    if (const std::int32_t ref = ReferenceAt(text, *at); ref != 0) {
-        return GetObjectText(reader, ref);
-    }
-    return std::string(DictValue(text, key));
+    if (!FindDictKey(text, key)) return std::nullopt;
+    const std::string_view value = DictValue(text, key);
+    if (key == "MediaBox" || key == "CropBox") return ResolvedArray(reader, value);
+    return ResolveValue(reader, value);
 }
 
 } // namespace
@@ -183,17 +182,23 @@ std::int16_t ParseRotate(std::string_view text) {
 }
 
 std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string_view page_text) {
-    const auto at = FindDictKey(page_text, "Contents");
-    if (!at) return {};
-    const std::int32_t ref = ReferenceAt(page_text, *at);
-    if (ref != 0) {
-        // A reference to an array object names the streams there; to a stream, that stream.
-        const std::string target = GetObjectText(reader, ref);
-        const std::size_t first = SkipPdfWhite(target, 0);
-        if (first < target.size() && target[first] == '[') return ReferencesAt(target, first);
-        return {ref};
+    if (!FindDictKey(page_text, "Contents")) return {};
+    // A reference to an array object names the streams there; to a stream, that stream. Each
+    // stream is the object its reference reaches.
+    std::vector<std::int32_t> named;
+    std::string text;
+    const std::string_view value = DictValue(page_text, "Contents");
+    if (const std::int32_t ref = ReferenceAt(value, 0); ref != 0) {
+        const std::int32_t target = FollowReferences(reader, ref, text);
+        const std::size_t first = SkipPdfWhite(text, 0);
+        if (first >= text.size() || text[first] != '[') return {target};
+        named = ReferenceList(text, "the page's /Contents");
+    } else {
+        named = ReferenceList(value, "the page's /Contents");
     }
-    return ReferencesAt(page_text, *at);
+    for (std::int32_t& number : named)
+        number = FollowReferences(reader, number, text);
+    return named;
 }
 
 namespace {
@@ -332,8 +337,7 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
             SpendBudget(reader, 1);
             sink(kLineFeed);
         }
-        const std::string parms =
-            object.filter.empty() ? std::string() : DecodeParmsOf(reader, object.text);
+        const std::string& parms = object.decode_parms;
         const bool decodes = DecodeFiltersTo(
             data, object.filter, parms, BudgetLeft(reader),
             [&](std::span<const std::uint8_t> piece) {
@@ -362,10 +366,9 @@ PageContent SingleStreamForImport(SourceReader& reader, std::int32_t number) {
     // damaged data to every reader of the output.
     if (content.data.empty()) return content;
     content.filter = std::move(object.filter);
-    content.decode_parms = std::string(DictValue(object.text, "DecodeParms"));
+    content.decode_parms = std::move(object.decode_parms);
     if (content.filter.empty()) return content;
-    const std::string parms = DecodeParmsOf(reader, object.text);
-    if (std::string why = UndecodedFilter(content.filter, parms); !why.empty()) {
+    if (std::string why = UndecodedFilter(content.filter, content.decode_parms); !why.empty()) {
         RaiseError(kErrInvalidFileFormat, kImportOperation, UndecodedFilterText(why));
     }
     return content;

@@ -65,8 +65,8 @@ enum class ContentJoin {
 
 struct PageContent {
     StoredBytes data;
-    std::string filter;       // only for a single stream kept as stored
-    std::string decode_parms; // likewise: its /DecodeParms as written
+    std::string filter;       // only for a single stream kept as stored, as FiltersOf gives it
+    std::string decode_parms; // likewise: its parameters, resolved
     bool has_stream = false;  // the Contents named at least one stream
 };
 

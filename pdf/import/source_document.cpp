@@ -108,7 +108,9 @@ std::string InformationText(SourceReader& reader, std::string_view text, std::si
     std::string target;
     std::size_t pos = SkipPdfWhite(text, at);
     if (const std::int32_t ref = ReferenceAt(text, pos); ref != 0) {
-        target = GetWrittenObjectText(reader, ref);
+        std::string normalised;
+        const std::int32_t named = FollowReferences(reader, ref, normalised, true);
+        if (!normalised.empty()) target = GetWrittenObjectText(reader, named);
         text = target;
         pos = SkipPdfWhite(text, 0);
     }
@@ -147,25 +149,29 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
         std::size_t next = 0;
     };
     SourceDocRecord& doc = reader.doc;
+    std::string root_text;
+    root = FollowReferences(reader, root, root_text);
     std::unordered_set<std::int32_t> entered{root};
     doc.page_tree_parents[root] = 0;
-    auto kids_of = [](std::string_view text) {
-        const auto at = FindDictKey(text, "Kids");
-        return at ? ReferencesAt(text, *at) : std::vector<std::int32_t>{};
+    // Kids may be an array written in place or one another object holds.
+    auto kids_of = [&reader](std::int32_t node, std::string_view text) {
+        const auto kids = ResolvedEntry(reader, text, "Kids");
+        return kids ? ReferenceList(*kids, "/Kids of the page tree node " + ObjectName(node))
+                    : std::vector<std::int32_t>{};
     };
     std::vector<Frame> stack;
-    stack.push_back({root, kids_of(GetObjectText(reader, root))});
+    stack.push_back({root, kids_of(root, root_text)});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.kids.size()) {
             stack.pop_back();
             continue;
         }
-        const std::int32_t kid = frame.kids[frame.next++];
+        std::int32_t kid = frame.kids[frame.next++];
         const std::int32_t node = frame.node;
         std::string text;
         try {
-            text = GetObjectText(reader, kid);
+            kid = FollowReferences(reader, kid, text);
         } catch (const PdfError& error) {
             if (error.Number() != kErrSubscript) throw;
             RaiseError(kErrSubscript, kOperation,
@@ -184,7 +190,7 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
         } else if (type == "/Pages") {
             if (!entered.insert(kid).second) RaiseError(kErrInvalidFileFormat, kOperation);
             doc.page_tree_parents[kid] = node;
-            stack.push_back({kid, kids_of(text)});
+            stack.push_back({kid, kids_of(kid, text)});
         }
     }
 }

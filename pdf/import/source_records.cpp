@@ -3,33 +3,84 @@
 #include "pdf/import/reader_errors.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace pagora::detail {
 
-const SourceXrefRecord* SourceXrefTable::Find(std::int32_t number) const {
-    if (number < 0) return nullptr;
+namespace {
+
+// An entry in eight bytes: its kind in the two highest bits, below them the offset, or the
+// object stream's number above the index.
+constexpr int kKindShift = 62;
+constexpr std::uint64_t kLowBits = (std::uint64_t{1} << kKindShift) - 1;
+constexpr int kStreamShift = 31;
+
+std::uint64_t Pack(const SourceXrefRecord& entry) {
+    if (entry.kind == 1) {
+        // An offset past any file reads as past the end all the same.
+        const auto offset = static_cast<std::uint64_t>(std::max<std::int64_t>(entry.offset, 0));
+        return (std::uint64_t{1} << kKindShift) | std::min(offset, kLowBits);
+    }
+    if (entry.kind == 2) {
+        return (std::uint64_t{2} << kKindShift) |
+               (static_cast<std::uint64_t>(entry.stream_number) << kStreamShift) |
+               static_cast<std::uint64_t>(entry.stream_index);
+    }
+    return std::uint64_t{3} << kKindShift;
+}
+
+SourceXrefRecord Unpack(std::uint64_t packed) {
+    SourceXrefRecord entry;
+    entry.kind = static_cast<std::int32_t>(packed >> kKindShift);
+    if (entry.kind == 1) entry.offset = static_cast<std::int64_t>(packed & kLowBits);
+    if (entry.kind == 2) {
+        entry.stream_number = static_cast<std::int32_t>((packed & kLowBits) >> kStreamShift);
+        entry.stream_index =
+            static_cast<std::int32_t>(packed & ((std::uint64_t{1} << kStreamShift) - 1));
+    }
+    return entry;
+}
+
+} // namespace
+
+bool SourceXrefTable::Listed(std::int32_t number) const {
+    if (number < 0) return false;
     const auto index = static_cast<std::size_t>(number);
-    if (index < dense_.size()) return &dense_[index];
+    return index / 64 < listed_.size() && ((listed_[index / 64] >> (index % 64)) & 1) != 0;
+}
+
+std::optional<SourceXrefRecord> SourceXrefTable::Find(std::int32_t number) const {
+    if (!Listed(number)) return std::nullopt;
+    const auto index = static_cast<std::size_t>(number);
+    if (index < dense_.size())
+        return dense_[index] == 0 ? SourceXrefRecord{} : Unpack(dense_[index]);
     const auto found = sparse_.find(number);
-    return found == sparse_.end() ? nullptr : &found->second;
+    return found == sparse_.end() ? SourceXrefRecord{} : Unpack(found->second);
 }
 
-SourceXrefRecord* SourceXrefTable::FindMutable(std::int32_t number) {
-    return const_cast<SourceXrefRecord*>(std::as_const(*this).Find(number));
-}
-
-SourceXrefRecord& SourceXrefTable::Slot(std::int32_t number) {
+void SourceXrefTable::Put(std::int32_t number, const SourceXrefRecord& entry) {
     if (number < 0 || number > kMaxSourceObjects) {
-        RaiseError(kErrInvalidFileFormat, "GetInfo");
+        RaiseFault(kErrInvalidFileFormat, "GetInfo",
+                   "object " + std::to_string(number) + " is past the " +
+                       std::to_string(kMaxSourceObjects) + " a document may hold");
     }
     const auto index = static_cast<std::size_t>(number);
-    if (index < dense_.size()) return dense_[index];
-    // The dense part grows only as far as the entries actually read justify, so a section that
-    // names one object near the limit costs one record, not millions.
-    const std::size_t reach = 2 * listed_count_ + 4096;
+    if (index / 64 >= listed_.size()) listed_.resize(index / 64 + 1);
+    listed_[index / 64] |= std::uint64_t{1} << (index % 64);
+    const std::uint64_t packed = entry.kind == 0 ? 0 : Pack(entry);
+    if (index < dense_.size()) {
+        if (dense_[index] == 0 && packed != 0) ++in_use_;
+        dense_[index] = packed;
+        return;
+    }
+    if (packed == 0) {
+        if (!sparse_.empty()) sparse_.erase(number); // free: the listed bit says all
+        return;
+    }
+    // The dense part grows only as far as the objects in use justify, so a section that names
+    // one object near the limit costs one entry, not millions.
+    const std::size_t reach = 2 * in_use_ + 4096;
     if (index < reach) {
-        // Doubling keeps the moves below rare; records kept aside while the dense part was
+        // Doubling keeps the moves below rare; entries kept aside while the dense part was
         // shorter move into it.
         const std::size_t size = std::min(reach, std::max(index + 1, 2 * dense_.size()));
         dense_.resize(size);
@@ -42,9 +93,21 @@ SourceXrefRecord& SourceXrefTable::Slot(std::int32_t number) {
                 ++it;
             }
         }
-        return dense_[index];
+        if (dense_[index] == 0) ++in_use_;
+        dense_[index] = packed;
+        return;
     }
-    return sparse_[number];
+    if (sparse_.emplace(number, packed).second) ++in_use_;
+    sparse_[number] = packed;
+}
+
+std::int32_t SourceXrefTable::CopiedAs(std::int32_t number) const {
+    const auto found = copied_.find(number);
+    return found == copied_.end() ? 0 : found->second;
+}
+
+void SourceXrefTable::SetCopiedAs(std::int32_t number, std::int32_t copy) {
+    copied_[number] = copy;
 }
 
 void SourceXrefTable::DeclareUpperBound(std::int64_t bound) {

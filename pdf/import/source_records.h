@@ -25,11 +25,6 @@ struct SourceXrefRecord {
     std::int32_t stream_number = 0;
     std::int32_t stream_index = 0;
     std::int64_t offset = 0;
-    // Filled by the newest section that lists the number, so older sections (read later) never
-    // replace it, whatever mix of tables and streams the chain of updates holds.
-    bool listed = false;
-    // The number the object received in the document being written; 0 while not copied.
-    std::int32_t copied_as = 0;
 };
 
 // A decoded object stream: its objects' numbers and where each one's text begins.
@@ -42,28 +37,34 @@ struct ObjectStreamCache {
     std::string text;
 };
 
-// The object index of one document: records for the numbers the sections listed, dense where
-// the numbers are, sparse where a section names a lone high number.
+// The object index of one document. It grows with what the sections hold, not with what they
+// claim: a number a section lists as free costs a bit (so that older sections cannot revive it),
+// an object in use eight bytes, dense where the numbers are, sparse where a section names a lone
+// high number.
 class SourceXrefTable {
 public:
-    // The record of a number, nullptr when no section listed it.
-    const SourceXrefRecord* Find(std::int32_t number) const;
-    SourceXrefRecord* FindMutable(std::int32_t number);
-    // The record of a number, made empty when absent. Raises 321 beyond kMaxSourceObjects.
-    SourceXrefRecord& Slot(std::int32_t number);
+    // The entry of a number, none when no section listed it (a free entry reads as kind 0).
+    std::optional<SourceXrefRecord> Find(std::int32_t number) const;
+    bool Listed(std::int32_t number) const;
+    // Lists a number with its entry, replacing any entry it had. Raises 321 beyond
+    // kMaxSourceObjects.
+    void Put(std::int32_t number, const SourceXrefRecord& entry);
+    // The number the object received in the document being written; 0 while not copied.
+    std::int32_t CopiedAs(std::int32_t number) const;
+    void SetCopiedAs(std::int32_t number, std::int32_t copy);
     // The highest number the sections declared (their Size or subsections); reading beyond it
     // fails with error 9.
     std::int64_t UpperBound() const { return upper_bound_; }
     void DeclareUpperBound(std::int64_t bound);
-    std::size_t ListedCount() const { return listed_count_; }
-    void CountListed() { ++listed_count_; }
     void Clear() { *this = SourceXrefTable{}; }
 
 private:
-    std::vector<SourceXrefRecord> dense_;
-    std::unordered_map<std::int32_t, SourceXrefRecord> sparse_;
+    std::vector<std::uint64_t> listed_; // one bit per number, up to the highest listed
+    std::vector<std::uint64_t> dense_;  // the packed entries of objects in use
+    std::unordered_map<std::int32_t, std::uint64_t> sparse_;
+    std::unordered_map<std::int32_t, std::int32_t> copied_;
     std::int64_t upper_bound_ = 0;
-    std::size_t listed_count_ = 0;
+    std::size_t in_use_ = 0;
 };
 
 struct SourcePageRecord {
