@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using content_test::Lines;
@@ -13,8 +15,10 @@ using pagora::PdfError;
 void DefinePatterns(pagora::detail::WriterState& s) {
     int object = 5;
     for (const char* token : {"/PSTRIPES", "/PDOTS", "/PMY#20#28PATTERN#29"}) {
-        pagora::detail::RegisterPattern(s, pagora::detail::NewPatternRecord(token, "", "", ""),
-                                        object++);
+        // Defined on the page they are painted on: no copy for another page's height.
+        auto pattern = pagora::detail::NewPatternRecord(token, "", "", "");
+        pattern.page_height = s.page_height;
+        pagora::detail::RegisterPattern(s, std::move(pattern), object++);
     }
 }
 

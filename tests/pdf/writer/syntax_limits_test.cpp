@@ -80,10 +80,11 @@ std::vector<Case> Cases() {
         {"integer at the limit", o, "[2147483647 -2147483648]", ""},
         {"integer past it", o, "2147483648", int_breach},
         {"long integer", o, std::string(80, '9'), "a number beyond the range of numbers"},
-        {"levels at the limit", c, Repeat("q ", 28) + Repeat("Q ", 28), ""},
-        {"levels past", c, Repeat("q ", 29) + Repeat("Q ", 29), q_breach},
+        // The page's own state is the first of the 28 levels, as readers count them.
+        {"levels at the limit", c, Repeat("q ", 27) + Repeat("Q ", 27), ""},
+        {"levels past", c, Repeat("q ", 28) + Repeat("Q ", 28), q_breach},
         {"levels closed in turn", c, Repeat("q Q ", 100), ""},
-        {"unbalanced closing", c, Repeat("Q ", 10) + Repeat("q ", 28), ""},
+        {"unbalanced closing", c, Repeat("Q ", 10) + Repeat("q ", 27), ""},
         {"q in object text is a keyword", o, Repeat("q ", 40), ""},
         // What is no syntax: stream data, inline image data, comments, string contents.
         {"stream data", o,
