@@ -423,6 +423,7 @@ bool Pagora::GetInfoPage(const std::string& FileName, std::int32_t PageNumber, f
             height = box.y2 - box.y1;
             rotate =
                 detail::ParseRotate(detail::GetInheritedAttribute(reader, text, "Rotate", node));
+            detail::ConfirmSourceUnchanged(reader.doc, "GetInfoPage");
         });
     }
     // In user units, cut (not rounded) to a tenth.
@@ -441,7 +442,9 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
     return detail::WithCurrentSource(*m_, "GetContentPage", [&](detail::SourceReader& reader) {
         const std::string text = detail::GetObjectText(reader, number);
         // One character per byte; CR LF becomes LF, a lone CR stays.
-        return detail::ReadPageText(reader, text);
+        std::string content = detail::ReadPageText(reader, text);
+        detail::ConfirmSourceUnchanged(reader.doc, "GetContentPage");
+        return content;
     });
 }
 

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -106,7 +108,11 @@ FileSourceBytes::FileSourceBytes(const std::string& path) {
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) RaiseError(kErrPathFileAccess, "GetInfo");
     if (std::fseek(file_.get(), 0, SEEK_END) != 0) RaiseError(kErrPathFileAccess, "GetInfo");
+#ifdef _WIN32
+    const long long end = _ftelli64(file_.get()); // long is 32 bits there
+#else
     const long end = std::ftell(file_.get());
+#endif
     if (end < 0) RaiseError(kErrPathFileAccess, "GetInfo");
     size_ = end;
 }
@@ -160,13 +166,26 @@ SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
 }
 
 bool StampFile(const std::string& path, FileStamp& stamp) {
+#ifdef _WIN32
+    // The attributes give the size in 64 bits and the last write to a tenth of a microsecond;
+    // the run-time's stat gives 32 bits and whole seconds, which miss a file rewritten to the
+    // same length within the second.
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) == 0) return false;
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    stamp.size =
+        static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    constexpr std::uint64_t kTicksTo1970 = 116444736000000000; // from 1601, in tenths of a us
+    stamp.modified_ns =
+        (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100;
+#else
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     stamp.size = static_cast<std::int64_t>(info.st_size);
-#ifdef _WIN32
-    // Windows keeps whole seconds here; with the size that still tells a changed file.
-    stamp.modified_ns = static_cast<std::int64_t>(info.st_mtime) * 1000000000;
-#else
     stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(info.st_mtim.tv_nsec);
 #endif

@@ -283,4 +283,12 @@ std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
     return std::make_unique<FileSourceBytes>(doc.path);
 }
 
+void ConfirmSourceUnchanged(const SourceDocRecord& doc, std::string_view operation) {
+    FileStamp now;
+    if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
+    if (!(now == doc.stamp)) {
+        RaiseFault(kErrInvalidFileFormat, operation, "the file changed while it was read");
+    }
+}
+
 } // namespace pagora::detail
