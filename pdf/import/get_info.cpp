@@ -71,7 +71,7 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
         try {
             detail::FileSourceBytes bytes(FileName); // closed on every way out of this block
             detail::ReadSourceDocument(bytes, doc, report);
-            detail::ConfirmSourceUnchanged(doc, "GetInfo");
+            detail::ConfirmSourceUnchanged(bytes, "GetInfo");
         } catch (const PdfError& error) {
             record(error);
             state.current_source_doc.reset();

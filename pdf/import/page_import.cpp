@@ -606,7 +606,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     // one form, so the content is written once per document, not once per page.
     std::string form_key = FormKey(reader, text, box, resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
-        ConfirmSourceUnchanged(doc, kOperation);
+        ConfirmSourceUnchanged(reader.bytes, kOperation);
         s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
                                std::to_string(shared->second) + " 0 R \r";
         page.width = width;
@@ -647,7 +647,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
         }
     }
 
-    ConfirmSourceUnchanged(doc, kOperation);
+    ConfirmSourceUnchanged(reader.bytes, kOperation);
 
     // ---- Written: the copies in the order of their numbers, then the form.
     WriteCopies(s, doc, plan);

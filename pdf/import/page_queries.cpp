@@ -423,7 +423,7 @@ bool Pagora::GetInfoPage(const std::string& FileName, std::int32_t PageNumber, f
             height = box.y2 - box.y1;
             rotate =
                 detail::ParseRotate(detail::GetInheritedAttribute(reader, text, "Rotate", node));
-            detail::ConfirmSourceUnchanged(reader.doc, "GetInfoPage");
+            detail::ConfirmSourceUnchanged(reader.bytes, "GetInfoPage");
         });
     }
     // In user units, cut (not rounded) to a tenth.
@@ -443,7 +443,7 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
         const std::string text = detail::GetObjectText(reader, number);
         // One character per byte; CR LF becomes LF, a lone CR stays.
         std::string content = detail::ReadPageText(reader, text);
-        detail::ConfirmSourceUnchanged(reader.doc, "GetContentPage");
+        detail::ConfirmSourceUnchanged(reader.bytes, "GetContentPage");
         return content;
     });
 }

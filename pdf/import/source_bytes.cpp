@@ -102,9 +102,8 @@ std::size_t MemorySourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_
     return count;
 }
 
-FileSourceBytes::FileSourceBytes(const std::string& path) {
-    FileStamp stamp;
-    if (!StampFile(path, stamp)) RaiseError(kErrFileNotFound, "GetInfo");
+FileSourceBytes::FileSourceBytes(const std::string& path) : path_(path) {
+    if (!StampFile(path, opened_)) RaiseError(kErrFileNotFound, "GetInfo");
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) RaiseError(kErrPathFileAccess, "GetInfo");
     if (std::fseek(file_.get(), 0, SEEK_END) != 0) RaiseError(kErrPathFileAccess, "GetInfo");
@@ -115,6 +114,11 @@ FileSourceBytes::FileSourceBytes(const std::string& path) {
 #endif
     if (end < 0) RaiseError(kErrPathFileAccess, "GetInfo");
     size_ = end;
+}
+
+bool FileSourceBytes::Unchanged() const {
+    FileStamp now;
+    return StampFile(path_, now) && now == opened_;
 }
 
 std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {

@@ -80,6 +80,11 @@ public:
 
     // Up to count bytes from offset, to be read once from front to back.
     virtual SourceRun Run(std::int64_t offset, std::size_t count);
+
+    // False once another program has written to the bytes since they were opened: what was read
+    // may then mix old and new bytes (a file being rewritten can even read as zeros where its
+    // new bytes are not yet written).
+    virtual bool Unchanged() const = 0;
 };
 
 class MemorySourceBytes final : public SourceBytes {
@@ -88,9 +93,17 @@ public:
     std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
     SourceRun Run(std::int64_t offset, std::size_t count) override;
+    bool Unchanged() const override { return true; } // the caller's buffer, which only it changes
 
 private:
     std::span<const std::uint8_t> bytes_;
+};
+
+// What tells a file apart from the same name rewritten: its length and modification time.
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 class FileSourceBytes final : public SourceBytes {
@@ -101,6 +114,8 @@ public:
     std::int64_t Size() const override { return size_; }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
     SourceRun Run(std::int64_t offset, std::size_t count) override;
+    // The file's length and last write are still those it had when it was opened.
+    bool Unchanged() const override;
 
 private:
     struct Closer {
@@ -108,13 +123,8 @@ private:
     };
     std::unique_ptr<std::FILE, Closer> file_;
     std::int64_t size_ = 0;
-};
-
-// What tells a file apart from the same name rewritten: its length and modification time.
-struct FileStamp {
-    std::int64_t size = -1;
-    std::int64_t modified_ns = 0;
-    bool operator==(const FileStamp&) const = default;
+    std::string path_;
+    FileStamp opened_;
 };
 
 // The stamp of a file; false when the file does not exist (or cannot be examined).

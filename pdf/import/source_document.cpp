@@ -283,10 +283,8 @@ std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
     return std::make_unique<FileSourceBytes>(doc.path);
 }
 
-void ConfirmSourceUnchanged(const SourceDocRecord& doc, std::string_view operation) {
-    FileStamp now;
-    if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
-    if (!(now == doc.stamp)) {
+void ConfirmSourceUnchanged(const SourceBytes& bytes, std::string_view operation) {
+    if (!bytes.Unchanged()) {
         RaiseFault(kErrInvalidFileFormat, operation, "the file changed while it was read");
     }
 }

@@ -33,10 +33,9 @@ void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadRepo
 std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
                                               std::string_view operation);
 
-// Raises 321 when the record's file is no longer as it was first read: another program changed
-// it while it was read, and what was read may mix its old and new bytes (a file being rewritten
-// can even read as zeros where its new bytes are not yet written). A reading calls it once
-// everything is read and before any of it is given or written.
-void ConfirmSourceUnchanged(const SourceDocRecord& doc, std::string_view operation);
+// Raises 321 when another program changed the bytes while they were read (see
+// SourceBytes::Unchanged). A reading calls it once everything is read and before any of it is
+// given or written.
+void ConfirmSourceUnchanged(const SourceBytes& bytes, std::string_view operation);
 
 } // namespace pagora::detail
