@@ -96,6 +96,7 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
     case FtpStatus::NotFound:
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
+    case FtpStatus::Refused:
         return fail(SyncOutcome::Failed);
     }
 
@@ -266,8 +267,8 @@ bool IsOwner(const std::string& text) {
 }
 
 // Each thread that runs synchronisations (the windows' transfer thread) has its own.
-IFtp::LockWaiting& Waiting() {
-    thread_local IFtp::LockWaiting waiting;
+LockWaiting& Waiting() {
+    thread_local LockWaiting waiting;
     return waiting;
 }
 
@@ -278,7 +279,7 @@ IFtp::LockWaiting& Waiting() {
 class ServerLock {
 public:
     ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
-        : ftp_(ftp), folder_(std::move(folder)), left_mark_(std::move(left_mark)) {
+        : ftp_(ftp), lock_(ftp, std::move(folder)), left_mark_(std::move(left_mark)) {
         const store::FileContent mark = store::ReadFileContent(left_mark_);
         // A mark that cannot be read may name a lock of this computer's on the server: it is
         // neither given back blind nor written over, and nothing is synchronised until it can be.
@@ -293,7 +294,7 @@ public:
         if (!own_lock_left) {
             // A mark without a name: the lock is given back as such marks asked.
             if (mark.state == store::FileRead::Read) {
-                const FtpStatus given_back = ftp_.Unlock(folder_);
+                const FtpStatus given_back = lock_.GiveBack();
                 if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
                     fs::remove(left_mark_, ec);
             }
@@ -304,7 +305,7 @@ public:
             trouble_ = Trouble::Mark;
             return;
         }
-        status_ = ftp_.LockAs(folder_, owner, Waiting());
+        status_ = lock_.Take(owner, Waiting());
         if (status_ != FtpStatus::Ok) {
             if (!own_lock_left) fs::remove(left_mark_, ec);
             return;
@@ -341,7 +342,7 @@ private:
     enum class Trouble { None, Mark, Thread };
 
     void GiveBack() {
-        const FtpStatus given_back = ftp_.Unlock(folder_);
+        const FtpStatus given_back = lock_.GiveBack();
         std::error_code ec;
         if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
             fs::remove(left_mark_, ec);
@@ -358,7 +359,7 @@ private:
             while (!wake_.wait_for(lock, every, [this] { return done_; })) {
                 lock.unlock();
                 try {
-                    ftp_.KeepAlive(folder_);
+                    lock_.ShowAlive();
                 } catch (...) { // NOLINT(bugprone-empty-catch): the next sign tries again
                 }
                 lock.lock();
@@ -368,7 +369,7 @@ private:
     }
 
     IFtp& ftp_;
-    std::string folder_;
+    RemoteLock lock_;
     std::string left_mark_;
     FtpStatus status_ = FtpStatus::Failed;
     Trouble trouble_ = Trouble::None;
@@ -869,7 +870,7 @@ SyncResult SyncRun::Run() {
 
 } // namespace
 
-void SetLockWaiting(IFtp::LockWaiting waiting) {
+void SetLockWaiting(LockWaiting waiting) {
     Waiting() = std::move(waiting);
 }
 

@@ -185,7 +185,7 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
             // Without the mark the server is left alone: the ticket is recorded as without it.
             EXPECT_TRUE(claimed.saved.written);
             EXPECT_FALSE(claimed.saved.uploaded);
-            EXPECT_TRUE(ftp.locks.empty());
+            EXPECT_TRUE(ftp.folders.empty());
             EXPECT_EQ(ftp.lock_calls, 1); // the upload above
             EXPECT_TRUE(UploadOwed(a.File()));
         }
@@ -241,7 +241,7 @@ TEST(SideFiles, ANoteOrAMarkCutAtEveryByteKeepsItsWholeLines) {
         const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
         EXPECT_TRUE(sync.uploaded);
         EXPECT_TRUE(sync.unusable_file.empty());
-        EXPECT_TRUE(ftp.locks.empty());
+        EXPECT_TRUE(ftp.folders.empty());
         EXPECT_FALSE(fs::exists(a.File() + ".locked"));
     }
 }
@@ -325,7 +325,7 @@ TEST(SideFiles, NoRewriteWithoutItsDatedCopy) {
 // The server that counts the signs of life and lets the download wait for two of them.
 class ThrowingSigns : public testing_support::MemoryFtp {
 public:
-    FtpStatus KeepAlive(const std::string&) override {
+    FtpStatus RenameFolder(const std::string&, const std::string&) override {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             ++signs_;
@@ -356,7 +356,7 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
     ftp.files[kRemote] = ReadFileBytes(a.File());
     const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_TRUE(sync.uploaded);
-    EXPECT_TRUE(ftp.locks.empty());
+    EXPECT_TRUE(ftp.folders.empty());
 }
 
 // A lock whose signs of life cannot be started (no thread to be had) is given back at once, not
@@ -380,7 +380,7 @@ TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
         const rlimit none{0, 0};
         if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(12);
         const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 5", 5);
-        if (!ftp.locks.empty()) _exit(13);
+        if (!ftp.folders.empty()) _exit(13);
         if (ftp.lock_calls != 1) _exit(14);
         if (!claimed.saved.written || claimed.saved.uploaded) _exit(15);
         _exit(0);
