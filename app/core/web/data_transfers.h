@@ -29,8 +29,6 @@ std::string MandateLocalPath(const std::string& data_folder, const std::string& 
 // The message shown when the transfer layer cannot be set up.
 inline constexpr const char* kSessionFailedMessage = "Échec de l'ouverture de la session Internet.";
 
-bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& remote_path);
-
 // What a synchronisation did.
 enum class SyncOutcome {
     Placed,      // no local file: the server's copy was placed
