@@ -83,7 +83,8 @@ TEST_P(TakeTheLock, FollowsThePolicy) {
     time.between = [&] {
         ++looks;
         if (c.holder == Holder::Live) {
-            const std::string next = std::string(kOther) + ".1700000000." + std::to_string(looks + 3);
+            const std::string next =
+                std::string(kOther) + ".1700000000." + std::to_string(looks + 3);
             ASSERT_EQ(server.RenameFolder(In(held), In(next)), FtpStatus::Ok);
             held = next;
         } else if (c.holder == Holder::GivesBack && looks == 2) {
@@ -128,23 +129,48 @@ const std::string kMine = std::string(kOwner) + ".1800000000.0";
 
 INSTANTIATE_TEST_SUITE_P(
     RemoteLock, TakeTheLock,
-    ::testing::Values(
-        TakeCase{"a free lock is made with this computer's marker", Holder::None, -1,
-                 FtpStatus::Ok, {kLock, In(kMine)}, false},
-        TakeCase{"a live holder keeps it until the waiter stops", Holder::Live, 60,
-                 FtpStatus::Unreachable, {kLock, In(std::string(kOther) + ".1700000000.63")},
-                 false},
-        TakeCase{"stopped at the first question, nothing is touched", Holder::Live, 0,
-                 FtpStatus::Unreachable, {kLock, In(std::string(kOther) + ".1700000000.3")},
-                 false},
-        TakeCase{"a silent holder's lock is broken after the stale time", Holder::Silent, -1,
-                 FtpStatus::Ok, {kLock, In(kMine)}, true},
-        TakeCase{"a lock without a marker is broken after the stale time", Holder::Bare, -1,
-                 FtpStatus::Ok, {kLock, In(kMine)}, true},
-        TakeCase{"a lock given back is made at the next look", Holder::GivesBack, -1,
-                 FtpStatus::Ok, {kLock, In(kMine)}, false},
-        TakeCase{"this computer's own lock left by a kill is taken back at once", Holder::Ours,
-                 -1, FtpStatus::Ok, {kLock, In(std::string(kOwner) + ".1700000000.4")}, false}),
+    ::testing::Values(TakeCase{"a free lock is made with this computer's marker",
+                               Holder::None,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               false},
+                      TakeCase{"a live holder keeps it until the waiter stops",
+                               Holder::Live,
+                               60,
+                               FtpStatus::Unreachable,
+                               {kLock, In(std::string(kOther) + ".1700000000.63")},
+                               false},
+                      TakeCase{"stopped at the first question, nothing is touched",
+                               Holder::Live,
+                               0,
+                               FtpStatus::Unreachable,
+                               {kLock, In(std::string(kOther) + ".1700000000.3")},
+                               false},
+                      TakeCase{"a silent holder's lock is broken after the stale time",
+                               Holder::Silent,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               true},
+                      TakeCase{"a lock without a marker is broken after the stale time",
+                               Holder::Bare,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               true},
+                      TakeCase{"a lock given back is made at the next look",
+                               Holder::GivesBack,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               false},
+                      TakeCase{"this computer's own lock left by a kill is taken back at once",
+                               Holder::Ours,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(std::string(kOwner) + ".1700000000.4")},
+                               false}),
     [](const ::testing::TestParamInfo<TakeCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p != '\0'; ++p)

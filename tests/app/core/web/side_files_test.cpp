@@ -74,18 +74,10 @@ public:
     FullDisk& operator=(const FullDisk&) = delete;
 };
 
-store::State Settings(const std::string& folder) {
-    store::State s;
-    s.DataFolder = folder;
-    store::SetAccount(s, "a@b.ch");
-    s.TicketAmount = "50";
-    s.Language = 1;
-    return s;
-}
-
 // One computer's data folder with the account, a spot and two tickets, and the server's copy.
 struct Computer {
-    explicit Computer(const std::string& folder) : state(Settings(folder)) {
+    explicit Computer(const std::string& folder)
+        : state(testing_support::SampleAccountState(folder, 1)) {
         fs::create_directories(folder);
         EXPECT_TRUE(store::WriteAccount(state.DataFile, "a@b.ch", "secret1"));
         EXPECT_TRUE(store::WritePlaces(state.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
