@@ -1,17 +1,13 @@
 #include "app/platform/curl_ftp.h"
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 #ifdef _WIN32
 #include <winsock2.h>
@@ -35,7 +31,7 @@ struct FileCloser {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-CurlHandle OpenSession() {
+CurlHandle OpenCurl() {
     static std::once_flag once;
     static bool global_ok = false;
     std::call_once(once, [] { global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
@@ -244,7 +240,7 @@ std::string UploadTag() {
 // Sends the open file to `url`; `after` are commands the server gets once the file is stored.
 CURLcode Store(const ServerConfig& config, std::FILE* file, curl_off_t size, const std::string& url,
                curl_slist* after) {
-    CurlHandle curl = OpenSession();
+    CurlHandle curl = OpenCurl();
     if (!curl) return CURLE_FAILED_INIT;
     std::fseek(file, 0, SEEK_SET);
     SetCommonOptions(curl.get(), config, url);
@@ -265,7 +261,7 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
 FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
                                          const std::string& remote_path,
                                          const std::string& previous_path) {
-    if (!OpenSession()) return FtpStatus::SessionFailed;
+    if (!OpenCurl()) return FtpStatus::SessionFailed;
     FileHandle file(std::fopen(local_path.c_str(), "rb"));
     if (!file) return FtpStatus::Failed;
     std::fseek(file.get(), 0, SEEK_END);
@@ -346,7 +342,7 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
                         std::vector<RemoteFile>& files) {
     files.clear();
     // One connection for the listing and every time asked after it: servers limit logins.
-    CurlHandle curl = OpenSession();
+    CurlHandle curl = OpenCurl();
     if (!curl) return FtpStatus::SessionFailed;
     std::string folder = remote_folder;
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -385,7 +381,7 @@ std::size_t ReadNothing(char*, std::size_t, std::size_t, void*) {
 FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& seconds) {
     seconds = -1;
     // One connection: the empty file is written, its time asked and the file removed.
-    CurlHandle curl = OpenSession();
+    CurlHandle curl = OpenCurl();
     if (!curl) return FtpStatus::SessionFailed;
     SetCommonOptions(curl.get(), config_, UrlOf(scratch_path));
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
@@ -409,7 +405,7 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
 }
 
 int CurlFtp::Command(const std::string& command) const {
-    CurlHandle curl = OpenSession();
+    CurlHandle curl = OpenCurl();
     if (!curl) return CURLE_FAILED_INIT;
     std::unique_ptr<curl_slist, SlistDeleter> commands(curl_slist_append(nullptr, command.c_str()));
     if (!commands) return CURLE_FAILED_INIT;
@@ -423,13 +419,56 @@ namespace {
 
 // One signed-in connection for a series of commands and listings: the handle keeps its
 // connection between them, so that a computer waiting for the lock logs in once.
-class Session {
+class Session final : public IFtpSession {
 public:
-    Session(const ServerConfig& config, std::string root_url)
-        : curl_(OpenSession()), config_(config), root_url_(std::move(root_url)) {}
+    explicit Session(const CurlFtp& ftp, const ServerConfig& config)
+        : curl_(OpenCurl()), ftp_(ftp), config_(config), root_url_(ftp.UrlOf("")) {}
     bool Open() const { return curl_ != nullptr; }
+
+    FtpStatus MakeFolder(const std::string& path) override {
+        const CURLcode made = Quote({"MKD " + path});
+        if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+        if (made == CURLE_QUOTE_ERROR) return FtpStatus::Refused;
+        return StatusOf(made);
+    }
+    FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
+        names.clear();
+        std::string listing;
+        SetCommonOptions(curl_.get(), config_, ftp_.UrlOf(folder + "/"));
+        curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, &AppendText);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &listing);
+        const CURLcode listed = Perform(curl_.get());
+        if (listed != CURLE_OK) return StatusOf(listed);
+        names = SplitNames(listing);
+        return FtpStatus::Ok;
+    }
+    FtpStatus Rename(const std::string& from, const std::string& to) override {
+        return StatusOf(Quote({"RNFR " + from, "RNTO " + to}));
+    }
+    FtpStatus ClearFolders(const std::vector<std::string>& paths) override {
+        std::vector<std::string> commands;
+        commands.reserve(paths.size());
+        for (const std::string& path : paths)
+            commands.push_back("*RMD " + path);
+        return StatusOf(Quote(commands));
+    }
+    FtpStatus RemoveFolder(const std::string& folder,
+                           const std::vector<std::string>& inside) override {
+        std::vector<std::string> commands;
+        commands.reserve(inside.size() + 1);
+        for (const std::string& path : inside)
+            commands.push_back("*RMD " + path);
+        commands.push_back("RMD " + folder);
+        const CURLcode removed = Quote(commands);
+        if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
+        return StatusOf(removed);
+    }
+
+private:
     // Sends the commands in order; one prefixed "*" may fail without stopping the others.
-    int Quote(const std::vector<std::string>& commands) {
+    CURLcode Quote(const std::vector<std::string>& commands) {
         std::unique_ptr<curl_slist, SlistDeleter> list;
         for (const std::string& command : commands) {
             curl_slist* grown = curl_slist_append(list.get(), command.c_str());
@@ -445,222 +484,23 @@ public:
         curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, nullptr);
         return code;
     }
-    // The names in a folder, one a line.
-    int Names(const std::string& folder_url, std::string& names) {
-        names.clear();
-        SetCommonOptions(curl_.get(), config_, folder_url);
-        curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, &AppendText);
-        curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &names);
-        return Perform(curl_.get());
-    }
 
-private:
     CurlHandle curl_;
+    const CurlFtp& ftp_;
     const ServerConfig& config_;
     std::string root_url_;
 };
 
-// A lock's marker: "<owner>.<seconds since 1970 when taken>.<count of signs of life>".
-std::string Marker(const std::string& owner, long long taken, long count) {
-    return owner + "." + std::to_string(taken) + "." + std::to_string(count);
-}
-
-// The time a marker says its lock was taken, -1 when it says none.
-long long TakenAt(const std::string& marker) {
-    const std::size_t first = marker.find('.');
-    const std::size_t second = marker.find('.', first == std::string::npos ? first : first + 1);
-    if (first == std::string::npos || second == std::string::npos) return -1;
-    try {
-        return std::stoll(marker.substr(first + 1, second - first - 1));
-    } catch (...) {
-        return -1;
-    }
-}
-
-long long SecondsSince1970() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
-FtpStatus CurlFtp::Lock(const std::string& remote_folder) {
-    return LockAs(remote_folder, UploadTag(), {});
-}
-
-namespace {
-
-// A wait for the lock another computer holds, on one connection: it only looks at the lock, which
-// keeps the connection (a refused command would end it), until the lock is gone, is this
-// computer's own, or counts as abandoned.
-class LockWait {
-public:
-    using Clock = std::chrono::steady_clock;
-    LockWait(Session& session, std::string folder_url, const std::string& folder,
-             const std::string& owner, std::chrono::seconds stale)
-        : session_(session), folder_url_(std::move(folder_url)), folder_(folder), owner_(owner),
-          stale_(stale) {}
-
-    // Nothing when the lock may be made again (given back, or broken here); else how the wait
-    // ends: Ok with the marker of this computer's own lock, left by a program that ended while
-    // holding it, in `own`.
-    std::optional<FtpStatus> UntilFree(const IFtp::LockWaiting& waiting, std::string& own) {
-        for (;;) {
-            std::string names;
-            if (session_.Names(folder_url_, names) != CURLE_OK) {
-                // Given back in between, or no folder at all: only a second refusal without a
-                // folder means the server makes none.
-                if (++no_folder_ == 2) return FtpStatus::Failed;
-                return std::nullopt;
-            }
-            no_folder_ = 0;
-            const std::vector<std::string> markers = SplitNames(names);
-            if (FindOwn(markers, own)) return FtpStatus::Ok;
-            if (Abandoned(names)) {
-                // A lock that outlives its breaking too cannot be taken at all: go on without it.
-                if (broken_) return FtpStatus::Failed;
-                Break(markers);
-                return std::nullopt;
-            }
-            if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
-                return FtpStatus::Unreachable;
-            // Back-off: a holder that works long is asked less and less often.
-            std::this_thread::sleep_for(pause_);
-            pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
-        }
-    }
-
-private:
-    bool FindOwn(const std::vector<std::string>& markers, std::string& own) const {
-        for (const std::string& marker : markers) {
-            if (marker.compare(0, owner_.size() + 1, owner_ + ".") == 0) {
-                own = marker;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The holder renames its marker as it works: a lock that changes is alive, however long it
-    // is held. Only one unchanged for the stale time is abandoned.
-    bool Abandoned(const std::string& names) {
-        if (!seen_ || *seen_ != names) {
-            seen_ = names;
-            unchanged_since_ = Clock::now();
-            return false;
-        }
-        return Clock::now() - unchanged_since_ >= stale_;
-    }
-
-    void Break(const std::vector<std::string>& markers) {
-        broken_ = true;
-        std::vector<std::string> removal;
-        removal.reserve(markers.size() + 1);
-        for (const std::string& marker : markers)
-            removal.push_back("*RMD " + folder_ + "/" + marker);
-        removal.push_back("*RMD " + folder_);
-        session_.Quote(removal);
-        seen_.reset();
-        pause_ = std::chrono::milliseconds(200);
-    }
-
-    Session& session_;
-    std::string folder_url_;
-    const std::string& folder_;
-    const std::string& owner_;
-    std::chrono::seconds stale_;
-    std::optional<std::string> seen_; // the lock's content when last looked at
-    Clock::time_point unchanged_since_ = Clock::now();
-    std::chrono::milliseconds pause_{200};
-    int no_folder_ = 0;
-    bool broken_ = false;
-};
-
-} // namespace
-
-FtpStatus CurlFtp::LockAs(const std::string& remote_folder, const std::string& owner,
-                          const LockWaiting& waiting) {
-    Session session(config_, UrlOf(""));
-    if (!session.Open()) return FtpStatus::SessionFailed;
-    const auto take = [&](const std::string& marker) {
-        const std::lock_guard<std::mutex> lock(markers_mutex_);
-        markers_[remote_folder] = marker;
-        return FtpStatus::Ok;
-    };
-    LockWait wait(session, UrlOf(remote_folder + "/"), remote_folder, owner,
-                  std::chrono::seconds(StaleSeconds()));
-    for (;;) {
-        const int made = session.Quote({"MKD " + remote_folder});
-        if (made == CURLE_OK) {
-            const std::string marker = Marker(owner, SecondsSince1970(), 0);
-            // Without its marker the lock still holds; waiters break it after the stale time.
-            session.Quote({"MKD " + remote_folder + "/" + marker});
-            return take(marker);
-        }
-        if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
-        if (made != CURLE_QUOTE_ERROR) return StatusOf(static_cast<CURLcode>(made));
-        // Refused: another computer holds the lock, or the server makes no folder there.
-        std::string own;
-        const std::optional<FtpStatus> ended = wait.UntilFree(waiting, own);
-        if (!ended) continue;
-        return *ended == FtpStatus::Ok ? take(own) : *ended;
-    }
-}
-
-FtpStatus CurlFtp::KeepAlive(const std::string& remote_folder) {
-    std::string marker;
-    {
-        const std::lock_guard<std::mutex> lock(markers_mutex_);
-        const auto found = markers_.find(remote_folder);
-        if (found == markers_.end()) return FtpStatus::NotFound;
-        marker = found->second;
-    }
-    const std::size_t last = marker.rfind('.');
-    long count = 0;
-    try {
-        count = std::stol(marker.substr(last + 1)) + 1;
-    } catch (...) {
-        count = 1;
-    }
-    const std::string owner = marker.substr(0, marker.find('.'));
-    const std::string next = Marker(owner, TakenAt(marker), count);
-    Session session(config_, UrlOf(""));
-    if (!session.Open()) return FtpStatus::SessionFailed;
-    const int renamed = session.Quote(
-        {"RNFR " + remote_folder + "/" + marker, "RNTO " + remote_folder + "/" + next});
-    if (renamed != CURLE_OK) return StatusOf(static_cast<CURLcode>(renamed));
-    const std::lock_guard<std::mutex> lock(markers_mutex_);
-    markers_[remote_folder] = next;
-    return FtpStatus::Ok;
-}
-
-FtpStatus CurlFtp::Unlock(const std::string& remote_folder) {
-    std::string marker;
-    {
-        const std::lock_guard<std::mutex> lock(markers_mutex_);
-        const auto found = markers_.find(remote_folder);
-        if (found != markers_.end()) {
-            marker = found->second;
-            markers_.erase(found);
-        }
-    }
-    Session session(config_, UrlOf(""));
-    if (!session.Open()) return FtpStatus::SessionFailed;
-    // Its own marker first: a lock broken and taken by another computer meanwhile holds that
-    // computer's marker, and its folder is then not empty and stays.
-    std::vector<std::string> commands;
-    if (!marker.empty()) commands.push_back("*RMD " + remote_folder + "/" + marker);
-    commands.push_back("RMD " + remote_folder);
-    const int removed = session.Quote(commands);
-    if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
-    return StatusOf(static_cast<CURLcode>(removed));
+std::unique_ptr<IFtpSession> CurlFtp::OpenSession() {
+    auto session = std::make_unique<Session>(*this, config_);
+    if (!session->Open()) return nullptr;
+    return session;
 }
 
 FtpStatus CurlFtp::Download(const std::string& remote_path, const std::string& local_path) {
-    CurlHandle curl = OpenSession();
+    CurlHandle curl = OpenCurl();
     if (!curl) return FtpStatus::SessionFailed;
     // Created before the transfer: an empty remote file gives an empty local file.
     FileHandle file(OpenPrivately(local_path));

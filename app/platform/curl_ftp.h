@@ -5,8 +5,7 @@
 #include "app/platform/config.h"
 #include "app/platform/ports.h"
 
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,15 @@ public:
     explicit CurlFtp(ServerConfig config = DefaultServerConfig());
 
     FtpStatus Upload(const std::string& local_path, const std::string& remote_path) override;
-    FtpStatus Download(const std::string& remote_path, const std::string& local_path) override;
-    FtpStatus Lock(const std::string& remote_folder) override;
-    FtpStatus Unlock(const std::string& remote_folder) override;
-    FtpStatus LockAs(const std::string& remote_folder, const std::string& owner,
-                     const LockWaiting& waiting) override;
-    FtpStatus KeepAlive(const std::string& remote_folder) override;
     FtpStatus UploadKeepingPrevious(const std::string& local_path, const std::string& remote_path,
                                     const std::string& previous_path) override;
+    FtpStatus Download(const std::string& remote_path, const std::string& local_path) override;
     FtpStatus Remove(const std::string& remote_path) override;
-    long StaleSeconds() const override;
     FtpStatus List(const std::string& remote_folder, const std::string& prefix,
                    std::vector<RemoteFile>& files) override;
     FtpStatus ServerTime(const std::string& scratch_path, long long& seconds) override;
+    std::unique_ptr<IFtpSession> OpenSession() override;
+    long StaleSeconds() const override;
     CertificateFault RefusedCertificate() const override;
 
     // The URL of a remote path. The server is sent the path as given: a leading "/" becomes
@@ -41,9 +36,6 @@ private:
     int Command(const std::string& command) const;
 
     ServerConfig config_;
-    // The marker this program keeps inside each lock it holds, by the lock's folder.
-    std::mutex markers_mutex_;
-    std::map<std::string, std::string> markers_;
 };
 
 } // namespace kerbolt

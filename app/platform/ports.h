@@ -2,7 +2,7 @@
 // main.cpp builds the real adapters, tests hand in fakes.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +79,8 @@ enum class FtpStatus {
     Untrusted,     // the server offered encryption under a certificate this computer does not
                    // trust: refused before the account's password was sent; the port's
                    // RefusedCertificate says why
+    Refused,       // the server refused to make a folder: it is there already (whoever made it
+                   // at the same moment), or the server makes none there
 };
 
 // Why a server's certificate was refused. The user can do something about an issuer this
@@ -92,65 +94,49 @@ enum class CertificateFault {
     WrongHost,        // made out to another host name than the server's
 };
 
+// One signed-in connection to the FTP server for a series of commands on folders: a computer
+// that waits for a lock signs in once, however often it looks (servers limit sign-ins). Each call
+// is one exchange with the server; what the calls mean together (a lock) is the core's.
+class IFtpSession {
+public:
+    virtual ~IFtpSession() = default;
+    // Makes a folder: Ok; Refused when the server makes none (there is one already, or it makes
+    // none there).
+    virtual FtpStatus MakeFolder(const std::string& path) = 0;
+    // The names in a folder, without the folder's path: Ok, or the failure when there is no
+    // such folder or no listing.
+    virtual FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) = 0;
+    // Renames a file or folder in one exchange (nothing is renamed when the server refuses).
+    virtual FtpStatus Rename(const std::string& from, const std::string& to) = 0;
+    // Removes the folders in order in one exchange, passing over each the server refuses (gone
+    // already, or not empty): Ok once the server was asked.
+    virtual FtpStatus ClearFolders(const std::vector<std::string>& paths) = 0;
+    // Removes the folders `inside` (each passed over when the server refuses it), then `folder`
+    // itself, in one exchange: Ok, or NotFound when the server kept `folder` (gone already, or
+    // holding more).
+    virtual FtpStatus RemoveFolder(const std::string& folder,
+                                   const std::vector<std::string>& inside) = 0;
+};
+
 // Transfers to and from the operator's FTP server, one connection per call. Remote paths are
-// sent to the server as given: "/web/..." stays absolute, "web/..." stays relative.
+// sent to the server as given: "/web/..." stays absolute, "web/..." stays relative. Every call
+// does what it says or fails: no port does less in silence.
 class IFtp {
 public:
     virtual ~IFtp() = default;
     // Puts a local file under the remote path, replacing the server's copy.
     virtual FtpStatus Upload(const std::string& local_path, const std::string& remote_path) = 0;
+    // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
+    // that copy since it was read is not lost (nothing is kept when there was no copy).
+    virtual FtpStatus UploadKeepingPrevious(const std::string& local_path,
+                                            const std::string& remote_path,
+                                            const std::string& previous_path) = 0;
     // Gets a remote file into the local path, which is created (or emptied) before the transfer
     // begins, so an empty remote file gives an empty local one. On failure the local file may
     // hold a part of the data.
     virtual FtpStatus Download(const std::string& remote_path, const std::string& local_path) = 0;
-    // Takes the lock `remote_folder` on the server, a folder made by this call (the server
-    // refuses to make one that exists, whoever asks at the same moment), waiting while another
-    // computer holds it. A lock held far longer than any transfer may last is taken as left by
-    // a program that ended while holding it, and is broken. Ok when held; Unreachable when the
-    // server cannot be reached; Failed when the server makes no such folder at all.
-    virtual FtpStatus Lock(const std::string& remote_folder) = 0;
-    // Gives a lock taken with Lock back: Ok, or NotFound when there was none to give back.
-    virtual FtpStatus Unlock(const std::string& remote_folder) = 0;
-    // Why the last call that ended Untrusted refused the server's certificate. A port that
-    // cannot tell says only that the issuer is not known.
-    virtual CertificateFault RefusedCertificate() const {
-        return CertificateFault::UnknownAuthority;
-    }
-
-    // Lock, for the computer named `owner` (letters and digits, its own for good): while it holds
-    // the lock it shows that it is alive by KeepAlive, and a waiter breaks the lock only once the
-    // lock has shown no sign of its holder for StaleSeconds. A lock of its own that a program
-    // ended while holding is taken back at once. While another computer holds it, `waiting` is
-    // asked now and then, with the time the lock was taken (seconds since 1970 by the server's
-    // clock, -1 when unknown); false stops waiting, and the result is then Unreachable, as if
-    // there were no server. A port without these signs locks as Lock does.
-    using LockWaiting = std::function<bool(long long held_since)>;
-    virtual FtpStatus LockAs(const std::string& remote_folder, const std::string& owner,
-                             const LockWaiting& waiting) {
-        static_cast<void>(owner);
-        static_cast<void>(waiting);
-        return Lock(remote_folder);
-    }
-    // A sign of life of the holder of a lock taken with LockAs.
-    virtual FtpStatus KeepAlive(const std::string& remote_folder) {
-        static_cast<void>(remote_folder);
-        return FtpStatus::Ok;
-    }
-
-    // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
-    // that copy since it was read is not lost (nothing is kept when there was no copy). A port
-    // that cannot keep it uploads as Upload does.
-    virtual FtpStatus UploadKeepingPrevious(const std::string& local_path,
-                                            const std::string& remote_path,
-                                            const std::string& previous_path) {
-        static_cast<void>(previous_path);
-        return Upload(local_path, remote_path);
-    }
     // Deletes a remote file: Ok, or NotFound when the server holds no such file.
-    virtual FtpStatus Remove(const std::string& remote_path) {
-        static_cast<void>(remote_path);
-        return FtpStatus::Failed;
-    }
+    virtual FtpStatus Remove(const std::string& remote_path) = 0;
     // The files of a remote folder whose names begin with `prefix`, each with the time it was
     // last written in seconds since 1970 by the server's clock (-1 when the server does not
     // say).
@@ -158,20 +144,21 @@ public:
         std::string name;
         long long modified = -1;
     };
-    // How long a lock may show no sign of its holder before it counts as abandoned, in seconds;
-    // a temporary upload that old is left over from a broken one as well.
-    virtual long StaleSeconds() const { return 80; }
     virtual FtpStatus List(const std::string& remote_folder, const std::string& prefix,
-                           std::vector<RemoteFile>& files) {
-        static_cast<void>(remote_folder);
-        static_cast<void>(prefix);
-        files.clear();
-        return FtpStatus::Failed;
-    }
+                           std::vector<RemoteFile>& files) = 0;
     // The server's clock now, in seconds since 1970: the time the server gives a file it writes
     // under `scratch_path` for the purpose and removes again. Files on the server are judged old
     // by it, whatever this computer's clock says.
     virtual FtpStatus ServerTime(const std::string& scratch_path, long long& seconds) = 0;
+    // A connection for commands on folders (the account's lock); none when the transfer layer
+    // cannot be set up.
+    virtual std::unique_ptr<IFtpSession> OpenSession() = 0;
+    // How long a lock may show no sign of its holder before it counts as abandoned, in seconds;
+    // a temporary upload that old is left over from a broken one as well.
+    virtual long StaleSeconds() const = 0;
+    // Why the last call that ended Untrusted refused the server's certificate. A port that
+    // cannot tell says that the issuer is not known.
+    virtual CertificateFault RefusedCertificate() const = 0;
 };
 
 } // namespace kerbolt

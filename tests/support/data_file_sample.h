@@ -3,6 +3,7 @@
 // record as the lists show it.
 #pragma once
 
+#include "app/core/store/app_state.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 
@@ -83,6 +84,17 @@ inline bool WriteSampleDataFile(const std::string& path, const std::string& mail
         if (i % 3 == 0) sections.back().second.push_back({"datepaiement", "02.04.2026"});
     }
     return kerbolt::store::WriteIniSections(sections, path, /*owner_only=*/true);
+}
+
+// The settings of a computer signed in to the sample account with its data folder `folder`:
+// tickets of 50 francs, the windows in `language`.
+inline kerbolt::store::State SampleAccountState(const std::string& folder, std::int16_t language) {
+    kerbolt::store::State s;
+    s.DataFolder = folder;
+    kerbolt::store::SetAccount(s, kSampleMail);
+    s.TicketAmount = "50";
+    s.Language = language;
+    return s;
 }
 
 } // namespace testing_support

@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,16 +67,6 @@ public:
         testing_support::WriteFileBytes(local_path, it->second);
         return FtpStatus::Ok;
     }
-    // A lock is a name held until given back; one held already refuses at once (a test runs one
-    // computer at a time).
-    FtpStatus Lock(const std::string& remote_folder) override {
-        ++lock_calls;
-        if (status != FtpStatus::Ok) return status;
-        return locks.insert(remote_folder).second ? FtpStatus::Ok : FtpStatus::Failed;
-    }
-    FtpStatus Unlock(const std::string& remote_folder) override {
-        return locks.erase(remote_folder) != 0 ? FtpStatus::Ok : FtpStatus::NotFound;
-    }
     // The copy replaced goes aside first, as the real server's renames leave it.
     FtpStatus UploadKeepingPrevious(const std::string& local_path, const std::string& remote_path,
                                     const std::string& previous_path) override {
@@ -110,13 +102,60 @@ public:
         seconds = clock;
         return status;
     }
+    long StaleSeconds() const override { return stale_seconds; }
+    std::unique_ptr<IFtpSession> OpenSession() override {
+        if (status == FtpStatus::SessionFailed) return nullptr;
+        return std::make_unique<Session>(*this);
+    }
+
+    // The commands on folders, as the operator's server answers them. A test that plays another
+    // computer, or a server that fails, overrides them.
+    virtual FtpStatus MakeFolder(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(*folders_mutex);
+        if (status != FtpStatus::Ok) return status;
+        // The lock itself, not a marker inside it: the lock was asked for.
+        if (folders.count(Parent(path)) == 0) ++lock_calls;
+        if (!makes_folders || folders.count(path) != 0) return FtpStatus::Refused;
+        folders.insert(path);
+        return FtpStatus::Ok;
+    }
+    virtual FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) {
+        const std::lock_guard<std::mutex> lock(*folders_mutex);
+        names.clear();
+        if (status != FtpStatus::Ok) return status;
+        if (folders.count(folder) == 0) return FtpStatus::NotFound;
+        names = Inside(folder);
+        return FtpStatus::Ok;
+    }
+    virtual FtpStatus RenameFolder(const std::string& from, const std::string& to) {
+        const std::lock_guard<std::mutex> lock(*folders_mutex);
+        if (status != FtpStatus::Ok) return status;
+        if (folders.count(from) == 0 || folders.count(to) != 0 || !Inside(from).empty())
+            return FtpStatus::Failed;
+        folders.erase(from);
+        folders.insert(to);
+        return FtpStatus::Ok;
+    }
+    // Removes an empty folder: false when there is none, or it holds more.
+    virtual bool RemoveEmptyFolder(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(*folders_mutex);
+        if (status != FtpStatus::Ok || folders.count(path) == 0 || !Inside(path).empty())
+            return false;
+        folders.erase(path);
+        return true;
+    }
     // Puts a file on the server as another computer or the operator would, at the server's time.
     void Put(const std::string& absolute_path, const std::string& bytes) {
         files[absolute_path] = bytes;
         files[absolute_path.substr(1)] = bytes;
         written[absolute_path] = clock;
     }
-    std::set<std::string> locks;
+    // Folders made on the server (the locks and their markers), by path.
+    std::set<std::string> folders;
+    std::shared_ptr<std::mutex> folders_mutex = std::make_shared<std::mutex>();
+    // False: the server makes no folder at all, so there is no lock to be had.
+    bool makes_folders = true;
+    long stale_seconds = 80;
     std::vector<std::string> removed;
     std::map<std::string, long long> written; // by absolute path, on the server's clock
     long long clock = 1800000000;
@@ -127,6 +166,48 @@ public:
     // With status Untrusted: why the certificate was refused.
     CertificateFault certificate = CertificateFault::UnknownAuthority;
     CertificateFault RefusedCertificate() const override { return certificate; }
+
+private:
+    class Session final : public IFtpSession {
+    public:
+        explicit Session(MemoryFtp& server) : server_(server) {}
+        FtpStatus MakeFolder(const std::string& path) override { return server_.MakeFolder(path); }
+        FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
+            return server_.ListNames(folder, names);
+        }
+        FtpStatus Rename(const std::string& from, const std::string& to) override {
+            return server_.RenameFolder(from, to);
+        }
+        FtpStatus ClearFolders(const std::vector<std::string>& paths) override {
+            if (server_.status != FtpStatus::Ok) return server_.status;
+            for (const std::string& path : paths)
+                server_.RemoveEmptyFolder(path);
+            return FtpStatus::Ok;
+        }
+        FtpStatus RemoveFolder(const std::string& folder,
+                               const std::vector<std::string>& inside) override {
+            if (server_.status != FtpStatus::Ok) return server_.status;
+            for (const std::string& path : inside)
+                server_.RemoveEmptyFolder(path);
+            return server_.RemoveEmptyFolder(folder) ? FtpStatus::Ok : FtpStatus::NotFound;
+        }
+
+    private:
+        MemoryFtp& server_;
+    };
+
+    static std::string Parent(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+    // The names of the folders right inside `folder`.
+    std::vector<std::string> Inside(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const std::string& path : folders) {
+            if (Parent(path) == folder) names.push_back(path.substr(folder.size() + 1));
+        }
+        return names;
+    }
 };
 
 // Keeps the references it is given instead of telling the server.

@@ -175,18 +175,23 @@ bool SameTicket(const KeyedEntries& local, const KeyedEntries& server) {
     return true;
 }
 
-// Where the program puts a section: "INFOS", then the spots, then the tickets, then the rest.
+// The kinds of section, in the order the program puts them: "INFOS", then the spots, then the
+// tickets, then the rest (sections of later versions or of the operator, kept in their order).
+enum class Group { Infos, Spots, Tickets, Others };
+
+// Where the program puts a section: by its group, and by its number within the group.
 struct Place {
-    int group = 3;
+    Group group = Group::Others;
     std::int32_t number = 0;
 };
 
 Place PlaceOf(std::string_view stored) {
     const std::string name = DecodeText(std::string(stored));
-    if (name == kInfosSection) return {0, 0};
-    if (const std::int32_t n = SectionIndex(name, kPlacePrefix); n >= 0) return {1, n};
-    if (const std::int32_t n = SectionIndex(name, kIndemnitePrefix); n >= 0) return {2, n};
-    return {3, 0};
+    if (name == kInfosSection) return {Group::Infos, 0};
+    if (const std::int32_t n = SectionIndex(name, kPlacePrefix); n >= 0) return {Group::Spots, n};
+    if (const std::int32_t n = SectionIndex(name, kIndemnitePrefix); n >= 0)
+        return {Group::Tickets, n};
+    return {Group::Others, 0};
 }
 
 // The number in a ticket reference, "KEY-n".
@@ -293,12 +298,13 @@ public:
             const Place place = PlaceOf(name);
             const std::optional<std::size_t> theirs = server_.Find(name, local_.HashAt(at));
             if (!theirs) {
-                if (place.group == 3) local_others_.push_back(merged_.size());
+                if (place.group == Group::Others) local_others_.push_back(merged_.size());
                 merged_.push_back({name, place, From::Local, at, 0});
                 continue;
             }
-            if (place.group == 2 && !SameTicket(Keyed(keys_, local_.KeysAt(at)),
-                                                Keyed(keys_, server_.KeysAt(*theirs)))) {
+            if (place.group == Group::Tickets &&
+                !SameTicket(Keyed(keys_, local_.KeysAt(at)),
+                            Keyed(keys_, server_.KeysAt(*theirs)))) {
                 local_moved_[at] = true;
                 moved_.push_back(at);
                 continue;
@@ -326,11 +332,11 @@ public:
         if (moved_.empty()) return;
         std::int32_t next = -1;
         for (const Section& section : merged_) {
-            if (section.place.group == 2) next = std::max(next, section.place.number);
+            if (section.place.group == Group::Tickets) next = std::max(next, section.place.number);
         }
         MovedTickets tickets(keys_, unprinted, report);
         for (const Section& section : merged_) {
-            if (section.place.group != 2) continue;
+            if (section.place.group != Group::Tickets) continue;
             tickets.Stays(section.from == From::Server ? server_.KeysAt(section.server)
                                                        : local_.KeysAt(section.local),
                           section.place.number);
@@ -349,7 +355,7 @@ public:
     std::vector<std::size_t> Order() const {
         std::vector<std::size_t> order = PlacedInOrder();
         for (const std::size_t i : of_server_) {
-            if (merged_[i].place.group == 3) order.push_back(i);
+            if (merged_[i].place.group == Group::Others) order.push_back(i);
         }
         order.insert(order.end(), local_others_.begin(), local_others_.end());
         return order;
@@ -395,7 +401,7 @@ private:
     std::vector<std::size_t> PlacedInOrder() const {
         std::vector<std::pair<Place, std::size_t>> placed;
         for (std::size_t i = 0; i < merged_.size(); ++i) {
-            if (merged_[i].place.group != 3) placed.emplace_back(merged_[i].place, i);
+            if (merged_[i].place.group != Group::Others) placed.emplace_back(merged_[i].place, i);
         }
         std::sort(placed.begin(), placed.end(), Before);
         // Sections of one place (a number written twice, as "7" and "07") come in the order the

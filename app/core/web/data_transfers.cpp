@@ -62,10 +62,6 @@ std::optional<CertificateFault> RefusedCertificate(const SyncResult& sync) {
     return sync.certificate;
 }
 
-bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& remote_path) {
-    return ftp.Upload(local_path, remote_path) == FtpStatus::Ok;
-}
-
 SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remote_path,
                           const std::string& local) {
     // Without a local path there is nowhere to put the copy (and no temporary file is made in
@@ -96,6 +92,7 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
     case FtpStatus::NotFound:
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
+    case FtpStatus::Refused:
         return fail(SyncOutcome::Failed);
     }
 
@@ -126,10 +123,6 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
 bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string& name) {
     return SyncDataFile(ftp, nullptr, local_path, name, /*upload=*/true).uploaded;
 }
-
-} // namespace kerbolt::web
-
-namespace kerbolt::web {
 
 namespace {
 
@@ -190,12 +183,6 @@ bool KeepBackup(const std::string& data_file, const std::string& bytes) {
     for (std::size_t i = 0; i + kBackupsKept < copies.size(); ++i)
         fs::remove(copies[i], ec);
     return true;
-}
-
-std::string ReadBytes(const std::string& path, bool& ok) {
-    std::optional<std::string> bytes = store::ReadFileBytes(path);
-    ok = bytes.has_value();
-    return bytes ? std::move(*bytes) : std::string();
 }
 
 } // namespace
@@ -266,8 +253,8 @@ bool IsOwner(const std::string& text) {
 }
 
 // Each thread that runs synchronisations (the windows' transfer thread) has its own.
-IFtp::LockWaiting& Waiting() {
-    thread_local IFtp::LockWaiting waiting;
+LockWaiting& Waiting() {
+    thread_local LockWaiting waiting;
     return waiting;
 }
 
@@ -278,7 +265,7 @@ IFtp::LockWaiting& Waiting() {
 class ServerLock {
 public:
     ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
-        : ftp_(ftp), folder_(std::move(folder)), left_mark_(std::move(left_mark)) {
+        : ftp_(ftp), lock_(ftp, std::move(folder)), left_mark_(std::move(left_mark)) {
         const store::FileContent mark = store::ReadFileContent(left_mark_);
         // A mark that cannot be read may name a lock of this computer's on the server: it is
         // neither given back blind nor written over, and nothing is synchronised until it can be.
@@ -293,7 +280,7 @@ public:
         if (!own_lock_left) {
             // A mark without a name: the lock is given back as such marks asked.
             if (mark.state == store::FileRead::Read) {
-                const FtpStatus given_back = ftp_.Unlock(folder_);
+                const FtpStatus given_back = lock_.GiveBack();
                 if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
                     fs::remove(left_mark_, ec);
             }
@@ -304,7 +291,7 @@ public:
             trouble_ = Trouble::Mark;
             return;
         }
-        status_ = ftp_.LockAs(folder_, owner, Waiting());
+        status_ = lock_.Take(owner, Waiting());
         if (status_ != FtpStatus::Ok) {
             if (!own_lock_left) fs::remove(left_mark_, ec);
             return;
@@ -341,7 +328,7 @@ private:
     enum class Trouble { None, Mark, Thread };
 
     void GiveBack() {
-        const FtpStatus given_back = ftp_.Unlock(folder_);
+        const FtpStatus given_back = lock_.GiveBack();
         std::error_code ec;
         if (given_back == FtpStatus::Ok || given_back == FtpStatus::NotFound)
             fs::remove(left_mark_, ec);
@@ -358,7 +345,7 @@ private:
             while (!wake_.wait_for(lock, every, [this] { return done_; })) {
                 lock.unlock();
                 try {
-                    ftp_.KeepAlive(folder_);
+                    lock_.ShowAlive();
                 } catch (...) { // NOLINT(bugprone-empty-catch): the next sign tries again
                 }
                 lock.lock();
@@ -368,7 +355,7 @@ private:
     }
 
     IFtp& ftp_;
-    std::string folder_;
+    RemoteLock lock_;
     std::string left_mark_;
     FtpStatus status_ = FtpStatus::Failed;
     Trouble trouble_ = Trouble::None;
@@ -381,33 +368,45 @@ private:
 // One synchronisation of the data file, in the steps of the protocol: lock the server's copy,
 // download it, merge it into the local file, record the ticket under the number the merge gives,
 // upload what the server lacks, check the upload by downloading again, and unlock.
-struct SyncRun {
+class SyncRun {
+public:
+    // `owe`: the server is owed the local file from the start, whatever the merge finds.
     SyncRun(IFtp& ftp_port, IPrompts* shown, const std::string& file, const std::string& key,
-            const LocalChange& local_change)
-        : ftp(ftp_port), prompts(shown), data_file(file), account_key(key), change(local_change) {}
+            const LocalChange& local_change, bool owe)
+        : ftp(ftp_port), prompts(shown), data_file(file), account_key(key), change(local_change),
+          owe_(owe) {}
 
+    // The ticket, when the synchronisation did not record it: on the local file alone.
+    void RecordTicketLocally() {
+        if (!change || change_made_) return;
+        const auto lock = LockDataFile();
+        RecordTicket();
+    }
+    // True when the server is owed the local file: asked from the start, or changed by the ticket.
+    bool Owed() const { return owe_ || changed_; }
+
+    SyncResult Run();
+
+private:
     IFtp& ftp;
     IPrompts* prompts;
     const std::string& data_file;
     const std::string& account_key;
     const LocalChange& change;
-    bool owe = false;
-    bool change_made = false;
-    bool changed = false;
+    const bool owe_;
+    bool change_made_ = false;
+    bool changed_ = false;
 
     // Where the ticket is written into the data file: once, under the local lock the caller
     // holds, on the merged file while the server's lock is held, else on the local file alone.
     void RecordTicket() {
-        if (!change || change_made) return;
-        change_made = true;
-        changed = change(data_file);
+        if (!change || change_made_) return;
+        change_made_ = true;
+        changed_ = change(data_file);
         // Owed from this moment: a program ended before the upload pays it at the next start.
-        if (changed) SetOwed(data_file, true);
+        if (changed_) SetOwed(data_file, true);
     }
 
-    SyncResult Run();
-
-private:
     // What a round of the synchronisation leaves to do: another round (the check of an upload),
     // nothing more, or give up with `given_up`.
     enum class Step { Again, Done, GiveUp };
@@ -516,10 +515,10 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
         // Unread, it stays on the server for a later synchronisation to take in.
         return fetched == FtpStatus::NotFound ? Taken::Absent : Taken::Failed;
     }
-    bool read_ok = false;
-    const std::string bytes = ReadBytes(copy_path, read_ok);
+    const std::optional<std::string> read = store::ReadFileBytes(copy_path);
     fs::remove(copy_path, ec);
-    if (!read_ok) return Taken::Failed;
+    if (!read) return Taken::Failed;
+    const std::string& bytes = *read;
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
     if (!IsAccountDataFile(copy, account_key)) return Taken::Foreign;
@@ -537,14 +536,13 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     }
     const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
     if (!local->Readable()) return Taken::Failed;
-    bool local_ok = false;
-    const std::string local_bytes = ReadBytes(data_file, local_ok);
-    if (!local_ok) return Taken::Failed;
+    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file);
+    if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
         MergeDataFiles(*local, copy, &report, store::Renumberable(data_file));
-    if (merged == local_bytes) return Taken::Held;
-    if (!KeepBackup(data_file, local_bytes)) {
+    if (merged == *local_bytes) return Taken::Held;
+    if (!KeepBackup(data_file, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file);
         return Taken::Failed;
     }
@@ -608,12 +606,11 @@ void SyncRun::RemoveStaleUploads() {
 
 bool SyncRun::DamagedStart(const std::string& server_bytes) const {
     if (server_bytes.empty()) return true;
-    bool ok = false;
-    const std::string local_bytes = ReadBytes(data_file, ok);
-    if (!ok) return false;
-    if (local_bytes.compare(0, server_bytes.size(), server_bytes) == 0) return true;
+    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file);
+    if (!local_bytes) return false;
+    if (local_bytes->compare(0, server_bytes.size(), server_bytes) == 0) return true;
     // The start every data file of this account has, whatever this computer's file holds next.
-    const store::Document local = store::Document::Parse(local_bytes);
+    const store::Document local = store::Document::Parse(*local_bytes);
     if (!IsAccountDataFile(local, account_key)) return false;
     const std::string start =
         "[" + store::EncodeText(store::kInfosSection) + "]\r\n" + store::EncodeText("mail") + "=" +
@@ -663,10 +660,9 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
         case Taken::Failed:
             return GiveUp(SyncOutcome::Failed);
         case Taken::Merged: {
-            bool ok = false;
-            std::string sending = ReadBytes(data_file, ok);
-            if (!ok) return GiveUp(SyncOutcome::Failed);
-            bytes = std::make_shared<const std::string>(std::move(sending));
+            std::optional<std::string> sending = store::ReadFileBytes(data_file);
+            if (!sending) return GiveUp(SyncOutcome::Failed);
+            bytes = std::make_shared<const std::string>(std::move(*sending));
             break;
         }
         default:
@@ -685,13 +681,12 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
 }
 
 SyncRun::Step SyncRun::UploadLocal() {
-    bool ok = false;
-    std::string sending = ReadBytes(data_file, ok);
-    if (!ok) {
+    std::optional<std::string> sending = store::ReadFileBytes(data_file);
+    if (!sending) {
         result_.uploaded = false;
         return Step::Done;
     }
-    return Upload(std::make_shared<const std::string>(std::move(sending)));
+    return Upload(std::make_shared<const std::string>(std::move(*sending)));
 }
 
 SyncRun::Step SyncRun::FirstUpload() {
@@ -704,7 +699,7 @@ SyncRun::Step SyncRun::FirstUpload() {
         const auto lock = LockDataFile();
         RecordTicket();
     }
-    if (!owe && !changed && !found_leftovers_) return Step::Done;
+    if (!owe_ && !changed_ && !found_leftovers_) return Step::Done;
     return UploadLocal();
 }
 
@@ -728,10 +723,9 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     if (!local->Readable()) return false;
     std::shared_ptr<const std::string> local_read = local->SourceBytes();
     if (!local_read) {
-        bool local_ok = false;
-        std::string bytes = ReadBytes(data_file, local_ok);
-        if (!local_ok) return false;
-        local_read = std::make_shared<const std::string>(std::move(bytes));
+        std::optional<std::string> bytes = store::ReadFileBytes(data_file);
+        if (!bytes) return false;
+        local_read = std::make_shared<const std::string>(std::move(*bytes));
     }
     const std::string& local_bytes = *local_read;
     // Most often the merge changes nothing: its bytes are compared with the file's as they come,
@@ -781,10 +775,9 @@ bool SyncRun::ReadMine(Mine& mine) {
     // Unless something wrote the file since the merge left it as it was, the data file's reader
     // still holds that document, by the rule every window reads the file by.
     if (mine.bytes && store::LoadShared(data_file) == mine.doc) return true;
-    bool ok = false;
-    std::string bytes = ReadBytes(data_file, ok);
-    if (!ok) return false;
-    mine = {std::make_shared<const std::string>(std::move(bytes)), nullptr};
+    std::optional<std::string> bytes = store::ReadFileBytes(data_file);
+    if (!bytes) return false;
+    mine = {std::make_shared<const std::string>(std::move(*bytes)), nullptr};
     return true;
 }
 
@@ -812,12 +805,12 @@ SyncRun::Step SyncRun::Round() {
     }
     if (fetched != FtpStatus::Ok) return GiveUpOn(fetched);
 
-    bool read_ok = false;
-    // The bytes are parsed where they are: a copy of a large file costs as much as its parse.
-    const auto server_shared = std::make_shared<const std::string>(ReadBytes(temp_, read_ok));
-    const std::string& server_bytes = *server_shared;
+    std::optional<std::string> read = store::ReadFileBytes(temp_);
     fs::remove(temp_, ec);
-    if (!read_ok) return GiveUp(SyncOutcome::Failed);
+    if (!read) return GiveUp(SyncOutcome::Failed);
+    // The bytes are parsed where they are: a copy of a large file costs as much as its parse.
+    const auto server_shared = std::make_shared<const std::string>(std::move(*read));
+    const std::string& server_bytes = *server_shared;
     const store::Document server = store::Document::ParseShared(server_shared);
     if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
     if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
@@ -869,7 +862,7 @@ SyncResult SyncRun::Run() {
 
 } // namespace
 
-void SetLockWaiting(IFtp::LockWaiting waiting) {
+void SetLockWaiting(LockWaiting waiting) {
     Waiting() = std::move(waiting);
 }
 
@@ -884,16 +877,12 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
     // The debt is written down before the transfers begin: a program ended in the middle of them
     // (the window closed while the upload ran beside it) pays it at the next start.
     if (upload && fs::is_regular_file(data_file, ec)) SetOwed(data_file, true);
-    SyncRun run(ftp, prompts, data_file, account_key, change);
-    run.owe = upload || UploadOwed(data_file);
+    SyncRun run(ftp, prompts, data_file, account_key, change, upload || UploadOwed(data_file));
     SyncResult result = run.Run();
-    if (change && !run.change_made) {
-        // Without the server the change is made on the local file alone.
-        const auto lock = LockDataFile();
-        run.RecordTicket();
-    }
+    // Without the server the change is made on the local file alone.
+    run.RecordTicketLocally();
     // The server did not get what it should have: the next save or start tries again.
-    if (!result.uploaded && (run.owe || run.changed) && fs::is_regular_file(data_file, ec))
+    if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec))
         SetOwed(data_file, true);
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/store/data_merge.h"
+#include "app/core/web/server_lock.h"
 #include "app/platform/ports.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ std::string MandateLocalPath(const std::string& data_folder, const std::string& 
 
 // The message shown when the transfer layer cannot be set up.
 inline constexpr const char* kSessionFailedMessage = "Échec de l'ouverture de la session Internet.";
-
-bool UploadFile(IFtp& ftp, const std::string& local_path, const std::string& remote_path);
 
 // What a synchronisation did.
 enum class SyncOutcome {
@@ -91,7 +90,7 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
 using LocalChange = std::function<bool(const std::string& data_file)>;
 
 // Synchronises the data file of an account with the server's copy, losing nothing on either side:
-// takes the account's lock on the server (see IFtp::Lock) so that no other computer uploads in
+// takes the account's lock on the server (see RemoteLock) so that no other computer uploads in
 // between, downloads the server's copy, refuses it when it is no data file of this account,
 // merges it with the local file (see MergeDataFiles), keeps a dated copy of the local file in the
 // backups folder when the merge changes it, writes the merged file in one atomic step, makes
@@ -115,8 +114,8 @@ bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string&
 std::unique_lock<std::mutex> LockDataFile();
 
 // Asked by every synchronisation of the calling thread while another computer holds the
-// account's lock (see IFtp::LockAs): the windows show since when, and false stops waiting.
-void SetLockWaiting(IFtp::LockWaiting waiting);
+// account's lock (see RemoteLock::Take): the windows show since when, and false stops waiting.
+void SetLockWaiting(LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.
 bool UploadOwed(const std::string& data_file);

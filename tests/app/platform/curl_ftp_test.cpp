@@ -129,12 +129,12 @@ TEST_F(FtpTransfers, UploadArrivesWholeUnderTheAbsolutePath) {
     const std::string bytes = Bytes(3000, 'u');
     WriteFileBytes(local, bytes);
     const std::string upload_path = web::DataFileUploadPath("000NZFAP");
-    EXPECT_TRUE(web::UploadFile(*ftp, local, upload_path));
+    EXPECT_EQ(ftp->Upload(local, upload_path), FtpStatus::Ok);
     EXPECT_EQ(ReadFileBytes(ServerFile("000NZFAP")), bytes);
 
     // A later, smaller upload replaces the copy whole.
     WriteFileBytes(local, "short");
-    EXPECT_TRUE(web::UploadFile(*ftp, local, upload_path));
+    EXPECT_EQ(ftp->Upload(local, upload_path), FtpStatus::Ok);
     EXPECT_EQ(ReadFileBytes(ServerFile("000NZFAP")), "short");
 
     // And the copy comes back down under the relative path.

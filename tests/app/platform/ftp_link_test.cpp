@@ -164,7 +164,8 @@ TEST(FtpLink, AServerWithAnUntrustedCertificateIsRefusedBeforeTheSignIn) {
         EXPECT_EQ(ftp.Download(web::DataFileDownloadPath(kKey), link.dir.File("copy")),
                   FtpStatus::Untrusted);
         EXPECT_EQ(ftp.Upload(local, web::DataFileUploadPath(kKey)), FtpStatus::Untrusted);
-        EXPECT_EQ(ftp.Lock(web::DataFileLockPath(kKey)), FtpStatus::Untrusted);
+        EXPECT_EQ(web::RemoteLock(ftp, web::DataFileLockPath(kKey)).Take("0123456789abcdef", {}),
+                  FtpStatus::Untrusted);
         const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, local, kKey, true);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Untrusted);
         EXPECT_FALSE(sync.uploaded);

@@ -13,6 +13,7 @@
 #include "app/ui/application.h"
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
+#include "tests/support/killed_computer.h"
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
@@ -44,6 +45,7 @@ using testing_support::ProcessEventsUntil;
 using testing_support::RunCommand;
 using testing_support::Server;
 using testing_support::UiHarness;
+using testing_support::WaitUntil;
 
 constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
 
@@ -302,16 +304,6 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
 // killed holder's lock is broken soon, and still four of the holder's signs of life long.
 constexpr long kStaleSeconds = 4;
 
-// Waits, without running the windows' events, until `done` holds; false after `seconds`.
-bool WaitUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // Where `what` first shows in `text` from `from` on; npos when it does not.
 std::size_t Find(const std::string& text, const std::string& what, std::size_t from = 0) {
     return from == std::string::npos ? std::string::npos : text.find(what, from);
@@ -343,54 +335,19 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         // A: its own data folder holding the same file, reaching the same folders on the server
         // through a stand-in of its own whose uploads stop moving after a few bytes, the
         // connection left open: A is caught with its upload under way.
-        UiHarness a_harness(Server::Stopped);
-        a_harness.SignedIn(texts::kEnglish);
-        const std::string a_file = a_harness.context->state.DataFile;
-        fs::copy_file(b.DataFile(), a_file);
-        ASSERT_GT(fs::file_size(a_file), 64u);
+        ASSERT_GT(fs::file_size(b.DataFile()), 64u);
         FtpFaults stalling;
         stalling.stall_after = 64;
         stalling.stall_uploads_only = true;
-        std::optional<FtpServer> a_server;
-        a_server.emplace(root, a_harness.dir.File("a-ftp.log"), 300, stalling);
-        ServerConfig a_config = a_harness.context->config;
-        a_config.ftp_port = a_server->Port();
-        a_config.ftp_stale_s = kStaleSeconds;
-        // Nothing of A gives up by itself before it is killed.
-        a_config.ftp_connect_timeout_s = 120;
-        a_config.ftp_response_timeout_s = 120;
-        a_config.ftp_transfer_timeout_s = 120;
-        CurlFtp a_ftp(a_config);
+        testing_support::KilledComputer a(root, b.DataFile(), stalling, kStaleSeconds);
+        const std::string& a_file = a.file;
         b.Open();
 
-        // A's program claims the number for its print in a process of its own, by the print's
-        // own steps: lock, download, merge, record, upload. It is forked while this process's
-        // other threads (B's transfer thread) wait idle, and touches nothing of theirs.
-        const pid_t a_program = fork();
-        ASSERT_GE(a_program, 0);
-        if (a_program == 0) {
-            const ticket::ClaimedTicket claimed = ticket::ClaimTicket(
-                a_harness.context->state, a_ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
-            // Only reached when the upload ended: the kill below came too late.
-            _exit(claimed.saved.written ? 3 : 4);
-        }
-        bool ended_by_itself = false;
-        const bool caught = WaitUntil(
-            [&] {
-                int status = 0;
-                ended_by_itself = waitpid(a_program, &status, WNOHANG) == a_program;
-                return ended_by_itself || Find(a_server->Log(), "STALLED") != std::string::npos;
-            },
-            60);
-        int status = 0;
-        if (!ended_by_itself) {
-            kill(a_program, SIGKILL);
-            ASSERT_EQ(waitpid(a_program, &status, 0), a_program);
-        }
-        ASSERT_TRUE(caught && !ended_by_itself) << a_server->Log();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        const std::string a_log = a_server->Log();
-        a_server.reset();
+        // A's program is killed while B's transfer thread waits idle.
+        const testing_support::KilledPrint killed = a.PrintAndKillAt("STALLED");
+        ASSERT_TRUE(killed.caught) << killed.log;
+        ASSERT_TRUE(killed.killed);
+        const std::string& a_log = killed.log;
 
         // A was killed after its record, under the server's lock, in the middle of its upload.
         const std::string kb = "/web/ctrl/KB/";
@@ -417,13 +374,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         EXPECT_TRUE(fs::exists(folder + kKey + ".lock"));
         EXPECT_TRUE(fs::exists(folder + part));
 
-        // The forked program drew its upload's name from this process's series of names (the
-        // same random start, the same count): this process uses that name up now, so that B's
-        // uploads and A's next ones have names of their own, as two programs' uploads have.
-        const std::string scratch = b_harness.dir.File("scratch");
-        testing_support::WriteFileBytes(scratch, "x");
-        ASSERT_TRUE(web::UploadFile(*b_harness.ftp, scratch, "/web/ctrl/scratch"));
-        ASSERT_EQ(b_harness.ftp->Remove("/web/ctrl/scratch"), FtpStatus::Ok);
+        testing_support::KilledComputer::UseUpTheKilledUploadName(*b_harness.ftp,
+                                                                  b_harness.dir.File("scratch"));
+        if (HasFatalFailure()) return;
 
         // A's broken upload is removed by the first synchronisation that finds it older than the
         // stale time by the server's clock; one that comes sooner keeps it (it may be an upload
@@ -461,18 +414,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         const std::string restarted_file = restarted.context->state.DataFile;
         TransferRunner runner;
         const auto a_starts = [&] {
-            fs::copy(a_harness.context->state.DataFolder, restarted.context->state.DataFolder,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
-            ASSERT_TRUE(
-                store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
-            restarted.context->transfers = &runner;
             const std::size_t from = b_harness.ftp_server->Log().size();
-            {
-                Application application(*restarted.context);
-                ASSERT_TRUE(application.Start());
-                ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
-            }
+            a.StartAgain(restarted, runner);
+            if (HasFatalFailure()) return;
             const std::string log = b_harness.ftp_server->Log().substr(from);
             // After B, the server already holds all of A's file: nothing is left to send.
             if (c.b_prints_first) return;
@@ -568,56 +512,24 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
-        UiHarness a_harness(Server::Stopped);
-        a_harness.SignedIn(texts::kEnglish);
-        const std::string a_file = a_harness.context->state.DataFile;
-        fs::copy_file(b.DataFile(), a_file);
         FtpFaults faults;
         faults.stop_before = c.stop_before;
         faults.stop_count = c.stop_count;
         if (c.marked) {
-            const std::string edited = a_harness.dir.File("edited");
+            const std::string edited = b_harness.dir.File("edited");
             fs::copy_file(folder + kKey, edited);
             ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "11.12.2026", edited));
             faults.edit_at = "STOR \\.part$";
             faults.edit_target = std::string("web/ctrl/KB/") + kKey;
             faults.edit_source = edited;
         }
-        std::optional<FtpServer> a_server;
-        a_server.emplace(root, a_harness.dir.File("a-ftp.log"), 300, faults);
-        ServerConfig a_config = a_harness.context->config;
-        a_config.ftp_port = a_server->Port();
-        a_config.ftp_stale_s = kStaleSeconds;
-        // Nothing of A gives up by itself before it is killed.
-        a_config.ftp_connect_timeout_s = 120;
-        a_config.ftp_response_timeout_s = 120;
-        a_config.ftp_transfer_timeout_s = 120;
-        CurlFtp a_ftp(a_config);
+        testing_support::KilledComputer a(root, b.DataFile(), faults, kStaleSeconds);
+        const std::string& a_file = a.file;
         b.Open();
 
-        const pid_t a_program = fork();
-        ASSERT_GE(a_program, 0);
-        if (a_program == 0) {
-            const ticket::ClaimedTicket claimed = ticket::ClaimTicket(
-                a_harness.context->state, a_ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
-            _exit(claimed.saved.written ? 3 : 4);
-        }
-        bool ended_by_itself = false;
-        const bool caught = WaitUntil(
-            [&] {
-                int status = 0;
-                ended_by_itself = waitpid(a_program, &status, WNOHANG) == a_program;
-                return ended_by_itself || Find(a_server->Log(), "STOPPED") != std::string::npos;
-            },
-            60);
-        int status = 0;
-        if (!ended_by_itself) {
-            kill(a_program, SIGKILL);
-            ASSERT_EQ(waitpid(a_program, &status, 0), a_program);
-        }
-        const std::string a_log = a_server->Log();
-        ASSERT_TRUE(caught && !ended_by_itself) << a_log;
-        a_server.reset();
+        const testing_support::KilledPrint killed = a.PrintAndKillAt("STOPPED");
+        const std::string& a_log = killed.log;
+        ASSERT_TRUE(killed.caught) << a_log;
         if (c.marked) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
         std::string a_reference;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
@@ -628,12 +540,9 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         EXPECT_EQ(fs::exists(folder + kKey + ".previous"),
                   std::string(c.stop_before).rfind("NLST", 0) != 0);
 
-        // The forked program drew its upload's name from this process's series of names: this
-        // process uses that name up, so that the uploads below have names of their own.
-        const std::string scratch = b_harness.dir.File("scratch");
-        testing_support::WriteFileBytes(scratch, "x");
-        ASSERT_TRUE(web::UploadFile(*b_harness.ftp, scratch, "/web/ctrl/scratch"));
-        ASSERT_EQ(b_harness.ftp->Remove("/web/ctrl/scratch"), FtpStatus::Ok);
+        testing_support::KilledComputer::UseUpTheKilledUploadName(*b_harness.ftp,
+                                                                  b_harness.dir.File("scratch"));
+        if (HasFatalFailure()) return;
 
         if (between_renames) {
             // A new computer that knows the address, with a wrong password: refused, and the
@@ -674,17 +583,9 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
         restarted.SignedIn(texts::kEnglish);
         const std::string restarted_file = restarted.context->state.DataFile;
-        fs::copy(a_harness.context->state.DataFolder, restarted.context->state.DataFolder,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
-        ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
         TransferRunner runner;
-        restarted.context->transfers = &runner;
-        {
-            Application application(*restarted.context);
-            ASSERT_TRUE(application.Start());
-            ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }, 90000));
-        }
+        a.StartAgain(restarted, runner);
+        if (HasFatalFailure()) return;
 
         // Every ticket once on the server, under the reference its computer holds; B's printed
         // reference names B's ticket; A's ticket kept its number.

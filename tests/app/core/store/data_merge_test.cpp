@@ -321,8 +321,8 @@ TEST_F(DataSync, AServerCopyCutInItsLastLinesChangesNoMark) {
 TEST_F(DataSync, AnUploadReplacedByAnotherComputersIsMadeAgain) {
     class Interleaving : public testing_support::MemoryFtp {
     public:
+        Interleaving() { makes_folders = false; }
         std::string others_copy;
-        FtpStatus Lock(const std::string&) override { return FtpStatus::Failed; }
         FtpStatus Upload(const std::string& local_path, const std::string& remote_path) override {
             const FtpStatus status = MemoryFtp::Upload(local_path, remote_path);
             if (!others_copy.empty()) {
@@ -362,8 +362,8 @@ TEST_F(DataSync, TheStartUpSendsWhatTheServerLacksWhateverTheMark) {
     ftp.calls.clear();
     start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
     EXPECT_TRUE(start.uploaded);
-    EXPECT_EQ(ftp.calls.size(), 1u); // the download only
-    EXPECT_TRUE(ftp.locks.empty());  // the server's lock was given back
+    EXPECT_EQ(ftp.calls.size(), 1u);  // the download only
+    EXPECT_TRUE(ftp.folders.empty()); // the server's lock was given back
 }
 
 // The signed mandate comes down only as a PDF document: an error page, however large, never

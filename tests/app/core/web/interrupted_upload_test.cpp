@@ -71,12 +71,8 @@ protected:
         fs::copy_file(b.DataFile, a.DataFile);
     }
     static store::State Settings(const std::string& folder) {
-        store::State s;
-        s.DataFolder = folder;
+        store::State s = testing_support::SampleAccountState(folder, 3);
         s.IniPath = PathIn(folder, "Param.ini");
-        store::SetAccount(s, "a@b.ch");
-        s.TicketAmount = "50";
-        s.Language = 3;
         return s;
     }
     // A's file with one more ticket, as A's print records it.

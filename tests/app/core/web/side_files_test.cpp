@@ -74,18 +74,10 @@ public:
     FullDisk& operator=(const FullDisk&) = delete;
 };
 
-store::State Settings(const std::string& folder) {
-    store::State s;
-    s.DataFolder = folder;
-    store::SetAccount(s, "a@b.ch");
-    s.TicketAmount = "50";
-    s.Language = 1;
-    return s;
-}
-
 // One computer's data folder with the account, a spot and two tickets, and the server's copy.
 struct Computer {
-    explicit Computer(const std::string& folder) : state(Settings(folder)) {
+    explicit Computer(const std::string& folder)
+        : state(testing_support::SampleAccountState(folder, 1)) {
         fs::create_directories(folder);
         EXPECT_TRUE(store::WriteAccount(state.DataFile, "a@b.ch", "secret1"));
         EXPECT_TRUE(store::WritePlaces(state.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
@@ -185,7 +177,7 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
             // Without the mark the server is left alone: the ticket is recorded as without it.
             EXPECT_TRUE(claimed.saved.written);
             EXPECT_FALSE(claimed.saved.uploaded);
-            EXPECT_TRUE(ftp.locks.empty());
+            EXPECT_TRUE(ftp.folders.empty());
             EXPECT_EQ(ftp.lock_calls, 1); // the upload above
             EXPECT_TRUE(UploadOwed(a.File()));
         }
@@ -241,7 +233,7 @@ TEST(SideFiles, ANoteOrAMarkCutAtEveryByteKeepsItsWholeLines) {
         const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
         EXPECT_TRUE(sync.uploaded);
         EXPECT_TRUE(sync.unusable_file.empty());
-        EXPECT_TRUE(ftp.locks.empty());
+        EXPECT_TRUE(ftp.folders.empty());
         EXPECT_FALSE(fs::exists(a.File() + ".locked"));
     }
 }
@@ -325,7 +317,7 @@ TEST(SideFiles, NoRewriteWithoutItsDatedCopy) {
 // The server that counts the signs of life and lets the download wait for two of them.
 class ThrowingSigns : public testing_support::MemoryFtp {
 public:
-    FtpStatus KeepAlive(const std::string&) override {
+    FtpStatus RenameFolder(const std::string&, const std::string&) override {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             ++signs_;
@@ -356,7 +348,7 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
     ftp.files[kRemote] = ReadFileBytes(a.File());
     const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_TRUE(sync.uploaded);
-    EXPECT_TRUE(ftp.locks.empty());
+    EXPECT_TRUE(ftp.folders.empty());
 }
 
 // A lock whose signs of life cannot be started (no thread to be had) is given back at once, not
@@ -380,7 +372,7 @@ TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
         const rlimit none{0, 0};
         if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(12);
         const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 5", 5);
-        if (!ftp.locks.empty()) _exit(13);
+        if (!ftp.folders.empty()) _exit(13);
         if (ftp.lock_calls != 1) _exit(14);
         if (!claimed.saved.written || claimed.saved.uploaded) _exit(15);
         _exit(0);

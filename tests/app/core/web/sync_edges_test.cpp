@@ -42,21 +42,13 @@ protected:
         ftp = {};
         fs::create_directories(dir.File("a"));
         fs::create_directories(dir.File("b"));
-        a = Settings(dir.File("a"));
-        b = Settings(dir.File("b"));
+        a = testing_support::SampleAccountState(dir.File("a"), 3);
+        b = testing_support::SampleAccountState(dir.File("b"), 3);
         ASSERT_TRUE(store::WriteAccount(a.DataFile, "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(a.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
         ASSERT_TRUE(testing_support::WriteSampleTickets(a.DataFile, 2));
         ASSERT_TRUE(UploadDataFile(ftp, a.DataFile, kKey));
         fs::copy_file(a.DataFile, b.DataFile);
-    }
-    static store::State Settings(const std::string& folder) {
-        store::State s;
-        s.DataFolder = folder;
-        store::SetAccount(s, "a@b.ch");
-        s.TicketAmount = "50";
-        s.Language = 3;
-        return s;
     }
     // Records a ticket as a print does, up to the moment the page would go to the printer.
     ticket::ClaimedTicket Record(const store::State& s, const std::string& plates, int minute) {

@@ -1,0 +1,69 @@
+// The account's lock on the server, over the FTP port's small commands: the same policy runs
+// against the operator's server and against the memory server of the tests.
+#pragma once
+
+#include "app/platform/ports.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kerbolt::web {
+
+// Asked now and then while another computer holds the lock, with the time the lock was taken
+// (seconds since 1970 by the holder's clock, -1 when unknown); false stops waiting.
+using LockWaiting = std::function<bool(long long held_since)>;
+
+// The time a lock goes by: how long it has shown no change, the pauses between looks, and the
+// date its marker carries.
+class LockTime {
+public:
+    virtual ~LockTime() = default;
+    // A clock that never goes back.
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+    virtual void Pause(std::chrono::milliseconds span) = 0;
+    // Seconds since 1970 by this computer's clock.
+    virtual long long SecondsSince1970() = 0;
+};
+
+// The process's clocks and a pause of the calling thread.
+LockTime& SystemLockTime();
+
+// A lock on the server is the folder `folder`, made by the computer that takes it: the server
+// refuses to make a folder that exists, whoever asks at the same moment. Inside it the holder
+// keeps its marker, a folder named "<owner>.<seconds since 1970 when taken>.<count of signs of
+// life>", and renames it now and then as a sign of life. A waiter breaks the lock only once its
+// content has not changed for the port's StaleSeconds; a lock whose marker names the waiter
+// itself was left by a program of its own that ended while holding it, and is taken back at once.
+// The names and the order of the commands are what other computers of the account read.
+class RemoteLock {
+public:
+    RemoteLock(IFtp& ftp, std::string folder, LockTime& time = SystemLockTime());
+
+    // Takes the lock for the computer named `owner` (letters and digits, its own for good),
+    // waiting while another computer holds it, `waiting` asked between the looks. Ok when held;
+    // Unreachable when the server cannot be reached or `waiting` stopped the wait; Failed when
+    // the server makes no such folder at all, or a lock it broke stays.
+    FtpStatus Take(const std::string& owner, const LockWaiting& waiting);
+    // A sign of life of the holder: its marker renamed with the next count. NotFound when this
+    // lock holds none.
+    FtpStatus ShowAlive();
+    // Gives the lock back, its own marker first: a lock broken and taken by another computer
+    // meanwhile holds that computer's marker, and the folder is then not empty and stays. Ok, or
+    // NotFound when there was none to give back. Without a marker of its own (the lock of an
+    // earlier program version) only the folder is removed.
+    FtpStatus GiveBack();
+    // The marker held now, empty when none.
+    std::string Marker() const;
+
+private:
+    IFtp& ftp_;
+    std::string folder_;
+    LockTime& time_;
+    mutable std::mutex mutex_;
+    std::string marker_;
+};
+
+} // namespace kerbolt::web

@@ -1,0 +1,278 @@
+// The account's lock on the server, its policy run against the server in memory: waiting, the
+// back-off, breaking a lock that shows no sign of its holder, taking back a lock of its own, and
+// the way out of a wait. Time is the test's own: a pause moves it on, and another computer acts
+// between the looks.
+#include "app/core/web/server_lock.h"
+#include "tests/support/fake_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kerbolt::web {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr const char* kLock = "/web/ctrl/KB/000NZFAP.lock";
+constexpr const char* kOwner = "0123456789abcdef";
+constexpr const char* kOther = "fedcba9876543210";
+constexpr long long kNow = 1800000000; // this computer's clock, seconds since 1970
+constexpr long kStale = 40;
+
+std::string In(const std::string& marker) {
+    return std::string(kLock) + "/" + marker;
+}
+
+// The test's time: a pause moves it on and lets another computer act.
+class TestTime : public LockTime {
+public:
+    std::chrono::steady_clock::time_point Now() override { return now; }
+    void Pause(milliseconds span) override {
+        pauses.push_back(span);
+        now += span;
+        if (between) between();
+    }
+    long long SecondsSince1970() override { return kNow; }
+    milliseconds Waited() const { return std::chrono::duration_cast<milliseconds>(now - start); }
+
+    const std::chrono::steady_clock::time_point start{};
+    std::chrono::steady_clock::time_point now{};
+    std::vector<milliseconds> pauses;
+    std::function<void()> between;
+};
+
+// How the other computer holding the lock at the start behaves while this one waits.
+enum class Holder {
+    None,      // no lock on the server
+    Live,      // renames its marker at every look of the waiter
+    Silent,    // ended while holding it: nothing changes
+    GivesBack, // gives it back after the second look
+    Ours,      // the lock is this computer's own, left by a program killed while holding it
+    Bare,      // a lock without a marker, left by a program ended before it wrote one
+};
+
+struct TakeCase {
+    const char* what;
+    Holder holder;
+    int asks_before_stop; // how often `waiting` says go on before it stops the wait; -1: never
+    FtpStatus taken;
+    // The lock's content afterwards.
+    std::set<std::string> folders;
+    bool broken_after_stale; // taken only once the stale time had passed
+};
+
+class TakeTheLock : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(TakeTheLock, FollowsThePolicy) {
+    const TakeCase& c = GetParam();
+    testing_support::MemoryFtp server;
+    server.stale_seconds = kStale;
+    TestTime time;
+    std::string held = std::string(kOther) + ".1700000000.3";
+    if (c.holder != Holder::None) server.folders.insert(kLock);
+    if (c.holder == Holder::Ours) held = std::string(kOwner) + ".1700000000.4";
+    if (c.holder != Holder::None && c.holder != Holder::Bare) server.folders.insert(In(held));
+    int looks = 0;
+    time.between = [&] {
+        ++looks;
+        if (c.holder == Holder::Live) {
+            const std::string next =
+                std::string(kOther) + ".1700000000." + std::to_string(looks + 3);
+            ASSERT_EQ(server.RenameFolder(In(held), In(next)), FtpStatus::Ok);
+            held = next;
+        } else if (c.holder == Holder::GivesBack && looks == 2) {
+            server.folders.clear();
+        }
+    };
+    std::vector<long long> asked;
+    const LockWaiting waiting = [&](long long since) {
+        asked.push_back(since);
+        return c.asks_before_stop < 0 || static_cast<int>(asked.size()) <= c.asks_before_stop;
+    };
+
+    RemoteLock lock(server, kLock, time);
+    EXPECT_EQ(lock.Take(kOwner, waiting), c.taken);
+    EXPECT_EQ(server.folders, c.folders);
+    // The waiter says since when the lock is held, as its marker tells.
+    for (const long long since : asked)
+        EXPECT_EQ(since, c.holder == Holder::Bare ? -1 : 1700000000);
+    // The back-off: each pause twice the last, from a fifth of a second to two seconds at most.
+    milliseconds expected(200);
+    for (std::size_t i = 0; i < time.pauses.size(); ++i) {
+        EXPECT_EQ(time.pauses[i], expected) << i;
+        expected = std::min(expected * 2, milliseconds(2000));
+    }
+    if (c.broken_after_stale) {
+        EXPECT_GE(time.Waited(), seconds(kStale));
+        // Broken at the first look after the stale time, not later.
+        EXPECT_LT(time.Waited(), seconds(kStale) + milliseconds(2000));
+    } else if (c.holder == Holder::Live && c.asks_before_stop > 0) {
+        // Waited well past the stale time: a lock that shows signs of life is never broken.
+        EXPECT_GT(time.Waited(), seconds(2 * kStale));
+    }
+    if (c.holder == Holder::Ours || c.holder == Holder::None) EXPECT_TRUE(time.pauses.empty());
+    if (c.taken == FtpStatus::Ok) {
+        EXPECT_EQ(server.folders.count(In(lock.Marker())), 1U) << lock.Marker();
+    } else {
+        EXPECT_EQ(lock.Marker(), "");
+    }
+}
+
+const std::string kMine = std::string(kOwner) + ".1800000000.0";
+
+INSTANTIATE_TEST_SUITE_P(
+    RemoteLock, TakeTheLock,
+    ::testing::Values(TakeCase{"a free lock is made with this computer's marker",
+                               Holder::None,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               false},
+                      TakeCase{"a live holder keeps it until the waiter stops",
+                               Holder::Live,
+                               60,
+                               FtpStatus::Unreachable,
+                               {kLock, In(std::string(kOther) + ".1700000000.63")},
+                               false},
+                      TakeCase{"stopped at the first question, nothing is touched",
+                               Holder::Live,
+                               0,
+                               FtpStatus::Unreachable,
+                               {kLock, In(std::string(kOther) + ".1700000000.3")},
+                               false},
+                      TakeCase{"a silent holder's lock is broken after the stale time",
+                               Holder::Silent,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               true},
+                      TakeCase{"a lock without a marker is broken after the stale time",
+                               Holder::Bare,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               true},
+                      TakeCase{"a lock given back is made at the next look",
+                               Holder::GivesBack,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(kMine)},
+                               false},
+                      TakeCase{"this computer's own lock left by a kill is taken back at once",
+                               Holder::Ours,
+                               -1,
+                               FtpStatus::Ok,
+                               {kLock, In(std::string(kOwner) + ".1700000000.4")},
+                               false}),
+    [](const ::testing::TestParamInfo<TakeCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p)
+            if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) name += *p;
+        return name;
+    });
+
+// A server that makes no folder at all has no lock to give: the wait ends with Failed (the
+// synchronisation then goes on without one) after two looks, without a pause. One that cannot
+// be reached, or cannot be set up, says so at once.
+TEST(RemoteLock, AServerWithoutFoldersOrWithoutAConnectionEndsTheTakeAtOnce) {
+    struct Case {
+        bool makes_folders;
+        FtpStatus status;
+        FtpStatus taken;
+    };
+    for (const Case& c : {Case{false, FtpStatus::Ok, FtpStatus::Failed},
+                          Case{true, FtpStatus::Unreachable, FtpStatus::Unreachable},
+                          Case{true, FtpStatus::SessionFailed, FtpStatus::SessionFailed},
+                          Case{true, FtpStatus::Untrusted, FtpStatus::Untrusted}}) {
+        testing_support::MemoryFtp server;
+        server.makes_folders = c.makes_folders;
+        server.status = c.status;
+        TestTime time;
+        RemoteLock lock(server, kLock, time);
+        EXPECT_EQ(lock.Take(kOwner, {}), c.taken);
+        EXPECT_TRUE(time.pauses.empty());
+        EXPECT_TRUE(server.folders.empty());
+    }
+}
+
+// A lock that stays after it was broken (the server keeps what the waiter removes) cannot be
+// had: the waiter breaks once, then goes on without it instead of waiting for ever.
+TEST(RemoteLock, ALockThatOutlivesItsBreakingIsGivenUp) {
+    class Keeping : public testing_support::MemoryFtp {
+    public:
+        bool RemoveEmptyFolder(const std::string&) override { return false; }
+    };
+    Keeping server;
+    server.stale_seconds = kStale;
+    server.folders = {kLock, In(std::string(kOther) + ".1700000000.3")};
+    TestTime time;
+    RemoteLock lock(server, kLock, time);
+    EXPECT_EQ(lock.Take(kOwner, {}), FtpStatus::Failed);
+    EXPECT_GE(time.Waited(), seconds(2 * kStale));
+}
+
+// Two computers, each with the policy: B waits while A shows signs of life far past the stale
+// time, and takes the lock once A gives it back.
+TEST(RemoteLock, AWaiterTakesTheLockOnceTheLiveHolderGivesItBack) {
+    testing_support::MemoryFtp server;
+    server.stale_seconds = kStale;
+    TestTime a_time;
+    TestTime b_time;
+    RemoteLock a(server, kLock, a_time);
+    ASSERT_EQ(a.Take(kOther, {}), FtpStatus::Ok);
+    int looks = 0;
+    b_time.between = [&] {
+        ++looks;
+        if (looks < 60) {
+            EXPECT_EQ(a.ShowAlive(), FtpStatus::Ok);
+        } else if (looks == 60) {
+            EXPECT_EQ(a.GiveBack(), FtpStatus::Ok);
+        }
+    };
+    RemoteLock b(server, kLock, b_time);
+    ASSERT_EQ(b.Take(kOwner, {}), FtpStatus::Ok);
+    EXPECT_EQ(looks, 60);
+    EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(kMine)}));
+}
+
+// The holder's side: each sign of life renames its marker with the next count; giving back
+// removes the marker, then the lock. A lock broken and taken by another computer meanwhile is
+// left to that computer; a lock of an earlier version, without a marker, is removed as it is.
+TEST(RemoteLock, TheHolderShowsItselfAliveAndGivesBackOnlyItsOwnLock) {
+    testing_support::MemoryFtp server;
+    TestTime time;
+    RemoteLock lock(server, kLock, time);
+    EXPECT_EQ(lock.ShowAlive(), FtpStatus::NotFound); // nothing held
+    ASSERT_EQ(lock.Take(kOwner, {}), FtpStatus::Ok);
+    ASSERT_EQ(lock.ShowAlive(), FtpStatus::Ok);
+    ASSERT_EQ(lock.ShowAlive(), FtpStatus::Ok);
+    const std::string alive = std::string(kOwner) + ".1800000000.2";
+    EXPECT_EQ(lock.Marker(), alive);
+    EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(alive)}));
+    EXPECT_EQ(lock.GiveBack(), FtpStatus::Ok);
+    EXPECT_TRUE(server.folders.empty());
+    EXPECT_EQ(lock.GiveBack(), FtpStatus::NotFound);
+
+    // Broken meanwhile and taken by another computer.
+    ASSERT_EQ(lock.Take(kOwner, {}), FtpStatus::Ok);
+    const std::string theirs = In(std::string(kOther) + ".1800000100.0");
+    server.folders = {kLock, theirs};
+    EXPECT_NE(lock.ShowAlive(), FtpStatus::Ok);
+    EXPECT_EQ(lock.GiveBack(), FtpStatus::NotFound);
+    EXPECT_EQ(server.folders, (std::set<std::string>{kLock, theirs}));
+
+    // No marker of its own: only the bare folder goes.
+    server.folders = {kLock};
+    EXPECT_EQ(RemoteLock(server, kLock, time).GiveBack(), FtpStatus::Ok);
+    EXPECT_TRUE(server.folders.empty());
+}
+
+} // namespace
+} // namespace kerbolt::web
