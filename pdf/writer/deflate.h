@@ -29,9 +29,16 @@ public:
         std::uint16_t distance;        // 1 to 32767
     };
 
+    // The match search's working memory.
+    struct Tables {
+        std::vector<std::uint32_t> head; // newest position + 1 per hash bucket, 0 for none
+        std::vector<std::uint16_t> prev; // per position (modulo the ring): distance to the older
+        std::vector<std::uint32_t> long_head; // the same for the chains of longer prefixes
+        std::vector<std::uint32_t> long_ring; // per position: rank and link on the long chain
+    };
+
 private:
-    std::vector<std::uint32_t> head_; // newest position + 1 per hash bucket, 0 for none
-    std::vector<std::uint16_t> prev_; // per position (modulo the ring): distance to the older one
+    Tables tables_;
     std::vector<Match> matches_;
 };
 
