@@ -6,11 +6,15 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
 #endif
 
 namespace pagora::detail {
@@ -863,7 +867,7 @@ struct MatchPass {
 // Pass 1: matches and symbol frequencies, by a lazy search whose effort follows the row.
 template <bool kLongChains>
 MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
-                      FlateEncoder::Tables& tables, std::vector<FlateEncoder::Match>& matches) {
+                      FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches) {
     const auto n = static_cast<std::uint32_t>(data.size());
     const std::uint8_t* bytes = data.data();
     MatchPass pass;
@@ -894,8 +898,8 @@ MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
             if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {
                 const std::uint32_t distance = pos - source;
-                matches.push_back({pending_literals, static_cast<std::uint16_t>(length),
-                                   static_cast<std::uint16_t>(distance)});
+                matches.Add({pending_literals, static_cast<std::uint16_t>(length),
+                             static_cast<std::uint16_t>(distance)});
                 pending_literals = 0;
                 ++freq.literal[257u + kLengthIndex[length]];
                 ++freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
@@ -972,7 +976,7 @@ void WriteDynamicHeader(BitWriter& bits, const DynamicPlan& plan) {
 // brings the stream to a byte boundary where the next piece's blocks begin. Returns the end of
 // what it wrote.
 std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
-                              std::span<const FlateEncoder::Match> matches,
+                              const FlateEncoder::MatchList& matches,
                               std::uint32_t pending_literals, const std::uint8_t* bytes,
                               bool last = true) {
     BitWriter bits(o);
@@ -994,7 +998,7 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
             bits.Put(t.literal_bits[b], t.literal_length[b]);
         }
     };
-    for (const FlateEncoder::Match& m : matches) {
+    matches.ForEach([&](const FlateEncoder::Match& m) {
         put_literals(m.literals_before);
         const std::size_t j = kLengthIndex[m.length];
         bits.Put(t.literal_bits[257 + j] | static_cast<std::uint32_t>(m.length - kLengthBase[j])
@@ -1005,7 +1009,7 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
                                           << t.distance_length[k],
                  t.distance_length[k] + kDistanceExtra[k]);
         next_literal += m.length;
-    }
+    });
     put_literals(pending_literals);
     bits.Put(t.literal_bits[kEndOfBlock], t.literal_length[kEndOfBlock]);
     if (last) {
@@ -1093,6 +1097,21 @@ std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std
 }
 #endif
 
+// Asks for large pages under the whole 2 MB pages of a buffer of a few of them or more, whose
+// first writes would otherwise cost a fault per 4 KB. A hint: a system without large pages leaves
+// the buffer on small ones.
+void OfferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (at + kLarge - 1) / kLarge * kLarge;
+    const std::uintptr_t end = (at + size) / kLarge * kLarge;
+    if (size >= kLarge && first < end)
+        madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(end - first),
+                MADV_HUGEPAGE);
+#endif
+}
+
 } // namespace
 
 // Compiled on every machine, so that the path a build without SSE2 takes is tested here too.
@@ -1106,6 +1125,26 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
 #else
     return Adler32Scalar(data, adler);
 #endif
+}
+
+void FlateEncoder::MatchList::Clear() {
+    if (pieces_.size() > kKeptPieces) pieces_.resize(kKeptPieces);
+    used_ = 0;
+    used_in_last_ = kPieceMatches;
+}
+
+void FlateEncoder::MatchList::NextPiece() {
+    if (used_ == pieces_.size()) {
+        void* bytes = ::operator new (kPieceBytes, std::align_val_t{kPieceBytes});
+        OfferLargePages(bytes, kPieceBytes);
+        pieces_.emplace_back(static_cast<Match*>(bytes));
+    }
+    ++used_;
+    used_in_last_ = 0;
+}
+
+void FlateEncoder::MatchList::Release::operator()(Match* piece) const {
+    ::operator delete (piece, std::align_val_t{kPieceBytes});
 }
 
 void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
@@ -1122,7 +1161,7 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     const ConfigRow& row = kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     const auto n = static_cast<std::uint32_t>(data.size());
 
-    matches_.clear();
+    matches_.Clear();
     const MatchPass pass = row.chain_limit >= kLongChainsFrom
                                ? FindMatches<true>(data, row, tables_, matches_)
                                : FindMatches<false>(data, row, tables_, matches_);
@@ -1137,6 +1176,10 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     const std::size_t bound =
         block.type == 0 ? n + 5 * stored_blocks : static_cast<std::size_t>(block.cost) + 16 + 5;
     const std::size_t start = out.size();
+    if (out.capacity() < start + bound) {
+        out.reserve(start + bound);
+        OfferLargePages(out.data(), out.capacity());
+    }
     out.resize(start + bound);
     std::uint8_t* o = out.data() + start;
     if (block.type == 0) {
@@ -1146,6 +1189,7 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
                             last);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+    matches_.Clear();
 }
 
 void AppendZlibHeader(std::vector<std::uint8_t>& out) {
