@@ -6,11 +6,15 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
 #endif
 
 namespace pagora::detail {
@@ -45,6 +49,11 @@ constexpr std::uint32_t kOtherPrefix = 0x8000;
 constexpr std::uint32_t kDistanceMask = 0x7FFF;
 constexpr std::uint32_t kEndLink = kOtherPrefix;
 constexpr std::size_t kMaxStoredBlock = 65535;
+// A walk whose best match has reached kLongPrefix bytes goes on along the chain of the positions
+// that share that many first bytes with it, skipping the rest of its three-byte chain, which
+// could only give shorter matches. Rows with short chains keep to the three-byte chains alone.
+constexpr std::uint32_t kLongPrefix = 8;
+constexpr int kLongChainsFrom = 128;
 
 // Length 3..258 to its index in kLengthBase.
 constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
@@ -469,23 +478,30 @@ std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::uin
 
 // Finds matches in one input with the level's row: position chains per exact three-byte prefix,
 // newest first, of at most chain_limit entries, reaching back at most kMaxDistance bytes.
-class MatchFinder {
+// kLongChains adds the long chains (see kLongPrefix); a row without them runs the plain walk.
+template <bool kLongChains> class MatchFinder {
 public:
-    MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row,
-                std::vector<std::uint32_t>& head, std::vector<std::uint16_t>& prev)
+    MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& t)
         : data_(data.data()), n_(static_cast<std::uint32_t>(data.size())),
           chain_limit_(row.chain_limit) {
         int bits = 8;
         while (bits < 16 && (std::size_t{1} << bits) < data.size())
             ++bits;
         hash_shift_ = 32 - bits;
-        head.assign(std::size_t{1} << bits, 0);
+        t.head.assign(std::size_t{1} << bits, 0);
         // A walk only follows links of positions at most kMaxDistance back, and those are
-        // overwritten only by positions kMaxDistance + 1 later: a ring that size is enough. It
-        // is made 65536 entries so that a position's slot is its low 16 bits, with no mask.
-        if (prev.size() < kRingSize) prev.resize(kRingSize);
-        head_ = head.data();
-        prev_ = prev.data();
+        // overwritten only by positions kMaxDistance + 1 later: a ring that size is enough, and
+        // small enough to stay in the nearer caches.
+        if (t.prev.size() < kRingSize) t.prev.resize(kRingSize);
+        head_ = t.head.data();
+        prev_ = t.prev.data();
+        if constexpr (kLongChains) {
+            long_shift_ = 64 - bits;
+            t.long_head.assign(std::size_t{1} << bits, 0);
+            if (t.long_ring.size() < kRingSize) t.long_ring.resize(kRingSize);
+            long_head_ = t.long_head.data();
+            long_ring_ = t.long_ring.data();
+        }
     }
 
     // Records position p (p + 2 < n) as the newest of its prefix.
@@ -504,6 +520,7 @@ public:
         }
         prev_[Slot(p)] = static_cast<std::uint16_t>(link);
         head_[h] = p + 1;
+        if constexpr (kLongChains) InsertLong(p, prefix, link);
     }
 
     struct Found {
@@ -557,6 +574,11 @@ private:
         std::uint16_t tail;
         const std::uint8_t* tail_base; // where a candidate's tail starts, less c
         int budget;
+        // Past a match of kLongPrefix bytes the walk follows the long chain: the candidates
+        // that share pos's first kLongPrefix bytes, with the rank of the one it left from.
+        bool on_long_chain;
+        std::uint64_t long_prefix;
+        std::uint16_t occurrence;
     };
 
     // Sets up the walk for pos. Returns false when there is no candidate: too near the end, or
@@ -589,14 +611,20 @@ private:
              .found = 0,
              .tail = Load16(here + 1),
              .tail_base = data_ + 1,
-             .budget = chain_limit_};
+             .budget = chain_limit_,
+             .on_long_chain = false,
+             .long_prefix = 0,
+             .occurrence = 0};
         return true;
     }
 
     // Takes one position of the chain: passes it when it has another prefix (without counting
     // it), or compares it. Returns false when the walk is over: the chain ends or leaves the
     // reach, the budget of candidates is spent or the match is long enough.
-    [[gnu::always_inline]] static bool Step(ChainWalk& w) {
+    [[gnu::always_inline]] bool Step(ChainWalk& w) const {
+        if constexpr (kLongChains) {
+            if (w.on_long_chain) return StepLong(w);
+        }
         if (!w.same_prefix) {
             if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
                 const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
@@ -605,12 +633,40 @@ private:
             }
         }
         if (CompareCandidate(w) || --w.budget == 0) return false;
+        // From here on only candidates that share the first kLongPrefix bytes can be longer;
+        // c does, so its link on the long chain leads to the next of them.
+        if constexpr (kLongChains) {
+            if (w.best >= kLongPrefix) {
+                w.on_long_chain = true;
+                w.long_prefix = Load64(w.here);
+                w.occurrence = static_cast<std::uint16_t>(long_ring_[Slot(w.c)] >> 16);
+                return NextOnLongChain(w);
+            }
+        }
         const std::uint32_t link = w.prev[Slot(w.c)];
         // A flagged link says the older position has another prefix; the end marker is a
         // flagged link of no distance.
         w.same_prefix = (link & kOtherPrefix) == 0;
         w.c -= link & kDistanceMask;
         return (link & kDistanceMask) != 0 && w.c >= w.reach;
+    }
+
+    // A step on the long chain: a position with other first bytes (a bucket shared by another
+    // prefix) is passed; one whose rank among its three-byte prefix lies beyond the budget ends
+    // the walk where the walk down the three-byte chain would have ended.
+    [[gnu::always_inline]] bool StepLong(ChainWalk& w) const {
+        if (Load64(w.data + w.c) == w.long_prefix) {
+            const auto rank =
+                static_cast<std::uint16_t>(w.occurrence - (long_ring_[Slot(w.c)] >> 16));
+            if (rank > w.budget || CompareCandidate(w)) return false;
+        }
+        return NextOnLongChain(w);
+    }
+
+    [[gnu::always_inline]] bool NextOnLongChain(ChainWalk& w) const {
+        const std::uint32_t link = long_ring_[Slot(w.c)] & 0xFFFF;
+        w.c -= link;
+        return link != 0 && w.c >= w.reach;
     }
 
     // Compares the candidate with pos and keeps a longer match. Returns true when the match is
@@ -627,9 +683,39 @@ private:
         return false;
     }
 
-    static constexpr std::size_t kRingSize = std::size_t{1} << 16;
+    // Files p on the chain of its first kLongPrefix bytes and gives it its rank among the
+    // positions of its three-byte prefix: one more than the newest of them within reach (found
+    // past positions of other prefixes that share the bucket), 0 when there is none. Ranks are
+    // 16 bits and compared by difference, which stays below 2^15 within reach.
+    void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
+        std::uint32_t rank = 0;
+        std::int64_t q = std::int64_t{p} - (link & kDistanceMask);
+        if ((link & kDistanceMask) != 0) {
+            const std::int64_t reach = std::int64_t{p} - kMaxDistance;
+            while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
+                const std::uint32_t step = prev_[Slot(q)] & kDistanceMask;
+                q -= step;
+                if (step == 0 || q < reach) {
+                    q = -1;
+                    break;
+                }
+            }
+            if (q >= 0) rank = (long_ring_[Slot(q)] >> 16) + 1;
+        }
+        std::uint32_t long_link = 0;
+        if (p + kLongPrefix <= n_) {
+            const auto h = static_cast<std::uint32_t>((Load64(data_ + p) * 0x9E3779B97F4A7C15u) >>
+                                                      long_shift_);
+            const std::uint32_t older = long_head_[h];
+            if (older != 0 && p + 1 - older <= kMaxDistance) long_link = p + 1 - older;
+            long_head_[h] = p + 1;
+        }
+        long_ring_[Slot(p)] = (rank & 0xFFFF) << 16 | long_link;
+    }
+
+    static constexpr std::size_t kRingSize = std::size_t{kMaxDistance} + 1;
     static std::uint16_t Slot(std::int64_t position) {
-        return static_cast<std::uint16_t>(position);
+        return static_cast<std::uint16_t>(position & kDistanceMask);
     }
 
     std::uint32_t Hash(std::uint32_t prefix) const { return (prefix * 0x9E3779B1u) >> hash_shift_; }
@@ -640,6 +726,9 @@ private:
     int hash_shift_ = 24;
     std::uint32_t* head_ = nullptr;
     std::uint16_t* prev_ = nullptr;
+    int long_shift_ = 48;
+    std::uint32_t* long_head_ = nullptr;
+    std::uint32_t* long_ring_ = nullptr; // per position: rank << 16 | link on the long chain
 };
 
 struct Frequencies {
@@ -776,9 +865,9 @@ struct MatchPass {
 };
 
 // Pass 1: matches and symbol frequencies, by a lazy search whose effort follows the row.
+template <bool kLongChains>
 MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
-                      std::vector<std::uint32_t>& head, std::vector<std::uint16_t>& prev,
-                      std::vector<FlateEncoder::Match>& matches) {
+                      FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches) {
     const auto n = static_cast<std::uint32_t>(data.size());
     const std::uint8_t* bytes = data.data();
     MatchPass pass;
@@ -790,10 +879,10 @@ MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
     };
     std::uint32_t pos = 0;
     if (n >= 4) {
-        MatchFinder finder(data, row, head, prev);
+        MatchFinder<kLongChains> finder(data, row, tables);
         while (n - pos >= 4) {
-            MatchFinder::Found first;
-            MatchFinder::Found next;
+            typename MatchFinder<kLongChains>::Found first;
+            typename MatchFinder<kLongChains>::Found next;
             finder.FindPair(pos, row.lazy_length, row.nice_length, first, next);
             std::uint32_t length = first.length;
             std::uint32_t source = first.source;
@@ -809,8 +898,8 @@ MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
             if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {
                 const std::uint32_t distance = pos - source;
-                matches.push_back({pending_literals, static_cast<std::uint16_t>(length),
-                                   static_cast<std::uint16_t>(distance)});
+                matches.Add({pending_literals, static_cast<std::uint16_t>(length),
+                             static_cast<std::uint16_t>(distance)});
                 pending_literals = 0;
                 ++freq.literal[257u + kLengthIndex[length]];
                 ++freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
@@ -887,7 +976,7 @@ void WriteDynamicHeader(BitWriter& bits, const DynamicPlan& plan) {
 // brings the stream to a byte boundary where the next piece's blocks begin. Returns the end of
 // what it wrote.
 std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
-                              std::span<const FlateEncoder::Match> matches,
+                              const FlateEncoder::MatchList& matches,
                               std::uint32_t pending_literals, const std::uint8_t* bytes,
                               bool last = true) {
     BitWriter bits(o);
@@ -909,7 +998,7 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
             bits.Put(t.literal_bits[b], t.literal_length[b]);
         }
     };
-    for (const FlateEncoder::Match& m : matches) {
+    matches.ForEach([&](const FlateEncoder::Match& m) {
         put_literals(m.literals_before);
         const std::size_t j = kLengthIndex[m.length];
         bits.Put(t.literal_bits[257 + j] | static_cast<std::uint32_t>(m.length - kLengthBase[j])
@@ -920,7 +1009,7 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
                                           << t.distance_length[k],
                  t.distance_length[k] + kDistanceExtra[k]);
         next_literal += m.length;
-    }
+    });
     put_literals(pending_literals);
     bits.Put(t.literal_bits[kEndOfBlock], t.literal_length[kEndOfBlock]);
     if (last) {
@@ -1008,6 +1097,21 @@ std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std
 }
 #endif
 
+// Asks for large pages under the whole 2 MB pages of a buffer of a few of them or more, whose
+// first writes would otherwise cost a fault per 4 KB. A hint: a system without large pages leaves
+// the buffer on small ones.
+void OfferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (at + kLarge - 1) / kLarge * kLarge;
+    const std::uintptr_t end = (at + size) / kLarge * kLarge;
+    if (size >= kLarge && first < end)
+        madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(end - first),
+                MADV_HUGEPAGE);
+#endif
+}
+
 } // namespace
 
 // Compiled on every machine, so that the path a build without SSE2 takes is tested here too.
@@ -1021,6 +1125,26 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
 #else
     return Adler32Scalar(data, adler);
 #endif
+}
+
+void FlateEncoder::MatchList::Clear() {
+    if (pieces_.size() > kKeptPieces) pieces_.resize(kKeptPieces);
+    used_ = 0;
+    used_in_last_ = kPieceMatches;
+}
+
+void FlateEncoder::MatchList::NextPiece() {
+    if (used_ == pieces_.size()) {
+        void* bytes = ::operator new (kPieceBytes, std::align_val_t{kPieceBytes});
+        OfferLargePages(bytes, kPieceBytes);
+        pieces_.emplace_back(static_cast<Match*>(bytes));
+    }
+    ++used_;
+    used_in_last_ = 0;
+}
+
+void FlateEncoder::MatchList::Release::operator()(Match* piece) const {
+    ::operator delete (piece, std::align_val_t{kPieceBytes});
 }
 
 void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
@@ -1037,8 +1161,10 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     const ConfigRow& row = kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     const auto n = static_cast<std::uint32_t>(data.size());
 
-    matches_.clear();
-    const MatchPass pass = FindMatches(data, row, head_, prev_, matches_);
+    matches_.Clear();
+    const MatchPass pass = row.chain_limit >= kLongChainsFrom
+                               ? FindMatches<true>(data, row, tables_, matches_)
+                               : FindMatches<false>(data, row, tables_, matches_);
     DynamicPlan plan;
     const BlockChoice block = ChooseBlock(n, pass.freq, plan);
 
@@ -1050,6 +1176,10 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     const std::size_t bound =
         block.type == 0 ? n + 5 * stored_blocks : static_cast<std::size_t>(block.cost) + 16 + 5;
     const std::size_t start = out.size();
+    if (out.capacity() < start + bound) {
+        out.reserve(start + bound);
+        OfferLargePages(out.data(), out.capacity());
+    }
     out.resize(start + bound);
     std::uint8_t* o = out.data() + start;
     if (block.type == 0) {
@@ -1059,6 +1189,7 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
                             last);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+    matches_.Clear();
 }
 
 void AppendZlibHeader(std::vector<std::uint8_t>& out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -29,10 +30,51 @@ public:
         std::uint16_t distance;        // 1 to 32767
     };
 
+    // The matches of one input in pieces of 2 MB: a long input's list grows without being
+    // copied to a larger place, each page of it is written once, and the pieces are laid on
+    // large pages where the system offers them (the first write to a fresh small page costs as
+    // much as the search of several hundred bytes). The first pieces are kept for the next
+    // input; the rest go back once an input is done.
+    class MatchList {
+    public:
+        void Clear();
+        void Add(const Match& m) {
+            if (used_in_last_ == kPieceMatches) NextPiece();
+            pieces_[used_ - 1].get()[used_in_last_++] = m;
+        }
+        template <typename F> void ForEach(F f) const {
+            for (std::size_t i = 0; i < used_; ++i) {
+                const std::size_t count = i + 1 == used_ ? used_in_last_ : kPieceMatches;
+                const Match* piece = pieces_[i].get();
+                for (std::size_t k = 0; k < count; ++k)
+                    f(piece[k]);
+            }
+        }
+
+    private:
+        static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+        static constexpr std::size_t kPieceMatches = kPieceBytes / sizeof(Match);
+        static constexpr std::size_t kKeptPieces = 4;
+        struct Release {
+            void operator()(Match* piece) const;
+        };
+        void NextPiece();
+        std::vector<std::unique_ptr<Match[], Release>> pieces_;
+        std::size_t used_ = 0;                     // pieces holding the current input's matches
+        std::size_t used_in_last_ = kPieceMatches; // matches in the last of them
+    };
+
+    // The match search's working memory.
+    struct Tables {
+        std::vector<std::uint32_t> head; // newest position + 1 per hash bucket, 0 for none
+        std::vector<std::uint16_t> prev; // per position (modulo the ring): distance to the older
+        std::vector<std::uint32_t> long_head; // the same for the chains of longer prefixes
+        std::vector<std::uint32_t> long_ring; // per position: rank and link on the long chain
+    };
+
 private:
-    std::vector<std::uint32_t> head_; // newest position + 1 per hash bucket, 0 for none
-    std::vector<std::uint16_t> prev_; // per position (modulo the ring): distance to the older one
-    std::vector<Match> matches_;
+    Tables tables_;
+    MatchList matches_;
 };
 
 // The two bytes that begin every zlib stream this encoder writes, and the Adler-32 of the whole

@@ -168,6 +168,11 @@ const std::vector<CorpusEntry>& Corpus() {
         // A short input gets a small hash table, so the chains interleave positions of
         // different prefixes that the search has to pass over without counting them.
         {"PageContent600Bytes", [] { return testing_support::PageContentText(600, 5); }},
+        // Lines that share long openings hundreds of times within reach, in a mid-sized hash
+        // table: the walk past eight equal bytes follows the chain of that longer opening, so
+        // both where it passes positions of other prefixes sharing a bucket and where it stops
+        // after the row's number of candidates must give what the plain walk gives.
+        {"PageContent40KB", [] { return testing_support::PageContentText(40000, 9); }},
         // A match that ends just before the last byte, where the lazy step has less room.
         {"RepeatUpToTheLastByte",
          [] {
@@ -198,7 +203,7 @@ TEST_P(FlateCorpus, InflatesAndEqualsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlateCorpus,
-                         testing::Combine(testing::Range<std::size_t>(0, 12),
+                         testing::Combine(testing::Range<std::size_t>(0, 13),
                                           testing::Values(0, 1, 2, 3, 4, 5, 9)),
                          [](const testing::TestParamInfo<FlateCorpus::ParamType>& info) {
                              return std::string(Corpus()[std::get<0>(info.param)].name) + "_Level" +
