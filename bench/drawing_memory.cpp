@@ -1,6 +1,6 @@
 // The peak memory of a large drawing placed on a page: a Windows metafile of a million records
 // (polylines, polygons and poly-polygons of varied sizes and coordinates, with pens and brushes
-// changed on the way: about 45 MB) and an EPS file of about 8 MB of paths, colours and line
+// changed on the way: about 47 MB) and an EPS file of about 8 MB of paths, colours and line
 // styles, each drawn on one page with and without deflate. Each run is a forked child; peak_mb is
 // its peak resident memory, grown_mb the growth from the start of the work, input_mb the
 // drawing's size, and over_input_mb what the drawing costs beyond its own bytes (the growth less
@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,19 +81,25 @@ std::string MakeWmf(int records) {
     Record(body, 0x020C, extent);
     int pen = 0;
     int brush = 1;
+    int slots = 2;      // objects created so far
+    int free_slot = -1; // the one slot a deletion freed, -1 for none
     Record(body, 0x02FA, Pen(numbers));
     Record(body, 0x02FC, Brush(numbers));
     std::string select;
     Word(select, pen);
     Record(body, 0x012D, select);
-    int written = 5;
+    Word(select, brush);
+    Record(body, 0x012D, select.substr(2));
+    int written = 6;
     while (written < records - 1) {
         const int kind = numbers.Below(100);
         if (kind < 4 && written + 3 < records - 1) {
             // A new pen or brush: create, select, delete the old one.
             const bool is_pen = kind < 2;
             int& slot = is_pen ? pen : brush;
-            const int fresh = slot < 2 ? slot + 2 : slot - 2;
+            // The new object takes the lowest free slot, as the reader of the file gives it.
+            const int fresh = free_slot >= 0 ? free_slot : slots++;
+            free_slot = -1;
             Record(body, is_pen ? 0x02FA : 0x02FC, is_pen ? Pen(numbers) : Brush(numbers));
             std::string index;
             Word(index, fresh);
@@ -100,6 +107,7 @@ std::string MakeWmf(int records) {
             std::string old;
             Word(old, slot);
             Record(body, 0x01F0, old);
+            free_slot = slot;
             slot = fresh;
             written += 3;
         } else if (kind < 6) {
@@ -120,7 +128,7 @@ std::string MakeWmf(int records) {
             Record(body, 0x0538, params + points);
             ++written;
         } else {
-            const int count = 2 + numbers.Below(12);
+            const int count = 2 + numbers.Below(16);
             std::string params;
             Word(params, count);
             Record(body, kind < 58 ? 0x0325 : 0x0324, params + Points(numbers, count));
@@ -197,6 +205,7 @@ void DrawOnPage(benchmark::State& state) {
         pdf.DrawImage(drawing, 10, 10, 500, 500);
         pdf.EndPage();
         pdf.EndDoc();
+        if (pdf.ErrNumber() != 0) std::fprintf(stderr, "%s\n", pdf.ErrDescription().c_str());
         return pdf.ErrNumber() == 0;
     });
     const double input = static_cast<double>(std::filesystem::file_size(drawing)) / 1048576;
