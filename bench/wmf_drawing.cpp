@@ -10,6 +10,7 @@
 
 #include "bench/child_process.h"
 #include "bench/peer_ratios.h"
+#include "bench/wmf_records.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -28,18 +29,8 @@ std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void Word(std::string& out, int value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Record(std::string& body, int function, const std::string& params) {
-    const auto words = static_cast<std::uint32_t>(3 + params.size() / 2);
-    Word(body, static_cast<int>(words & 0xFFFF));
-    Word(body, static_cast<int>(words >> 16));
-    Word(body, function);
-    body += params;
-}
+using bench_support::Record;
+using bench_support::Word;
 
 std::string Words(std::initializer_list<int> values) {
     std::string out;
@@ -64,17 +55,7 @@ std::string MakeWmf(int records) {
         Record(body, r % 2 == 0 ? 0x0325 : 0x0324, params); // polyline, polygon
     }
     Record(body, 0x0000, "");
-    std::string header;
-    Word(header, 1);
-    Word(header, 9);
-    Word(header, 0x300);
-    const auto size = static_cast<std::uint32_t>((18 + body.size()) / 2);
-    Word(header, static_cast<int>(size & 0xFFFF));
-    Word(header, static_cast<int>(size >> 16));
-    Word(header, 2);
-    Word(header, 24);
-    Word(header, 0);
-    Word(header, 0);
+    const std::string header = bench_support::WmfHeader(body);
     const std::string path = TempPath("bench-wmf-" + std::to_string(records) + ".wmf");
     std::ofstream(path, std::ios::binary) << header << body;
     return path;

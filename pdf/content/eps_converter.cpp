@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -388,9 +389,10 @@ PageLevel PageLevelKind(std::string_view line) {
 
 // The converter's state between lines.
 struct Converter {
-    explicit Converter(EpsDrawing& into) : drawing(into) {}
+    Converter(EpsDrawing& into, std::string& lines) : drawing(into), content(lines) {}
 
     EpsDrawing& drawing;
+    std::string& content;   // where the converted lines go
     bool painted = false;   // a painting operator has consumed the current path
     bool pending = false;   // path or state operators since the last painting operator
     bool path_open = false; // a path begun and not yet painted or ended
@@ -400,8 +402,8 @@ struct Converter {
 
     void Write(std::string_view line) {
         DrawingGoesOn();
-        drawing.content += '\r';
-        drawing.content += ContentLine(line);
+        content += '\r';
+        content += ContentLine(line);
         ForEachToken(line, [&](std::size_t, std::string_view token) {
             if (token == "S" || token == "s" || token == "f*" || token == "b*" || token == "B*")
                 drawing.painted = true;
@@ -562,6 +564,15 @@ struct Converter {
 } // namespace
 
 EpsDrawing ConvertEps(std::span<const std::uint8_t> data) {
+    std::string content;
+    ConvertedLines lines(content);
+    EpsDrawing drawing = ConvertEps(data, lines);
+    drawing.content = std::move(content);
+    return drawing;
+}
+
+EpsDrawing ConvertEps(std::span<const std::uint8_t> data, ConvertedLines& lines,
+                      bool until_painted) {
     EpsDrawing drawing;
     const std::string_view text = PostScriptText(data);
     const Markers markers = FindMarkers(text);
@@ -591,11 +602,15 @@ EpsDrawing ConvertEps(std::span<const std::uint8_t> data) {
         start = box_line + 1;
     }
 
-    Converter converter(drawing);
+    Converter converter(drawing, lines.text);
     ForEachLine(text, [&](std::size_t number, std::string_view line) {
         // The line that ends the drawing (a page trailer, or "showpage") is none of it.
         if (number >= end) return false;
-        if (number >= start) converter.Line(line);
+        if (number >= start) {
+            converter.Line(line);
+            if (until_painted && drawing.painted) return false;
+            lines.MayDrain();
+        }
         return true;
     });
     if (converter.path_open) converter.Write("n");

@@ -4,6 +4,8 @@
 // which drawing programs write their artwork, and skips everything else.
 #pragma once
 
+#include "pdf/content/converted_lines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,5 +44,10 @@ struct EpsDrawing {
 // header is read from its PostScript section. Nothing is read outside the span; the work is linear
 // in its size.
 EpsDrawing ConvertEps(std::span<const std::uint8_t> data);
+// The same with the lines handed to lines as the walk makes them (drained between lines),
+// instead of to the drawing's own content (which stays empty). With until_painted the walk stops
+// after the first line that paints: enough to tell whether the drawing shows.
+EpsDrawing ConvertEps(std::span<const std::uint8_t> data, ConvertedLines& lines,
+                      bool until_painted = false);
 
 } // namespace pagora::detail

@@ -3,6 +3,7 @@
 #include "pdf/content/vector_images.h"
 
 #include "pdf/content/content.h"
+#include "pdf/content/converted_lines.h"
 #include "pdf/content/eps_converter.h"
 #include "pdf/content/image.h"
 #include "pdf/content/wmf_converter.h"
@@ -120,31 +121,76 @@ template <typename Body> void Converting(WriterState& s, const std::string& name
 
 } // namespace
 
+// A converter's lines reach the content in pieces of this size, and a page's content goes to its
+// temporary file a piece at a time, so that a drawing of many megabytes is never held whole.
+constexpr std::size_t kLinesPiece = std::size_t{64} << 10;
+
+// Whether the drawing shows, found by a walk that keeps none of its lines: a drawing refused
+// leaves nothing in the content, and one drawn is then converted straight into it.
+template <typename Drawing, typename Convert> Drawing CheckDrawing(Convert&& convert) {
+    std::string scratch;
+    ConvertedLines lines(scratch, 1, [&] { scratch.clear(); });
+    return convert(lines);
+}
+
+// Lines for the open container: the page's go to its pieces as they fill up.
+ConvertedLines ContentLines(WriterState& s, std::string& text) {
+    ConvertedLines lines(text);
+    if (&text == &s.page_content) {
+        lines.drain_at = kPageContentPiece + 1;
+        lines.drain = [&s] { SpillFullPageContent(s); };
+    }
+    return lines;
+}
+
 void DrawEpsImage(Pagora::Members& m, std::string_view file_name, float x, float y, float width,
                   float height) {
     WriterState& s = m.writer;
     const std::string name(file_name);
     Converting(s, name, [&] {
         const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
-        const EpsDrawing drawing = ConvertEps(bytes);
-        if (drawing.error != 0) RaiseError(drawing.error, kOperation);
-        const std::string skipped = SkippedText(drawing.skipped_lines, "line", "lines",
-                                                " of PostScript", drawing.skipped_operators);
+        const auto check = CheckDrawing<EpsDrawing>(
+            [&](ConvertedLines& lines) { return ConvertEps(bytes, lines, true); });
+        if (check.error != 0) RaiseError(check.error, kOperation);
         // A drawing of which nothing shows is refused rather than placed as an empty box; the
         // error says why when nothing was passed over.
-        if (!drawing.painted && !drawing.ended)
+        if (!check.painted && !check.ended)
             RefuseDrawing("no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)");
-        if (!drawing.painted) RefuseDrawing(skipped.empty() ? "no path painted" : skipped);
+        if (!check.painted) {
+            const std::string skipped = SkippedText(check.skipped_lines, "line", "lines",
+                                                    " of PostScript", check.skipped_operators);
+            RefuseDrawing(skipped.empty() ? "no path painted" : skipped);
+        }
         // The box's upper-left corner goes to x, y, and PostScript's upward y axis is turned
         // into the content's downward one.
-        std::string text = "q\r";
-        text += PlacementMatrix(s, drawing.width, drawing.height, x, y, width, height);
-        text += "\r1 0 0 -1 " + FormatReal(s, ToFloat(-drawing.x0)) + " " +
-                FormatReal(s, ToFloat(drawing.height + drawing.y0)) + " cm";
-        text += PdfaRgbContent(s, drawing.content);
-        text += "\rQ";
-        WriteContent(s, text);
-        if (!skipped.empty()) RecordPartialDrawing(s, name, skipped);
+        std::string head = "q\r";
+        head += PlacementMatrix(s, check.width, check.height, x, y, width, height);
+        head += "\r1 0 0 -1 " + FormatReal(s, ToFloat(-check.x0)) + " " +
+                FormatReal(s, ToFloat(check.height + check.y0)) + " cm";
+        const ContentMark mark = MarkContent(s);
+        try {
+            WriteContent(s, head);
+            std::string* const target = ContentBuffer(s);
+            std::string piece;
+            ConvertedLines lines(piece, kLinesPiece, [&] {
+                // Converted lines are whole operations: a piece of them
+                // is rewritten for an archival document as the whole.
+                if (target != nullptr) {
+                    *target += s.pdfa_mode ? PdfaRgbContent(s, piece) : piece;
+                    SpillFullPageContent(s);
+                }
+                piece.clear();
+            });
+            const EpsDrawing drawing = ConvertEps(bytes, lines);
+            lines.drain();
+            if (target != nullptr) *target += "\rQ";
+            const std::string skipped = SkippedText(drawing.skipped_lines, "line", "lines",
+                                                    " of PostScript", drawing.skipped_operators);
+            if (!skipped.empty()) RecordPartialDrawing(s, name, skipped);
+        } catch (...) {
+            RestoreContent(s, mark);
+            throw;
+        }
     });
 }
 
@@ -174,48 +220,53 @@ void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float
         for (std::size_t i = 0; i < components.size(); ++i) {
             components[i] = ColorComponentText(m, static_cast<std::uint8_t>(i));
         }
+        const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
+        const auto check = CheckDrawing<WmfDrawing>(
+            [&](ConvertedLines& lines) { return ConvertWmf(bytes, components, lines, true); });
+        if (check.error == kErrFileNotFound) RaiseError(check.error, kOperation);
+        if (!check.painted) {
+            // A damaged file keeps the error the walk met.
+            if (check.error != 0) RaiseError(check.error, kOperation);
+            RefuseDrawing(
+                SkippedText(check.skipped_records, "record", "records", "", check.skipped_kinds));
+        }
         // The drawing is converted straight into the content, between its "q" and "Q", not
-        // through copies that a drawing of many megabytes would hold at once; a drawing refused
-        // takes its lines back out.
+        // through copies that a drawing of many megabytes would hold at once; a drawing that
+        // fails on the way takes its lines back out.
         std::string scratch;
         std::string* const target = ContentBuffer(s) != nullptr ? ContentBuffer(s) : &scratch;
-        const std::size_t mark = target->size();
+        const ContentMark mark = MarkContent(s);
         try {
-            const std::vector<std::uint8_t> bytes = ReadDrawingFile(name);
-            // Room for the lines at once (a record's points take two to three times their bytes
-            // as text): growing by doubling would hold the old and the new room together.
-            target->reserve(mark + 3 * bytes.size() + 64);
+            // Other containers hold the drawing whole: room for its lines at once (a record's
+            // points take two to three times their bytes as text), as growing by doubling would
+            // hold the old and the new room together.
+            if (target != &s.page_content) target->reserve(target->size() + 3 * bytes.size() + 64);
             *target += "\rq";
-            const WmfDrawing drawing = ConvertWmf(bytes, components, *target);
-            if (drawing.error == kErrFileNotFound) RaiseError(drawing.error, kOperation);
-            const std::string skipped = SkippedText(drawing.skipped_records, "record", "records",
-                                                    "", drawing.skipped_kinds);
-            if (!drawing.painted) {
-                // A damaged file keeps the error the walk met.
-                if (drawing.error != 0) RaiseError(drawing.error, kOperation);
-                RefuseDrawing(skipped);
-            }
             int transform_error = 0;
-            if (drawing.has_window) {
+            if (check.has_window) {
                 // The window origin lands on x, y and the extent on the drawn size. Both axes
                 // point downwards already, so there is no flip.
                 try {
-                    const std::string transform =
+                    *target +=
                         "\r" +
-                        PlacementMatrix(s, drawing.extent_x, drawing.extent_y, x, y, width,
-                                        height) +
-                        "\r1 0 0 1 " + FormatReal(s, static_cast<float>(-drawing.origin_x)) + " " +
-                        FormatReal(s, static_cast<float>(-drawing.origin_y)) + " cm";
-                    target->insert(mark + 2 + drawing.transform_at, transform);
+                        PlacementMatrix(s, check.extent_x, check.extent_y, x, y, width, height) +
+                        "\r1 0 0 1 " + FormatReal(s, static_cast<float>(-check.origin_x)) + " " +
+                        FormatReal(s, static_cast<float>(-check.origin_y)) + " cm";
                 } catch (const PdfError& error) {
                     // Without a usable window the drawing stays in the file's own units.
                     transform_error = error.Number();
                 }
             }
+            ConvertedLines lines = ContentLines(s, *target);
+            const WmfDrawing drawing = ConvertWmf(bytes, components, lines);
             *target += "\rQ";
+            SpillFullPageContent(s);
+            const std::string skipped = SkippedText(drawing.skipped_records, "record", "records",
+                                                    "", drawing.skipped_kinds);
             ReportWmf(s, name, drawing, transform_error, skipped);
         } catch (...) {
-            target->resize(mark);
+            if (target == &scratch) throw;
+            RestoreContent(s, mark);
             throw;
         }
     });

@@ -128,10 +128,9 @@ struct WmfObject {
 
 class Walker {
 public:
-    Walker(WmfDrawing& drawing, std::string& content,
+    Walker(WmfDrawing& drawing, ConvertedLines& lines,
            const std::array<std::string, 256>& component_text)
-        : drawing_(drawing), content_(content), start_(content.size()),
-          components_(component_text) {}
+        : drawing_(drawing), out_(lines), start_(lines.text.size()), components_(component_text) {}
 
     // Handles one record; false ends the walk.
     bool Record(std::uint16_t function, const Params& params) {
@@ -142,7 +141,9 @@ public:
         }
         // The record's lines go straight into the content; a record that reads past its own
         // bytes takes them back out. A string of its own per record cost an allocation each.
-        std::string& lines = content_;
+        // Every read that can fail comes before the record's first line, so the lines drained
+        // within a record are never among those taken back.
+        std::string& lines = out_.text;
         const std::size_t mark = lines.size();
         try {
             Handle(function, params, lines);
@@ -150,6 +151,7 @@ public:
             lines.resize(mark);
             Fail(kErrSubscript);
         }
+        out_.MayDrain();
         return true;
     }
 
@@ -165,7 +167,7 @@ private:
         started_ = true;
         if (origin_seen_ && extent_seen_) {
             drawing_.has_window = true;
-            drawing_.transform_at = content_.size() - start_;
+            drawing_.transform_at = out_.text.size() - start_;
         }
     }
 
@@ -235,6 +237,8 @@ private:
                 const std::uint16_t count = params.Word(2 + 2ull * i);
                 AppendPath(params, at, count, lines);
                 at += 4ull * count;
+                // A record may hold as many polygons as the file has bytes.
+                out_.MayDrain();
             }
             if (points > 0) AppendPaint(false, lines);
             break;
@@ -370,8 +374,8 @@ private:
     }
 
     WmfDrawing& drawing_;
-    std::string& content_;
-    std::size_t start_; // where this drawing's lines begin in content_
+    ConvertedLines& out_;
+    std::size_t start_; // where this drawing's lines begin in out_.text
     const std::array<std::string, 256>& components_;
     std::vector<WmfObject> objects_;
     std::set<std::size_t> freed_;
@@ -393,19 +397,21 @@ std::uint32_t Read32(std::span<const std::uint8_t> data, std::uint64_t at) {
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
                       const std::array<std::string, 256>& component_text) {
     std::string content;
-    WmfDrawing drawing = ConvertWmf(data, component_text, content);
+    ConvertedLines lines(content);
+    WmfDrawing drawing = ConvertWmf(data, component_text, lines);
     drawing.content = std::move(content);
     return drawing;
 }
 
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
-                      const std::array<std::string, 256>& component_text, std::string& content) {
+                      const std::array<std::string, 256>& component_text, ConvertedLines& lines,
+                      bool until_painted) {
     WmfDrawing drawing;
     if (data.size() < 2) {
         drawing.error = kErrFileNotFound;
         return drawing;
     }
-    Walker walker(drawing, content, component_text);
+    Walker walker(drawing, lines, component_text);
     const bool placeable = data.size() >= 4 && Read32(data, 0) == 0x9AC6CDD7u;
     std::uint64_t p = placeable ? 40 : 18;
     if (p > data.size()) walker.Fail(kErrSubscript);
@@ -426,7 +432,7 @@ WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
         const Params params(
             data.subspan(static_cast<std::size_t>(p + 6), static_cast<std::size_t>(2 * words - 6)));
         p += 2 * words;
-        if (!walker.Record(function, params)) break;
+        if (!walker.Record(function, params) || (until_painted && drawing.painted)) break;
     }
     return drawing;
 }

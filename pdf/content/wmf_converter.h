@@ -4,6 +4,8 @@
 // ellipses, arcs, clipping and every other record are skipped.
 #pragma once
 
+#include "pdf/content/converted_lines.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +42,12 @@ struct WmfDrawing {
 // Nothing is read outside the span; the work is linear in its size.
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
                       const std::array<std::string, 256>& component_text);
-// The same with the lines appended to content, where a caller wants them, instead of to the
-// drawing's own (which stays empty); transform_at counts from where they begin.
+// The same with the lines handed to lines as the walk makes them (drained between records and
+// between the polygons of one), instead of to the drawing's own content (which stays empty);
+// transform_at counts from where they begin. With until_painted the walk stops after the first
+// record that paints: enough to tell whether the drawing shows, and where its window lies.
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
-                      const std::array<std::string, 256>& component_text, std::string& content);
+                      const std::array<std::string, 256>& component_text, ConvertedLines& lines,
+                      bool until_painted = false);
 
 } // namespace pagora::detail

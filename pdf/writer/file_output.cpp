@@ -126,6 +126,62 @@ void WriteContent(WriterState& s, std::string_view text) {
     target->append(text);
 }
 
+void SpillFullPageContent(WriterState& s) {
+    if (ContentBuffer(s) == &s.page_content && s.page_content.size() > kPageContentPiece)
+        SpillPagePiece(s);
+}
+
+ContentMark MarkContent(WriterState& s) {
+    ContentMark mark;
+    mark.target = ContentBuffer(s);
+    if (mark.target == nullptr) return mark;
+    mark.at = static_cast<std::int64_t>(mark.target->size());
+    if (mark.target != &s.page_content) return mark;
+    mark.at += s.page_spilled;
+    for (const std::string& piece : s.page_pieces)
+        mark.at += static_cast<std::int64_t>(piece.size());
+    return mark;
+}
+
+void RestoreContent(WriterState& s, const ContentMark& mark) {
+    if (mark.target == nullptr) return;
+    if (mark.target != &s.page_content) {
+        mark.target->resize(static_cast<std::size_t>(mark.at));
+        return;
+    }
+    std::int64_t keep = mark.at;
+    if (keep <= s.page_spilled) {
+        // The file keeps its later bytes, but only the first page_spilled are ever read back,
+        // and the next piece is written over them.
+        if (keep < s.page_spilled) {
+            errno = 0;
+#ifdef _WIN32
+            const int failed =
+                _fseeki64(s.page_spill.get(), static_cast<long long>(keep), SEEK_SET);
+#else
+            const int failed = std::fseek(s.page_spill.get(), static_cast<long>(keep), SEEK_SET);
+#endif
+            if (failed != 0) RaiseTemporaryFailure("WriteContent");
+            s.page_spilled = keep;
+        }
+        s.page_pieces.clear();
+        s.page_content.clear();
+        return;
+    }
+    keep -= s.page_spilled;
+    for (std::size_t i = 0; i < s.page_pieces.size(); ++i) {
+        std::string& piece = s.page_pieces[i];
+        if (keep <= static_cast<std::int64_t>(piece.size())) {
+            piece.resize(static_cast<std::size_t>(keep));
+            s.page_pieces.resize(i + 1);
+            s.page_content.clear();
+            return;
+        }
+        keep -= static_cast<std::int64_t>(piece.size());
+    }
+    s.page_content.resize(static_cast<std::size_t>(keep));
+}
+
 std::int64_t HeldPageContent::Size() const {
     std::int64_t size = spilled + static_cast<std::int64_t>(last.size());
     for (const std::string& piece : pieces)

@@ -81,6 +81,18 @@ std::string* ContentBuffer(WriterState& s);
 // page's buffer, once the text would take it past kPageContentPiece, goes to page_pieces first.
 inline constexpr std::size_t kPageContentPiece = std::size_t{1} << 20;
 void WriteContent(WriterState& s, std::string_view text);
+// Moves the open page's content out of memory once it holds more than kPageContentPiece bytes:
+// for a drawing that appends its lines to ContentBuffer itself, between two of them.
+void SpillFullPageContent(WriterState& s);
+// Where the open container's content ends, for a drawing that appends to it line by line and
+// takes its lines back out when it fails; RestoreContent cuts the content back to it, the page's
+// spilled and held pieces included. A temporary file that cannot be cut back raises its failure.
+struct ContentMark {
+    std::string* target = nullptr;
+    std::int64_t at = 0;
+};
+ContentMark MarkContent(WriterState& s);
+void RestoreContent(WriterState& s, const ContentMark& mark);
 // The open page's content as TakePageContent hands it over: in order, the part spilled to a
 // temporary file, the pieces held in memory, then the last part.
 struct HeldPageContent {

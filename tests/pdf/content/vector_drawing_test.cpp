@@ -3,6 +3,7 @@
 #include "pdf/content/eps_converter.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
+#include "pdf/writer/writer.h"
 #include "tests/fuzz/content_paths.h"
 #include "tests/pdf/content/content_fixture.h"
 #include "tests/pdf/content/wmf_builder.h"
@@ -641,6 +642,70 @@ TEST_F(VectorDrawings, AHostileMetafileStopsWithItsErrorAndBalancedContent) {
     pdf.DrawImage(dir_.File("missing.wmf"), 0, 0);
     EXPECT_TRUE(Written().empty());
     ExpectError(53, "missing.wmf");
+}
+
+// A drawing of several pieces' worth of content reaches the page's temporary file as it is
+// converted: memory holds about a piece of it, and the content read back is the drawing whole, in
+// order, after what the page held before. A drawing refused after it adds nothing. An archival
+// document's CMYK colours become RGB in every piece alike.
+TEST_F(VectorDrawings, ALargeDrawingReachesThePageAPieceAtATime) {
+    Wmf wmf;
+    std::string wmf_lines = "\rq";
+    Lines artwork;
+    std::string eps_lines = "\rq\r0.5 0 0 0.5 10 20 cm\r1 0 0 -1 0 100 cm";
+    std::string archival_lines = eps_lines;
+    for (int i = 0; i < 30000; ++i) {
+        const int x = i % 2000;
+        const int y = (i * 7) % 3000;
+        wmf.Polyline({{x, y}, {x + 10, y + 5}, {x + 30, y}});
+        const std::string a = std::to_string(x) + " " + std::to_string(y);
+        const std::string b = std::to_string(x + 10) + " " + std::to_string(y + 5);
+        const std::string c = std::to_string(x + 30) + " " + std::to_string(y);
+        wmf_lines += "\r" + c + " m\r" + b + " l\r" + a + " l\rS";
+        for (const std::string& line :
+             {std::string("0 0.5 0 0 k"), a + " m", b + " l", std::string("S")}) {
+            artwork.push_back(line);
+            eps_lines += "\r" + line;
+            archival_lines += "\r" + (line == "0 0.5 0 0 k" ? std::string("1 0.5 1 rg") : line);
+        }
+    }
+    wmf_lines += "\rQ";
+    eps_lines += "\rQ";
+    archival_lines += "\rQ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string lines;
+        bool archival;
+    } cases[] = {
+        {"large.wmf", wmf.End().Bytes(), wmf_lines, false},
+        {"large.eps", AiFile(artwork), eps_lines, false},
+        {"archival.eps", AiFile(artwork), archival_lines, true},
+    };
+    pagora::detail::WriterState& s = Inner().writer;
+    for (const auto& c : cases) {
+        const std::string path = dir_.File(c.name);
+        testing_support::WriteFileBytes(path, c.bytes);
+        pagora::detail::DropPageContent(s);
+        s.pdfa_mode = c.archival;
+        pagora::detail::WriteContent(s, "before");
+        s.last_error_number = 0;
+        pdf.DrawImage(path, 10, 20, 100, 0);
+        EXPECT_EQ(pdf.ErrNumber(), 0) << c.name;
+        EXPECT_GT(s.page_spilled, 0) << c.name;
+        EXPECT_LE(s.page_content.size(), pagora::detail::kPageContentPiece + 70000) << c.name;
+        // Nothing painted: refused, nothing written.
+        const std::string refused = dir_.File("refused.wmf");
+        testing_support::WriteFileBytes(
+            refused, Wmf().Pen(5, 1, 0, 0, 0).Select(0).Polyline({{1, 1}}).Bytes());
+        pdf.DrawImage(refused, 0, 0, 10, 10);
+        EXPECT_EQ(pdf.ErrNumber(), 321) << c.name;
+        pagora::detail::HeldPageContent held = pagora::detail::TakePageContent(s);
+        std::string all;
+        held.Visit(true, [&](std::string_view part) { all += part; });
+        EXPECT_TRUE(all == "\rbefore" + c.lines) << c.name << ": " << all.size();
+    }
+    s.pdfa_mode = false;
 }
 
 TEST_F(VectorDrawings, ExtensionsChooseTheConverterWhateverTheirCase) {

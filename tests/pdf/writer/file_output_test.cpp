@@ -113,6 +113,61 @@ TEST(FileOutput, PageContentMovesToItsFileAPieceAtATimeBetweenWritesOnly) {
     EXPECT_GT(s.object_content.size(), kPageContentPiece);
 }
 
+// Appends lines of 1000 bytes up to about size bytes as a drawing does, into the buffer itself
+// and moving full pieces out between lines, and returns what it appended.
+std::string AppendAsDrawing(WriterState& s, std::size_t size, char fill) {
+    const std::string line = '\r' + std::string(999, fill);
+    std::string appended;
+    while (appended.size() < size) {
+        *ContentBuffer(s) += line;
+        appended += line;
+        SpillFullPageContent(s);
+    }
+    return appended;
+}
+
+// A drawing that fails takes its lines back out wherever they went: into the page's temporary
+// file, into pieces held in memory, or into the buffer still open, with content from before it
+// in any of them; what is written next follows what was kept.
+void ExpectContentRestoredToItsMark() {
+    for (const std::size_t before : {std::size_t{0}, kPageContentPiece / 2, kPageContentPiece + 7,
+                                     2 * kPageContentPiece + 3000}) {
+        for (const std::size_t after :
+             {std::size_t{10}, kPageContentPiece, 3 * kPageContentPiece}) {
+            WriterState s;
+            s.in_page = true;
+            std::string expected;
+            for (std::size_t i = 0; i < before / 1000; ++i) {
+                WriteContent(s, std::string(999, 'a'));
+                expected += '\r' + std::string(999, 'a');
+            }
+            const ContentMark mark = MarkContent(s);
+            AppendAsDrawing(s, after, 'b');
+            RestoreContent(s, mark);
+            expected += AppendAsDrawing(s, kPageContentPiece + 5000, 'c');
+            WriteContent(s, "end");
+            expected += "\rend";
+            HeldPageContent held = TakePageContent(s);
+            EXPECT_EQ(held.Size(), static_cast<std::int64_t>(expected.size()))
+                << before << " " << after;
+            EXPECT_TRUE(Joined(held) == expected) << before << " " << after;
+        }
+    }
+    // Other containers are cut back in their one text.
+    WriterState s;
+    s.in_object = true;
+    WriteContent(s, "kept");
+    const ContentMark mark = MarkContent(s);
+    AppendAsDrawing(s, 2 * kPageContentPiece, 'b');
+    RestoreContent(s, mark);
+    EXPECT_EQ(s.object_content, "\rkept");
+    EXPECT_EQ(s.page_spilled, 0);
+}
+
+TEST(FileOutput, RestoringAMarkCutsTheContentBackWhereverItWent) {
+    ExpectContentRestoredToItsMark();
+}
+
 #ifndef _WIN32
 // Without a temporary folder the pieces stay in memory, in order, each beginning with a line.
 KERBOLT_LINUX_ONLY("FileOutput.WithoutATemporaryFolderThePiecesStayInMemory");
@@ -138,6 +193,20 @@ TEST(FileOutput, WithoutATemporaryFolderThePiecesStayInMemory) {
     JoinPageContent("head", held);
     EXPECT_TRUE(held.pieces.empty());
     EXPECT_EQ(held.last, "head" + expected);
+}
+
+// The same marks with the pieces held in memory.
+KERBOLT_LINUX_ONLY("FileOutput.RestoringAMarkCutsThePiecesHeldInMemoryBack");
+TEST(FileOutput, RestoringAMarkCutsThePiecesHeldInMemoryBack) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    setenv("TMPDIR", "/nonexistent-pagora-folder", 1);
+    ExpectContentRestoredToItsMark();
+    if (saved != nullptr) {
+        setenv("TMPDIR", saved_value.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 #endif
 
