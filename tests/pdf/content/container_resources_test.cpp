@@ -360,6 +360,16 @@ double DifferingShare(const Picture& a, const Picture& b) {
     return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
 }
 
+// The page painted renders in both renderers as the pictures of the page drawn directly.
+void ExpectRendersAs(const std::string& path, int painted, const std::vector<Picture>& here,
+                     const TempDir& dir) {
+    const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
+    for (std::size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+        EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
+    }
+}
+
 KERBOLT_LINUX_ONLY("PaintedPlacement.*");
 KERBOLT_TEST_LABEL(oracle, "PaintedPlacement.*");
 // A gradient and a drawing recorded beside an A4 page, painted on later pages of other sizes,
@@ -449,13 +459,8 @@ TEST(PaintedPlacement, AGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
         SCOPED_TRACE(shapes[i].name);
         const int first = static_cast<int>(1 + 3 * i);
         const std::vector<Picture> here = content_test::RenderWithBoth(path, first + 2, dir);
-        for (const int painted : {first, first + 1}) {
-            const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
-            for (std::size_t r = 0; r < 2; ++r) {
-                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-                EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
-            }
-        }
+        for (const int painted : {first, first + 1})
+            ExpectRendersAs(path, painted, here, dir);
     }
 }
 
@@ -553,13 +558,8 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
         for (const PaintedObjectCase& c : kPaintedObjects) {
             SCOPED_TRACE(c.name);
             const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
-            for (const int painted : {page + 1, page + 2, page + 3}) {
-                const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
-                for (std::size_t r = 0; r < 2; ++r) {
-                    SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-                    EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
-                }
-            }
+            for (const int painted : {page + 1, page + 2, page + 3})
+                ExpectRendersAs(path, painted, here, dir);
             page += 4;
         }
     }
