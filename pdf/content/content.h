@@ -114,7 +114,8 @@ void NotePatternUse(WriterState& s, const std::string& name);
 void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
 // Ends the open page's or overlay's record of copies: the resources its dictionary names.
 std::string EndPageResources(WriterState& s, PageRecord& page);
-// Notes that the open object or tiling cell paints the object named alias (as painting names it).
+// Notes that the open container paints the object named alias (as painting names it), writing
+// the copy of it that the container's space needs (a page notes only those).
 void NoteObjectUse(WriterState& s, const std::string& alias);
 // Whether the ended container whose uses are entry (in container_resources; -1 for none) paints,
 // directly or through what it paints, the object being recorded.
@@ -126,8 +127,12 @@ int EndContainerResources(WriterState& s, ContainerResources& used);
 // Appends to text the /Pattern entries of the patterns the container paints with, each the
 // container's own copy where it has one.
 void AppendPatternEntries(const WriterState& s, const ContainerResources& used, std::string& text);
-// Appends to text the /XObject entries of the objects the container paints.
+// Appends to text the /XObject entries of the objects the container paints, each the copy made
+// for its space where it has one.
 void AppendObjectEntries(const WriterState& s, const ContainerResources& used, std::string& text);
+// Appends to text the pages' /XObject entries with a page's copies of objects in place.
+void AppendPageObjectEntries(const WriterState& s, const ContainerResources& used,
+                             std::string& text);
 // The /XObject entries of the pictures and imported pages, the reusable objects left out.
 std::string PictureEntries(const WriterState& s);
 

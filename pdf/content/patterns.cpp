@@ -116,6 +116,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
                           u(XStep) + " /YStep " + u(YStep) + "\r/Matrix [1 0 0 1 0 0]";
     s.tiling_content.clear();
     s.tiling_flip = u(YMax + YMin);
+    s.tiling_height = (YMax + YMin) * s.scale_factor;
     s.tiling_resources = {};
     // Flipped within the cell's box, so that content drawn downwards stands upright in the
     // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
@@ -166,29 +167,54 @@ namespace detail {
 
 namespace {
 
+// The space of the container given where it paints now: an overlay's is its page's as that page
+// was ended, an object's the one it is recorded for.
+PaintSpace SpaceOf(const WriterState& s, Container where) {
+    switch (where) {
+    case Container::kTiling:
+        return {0, 0, s.tiling_height};
+    case Container::kObject: {
+        const FormObjectRecord& open = s.form_objects.back();
+        return {open.left, open.top, open.height};
+    }
+    default:
+        break;
+    }
+    if (s.overlay_open) {
+        const PageRecord& page = PageAt(s, s.current_page);
+        return {page.left, page.top, page.height};
+    }
+    return {s.margin_left, s.margin_top, s.page_height};
+}
+
+// The matrix of a pattern painted in an object whose content stands in the space given: an
+// object is painted in that space moved to the margins and turned downwards, and the move is
+// taken back. A gradient's points are measured from the top of the sheet, margins left out; a
+// tiling's cells lie on the grid of the sheet's own space, and the turn is taken back too.
+std::string ObjectMatrix(const WriterState& s, const PatternRecord& pattern,
+                         const PaintSpace& space) {
+    const std::string left = FormatReal(s, -space.left);
+    if (pattern.tiling) return "1 0 0 -1 " + left + " " + FormatReal(s, space.height - space.top);
+    return "1 0 0 1 " + left + " " + FormatReal(s, -space.top);
+}
+
 // The matrix under which a pattern written for the page lands, in the container's space, where
 // the same drawing puts it on the page; empty where the pattern's own object serves. A
 // gradient's points are measured from the top-left corner of the paper it is painted on, y
 // downwards, margins left out: on a page of another height than the one it was written for it
-// is turned over that page's height; an object is painted in the page's space moved to the
-// margins and turned downwards, and the move is taken back; a tiling cell has no margins and
-// turns its drawings within its box, and the gradient is turned with them. A tiling's cells lie
-// on the page's grid: in an object the move and the turn are taken back; a cell's own space is
-// the page's, and nothing changes. An object's copies are made for the margins and the page in
-// force when it is recorded.
+// is turned over that page's height; in an object see ObjectMatrix; a tiling cell has no
+// margins and turns its drawings within its box, and the gradient is turned with them. A cell's
+// own space is the page's, and a tiling changes nothing there.
 std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Container where) {
     if (where == Container::kPage) {
         // A gradient is placed by the page it is painted on, whatever page it was defined on.
-        const float height = s.overlay_open ? PageAt(s, s.current_page).height : s.page_height;
+        const float height = SpaceOf(s, where).height;
         if (pattern.tiling || height == pattern.page_height) return {};
         return "1 0 0 -1 0 " + FormatReal(s, height);
     }
     if (where == Container::kTiling)
         return pattern.tiling ? std::string() : "1 0 0 -1 0 " + s.tiling_flip;
-    const std::string left = FormatReal(s, -s.margin_left);
-    if (pattern.tiling)
-        return "1 0 0 -1 " + left + " " + FormatReal(s, s.page_height - s.margin_top);
-    return "1 0 0 1 " + left + " " + FormatReal(s, -s.margin_top);
+    return ObjectMatrix(s, pattern, SpaceOf(s, where));
 }
 
 // The pattern's object text under the matrix given (its numbers).
@@ -219,6 +245,59 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
     EndIndirectObject(s);
     pattern.variants.emplace_back(matrix, n);
     return n;
+}
+
+// What an object's patterns are placed by in the space given, written as a key; empty for an
+// object whose patterns are placed alike everywhere.
+std::string SpaceKey(const WriterState& s, const PaintSpace& space, std::uint8_t depends) {
+    if (depends == 0) return {};
+    std::string key = FormatReal(s, space.left) + " " + FormatReal(s, space.top);
+    if ((depends & kSpaceHeight) != 0) key += " " + FormatReal(s, space.height);
+    return key;
+}
+
+// The object (form_objects[index]) a container of the space given paints: 0 where the object's
+// own serves, else the copy of it written for that space, written now when it is the first. The
+// copy holds the same content under resources of its own: each pattern's copy and each object's
+// copy for the same space, the objects within painted in the space of the one around them.
+int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
+    const FormObjectRecord& record = s.form_objects[index];
+    if (record.recording.empty()) return 0; // placed alike everywhere, or not ended yet
+    std::string key = SpaceKey(s, space, record.depends);
+    if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
+    for (const auto& [written, object] : record.variants) {
+        if (written == key) return object;
+    }
+    ContainerResources used;
+    used.patterns = s.container_resources[static_cast<std::size_t>(record.uses)].patterns;
+    used.objects = s.container_resources[static_cast<std::size_t>(record.uses)].objects;
+    for (auto& [position, copy] : used.patterns) {
+        PatternRecord& pattern = s.patterns[position];
+        copy = VariantObject(s, pattern, ObjectMatrix(s, pattern, space));
+    }
+    for (auto& [alias, copy] : used.objects) {
+        const auto found = s.form_object_index.find(alias);
+        copy = found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
+    }
+    const int resources = EndContainerResources(s, used);
+    const int n = BeginIndirectObject(s, 0);
+    FormObjectRecord& object = s.form_objects[index];
+    WriteFileLine(s, object.recording.substr(0, object.head_end) + "\r/Resources " +
+                         std::to_string(resources) + " 0 R");
+    std::string data = object.recording.substr(object.head_end);
+    WriteStream(s, data, 0, "", 0, StreamKind::kContent);
+    EndIndirectObject(s);
+    object.variants.emplace_back(std::move(key), n);
+    return n;
+}
+
+// An object's entry in a resource dictionary: its name and the object given.
+void AppendObjectEntry(const WriterState& s, const std::string& alias, int object,
+                       std::string& text) {
+    text += FormatName(s.resource_prefix + alias);
+    text += ' ';
+    text += std::to_string(object);
+    text += " 0 R \r";
 }
 
 // The page's whole pattern list with the copies of those a page of another size paints with in
@@ -296,7 +375,7 @@ bool UsesReach(const WriterState& s, std::int32_t entry, const std::string& alia
         if (at < 0 || seen[static_cast<std::size_t>(at)]) continue;
         seen[static_cast<std::size_t>(at)] = true;
         const ContainerResources& used = s.container_resources[static_cast<std::size_t>(at)];
-        for (const std::string& object : used.objects) {
+        for (const auto& [object, copy] : used.objects) {
             if (object == alias) return true;
             const auto found = s.form_object_index.find(object);
             if (found != s.form_object_index.end())
@@ -349,17 +428,25 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
 }
 
 void NoteObjectUse(WriterState& s, const std::string& alias) {
+    const Container where = CurrentContainer(s);
+    if (where == Container::kNone) return;
+    // The object is placed by the space of what paints it, not by the one it was recorded in.
+    const auto found = s.form_object_index.find(alias);
+    const int copy =
+        found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, SpaceOf(s, where));
+    // A page notes only the objects it needs copies of, as it does patterns.
     ContainerResources* used = OpenContainerResources(s);
+    if (where == Container::kPage && copy != 0) used = &s.page_resources;
     if (used == nullptr) return;
-    for (const std::string& object : used->objects) {
+    for (const auto& [object, noted] : used->objects) {
         if (object == alias) return;
     }
-    used->objects.push_back(alias);
+    used->objects.emplace_back(alias, copy);
 }
 
 std::string EndPageResources(WriterState& s, PageRecord& page) {
     ContainerResources& used = s.page_resources;
-    if (used.patterns.empty()) {
+    if (used.patterns.empty() && used.objects.empty()) {
         return page.resources < 0
                    ? "2"
                    : std::to_string(s.container_resources[static_cast<std::size_t>(page.resources)]
@@ -372,6 +459,11 @@ std::string EndPageResources(WriterState& s, PageRecord& page) {
             const auto same = [&](const auto& k) { return k.first == entry.first; };
             if (std::none_of(kept.patterns.begin(), kept.patterns.end(), same))
                 kept.patterns.push_back(entry);
+        }
+        for (const auto& entry : used.objects) {
+            const auto same = [&](const auto& k) { return k.first == entry.first; };
+            if (std::none_of(kept.objects.begin(), kept.objects.end(), same))
+                kept.objects.push_back(entry);
         }
         used = {};
         return std::to_string(kept.object_number);
@@ -416,13 +508,38 @@ void AppendPatternEntries(const WriterState& s, const ContainerResources& used, 
 
 void AppendObjectEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
     const std::string& list = s.xobject_resources;
-    for (const std::string& alias : used.objects) {
+    for (const auto& [alias, copy] : used.objects) {
         const auto found = s.form_object_index.find(alias);
         if (found == s.form_object_index.end()) continue; // never recorded: nothing to name
         const std::size_t at = s.form_objects[found->second].entry_at;
         if (at == std::string::npos) continue;
+        if (copy != 0) {
+            AppendObjectEntry(s, alias, copy, text);
+            continue;
+        }
         text.append(list, at, list.find('\r', at) + 1 - at);
     }
+}
+
+void AppendPageObjectEntries(const WriterState& s, const ContainerResources& used,
+                             std::string& text) {
+    // The objects' lines lie in the list in the order they were written.
+    std::vector<std::pair<std::size_t, const std::pair<std::string, int>*>> copies;
+    for (const auto& entry : used.objects) {
+        const auto found = s.form_object_index.find(entry.first);
+        if (found == s.form_object_index.end()) continue;
+        const std::size_t at = s.form_objects[found->second].entry_at;
+        if (at != std::string::npos && entry.second != 0) copies.emplace_back(at, &entry);
+    }
+    std::sort(copies.begin(), copies.end());
+    const std::string& list = s.xobject_resources;
+    std::size_t from = 0;
+    for (const auto& [at, entry] : copies) {
+        text.append(list, from, at - from);
+        AppendObjectEntry(s, entry->first, entry->second, text);
+        from = list.find('\r', at) + 1;
+    }
+    text.append(list, from);
 }
 
 std::string PictureEntries(const WriterState& s) {

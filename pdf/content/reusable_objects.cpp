@@ -4,6 +4,7 @@
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,13 +47,31 @@ bool ResolvePlaceholders(std::string& annots, const std::string& alias,
     return changed;
 }
 
+// What of the space an object is recorded in the patterns it paints with are placed by,
+// directly or through the objects it paints.
+std::uint8_t SpaceDependence(const WriterState& s, const detail::ContainerResources& used) {
+    std::uint8_t depends = 0;
+    for (const auto& [position, copy] : used.patterns) {
+        depends |= s.patterns[position].tiling ? detail::kSpaceHeight : detail::kSpaceMargins;
+    }
+    for (const auto& [alias, copy] : used.objects) {
+        const auto found = s.form_object_index.find(alias);
+        if (found != s.form_object_index.end()) depends |= s.form_objects[found->second].depends;
+    }
+    // A tiling's cells are placed by the margins as well as the height.
+    if ((depends & detail::kSpaceHeight) != 0) depends |= detail::kSpaceMargins;
+    return depends;
+}
+
 } // namespace
 
 void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     detail::RefuseNulName(Alias, "BeginObject");
     auto& s = m_->writer;
     if (s.in_object) return;
-    detail::AppendRecord(s.form_objects, s.memory_factor) = FormObjectRecord{Alias, {}, Options};
+    detail::AppendRecord(s.form_objects, s.memory_factor) = FormObjectRecord{};
+    s.form_objects.back().alias = Alias;
+    s.form_objects.back().options = Options;
     // A later object of the same alias leaves the first one painted by name.
     try {
         s.form_object_index.try_emplace(Alias, s.form_objects.size() - 1);
@@ -70,6 +89,11 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
             throw;
         }
     }
+    // Its patterns are placed for the page in force; painted in another space it is copied.
+    FormObjectRecord& record = s.form_objects.back();
+    record.left = s.margin_left;
+    record.top = s.margin_top;
+    record.height = s.page_height;
     s.object_annots.clear();
     s.in_object = true;
     s.tiling_innermost = false;
@@ -90,6 +114,7 @@ void Pagora::EndObject() try {
     // An object that paints with patterns or objects names those alone, its own copies of the
     // patterns among them; any other names what every content stream may name.
     std::string resources = "\r/Resources 3 0 R";
+    record.depends = SpaceDependence(s, s.object_resources);
     if (const int r = detail::EndContainerResources(s, s.object_resources); r != 0) {
         resources = "\r/Resources " + std::to_string(r) + " 0 R";
         record.uses = static_cast<std::int32_t>(s.container_resources.size() - 1);
@@ -98,15 +123,26 @@ void Pagora::EndObject() try {
     // only what the page it was recorded beside would.
     const std::string reach =
         detail::FormatReal(s, std::max({kObjectReach, 2 * s.page_width, 2 * s.page_height}));
+    const std::string head = "<< /Type /XObject /Subtype /Form /FormType 1 /Name " + name +
+                             "\r/BBox [-" + reach + " -" + reach + " " + reach + " " + reach +
+                             "]\r/Matrix [1 0 0 1 0 0]";
+    // Kept for the copies other spaces paint (ObjectVariant).
+    if (record.depends != 0) {
+        record.recording = head + data;
+        record.head_end = head.size();
+    }
     const int n = detail::BeginIndirectObject(s, 0);
-    detail::WriteFileLine(s, "<< /Type /XObject /Subtype /Form /FormType 1 /Name " + name +
-                                 "\r/BBox [-" + reach + " -" + reach + " " + reach + " " + reach +
-                                 "]\r/Matrix [1 0 0 1 0 0]" + resources);
+    detail::WriteFileLine(s, head + resources);
     detail::PdfaCheckFormContent(s, name.substr(1), data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);
     detail::EndIndirectObject(s);
-    record.entry_at = s.xobject_resources.size();
-    s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
+    // Painting by name finds the first object of an alias; a later one is written but named by
+    // no resource dictionary, which would otherwise hold the name twice.
+    const auto first = s.form_object_index.find(record.alias);
+    if (first != s.form_object_index.end() && first->second == s.form_objects.size() - 1) {
+        record.entry_at = s.xobject_resources.size();
+        s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
+    }
     s.in_object = false;
     record.annots = std::move(s.object_annots);
     s.object_annots.clear();
@@ -187,6 +223,7 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
             p == 1 ? (o & 8) == 0 && (o & 5) != 0
                    : (o & 7) == 7 || ((o & 2) != 0 && p % 2 == 0) || ((o & 4) != 0 && p % 2 == 1);
         if (!placed) continue;
+        NoteObjectUse(s, record.alias);
         WriteContent(s, PaintLine(s, record.alias));
         s.page_annots += AnnotsOf(s, record);
     }

@@ -200,7 +200,13 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
         if (used.whole_page) {
             // A page of another size than where its patterns were defined: the pages' resources
             // with its own copies in place.
-            resources = common;
+            if (used.objects.empty()) {
+                resources = common;
+            } else {
+                std::string xobjects;
+                detail::AppendPageObjectEntries(s, used, xobjects);
+                resources = CommonResources(s, has_images, properties, xobjects);
+            }
         } else {
             std::string xobjects = pictures;
             detail::AppendObjectEntries(s, used, xobjects);

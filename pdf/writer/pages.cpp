@@ -151,6 +151,8 @@ void Pagora::EndPage() try {
     }
     const std::string box = "[0 0 " + w + " " + h + "]\r";
     page.height = s.page_height;
+    page.left = s.margin_left;
+    page.top = s.margin_top;
     dictionary += "/MediaBox " + box + "/CropBox " + box + "/BleedBox " + box + "/Resources " +
                   detail::EndPageResources(s, page) + " 0 R";
     if (!s.kept.page_transition.empty()) {
@@ -219,7 +221,8 @@ void Pagora::EndOnPage() try {
     const std::optional<PdfError> lost = detail::WriteContentStream(s, {}, content);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
-    if (page.resources < 0 && !s.page_resources.patterns.empty()) {
+    if (page.resources < 0 &&
+        (!s.page_resources.patterns.empty() || !s.page_resources.objects.empty())) {
         page.dictionary =
             detail::ReplaceText(page.dictionary, "/Resources 2 0 R",
                                 "/Resources " + detail::EndPageResources(s, page) + " 0 R", 0, 1);

@@ -30,6 +30,9 @@ struct PageRecord {
     std::string extra_contents;    // "n 0 R " of each overlay's content stream
     std::string annots;            // "n 0 R " of each annotation and widget, and placeholders
     float height = 0;              // its height in points, which its patterns are placed by
+    // Its left and top margins in points when it was ended, which its content is moved by: an
+    // overlay's drawing stands in the same space.
+    float left = 0, top = 0;
     // Its entry in container_resources when it paints with copies of patterns made for its size
     // (-1: it names the resources every page names).
     std::int32_t resources = -1;
@@ -44,7 +47,27 @@ struct FormObjectRecord {
     // container_resources when it paints with patterns or objects (-1: none).
     std::size_t entry_at = std::string::npos;
     std::int32_t uses = -1;
+    // The space it was recorded for (see PaintSpace) and what of it the patterns it paints with,
+    // directly or through objects, are placed by: kSpaceMargins for gradients, kSpaceHeight as
+    // well for tilings.
+    float left = 0, top = 0, height = 0;
+    std::uint8_t depends = 0;
+    // Of an object that depends on its space: the dictionary up to its resources and the
+    // content, so that a copy can be written for another space (head_end splits them), and the
+    // copies written: space key -> object.
+    std::string recording;
+    std::size_t head_end = 0;
+    std::vector<std::pair<std::string, int>> variants;
 };
+
+// What a container's space is measured by where it paints: its content stands under
+// "1 0 0 -1 left height-top" and a gradient's points are measured from the top of a sheet of
+// that height (a page's margins and height; a tiling cell's none and its flip).
+struct PaintSpace {
+    float left = 0, top = 0, height = 0;
+};
+constexpr std::uint8_t kSpaceMargins = 1;
+constexpr std::uint8_t kSpaceHeight = 2;
 
 // One pattern of the document, kept so that it can be written again under another matrix for
 // a container whose space is not the page's. A document may hold a hundred thousand: the record
@@ -89,8 +112,9 @@ struct ContainerResources {
     std::uint32_t serial = 0; // given at its first pattern, never given again (0: none yet)
     // Position in patterns and the copy's object (0: the page's own), in order of first use.
     std::vector<std::pair<std::size_t, int>> patterns;
-    // The objects it paints, by the name painting uses, in order of first use.
-    std::vector<std::string> objects;
+    // The objects it paints, by the name painting uses, in order of first use, each with the
+    // copy made for its space (0: the object's own).
+    std::vector<std::pair<std::string, int>> objects;
     // A page's: every resource the pages name, with its own copies of patterns in place.
     bool whole_page = false;
 };
@@ -282,6 +306,7 @@ struct WriterState {
     std::string tiling_alias;      // trimmed and upper-cased name of the open tiling pattern
     std::string tiling_dictionary; // its dictionary, written when it ends
     std::string tiling_flip;       // y + flip is the cell's y upwards: YMin + YMax in points
+    float tiling_height = 0;       // the same as a number
     // The patterns the open object and the open cell paint with, and the resources of the ended
     // containers that do.
     ContainerResources object_resources;

@@ -26,6 +26,11 @@ std::string SelfReachingContainers(const std::string& path) {
     return first == std::string::npos ? std::string() : walked.out.substr(first + 1);
 }
 
+std::string RepeatedKeys(const std::string& path) {
+    const CommandResult read = InspectPdf(path, "repeated-keys");
+    return read.status != 0 ? "unreadable: " + read.out : read.out;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -25,6 +25,11 @@ CommandResult InspectFile(const std::string& path, const std::string& query,
 // read is reported as such.
 std::string SelfReachingContainers(const std::string& path);
 
+// The dictionaries of a written file that hold a key twice (their /XObject and /Pattern lists
+// among them), one reader's warning a line; empty when none does. Readers differ in which entry
+// they take.
+std::string RepeatedKeys(const std::string& path);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

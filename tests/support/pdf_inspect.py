@@ -212,6 +212,31 @@ def self_reaching(pdf, args):
             pending.extend(listed(value))
 
 
+@query("repeated-keys")
+def repeated_keys(pdf, args):
+    """Each dictionary of the file that holds a key twice, as the reader's warning about it, one
+    a line; nothing for a file where none does. Every resource dictionary of every page, form
+    and pattern is read, and every object of the file."""
+    def read(value, seen):
+        if isinstance(value, (pikepdf.Dictionary, pikepdf.Stream)):
+            if value.is_indirect:
+                if value.objgen in seen:
+                    return
+                seen.add(value.objgen)
+            for key in value.keys():
+                read(value[key], seen)
+        elif isinstance(value, pikepdf.Array):
+            for item in value:
+                read(item, seen)
+
+    seen = set()
+    for obj in pdf.objects:
+        read(obj, seen)
+    for warning in pdf.get_warnings():
+        if "duplicated key" in warning:
+            print(warning.split("): ", 1)[-1])
+
+
 @query("form-paints")
 def form_paints(pdf, args):
     """Each form XObject's /Name and the names of the XObjects its content paints."""

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,7 @@ TEST(ContainerResources, NoContainerReachesItselfAndEveryOneIsDrawn) {
         const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
         EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+        EXPECT_EQ(testing_support::RepeatedKeys(path), "");
         // Both renderers draw it without a complaint, and something is drawn.
         for (const Picture& picture : content_test::RenderWithBoth(path, 1, dir)) {
             ASSERT_GT(picture.width, 0);
@@ -149,6 +151,39 @@ TEST(ContainerResources, NoContainerReachesItselfAndEveryOneIsDrawn) {
                 for (int x = 0; x < picture.width; ++x)
                     ink += picture.At(x, y) != 0xFFFFFF ? 1 : 0;
             EXPECT_GT(ink, 100);
+        }
+    }
+}
+
+// An alias given to a second object keeps naming the first wherever it is painted: by name, in
+// an object, and where the second one's options place it.
+TEST(ContainerResources, ASecondObjectOfAnAliasLeavesTheFirstPaintedByIt) {
+    TempDir dir;
+    const std::string path = dir.File("alias.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.BeginObject("Logo");
+    Square(pdf, "#FF0000", 0, 0, 100);
+    pdf.EndObject();
+    pdf.BeginObject("Logo", 7);
+    Square(pdf, "#0000FF", 0, 0, 100);
+    pdf.EndObject();
+    pdf.BeginObject("holder");
+    pdf.DrawObject("Logo");
+    pdf.EndObject();
+    for (const char* painted : std::initializer_list<const char*>{"Logo", "holder", nullptr}) {
+        pdf.BeginPage();
+        if (painted != nullptr) pdf.DrawObject(painted);
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    for (const int page : {1, 2, 3}) {
+        for (const Picture& picture : content_test::RenderWithBoth(path, page, dir)) {
+            ASSERT_GT(picture.width, 0);
+            EXPECT_EQ(picture.At(picture.width * 50 / 596, picture.height * 50 / 842), 0xFF0000u)
+                << "page " << page;
         }
     }
 }
@@ -325,6 +360,16 @@ double DifferingShare(const Picture& a, const Picture& b) {
     return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
 }
 
+// The page painted renders in both renderers as the pictures of the page drawn directly.
+void ExpectRendersAs(const std::string& path, int painted, const std::vector<Picture>& here,
+                     const TempDir& dir) {
+    const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
+    for (std::size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+        EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
+    }
+}
+
 KERBOLT_LINUX_ONLY("PaintedPlacement.*");
 KERBOLT_TEST_LABEL(oracle, "PaintedPlacement.*");
 // A gradient and a drawing recorded beside an A4 page, painted on later pages of other sizes,
@@ -414,12 +459,108 @@ TEST(PaintedPlacement, AGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
         SCOPED_TRACE(shapes[i].name);
         const int first = static_cast<int>(1 + 3 * i);
         const std::vector<Picture> here = content_test::RenderWithBoth(path, first + 2, dir);
-        for (const int painted : {first, first + 1}) {
-            const std::vector<Picture> there = content_test::RenderWithBoth(path, painted, dir);
-            for (std::size_t r = 0; r < 2; ++r) {
-                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-                EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
-            }
+        for (const int painted : {first, first + 1})
+            ExpectRendersAs(path, painted, here, dir);
+    }
+}
+
+// A tiling whose cells lie off the page's grid of round numbers, so that a misplaced cell shows.
+void Checks(Pagora& pdf) {
+    pdf.BeginTiling("checks", 0, 0, 37, 41, 37, 41);
+    Square(pdf, "#C00000", 0, 0, 18);
+    Square(pdf, "#0000C0", 18, 20, 19);
+    pdf.EndTiling();
+}
+
+void TiledDrawing(Pagora& pdf) {
+    pdf.SetColorFill("checks");
+    pdf.DrawRect(5, 5, 260, 240, 5);
+    pdf.SetColorFill("#008000");
+    pdf.DrawRect(200, 200, 600, 20, 5);
+}
+
+// Objects recorded beside an A4 page with margins of their own, painted on later pages of other
+// sizes, turns and margins, directly on the page, on the page reopened, and in an object
+// recorded there; the same calls made on that page are the picture to match.
+struct PaintedObjectCase {
+    const char* name;
+    const char* object; // painted on the page
+    void (*drawing)(Pagora&, const char* gradient);
+};
+
+const PaintedObjectCase kPaintedObjects[] = {
+    {"a gradient in an object", "gradient", Drawing},
+    {"a gradient in an object in an object", "outer gradient", Drawing},
+    {"a tiling in an object", "tiling", [](Pagora& pdf, const char*) { TiledDrawing(pdf); }},
+    {"a tiling in an object in an object", "outer tiling",
+     [](Pagora& pdf, const char*) { TiledDrawing(pdf); }},
+};
+
+TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("painted objects.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Gradient(pdf, "early");
+    Checks(pdf);
+    pdf.BeginObject("gradient");
+    Drawing(pdf, "early");
+    pdf.EndObject();
+    pdf.BeginObject("tiling");
+    TiledDrawing(pdf);
+    pdf.EndObject();
+    // The objects within recorded beside other margins than the ones around them.
+    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.BeginObject("outer gradient");
+    pdf.DrawObject("gradient");
+    pdf.EndObject();
+    pdf.BeginObject("outer tiling");
+    pdf.DrawObject("tiling");
+    pdf.EndObject();
+    // Each shape's pages: the reference, the object painted, the object painted on the page
+    // reopened, and an object recorded on the page that paints it.
+    for (const PageShape& shape : kShapes) {
+        UseShape(pdf, shape);
+        for (const PaintedObjectCase& c : kPaintedObjects) {
+            const std::string index = std::to_string(&shape - kShapes) + c.object;
+            pdf.BeginPage();
+            const std::string here = "here" + index;
+            Gradient(pdf, here.c_str());
+            c.drawing(pdf, here.c_str());
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.DrawObject(c.object);
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.EndPage();
+            pdf.BeginOnPage(pdf.GetPage());
+            pdf.DrawObject(c.object);
+            pdf.EndPage();
+            pdf.BeginPage();
+            const std::string holder = "holder" + index;
+            pdf.BeginObject(holder);
+            pdf.DrawObject(c.object);
+            pdf.EndObject();
+            pdf.DrawObject(holder);
+            pdf.EndPage();
+        }
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    int page = 1;
+    for (const PageShape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        for (const PaintedObjectCase& c : kPaintedObjects) {
+            SCOPED_TRACE(c.name);
+            const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
+            for (const int painted : {page + 1, page + 2, page + 3})
+                ExpectRendersAs(path, painted, here, dir);
+            page += 4;
         }
     }
 }
