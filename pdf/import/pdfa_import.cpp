@@ -16,18 +16,6 @@ namespace pagora::detail {
 
 namespace {
 
-// The tokens of a text as the reader reads them: names decoded, strings as empty tokens of their
-// own, inline image data passed over.
-std::vector<ScanToken> ReadTokens(std::string_view text) {
-    ScanState scan;
-    ScanSetSource(scan, std::string(text));
-    std::vector<ScanToken> tokens;
-    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
-         token = ReadToken(scan))
-        tokens.push_back(std::move(token));
-    return tokens;
-}
-
 using Spelling = std::pair<std::string_view, std::string_view>;
 
 // Inline images name their keys, colour spaces and filters by abbreviations.

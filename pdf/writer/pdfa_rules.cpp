@@ -234,13 +234,7 @@ std::string RgbOperator(const WriterState& s, const std::vector<ScanToken>& toke
 
 std::string PdfaRgbContent(const WriterState& s, std::string content) {
     if (!s.pdfa_mode) return content;
-    ScanState scan;
-    ScanSetSource(scan, std::move(content));
-    std::vector<ScanToken> tokens;
-    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
-         token = ReadToken(scan))
-        tokens.push_back(std::move(token));
-    const std::string& text = scan.source;
+    const std::vector<ScanToken> tokens = ReadTokens(content);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t t = 4; t < tokens.size(); ++t) {
@@ -249,11 +243,11 @@ std::string PdfaRgbContent(const WriterState& s, std::string content) {
         const std::string rgb = cmyk ? RgbOperator(s, tokens, t) : std::string();
         if (rgb.empty()) continue;
         const auto begin = static_cast<std::size_t>(tokens[t - 4].begin);
-        out.append(text, copied, begin - copied);
+        out.append(content, copied, begin - copied);
         out += rgb;
         copied = static_cast<std::size_t>(tokens[t].end);
     }
-    out.append(text, copied, std::string::npos);
+    out.append(content, copied, std::string::npos);
     return out;
 }
 
