@@ -3,6 +3,7 @@
 #include "pdf/fonts/code_pages.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/import/scanner.h"
+#include "pdf/writer/form_levels.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -62,39 +63,6 @@ void Judge(WriterState& s, SyntaxLimits::Mode mode, const std::function<void(Syn
     if (mode == SyntaxLimits::Mode::kContent) NoteNesting(s, limits, form);
 }
 
-// The most levels a form opens at once when painted, its own and those of the forms it paints
-// where it paints them; 0 for a name that is no reusable object (a picture, an imported page).
-// Worked out without recursion, so that a long chain of objects costs no stack.
-int FormLevels(const WriterState& s, const std::string& start,
-               std::unordered_map<std::string, int>& known) {
-    std::vector<std::pair<std::string, bool>> pending{{start, false}};
-    while (!pending.empty()) {
-        auto [name, expanded] = pending.back();
-        pending.pop_back();
-        const auto form = s.pdfa_form_nesting.find(name);
-        if (form == s.pdfa_form_nesting.end()) {
-            known.emplace(name, 0);
-            continue;
-        }
-        if (!expanded) {
-            if (known.count(name) != 0) continue;
-            known.emplace(name, form->second.deepest); // an object reached again adds no more
-            pending.emplace_back(name, true);
-            for (const auto& [inner, depth] : form->second.painted) {
-                if (known.count(inner) == 0) pending.emplace_back(inner, false);
-            }
-            continue;
-        }
-        int levels = form->second.deepest;
-        for (const auto& [inner, depth] : form->second.painted) {
-            const auto found = known.find(inner);
-            if (found != known.end()) levels = std::max(levels, depth + found->second);
-        }
-        known[name] = levels;
-    }
-    return known[start];
-}
-
 // Overwrites the identification part of the metadata packet with blanks: XML takes white space
 // between its elements, and the file's offsets stay as they are.
 void EraseWrittenClaim(WriterState& s) {
@@ -133,11 +101,18 @@ void PdfaCheckFormNesting(WriterState& s) {
     if (!GateOpen(s)) return;
     std::unordered_map<std::string, int> known;
     for (const auto& [name, depth] : s.pdfa_painted) {
-        if (depth + FormLevels(s, name, known) >= kMaxGraphicsStateDepth) {
-            s.pdfa_breach = "graphics states nested more than 28 deep";
+        if (depth + FormLevels(s.pdfa_form_nesting, name, known) >= kMaxGraphicsStateDepth) {
+            s.pdfa_breach = kDeepNesting;
             return;
         }
     }
+}
+
+void PdfaNoteFormLevels(WriterState& s, const std::string& name, int levels) {
+    if (!GateOpen(s)) return;
+    WriterState::FormNesting& nesting = s.pdfa_form_nesting[name];
+    nesting.deepest = levels;
+    nesting.painted.clear();
 }
 
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {
