@@ -8,15 +8,19 @@
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/source_access.h"
 #include "pdf/import/stream_filters.h"
+#include "pdf/writer/form_levels.h"
 #include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/protection.h"
+#include "pdf/writer/syntax_limits.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace pagora::detail {
 
@@ -426,15 +430,12 @@ std::string FontsObstacle(CopyPlan& plan, const CopiesBySource& copies) {
 }
 
 // The first colour profile the objects to copy name (in an ICCBased space, wherever it stands:
-// an image's, a resource's, an Indexed space's base) that is newer than an archival reader takes.
+// an image's, a resource's, an Indexed space's base) that an archival reader cannot take.
 std::string ProfilesObstacle(std::string_view resources, CopyPlan& plan,
                              const CopiesBySource& copies) {
     const auto in = [&copies](std::string_view text) {
-        constexpr std::string_view kKey = "/ICCBased";
-        for (std::size_t at = text.find(kKey); at != std::string_view::npos;
-             at = text.find(kKey, at + 1)) {
-            const std::int32_t profile = ReferenceAt(text, at + kKey.size());
-            std::string why = profile > 0 ? PdfaProfileObstacle(copies.data_of(profile)) : "";
+        for (const std::int32_t profile : PdfaProfileReferences(text)) {
+            std::string why = PdfaProfileObstacle(copies.data_of(profile));
             if (!why.empty()) return why;
         }
         return std::string();
@@ -447,18 +448,30 @@ std::string ProfilesObstacle(std::string_view resources, CopyPlan& plan,
     return why;
 }
 
-// The streams among the copies that hold content: Type 3 glyph procedures, found through their
-// fonts' /CharProcs.
-std::unordered_set<std::int32_t> GlyphProcedures(CopyPlan& plan, const CopiesBySource& copies) {
-    std::unordered_set<std::int32_t> procedures;
+// The resources a copied content stream draws with: its own, else those given.
+std::string ResourcesOf(std::string_view text, std::string_view page_resources,
+                        const CopiesBySource& copies) {
+    const std::string_view own = DictValue(text, "Resources");
+    if (own.empty()) return std::string(page_resources);
+    const std::int32_t number = ReferenceAt(own, 0);
+    return number > 0 && own.find("<<") == std::string_view::npos ? copies.text_of(number)
+                                                                  : std::string(own);
+}
+
+// The streams among the copies that hold content of Type 3 glyph procedures, found through their
+// fonts' /CharProcs, each with the resources it draws with: its font's, else the page's.
+std::unordered_map<std::int32_t, std::string>
+GlyphProcedures(CopyPlan& plan, std::string_view page_resources, const CopiesBySource& copies) {
+    std::unordered_map<std::int32_t, std::string> procedures;
     for (const PendingCopy& copy : plan.Objects()) {
         if (DictValue(copy.text, "Subtype") != "/Type3") continue;
         std::string procs(DictValue(copy.text, "CharProcs"));
         if (const std::int32_t number = ReferenceAt(procs, 0);
             number > 0 && procs.find("<<") == std::string::npos)
             procs = copies.text_of(number);
+        const std::string resources = ResourcesOf(copy.text, page_resources, copies);
         for (const std::int32_t number : PdfaReferences(procs))
-            procedures.insert(number);
+            procedures.emplace(number, resources);
     }
     return procedures;
 }
@@ -472,65 +485,122 @@ std::string JudgedContent(std::string_view content, std::string_view resources,
     return why;
 }
 
+// The graphics-state levels of the content streams a page brings, by their numbers in the source
+// (the page's own content as 0): a reader paints a form inside the state it is painted in, so the
+// levels a page opens are its own and those of the forms it paints where it paints them. Tiling
+// cells and glyph procedures are painted on their own, from no level, as the gate counts the
+// library's own cells.
+class CopiedNesting {
+public:
+    static constexpr std::int32_t kPage = 0;
+
+    explicit CopiedNesting(const CopiesBySource& copies) : copies_(copies) {}
+
+    void Note(std::int32_t source, std::string_view content, std::string_view resources) {
+        const ContentNesting found = PdfaContentNesting(content);
+        Levels& levels = streams_[source];
+        levels.deepest = found.deepest;
+        if (found.painted.empty()) return;
+        // Forms that share their resources (a thousand forms of one page) read them once.
+        auto [xobjects, added] = xobjects_.try_emplace(std::string(resources));
+        if (added) xobjects->second = PdfaXObjectNumbers(resources, copies_.text_of);
+        for (const auto& [name, depth] : found.painted) {
+            const auto named = xobjects->second.find(name);
+            if (named != xobjects->second.end()) levels.painted.emplace_back(named->second, depth);
+        }
+    }
+
+    // The most levels the page opens when painted; none when a stream it brings opens more, with
+    // the forms it paints, than an archival reader takes.
+    std::optional<int> PageLevels() const {
+        std::unordered_map<std::int32_t, int> known;
+        for (const auto& [source, levels] : streams_) {
+            if (FormLevels(streams_, source, known) >= kMaxGraphicsStateDepth) return std::nullopt;
+        }
+        return FormLevels(streams_, kPage, known);
+    }
+
+private:
+    struct Levels {
+        int deepest = 0;
+        std::vector<std::pair<std::int32_t, int>> painted;
+    };
+    const CopiesBySource& copies_;
+    std::unordered_map<std::int32_t, Levels> streams_;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> xobjects_;
+};
+
 // What the page's content holds that no archival file may hold. Content the import decoded
 // (several parts joined, or a stream without a filter) is read as it stands; a single stream
 // copied as stored is decoded here, once, within the reading's budget. Content that cannot be
 // decoded, or not within what the file may cost, cannot be vouched for.
 std::string ContentObstacle(SourceReader& reader, const PageContent& content,
-                            std::string_view resources, const CopiesBySource& copies) {
-    const auto text = [](std::span<const std::uint8_t> bytes) {
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                            std::string_view resources, const CopiesBySource& copies,
+                            CopiedNesting& nesting) {
+    const auto judge = [&](std::span<const std::uint8_t> bytes) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string why = JudgedContent(text, resources, copies);
+        if (why.empty()) nesting.Note(CopiedNesting::kPage, text, resources);
+        return why;
     };
-    if (content.filter.empty()) return JudgedContent(text(content.data), resources, copies);
+    if (content.filter.empty()) return judge(content.data);
     try {
         const auto decoded =
             DecodeStoredData(reader, content.filter, content.decode_parms, content.data);
         if (!decoded) return "content this reader cannot check";
-        return JudgedContent(text(*decoded), resources, copies);
+        return judge(*decoded);
     } catch (const PdfError& error) {
         if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat) throw;
         return "content this reader cannot check";
     }
 }
 
-// The resources a copied content stream draws with: its own, else the page's.
-std::string ResourcesOf(std::string_view text, std::string_view page_resources,
-                        const CopiesBySource& copies) {
-    const std::string_view own = DictValue(text, "Resources");
-    if (own.empty()) return std::string(page_resources);
-    const std::int32_t number = ReferenceAt(own, 0);
-    return number > 0 && own.find("<<") == std::string_view::npos ? copies.text_of(number)
-                                                                  : std::string(own);
-}
+// What the archival judging finds of a page to copy: the first feature no archival document may
+// hold (empty for none), and the graphics-state levels the page opens when painted.
+struct ArchivalJudgement {
+    std::string why;
+    int levels = 0;
+};
 
-// The first feature of a page to copy that no archival document may hold: in its resources,
-// the objects they bring, the content of the forms, tiling patterns and glyph procedures it draws
-// and its own content. Content that this reader cannot decode, or not within what the file may
-// cost, cannot be vouched for. The page's own content is checked first, so that the forms never
-// take its share of the budget.
-std::string ArchivalObstacle(SourceReader& reader, const PageContent& content,
-                             std::string_view resources, CopyPlan& plan) {
+// The judging of a page to copy: its resources, the objects they bring, the content of the
+// forms, tiling patterns and glyph procedures it draws, its own content, and the levels its
+// content and its forms open together. Content that this reader cannot decode, or not within
+// what the file may cost, cannot be vouched for. The page's own content is checked first, so
+// that the forms never take its share of the budget.
+ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& content,
+                                  std::string_view resources, CopyPlan& plan) {
     DecodedCopies decoded(reader);
     const CopiesBySource copies(plan, decoded);
-    const std::string content_why = ContentObstacle(reader, content, resources, copies);
+    CopiedNesting nesting(copies);
+    const std::string content_why = ContentObstacle(reader, content, resources, copies, nesting);
     std::string why = PdfaObjectObstacle(resources);
     if (why.empty()) why = FontsObstacle(plan, copies);
     if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
-    const auto procedures = GlyphProcedures(plan, copies);
+    const auto procedures = GlyphProcedures(plan, resources, copies);
     for (const PendingCopy& copy : plan.Objects()) {
-        if (!why.empty()) return why;
+        if (!why.empty()) return {why};
         why = PdfaObjectObstacle(copy.text);
+        const auto procedure = procedures.find(copy.source);
         const bool drawn = DictValue(copy.text, "Subtype") == "/Form" ||
                            DictValue(copy.text, "PatternType") == "1" ||
-                           procedures.contains(copy.source);
+                           procedure != procedures.end();
         if (!why.empty() || !copy.has_stream || !drawn) continue;
         const auto& data = decoded.Of(copy);
-        why = data ? JudgedContent(std::string_view(reinterpret_cast<const char*>(data->data()),
-                                                    data->size()),
-                                   ResourcesOf(copy.text, resources, copies), copies)
-                   : "content in a form this reader cannot check";
+        if (!data) {
+            why = "content in a form this reader cannot check";
+            continue;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+        const std::string drawn_with = procedure != procedures.end()
+                                           ? procedure->second
+                                           : ResourcesOf(copy.text, resources, copies);
+        why = JudgedContent(text, drawn_with, copies);
+        if (why.empty()) nesting.Note(copy.source, text, drawn_with);
     }
-    return why.empty() ? content_why : why;
+    if (!why.empty() || !content_why.empty()) return {why.empty() ? content_why : why};
+    const std::optional<int> levels = nesting.PageLevels();
+    if (!levels) return {kDeepNesting};
+    return {"", *levels};
 }
 
 } // namespace
@@ -607,8 +677,9 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     std::string form_key = FormKey(reader, text, box, resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
         ConfirmSourceUnchanged(reader.bytes, kOperation);
-        s.xobject_resources += "/" + ImportedPageName(s, doc_index, page_number) + " " +
-                               std::to_string(shared->second) + " 0 R \r";
+        const std::string name = ImportedPageName(s, doc_index, page_number);
+        PdfaNoteFormLevels(s, name, shared->second.levels);
+        s.xobject_resources += "/" + name + " " + std::to_string(shared->second.number) + " 0 R \r";
         page.width = width;
         page.height = height;
         page.rotate = rotate;
@@ -630,15 +701,18 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     CopyPlan plan(reader, s.last_object_number + 1);
     plan.Visit(resources);
     if (!content.decode_parms.empty()) plan.Visit(content.decode_parms);
+    int levels = 0;
     if (s.pdfa_mode) {
         // The page is copied as it is; what it brings decides whether the file stays archival.
         // An archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
         // What a font program alone can tell (its widths, the glyphs it holds) is taken from a
         // source that claims the first part as it claims; from any other, it cannot be vouched
         // for.
-        std::string why = 3 + doc.version_level >= 20
-                              ? std::string("PDF 2.0")
-                              : ArchivalObstacle(reader, content, resources, plan);
+        ArchivalJudgement judged = 3 + doc.version_level >= 20
+                                       ? ArchivalJudgement{"PDF 2.0"}
+                                       : JudgeForArchive(reader, content, resources, plan);
+        std::string& why = judged.why;
+        levels = judged.levels;
         if (why.empty() && doc.pdfa_part != 1) why = "content from a file that claims no PDF/A-1";
         if (!why.empty()) {
             DropPdfaClaim(s, kErrInvalidCall, kOperation,
@@ -670,9 +744,10 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     WriteStreamLine(s, std::move(content.data), form);
     EndIndirectObject(s);
 
-    s.xobject_resources +=
-        "/" + ImportedPageName(s, doc_index, page_number) + " " + std::to_string(form) + " 0 R \r";
-    doc.shared_forms.emplace(std::move(form_key), form);
+    const std::string name = ImportedPageName(s, doc_index, page_number);
+    PdfaNoteFormLevels(s, name, levels);
+    s.xobject_resources += "/" + name + " " + std::to_string(form) + " 0 R \r";
+    doc.shared_forms.emplace(std::move(form_key), SourceDocRecord::SharedForm{form, levels});
     page.width = width;
     page.height = height;
     page.rotate = rotate;

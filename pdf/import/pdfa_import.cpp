@@ -9,24 +9,13 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace pagora::detail {
 
 namespace {
-
-// The tokens of a text as the reader reads them: names decoded, strings as empty tokens of their
-// own, inline image data passed over.
-std::vector<ScanToken> ReadTokens(std::string_view text) {
-    ScanState scan;
-    ScanSetSource(scan, std::string(text));
-    std::vector<ScanToken> tokens;
-    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
-         token = ReadToken(scan))
-        tokens.push_back(std::move(token));
-    return tokens;
-}
 
 using Spelling = std::pair<std::string_view, std::string_view>;
 
@@ -340,17 +329,63 @@ int PdfaClaimedPart(std::string_view xmp) {
     return 0;
 }
 
+namespace {
+
+// The object number of the reference "n g R" whose number is token at; 0 when the tokens there
+// are no reference to a number an object may have.
+std::int32_t ReferenceFrom(const std::vector<ScanToken>& tokens, std::size_t at) {
+    if (at + 2 >= tokens.size() || tokens[at].kind != ScanTokenKind::kNumber ||
+        tokens[at + 1].kind != ScanTokenKind::kNumber ||
+        tokens[at + 2].kind != ScanTokenKind::kKeyword || tokens[at + 2].text != "R")
+        return 0;
+    const auto number = IntegerAt(tokens[at].text, 0);
+    return number && *number > 0 && *number <= kMaxObjectNumber ? static_cast<std::int32_t>(*number)
+                                                                : 0;
+}
+
+} // namespace
+
 std::vector<std::int32_t> PdfaReferences(std::string_view text) {
     const std::vector<ScanToken> tokens = ReadTokens(text);
     std::vector<std::int32_t> numbers;
-    for (std::size_t i = 2; i < tokens.size(); ++i) {
-        if (tokens[i].kind != ScanTokenKind::kKeyword || tokens[i].text != "R") continue;
-        const auto number = IntegerAt(tokens[i - 2].text, 0);
-        if (tokens[i - 2].kind == ScanTokenKind::kNumber && number && *number > 0 &&
-            *number <= kMaxObjectNumber)
-            numbers.push_back(static_cast<std::int32_t>(*number));
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (const std::int32_t number = ReferenceFrom(tokens, i); number > 0)
+            numbers.push_back(number);
     }
     return numbers;
+}
+
+std::vector<std::int32_t> PdfaProfileReferences(std::string_view text) {
+    const std::vector<ScanToken> tokens = ReadTokens(text);
+    std::vector<std::int32_t> numbers;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == ScanTokenKind::kName && tokens[i].text == "/ICCBased")
+            numbers.push_back(ReferenceFrom(tokens, i + 1));
+    }
+    return numbers;
+}
+
+ContentNesting PdfaContentNesting(std::string_view content) {
+    const std::vector<ScanToken> tokens = ReadTokens(content);
+    ContentNesting nesting;
+    std::unordered_map<std::string, std::size_t> painted; // its place in nesting.painted
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kKeyword) continue;
+        const std::string& op = tokens[i].text;
+        if (op == "q") {
+            nesting.deepest = std::max(nesting.deepest, ++depth);
+        } else if (op == "Q") {
+            depth = std::max(depth - 1, 0);
+        } else if (op == "Do" && i > 0 && tokens[i - 1].kind == ScanTokenKind::kName) {
+            const std::string name = tokens[i - 1].text.substr(1);
+            const auto [at, added] = painted.emplace(name, nesting.painted.size());
+            if (added) nesting.painted.emplace_back(name, depth);
+            int& levels = nesting.painted[at->second].second;
+            levels = std::max(levels, depth);
+        }
+    }
+    return nesting;
 }
 
 namespace {
@@ -361,7 +396,34 @@ std::string DictionaryText(std::string_view value, const ObjectText& text_of) {
     return number > 0 ? text_of(number) : std::string(value);
 }
 
+// The entries of the first dictionary in a text whose values are references, by their keys
+// (decoded, without the slash): the first of a key written twice, as the key search finds it.
+std::unordered_map<std::string, std::int32_t> ReferencedEntries(std::string_view dictionary) {
+    const std::vector<ScanToken> tokens = ReadTokens(dictionary);
+    std::unordered_map<std::string, std::int32_t> entries;
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const ScanToken& token = tokens[i];
+        if (token.kind == ScanTokenKind::kBracket) {
+            const bool opens = token.text == "<<" || token.text == "[" || token.text == "{";
+            depth += opens ? 1 : -1;
+            if (depth <= 0) break; // the first dictionary ends
+            continue;
+        }
+        // At the first level a name before a reference is a key: no value is followed by one.
+        if (depth != 1 || token.kind != ScanTokenKind::kName) continue;
+        if (const std::int32_t number = ReferenceFrom(tokens, i + 1); number > 0)
+            entries.emplace(token.text.substr(1), number);
+    }
+    return entries;
+}
+
 } // namespace
+
+std::unordered_map<std::string, std::int32_t> PdfaXObjectNumbers(std::string_view resources,
+                                                                 const ObjectText& text_of) {
+    return ReferencedEntries(DictionaryText(EntryValue(resources, "XObject"), text_of));
+}
 
 std::string PdfaMissingFontObstacle(std::string_view content, std::string_view resources,
                                     const ObjectText& text_of) {
@@ -378,7 +440,9 @@ std::string PdfaMissingFontObstacle(std::string_view content, std::string_view r
 }
 
 std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile) {
-    if (profile.size() < 9) return {};
+    // No reader takes a profile without its header; its version alone says nothing.
+    constexpr std::size_t kHeaderBytes = 128;
+    if (profile.size() < kHeaderBytes) return "an ICC profile shorter than its header";
     const unsigned major = profile[8];
     if (major <= 2) return {};
     return "an ICC profile of version " + std::to_string(major);

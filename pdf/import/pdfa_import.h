@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -47,8 +49,29 @@ std::string PdfaMissingFontObstacle(std::string_view content, std::string_view r
 // The numbers of the objects a dictionary's text refers to ("n g R"), in written order.
 std::vector<std::int32_t> PdfaReferences(std::string_view text);
 
-// A colour profile's data (an ICCBased stream's) newer than an archival reader takes: a version
-// above 2 in its header. Empty for a profile of version 2 or older.
+// The numbers of the colour profiles a text names: the stream referred to after each /ICCBased,
+// the name read as a reader reads it (escapes decoded), in written order; 0 for an /ICCBased that
+// no reference follows.
+std::vector<std::int32_t> PdfaProfileReferences(std::string_view text);
+
+// A colour profile's data (an ICCBased stream's) an archival reader cannot take: shorter than the
+// 128-byte header every profile begins with (so no version can be read from it), or newer than
+// version 2. Empty for a whole header of version 2 or older.
 std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile);
+
+// The graphics-state levels of a content stream as a reader counts them: the most "q" open at
+// once, and each XObject it paints ("Do") by its name (decoded, without the slash) with the most
+// levels open where it is painted, in the order first painted.
+struct ContentNesting {
+    int deepest = 0;
+    std::vector<std::pair<std::string, int>> painted;
+};
+ContentNesting PdfaContentNesting(std::string_view content);
+
+// The XObjects a content stream's resources name, by their names (decoded, without the slash),
+// as the numbers of the objects they refer to: the /XObject entry, written in place or referred
+// to (text_of gives the text of a referenced dictionary). A name written twice is the first.
+std::unordered_map<std::string, std::int32_t> PdfaXObjectNumbers(std::string_view resources,
+                                                                 const ObjectText& text_of);
 
 } // namespace pagora::detail

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace pagora::detail {
@@ -437,6 +438,16 @@ ScanToken ReadToken(ScanState& scan) {
         token.end = scan.pos;
         return token;
     }
+}
+
+std::vector<ScanToken> ReadTokens(std::string_view text) {
+    ScanState scan;
+    ScanSetSource(scan, std::string(text));
+    std::vector<ScanToken> tokens;
+    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
+         token = ReadToken(scan))
+        tokens.push_back(std::move(token));
+    return tokens;
 }
 
 void ParseReferenceArray(std::string_view text, std::vector<std::int32_t>& numbers) {

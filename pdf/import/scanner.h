@@ -94,6 +94,10 @@ struct ScanToken {
 // stray ")" or ">" is passed over. Raises nothing.
 ScanToken ReadToken(ScanState& scan);
 
+// Every token of a text in order, as ReadToken reads them one after another (the end is not one
+// of them): the one pass that every judge of a whole text reads it through.
+std::vector<ScanToken> ReadTokens(std::string_view text);
+
 // ---- Texts given as arguments ------------------------------------------------------------------
 
 // The characters of a literal string (without its parentheses), escapes decoded: \( \) \\ and

@@ -103,8 +103,13 @@ struct SourceDocRecord {
     std::int64_t object_stream_bytes = 0; // decoded bytes kept in object_streams
     std::unordered_map<std::int32_t, PageTreeNode> page_tree_nodes; // by object number
     // The forms written for this document's pages, by what makes a form (its content streams,
-    // box and resources): pages alike share one.
-    std::unordered_map<std::string, std::int32_t> shared_forms;
+    // box and resources): pages alike share one. Each with the graphics-state levels it opens
+    // when painted, its forms' included, as the archival judging counted them (0 outside it).
+    struct SharedForm {
+        std::int32_t number = 0;
+        int levels = 0;
+    };
+    std::unordered_map<std::string, SharedForm> shared_forms;
     // The node each node of the page tree was found under by GetInfo's walk (the root: 0).
     std::unordered_map<std::int32_t, std::int32_t> page_tree_parents;
     // The document information's texts as UTF-8, decoded from their encodings; GetInfo hands

@@ -3,6 +3,7 @@
 #include "pdf/fonts/code_pages.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/import/scanner.h"
+#include "pdf/writer/form_levels.h"
 #include "pdf/writer/writer.h"
 
 #include <algorithm>
@@ -62,39 +63,6 @@ void Judge(WriterState& s, SyntaxLimits::Mode mode, const std::function<void(Syn
     if (mode == SyntaxLimits::Mode::kContent) NoteNesting(s, limits, form);
 }
 
-// The most levels a form opens at once when painted, its own and those of the forms it paints
-// where it paints them; 0 for a name that is no reusable object (a picture, an imported page).
-// Worked out without recursion, so that a long chain of objects costs no stack.
-int FormLevels(const WriterState& s, const std::string& start,
-               std::unordered_map<std::string, int>& known) {
-    std::vector<std::pair<std::string, bool>> pending{{start, false}};
-    while (!pending.empty()) {
-        auto [name, expanded] = pending.back();
-        pending.pop_back();
-        const auto form = s.pdfa_form_nesting.find(name);
-        if (form == s.pdfa_form_nesting.end()) {
-            known.emplace(name, 0);
-            continue;
-        }
-        if (!expanded) {
-            if (known.count(name) != 0) continue;
-            known.emplace(name, form->second.deepest); // an object reached again adds no more
-            pending.emplace_back(name, true);
-            for (const auto& [inner, depth] : form->second.painted) {
-                if (known.count(inner) == 0) pending.emplace_back(inner, false);
-            }
-            continue;
-        }
-        int levels = form->second.deepest;
-        for (const auto& [inner, depth] : form->second.painted) {
-            const auto found = known.find(inner);
-            if (found != known.end()) levels = std::max(levels, depth + found->second);
-        }
-        known[name] = levels;
-    }
-    return known[start];
-}
-
 // Overwrites the identification part of the metadata packet with blanks: XML takes white space
 // between its elements, and the file's offsets stay as they are.
 void EraseWrittenClaim(WriterState& s) {
@@ -133,11 +101,18 @@ void PdfaCheckFormNesting(WriterState& s) {
     if (!GateOpen(s)) return;
     std::unordered_map<std::string, int> known;
     for (const auto& [name, depth] : s.pdfa_painted) {
-        if (depth + FormLevels(s, name, known) >= kMaxGraphicsStateDepth) {
-            s.pdfa_breach = "graphics states nested more than 28 deep";
+        if (depth + FormLevels(s.pdfa_form_nesting, name, known) >= kMaxGraphicsStateDepth) {
+            s.pdfa_breach = kDeepNesting;
             return;
         }
     }
+}
+
+void PdfaNoteFormLevels(WriterState& s, const std::string& name, int levels) {
+    if (!GateOpen(s)) return;
+    WriterState::FormNesting& nesting = s.pdfa_form_nesting[name];
+    nesting.deepest = levels;
+    nesting.painted.clear();
 }
 
 void PdfaCheckObjectText(WriterState& s, std::string_view text) {
@@ -234,13 +209,7 @@ std::string RgbOperator(const WriterState& s, const std::vector<ScanToken>& toke
 
 std::string PdfaRgbContent(const WriterState& s, std::string content) {
     if (!s.pdfa_mode) return content;
-    ScanState scan;
-    ScanSetSource(scan, std::move(content));
-    std::vector<ScanToken> tokens;
-    for (ScanToken token = ReadToken(scan); token.kind != ScanTokenKind::kEnd;
-         token = ReadToken(scan))
-        tokens.push_back(std::move(token));
-    const std::string& text = scan.source;
+    const std::vector<ScanToken> tokens = ReadTokens(content);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t t = 4; t < tokens.size(); ++t) {
@@ -249,11 +218,11 @@ std::string PdfaRgbContent(const WriterState& s, std::string content) {
         const std::string rgb = cmyk ? RgbOperator(s, tokens, t) : std::string();
         if (rgb.empty()) continue;
         const auto begin = static_cast<std::size_t>(tokens[t - 4].begin);
-        out.append(text, copied, begin - copied);
+        out.append(content, copied, begin - copied);
         out += rgb;
         copied = static_cast<std::size_t>(tokens[t].end);
     }
-    out.append(text, copied, std::string::npos);
+    out.append(content, copied, std::string::npos);
     return out;
 }
 

@@ -31,6 +31,10 @@ void PdfaCheckContent(WriterState& s, HeldPageContent& content);
 // The same for a reusable object's content, painted under the name given (as written, without
 // the slash): the levels it nests are added to those open wherever it is painted.
 void PdfaCheckFormContent(WriterState& s, const std::string& name, std::string_view content);
+// A form whose content was judged elsewhere (an imported page's), painted under the name given
+// (as written, without the slash): the levels it opens when painted, its own and those of the
+// forms it paints, are added to those open wherever it is painted.
+void PdfaNoteFormLevels(WriterState& s, const std::string& name, int levels);
 // Judges, once every content stream is known, the graphics-state levels open at once where forms
 // are painted inside forms: the levels open where each is painted and those it nests itself.
 void PdfaCheckFormNesting(WriterState& s);

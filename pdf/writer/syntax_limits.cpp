@@ -50,8 +50,7 @@ void SyntaxLimits::ContentKeyword() {
     const std::string_view token = token_;
     if (token == "q") {
         // The initial state is one of those a reader counts.
-        if (++graphics_depth_ >= kMaxGraphicsStateDepth)
-            Note("graphics states nested more than 28 deep");
+        if (++graphics_depth_ >= kMaxGraphicsStateDepth) Note(kDeepNesting);
         deepest_ = std::max(deepest_, graphics_depth_);
     } else if (token == "Do") {
         int& depth = painted_[name_];

@@ -22,6 +22,8 @@ inline constexpr double kMaxRealMagnitude = 32767;
 // Graphics states on the stack at once, the initial one counted as readers count it: 27 "q" at
 // most.
 inline constexpr int kMaxGraphicsStateDepth = 28;
+// The cause named for a nesting past them, wherever it is counted.
+inline constexpr const char* kDeepNesting = "graphics states nested more than 28 deep";
 inline constexpr int kMaxObjectNumber = 8388607;
 
 // Fed in pieces of any size: a token cut between two pieces is judged whole. In object text the

@@ -6,17 +6,23 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using pagora::detail::ContentNesting;
 using pagora::detail::PdfaClaimedPart;
+using pagora::detail::PdfaContentNesting;
 using pagora::detail::PdfaContentObstacle;
 using pagora::detail::PdfaFontObstacle;
 using pagora::detail::PdfaMissingFontObstacle;
 using pagora::detail::PdfaObjectObstacle;
 using pagora::detail::PdfaProfileObstacle;
+using pagora::detail::PdfaProfileReferences;
 using pagora::detail::PdfaReferences;
+using pagora::detail::PdfaXObjectNumbers;
 
 struct Case {
     const char* text;
@@ -238,7 +244,59 @@ TEST(PdfaImport, ProfilesNewerThanVersionTwoAreFound) {
     EXPECT_EQ(PdfaProfileObstacle(profile), "");
     profile[8] = 4;
     EXPECT_EQ(PdfaProfileObstacle(profile), "an ICC profile of version 4");
-    EXPECT_EQ(PdfaProfileObstacle({}), "");
+}
+
+// A profile without its whole header is none a reader takes, whatever version byte it holds;
+// no data at all (a stream that cannot be decoded, a reference to nothing) likewise.
+TEST(PdfaImport, ProfilesShorterThanTheirHeaderAreFound) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{8}, std::size_t{9}, std::size_t{127}}) {
+        std::vector<std::uint8_t> profile(size, 0);
+        if (size > 8) profile[8] = 2;
+        EXPECT_EQ(PdfaProfileObstacle(profile), "an ICC profile shorter than its header") << size;
+    }
+}
+
+// The profiles are found by the names a reader reads, escapes decoded; 0 stands for an
+// /ICCBased that no reference follows.
+TEST(PdfaImport, ProfilesAreFoundByTheNamesAReaderReads) {
+    const std::pair<const char*, std::vector<std::int32_t>> cases[] = {
+        {"[/ICCBased 5 0 R]", {5}},
+        {"<< /A [/ICC#42ased 6 0 R] /B [/Indexed [/I#43#43Based 7 0 R] 0 <00>] >>", {6, 7}},
+        {"[/ICCBasedX 8 0 R] (/ICCBased 9 0 R) /NotICCBased", {}},
+        {"[/ICCBased] [/ICCBased 10 R]", {0, 0}},
+    };
+    for (const auto& [text, numbers] : cases)
+        EXPECT_EQ(PdfaProfileReferences(text), numbers) << text;
+}
+
+// The levels of a content stream as a reader counts them: "q" and "Q" outside strings and
+// inline image data, each XObject by its name decoded, at the most levels it is painted at.
+TEST(PdfaImport, TheLevelsOfAContentStreamAndWhereItPaintsAreCounted) {
+    const ContentNesting nesting = PdfaContentNesting(
+        "q q /F#6fo Do Q /Bar Do q q /Bar Do Q Q Q (q q q) Tj BI /W 1 ID q q q EI Q Q Q q");
+    EXPECT_EQ(nesting.deepest, 3);
+    EXPECT_EQ(nesting.painted, (std::vector<std::pair<std::string, int>>{{"Foo", 2}, {"Bar", 3}}));
+    EXPECT_EQ(PdfaContentNesting("Q Q q /X Do").painted,
+              (std::vector<std::pair<std::string, int>>{{"X", 1}}));
+    EXPECT_EQ(PdfaContentNesting("").deepest, 0);
+}
+
+TEST(PdfaImport, TheXObjectsOfResourcesAreReadByTheirNames) {
+    const std::map<std::int32_t, std::string> texts = {{9, "<< /F#6fo 5 0 R /Im 6 0 R >>"}};
+    const auto text_of = [&texts](std::int32_t n) {
+        const auto found = texts.find(n);
+        return found == texts.end() ? std::string() : found->second;
+    };
+    using Numbers = std::unordered_map<std::string, std::int32_t>;
+    EXPECT_EQ(PdfaXObjectNumbers("<< /XObject 9 0 R >>", text_of),
+              (Numbers{{"Foo", 5}, {"Im", 6}}));
+    // Only the first level: a dictionary nested in a value names nothing.
+    EXPECT_EQ(PdfaXObjectNumbers("<< /X#4fbject << /A 3 0 R /B << /C 4 0 R >> /A 7 0 R >> "
+                                 "/Font << /D 8 0 R >> >>",
+                                 text_of),
+              (Numbers{{"A", 3}}));
+    EXPECT_EQ(PdfaXObjectNumbers("<< /Font 9 0 R >>", text_of), Numbers{});
 }
 
 TEST(PdfaImport, ReferencesOfADictionaryAreRead) {

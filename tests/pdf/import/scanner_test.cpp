@@ -272,6 +272,29 @@ TEST(ScannerTokens, KindsTextsAndWhatIsPassedOver) {
         EXPECT_EQ(TokensOf(text), tokens) << text;
 }
 
+// The whole text's tokens are those ReadToken gives one after another, positions included.
+TEST(ScannerTokens, AllTokensOfATextAreThoseReadOneByOne) {
+    const std::string texts[] = {
+        "<< /SM#61sk 12 0 R /A [1 (s) <41>] >>",
+        "q /F#6fo Do BI /W 1 ID \x01EI\x02 EIx EI Q",
+        "(never closed /X",
+        "  % only a comment",
+        "",
+    };
+    for (const std::string& text : texts) {
+        const std::vector<ScanToken> all = ReadTokens(text);
+        ScanState scan = At(text);
+        for (const ScanToken& token : all) {
+            const ScanToken one = ReadToken(scan);
+            EXPECT_EQ(token.kind, one.kind) << text;
+            EXPECT_EQ(token.text, one.text) << text;
+            EXPECT_EQ(token.begin, one.begin) << text;
+            EXPECT_EQ(token.end, one.end) << text;
+        }
+        EXPECT_EQ(ReadToken(scan).kind, ScanTokenKind::kEnd) << text;
+    }
+}
+
 TEST(ScannerTokens, PositionsCoverEachToken) {
     ScanState scan = At("  /Name (str) 12 R");
     const ScanToken name = ReadToken(scan);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,38 @@ elif variant == 'large_real_in_a_glyph_procedure':
     type3(b'1000 0 0 0 1000 1000 d1 0 0 m 40000.5 0 l S')
 elif variant == 'missing_font':
     draw(b'BT /Nowhere 12 Tf 10 10 Td (x) Tj ET')
-pdf.save(folder + '/' + variant + '.pdf', fix_metadata_version=False)
+elif variant in ('icc_4_named_with_escapes', 'icc_named_with_escapes'):
+    # A real profile of version 2 (the output intent's), or a header of version 4.
+    real = pdf.Root.OutputIntents[0].DestOutputProfile
+    add('/ColorSpace', '/P4', pikepdf.Array([pikepdf.Name.ICCBased,
+                                             profile(4) if '4' in variant else real]))
+    draw(b'/P4 cs 0 0 0 sc 0 0 5 5 re f')
+elif variant == 'icc_shorter_than_its_header':
+    short = stream(b'\0' * 8 + b'\2', N=3)
+    add('/ColorSpace', '/P0', pikepdf.Array([pikepdf.Name.ICCBased, short]))
+    draw(b'/P0 cs 0 0 0 sc 0 0 5 5 re f')
+elif variant.startswith('levels_'):
+    # levels_D: D levels around a rectangle; levels_A_B: a form of B levels painted at A, under
+    # its name written with an escape. A second page shares the first one's content.
+    levels = [int(n) for n in variant.split('_')[1:]]
+    if len(levels) == 1:
+        draw(b'q ' * levels[0] + b'0 0 5 5 re f ' + b'Q ' * levels[0])
+    else:
+        inner = b'q ' * levels[1] + b'0 0 5 5 re f ' + b'Q ' * levels[1]
+        add('/XObject', '/Foo', form(inner))
+        draw(b'q ' * levels[0] + b'/F#6fo Do ' + b'Q ' * levels[0])
+    pdf.pages.append(pdf.pages[0])
+path = folder + '/' + variant + '.pdf'
+pdf.save(path, fix_metadata_version=False)
+if 'named_with_escapes' in variant:
+    # The name as another producer may write it; fix-qdf mends the offsets the longer name moves.
+    import subprocess
+    qdf = path + '.qdf'
+    subprocess.run(['qpdf', '--qdf', '--object-streams=disable', path, qdf])
+    data = open(qdf, 'rb').read().replace(b'/ICCBased', b'/ICC#42ased')
+    open(qdf, 'wb').write(data)
+    fixed = subprocess.run(['fix-qdf', qdf], check=True, capture_output=True).stdout
+    open(path, 'wb').write(fixed)
 )PY";
 
 struct Case {
@@ -141,6 +173,10 @@ const Case kCases[] = {
     {"deep_glyph_procedure", "nested more than 28 deep"},
     {"large_real_in_a_glyph_procedure", "32,767"},
     {"missing_font", "a font its resources lack (/Nowhere)"},
+    // Profiles found by the names a reader reads, and a profile too short to hold a version.
+    {"icc_named_with_escapes", ""},
+    {"icc_4_named_with_escapes", "ICC profile of version 4"},
+    {"icc_shorter_than_its_header", "ICC profile shorter than its header"},
 };
 
 // A one-page archival source written by the library.
@@ -157,20 +193,53 @@ void WriteClaimingSource(const std::string& path) {
     ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
+// Writes the variant of the claiming source into the folder.
+void MakeVariant(const testing_support::TempDir& dir, const std::string& source,
+                 const std::string& variant) {
+    const std::string script = dir.File("variants.py");
+    if (!std::filesystem::exists(script)) testing_support::WriteFileBytes(script, kVariants);
+    const auto made =
+        RunCommand("/usr/bin/python3 -W ignore " + ShellQuoted(script) + " " + ShellQuoted(source) +
+                   " " + ShellQuoted(dir.Path().string()) + " " + variant + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+}
+
+// The written file is a clean PDF that keeps its claim (empty cause: it joins kept, for the
+// validator) or lost it with error 5 from the operation source, naming PDF/A and the cause.
+void ExpectVerdict(const Pagora& pdf, const std::string& path, const testing_support::TempDir& dir,
+                   const std::string& cause, const std::string& source,
+                   std::vector<std::string>& kept) {
+    const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    if (cause.empty()) {
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        EXPECT_TRUE(writer_test::ClaimsPdfa(path, dir.Path().string()));
+        kept.push_back(path);
+        return;
+    }
+    EXPECT_EQ(pdf.ErrNumber(), 5);
+    EXPECT_EQ(pdf.ErrSource(), source);
+    EXPECT_NE(pdf.ErrDescription().find("PDF/A"), std::string::npos) << pdf.ErrDescription();
+    EXPECT_NE(pdf.ErrDescription().find(cause), std::string::npos) << pdf.ErrDescription();
+    EXPECT_FALSE(writer_test::ClaimsPdfa(path, dir.Path().string()));
+}
+
+// The validator passes every file kept.
+void ExpectArchival(const std::vector<std::string>& kept, const testing_support::TempDir& dir) {
+    const auto verdicts = writer_test::PreflightVerdicts(kept, dir.Path().string());
+    for (std::size_t i = 0; i < verdicts.size(); ++i)
+        EXPECT_TRUE(verdicts[i].first) << kept[i] << "\n" << verdicts[i].second;
+}
+
 KERBOLT_TEST_LABEL(oracle, "PdfaImportedSources.*");
 TEST(PdfaImportedSources, ThePageKeepsTheClaimOnlyWhenItsSourceAndContentAreVouchedFor) {
     testing_support::TempDir dir;
     const std::string source = dir.File("source.pdf");
     WriteClaimingSource(source);
-    const std::string script = dir.File("variants.py");
-    testing_support::WriteFileBytes(script, kVariants);
     std::vector<std::string> kept;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.variant);
-        const auto made = RunCommand("/usr/bin/python3 -W ignore " + ShellQuoted(script) + " " +
-                                     ShellQuoted(source) + " " + ShellQuoted(dir.Path().string()) +
-                                     " " + c.variant + " 2>&1");
-        ASSERT_EQ(made.status, 0) << made.out;
+        MakeVariant(dir, source, c.variant);
         const std::string path = dir.File(std::string("out-") + c.variant + ".pdf");
         Pagora pdf(testing_support::MakeFixedHost());
         pdf.SetPDFa(true);
@@ -178,26 +247,159 @@ TEST(PdfaImportedSources, ThePageKeepsTheClaimOnlyWhenItsSourceAndContentAreVouc
         pdf.BeginPage();
         pdf.ImportPage(dir.File(std::string(c.variant) + ".pdf"), 1, 10, 10, 100);
         pdf.EndDoc();
-        const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
-        EXPECT_EQ(check.status, 0) << check.out;
-        if (std::string(c.cause).empty()) {
-            EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-            EXPECT_TRUE(writer_test::ClaimsPdfa(path, dir.Path().string()));
-            kept.push_back(path);
-            continue;
-        }
-        EXPECT_EQ(pdf.ErrNumber(), 5);
-        EXPECT_EQ(pdf.ErrSource(), "Pagora.ImportPage");
-        EXPECT_NE(pdf.ErrDescription().find("PDF/A"), std::string::npos) << pdf.ErrDescription();
-        EXPECT_NE(pdf.ErrDescription().find(c.cause), std::string::npos) << pdf.ErrDescription();
-        EXPECT_FALSE(writer_test::ClaimsPdfa(path, dir.Path().string()));
+        ExpectVerdict(pdf, path, dir, c.cause, "Pagora.ImportPage", kept);
+        if (std::string(c.cause).empty()) continue;
         // The page is still there.
         const auto text = RunCommand("pdftotext " + ShellQuoted(path) + " - 2>&1");
         EXPECT_NE(text.out.find("An archived page"), std::string::npos) << text.out;
     }
-    const auto verdicts = writer_test::PreflightVerdicts(kept, dir.Path().string());
-    for (std::size_t i = 0; i < verdicts.size(); ++i)
-        EXPECT_TRUE(verdicts[i].first) << kept[i] << "\n" << verdicts[i].second;
+    ExpectArchival(kept, dir);
+}
+
+// Where an imported page is painted: inside `spaces` nested spaces on the page, or, with
+// `object_spaces` set, inside that many spaces in an object that the page paints inside
+// `spaces`. A reader counts one stack from the page's own state: every "q" of the page, those
+// around an object and an imported page, and the levels of the imported page and its forms.
+struct Placing {
+    const char* variant;
+    int page; // 2: the page sharing page 1's form, page 1 imported first on its own
+    int spaces;
+    int object_spaces; // -1: painted on the page itself
+    const char* cause; // empty: the claim stays
+    const char* source = "Pagora.EndDoc";
+};
+
+const Placing kPlacings[] = {
+    // 16 + 1 + 10: 27 levels of "q" pass; one more is 28.
+    {"levels_10", 1, 16, -1, ""},
+    {"levels_10", 1, 17, -1, "nested more than 28 deep"},
+    {"levels_26", 1, 0, -1, ""},
+    {"levels_27", 1, 0, -1, "nested more than 28 deep"},
+    // A form of 5 levels painted at 5: the page brings 10.
+    {"levels_5_5", 1, 16, -1, ""},
+    {"levels_5_5", 1, 17, -1, "nested more than 28 deep"},
+    // The page paints a form of 8 levels at 20: past what any placing can hold.
+    {"levels_20_8", 1, 0, -1, "nested more than 28 deep", "Pagora.ImportPage"},
+    // 7 + 1 + 8 + 1 + 10 in an object; the object's levels add to those where it is painted.
+    {"levels_10", 1, 7, 8, ""},
+    {"levels_10", 1, 8, 8, "nested more than 28 deep"},
+    {"levels_10", 1, 0, 15, ""},
+    {"levels_10", 1, 0, 16, "nested more than 28 deep"},
+    // A page sharing the form of one imported before brings the same levels.
+    {"levels_10", 2, 16, -1, ""},
+    {"levels_10", 2, 17, -1, "nested more than 28 deep"},
+};
+
+void ImportInSpaces(Pagora& pdf, const std::string& source, int page, int spaces) {
+    for (int i = 0; i < spaces; ++i)
+        pdf.BeginSpace(1, 1);
+    pdf.ImportPage(source, page, 10, 10, 100);
+    for (int i = 0; i < spaces; ++i)
+        pdf.EndSpace();
+}
+
+TEST(PdfaImportedSources, TheLevelsAPageBringsAddToThoseWhereItIsPainted) {
+    testing_support::TempDir dir;
+    const std::string source = dir.File("source.pdf");
+    WriteClaimingSource(source);
+    std::vector<std::string> kept;
+    int written = 0;
+    for (const Placing& c : kPlacings) {
+        const std::string trace = std::string(c.variant) + " page " + std::to_string(c.page) +
+                                  " in " + std::to_string(c.spaces) + " spaces, object " +
+                                  std::to_string(c.object_spaces);
+        SCOPED_TRACE(trace);
+        const std::string variant = dir.File(std::string(c.variant) + ".pdf");
+        if (!std::filesystem::exists(variant)) MakeVariant(dir, source, c.variant);
+        const std::string path = dir.File("placed-" + std::to_string(++written) + ".pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetPDFa(true);
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        if (c.page == 2) pdf.ImportPage(variant, 1, 10, 200, 50);
+        if (c.object_spaces < 0) {
+            ImportInSpaces(pdf, variant, c.page, c.spaces);
+        } else {
+            pdf.BeginObject("Holder");
+            ImportInSpaces(pdf, variant, c.page, c.object_spaces);
+            pdf.EndObject();
+            for (int i = 0; i < c.spaces; ++i)
+                pdf.BeginSpace(1, 1);
+            pdf.DrawObject("Holder");
+            for (int i = 0; i < c.spaces; ++i)
+                pdf.EndSpace();
+        }
+        pdf.EndDoc();
+        ExpectVerdict(pdf, path, dir, c.cause, c.source, kept);
+    }
+    ExpectArchival(kept, dir);
+}
+
+// The profile ghostscript's archival output names as its output intent, and the definitions that
+// make it one: the stock ones open the profile by a name the safe mode does not let them read.
+std::string GhostscriptArchivalDefinitions(const testing_support::TempDir& dir,
+                                           std::string& profile) {
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/ghostscript")) {
+        const auto candidate = entry.path() / "iccprofiles" / "srgb.icc";
+        if (std::filesystem::exists(candidate)) profile = candidate.string();
+    }
+    const std::string path = dir.File("archival.ps");
+    testing_support::WriteFileBytes(
+        path, "%!\n"
+              "[/_objdef {icc} /type /stream /OBJ pdfmark\n"
+              "[{icc} << /N 3 >> /PUT pdfmark\n"
+              "[{icc} (" +
+                  profile +
+                  ") (r) file /PUT pdfmark\n"
+                  "[/_objdef {intent} /type /dict /OBJ pdfmark\n"
+                  "[{intent} << /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile {icc} "
+                  "/OutputConditionIdentifier (sRGB) >> /PUT pdfmark\n"
+                  "[{Catalog} << /OutputIntents [ {intent} ] >> /PUT pdfmark\n");
+    return path;
+}
+
+// A page that ghostscript wrote as PDF/A-1b (text in two embedded subsets, colour, a picture)
+// keeps the claim of the document it is imported into, which passes the validator as the source
+// does.
+TEST(PdfaImportedSources, AGhostscriptArchivalPageKeepsTheClaim) {
+    testing_support::TempDir dir;
+    std::string profile;
+    const std::string definitions = GhostscriptArchivalDefinitions(dir, profile);
+    ASSERT_FALSE(profile.empty());
+    const std::string drawing = dir.File("page.ps");
+    testing_support::WriteFileBytes(drawing,
+                                    "%!PS\n"
+                                    "/Helvetica findfont 16 scalefont setfont\n"
+                                    "0 0 0.6 setrgbcolor 72 700 moveto (Written elsewhere) show\n"
+                                    "/Times-Roman findfont 12 scalefont setfont\n"
+                                    "72 680 moveto (and archived there) show\n"
+                                    "0.2 0.6 0.3 setrgbcolor 72 600 200 50 rectfill\n"
+                                    "gsave 300 600 translate 40 40 scale\n"
+                                    "4 4 8 [4 0 0 -4 0 4] {<004080c0ffc08040004080c0ffc08040>} "
+                                    "image grestore\n"
+                                    "showpage\n");
+    const std::string source = dir.File("ghostscript.pdf");
+    // Dated in a zone other than UTC: the validator reads the "Z00'00'" written for UTC as
+    // another date than the metadata's.
+    const auto made = RunCommand(
+        "TZ=Europe/Zurich gs -q -dSAFER --permit-file-read=" + ShellQuoted(profile) +
+        " -dBATCH -dNOPAUSE -dPDFA=1 -dPDFACompatibilityPolicy=1 -sColorConversionStrategy=RGB "
+        "-sDEVICE=pdfwrite -o " +
+        ShellQuoted(source) + " " + ShellQuoted(definitions) + " " + ShellQuoted(drawing) +
+        " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    const std::string path = dir.File("imported.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.SetPDFa(true);
+    pdf.BeginDoc(path);
+    pdf.BeginPage();
+    pdf.ImportPage(source, 1, 10, 10, 150);
+    pdf.EndDoc();
+    std::vector<std::string> kept = {source};
+    ExpectVerdict(pdf, path, dir, "", "", kept);
+    const auto text = RunCommand("pdftotext " + ShellQuoted(path) + " - 2>&1");
+    EXPECT_NE(text.out.find("archived there"), std::string::npos) << text.out;
+    ExpectArchival(kept, dir);
 }
 
 } // namespace
