@@ -2,6 +2,7 @@
 // the group objects and the catalog's optional-content properties at the end.
 #include "pdf/content/content.h"
 
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
@@ -210,7 +211,7 @@ void Pagora::BeginLayer(const std::string& Layer, bool StartState, bool ShowInLi
         try {
             layer.name = Layer;
             layer.parent = Parent;
-            layer.charset = m_->fonts.font_encoding;
+            layer.charset = detail::CurrentFontEncoding(*m_);
         } catch (...) {
             c.layers.pop_back(); // no record without its index entry
             throw;

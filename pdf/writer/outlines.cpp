@@ -3,6 +3,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/number_parsing.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
@@ -272,7 +273,7 @@ std::string Pagora::AddBookmark(std::string_view Caption, int Level, int TypeOfB
                                                       Param2, Param3, Param4);
     if (reference.empty()) return reference;
     detail::BookmarkRecord& item = s.bookmarks.back();
-    item.charset = m_->fonts.font_encoding;
+    item.charset = detail::CurrentFontEncoding(*m_);
     if (TypeOfBookmark == 5) item.destination = detail::WriteBookmarkAction(s, LinkParam);
     if (!color.empty()) {
         item.color = color;
