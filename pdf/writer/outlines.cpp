@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 namespace pagora {
@@ -113,22 +112,6 @@ void ResolvePageSpec(const WriterState& s, DestinationRecord& d) {
 }
 
 } // namespace
-
-std::string PdfNameText(std::string_view text) {
-    static constexpr std::string_view kDelimiters = "()<>[]{}/%#";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < '!' || byte > '~' || kDelimiters.find(c) != std::string_view::npos) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "#%02X", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 namespace {
 
