@@ -5,6 +5,7 @@
 #include "pdf/content/image_state.h"
 #include "pdf/content/rich_text_state.h"
 #include "pdf/content/text_state.h"
+#include "pdf/writer/name_index.h"
 
 #include <array>
 #include <cstdint>
@@ -93,14 +94,9 @@ struct ContentState {
     // Layers and membership groups, in order of creation; the file numbers them from 1.
     std::vector<LayerRecord> layers;
     std::vector<ConditionalLayerRecord> conditional_layers;
-    // The position of each layer by its name, compared without case (ASCII letters): an
-    // open-addressed table of positions plus one (0: a free slot) with the hashes of the names,
-    // its size a power of two; a document can hold tens of thousands of layers.
-    struct LayerSlot {
-        std::size_t hash = 0;
-        std::size_t layer = 0;
-    };
-    std::vector<LayerSlot> layer_slots;
+    // The position of each layer by its name, compared without case (ASCII letters); a document
+    // can hold tens of thousands of layers.
+    BasicNameIndex<AsciiCaseNames> layer_index;
 
     // Images.
     ImageState images;

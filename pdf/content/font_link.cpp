@@ -6,15 +6,11 @@
 namespace pagora::detail {
 
 FontSelection CurrentFontSelection(const Pagora::Members& m) {
-    const FontState& fonts = m.fonts;
-    return {fonts.font_family, fonts.kept.font_style, fonts.font_size, fonts.font_encoding};
+    return {CurrentFontFamily(m), CurrentFontStyle(m), CurrentFontSize(m), CurrentFontEncoding(m)};
 }
 
 void ReselectFont(Pagora::Members& m, const FontSelection& font) {
-    SelectFont(m.fonts, font.family, font.size, font.style, font.encoding,
-               [&m](const std::string& alias) {
-                   WriteFont(m, alias, std::string(), 0, std::string_view());
-               });
+    SelectStandardFont(m, font.family, font.size, font.style, font.encoding);
 }
 
 } // namespace pagora::detail

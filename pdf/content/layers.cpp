@@ -2,6 +2,7 @@
 // the group objects and the catalog's optional-content properties at the end.
 #include "pdf/content/content.h"
 
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/writer.h"
 
@@ -16,47 +17,15 @@ namespace pagora {
 namespace detail {
 namespace {
 
-// Two names are the same layer when they differ at most in the case of ASCII letters.
-std::size_t LayerNameHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char ch : name)
-        hash = (hash ^ static_cast<unsigned char>(ToUpperAscii(ch))) * 1099511628211ull;
-    return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-// The slot of the layer of that name, else the free slot where it would go (the table is never
-// full).
-std::size_t LayerSlotOf(const ContentState& c, std::string_view name, std::size_t hash) {
-    const std::size_t mask = c.layer_slots.size() - 1;
-    std::size_t at = hash & mask;
-    for (;; at = (at + 1) & mask) {
-        const ContentState::LayerSlot& slot = c.layer_slots[at];
-        if (slot.layer == 0) return at;
-        if (slot.hash == hash && EqualIgnoringAsciiCase(c.layers[slot.layer - 1].name, name))
-            return at;
-    }
-}
-
-// Makes room in the table for one more layer: it doubles before it is half full.
-void GrowLayerSlots(ContentState& c) {
-    if ((c.layers.size() + 1) * 2 <= c.layer_slots.size()) return;
-    std::vector<ContentState::LayerSlot> old(std::max<std::size_t>(c.layer_slots.size() * 2, 16));
-    old.swap(c.layer_slots);
-    const std::size_t mask = c.layer_slots.size() - 1;
-    for (const ContentState::LayerSlot& slot : old) {
-        if (slot.layer == 0) continue;
-        std::size_t at = slot.hash & mask;
-        while (c.layer_slots[at].layer != 0)
-            at = (at + 1) & mask;
-        c.layer_slots[at] = slot;
-    }
+// The name of the layer at a position, as the layer index compares it.
+auto LayerNames(const ContentState& c) {
+    return [&c](std::size_t position) -> const std::string& { return c.layers[position].name; };
 }
 
 // The position of the layer of that name, compared without case; the number of layers for none.
 std::size_t FindLayer(const ContentState& c, std::string_view name) {
-    if (c.layer_slots.empty()) return c.layers.size();
-    const std::size_t layer = c.layer_slots[LayerSlotOf(c, name, LayerNameHash(name))].layer;
-    return layer == 0 ? c.layers.size() : layer - 1;
+    const std::size_t found = c.layer_index.Find(name, LayerNames(c));
+    return found == NameIndex::kNone ? c.layers.size() : found;
 }
 
 std::string Ref(int number) {
@@ -199,25 +168,20 @@ void Pagora::BeginLayer(const std::string& Layer, bool StartState, bool ShowInLi
     if (s.pdfa_mode) return;
     // A nameless layer would be its own parent in the /Order walk, which would never end.
     if (Layer.empty()) detail::RaiseError(detail::kErrInvalidCall, "BeginLayer");
-    detail::GrowLayerSlots(c);
-    const std::size_t hash = detail::LayerNameHash(Layer);
-    detail::ContentState::LayerSlot& slot = c.layer_slots[detail::LayerSlotOf(c, Layer, hash)];
-    std::size_t index = c.layers.size();
-    if (slot.layer != 0) {
-        index = slot.layer - 1;
-    } else {
+    const std::size_t index = detail::FindLayer(c, Layer);
+    if (index == c.layers.size()) {
         auto& layer = detail::AppendRecord(c.layers, s.memory_factor);
         try {
             layer.name = Layer;
             layer.parent = Parent;
-            layer.charset = m_->fonts.font_encoding;
+            layer.charset = detail::CurrentFontEncoding(*m_);
+            c.layer_index.Add(Layer, index, detail::LayerNames(c));
         } catch (...) {
             c.layers.pop_back(); // no record without its index entry
             throw;
         }
         layer.start_state = StartState;
         layer.show_in_list = ShowInList;
-        slot = {hash, index + 1};
     }
     detail::WriteContent(s, "/OC " + detail::NumberedName(s, "LAY_", index) + " BDC");
 } catch (...) {

@@ -15,7 +15,7 @@ namespace {
 
 // A registered font at a size, measured in the document's current text state.
 detail::RichFont FontOfLevel(const Pagora::Members& m, std::int32_t index, float size) {
-    const detail::FontRecord* found = detail::FontAt(m.fonts, index);
+    const detail::FontRecord* found = detail::FontAt(m, index);
     if (found == nullptr) detail::RaiseError(detail::kErrSubscript, "DrawTextRich");
     const detail::FontRecord& record = *found;
     detail::RichFont font;
@@ -34,7 +34,7 @@ public:
 
     std::int32_t Select(const detail::TextTagRecord& level) override {
         pdf_.SetFont(level.font_family, level.font_size, level.font_style, level.encoding);
-        return m_.fonts.kept.current_font;
+        return detail::CurrentFontIndex(m_);
     }
 
     detail::RichFont Font(std::int32_t index, float size) override {
@@ -55,11 +55,11 @@ bool IsBlankText(std::string_view text) {
 detail::TextTagRecord CallLevel(const Pagora::Members& m) {
     const detail::ContentState& c = m.content;
     detail::TextTagRecord level0;
-    level0.font_family = m.fonts.font_family;
-    level0.font_style = m.fonts.kept.font_style;
-    level0.encoding = m.fonts.font_encoding;
-    level0.font_size = m.fonts.font_size;
-    level0.font_index = m.fonts.kept.current_font;
+    level0.font_family = detail::CurrentFontFamily(m);
+    level0.font_style = detail::CurrentFontStyle(m);
+    level0.encoding = detail::CurrentFontEncoding(m);
+    level0.font_size = detail::CurrentFontSize(m);
+    level0.font_index = detail::CurrentFontIndex(m);
     if (!c.no_text_color) level0.font_color = c.text_color;
     if (!c.no_fill && c.fill_color_chosen) level0.back_color = c.fill_color;
     return level0;
@@ -217,7 +217,7 @@ void DrawFragment(Pagora& pdf, Pagora::Members& m, const CallStyle& call,
     detail::ContentState& c = m.content;
     const float sf = s.scale_factor;
     pdf.SetFont(style.font_family, style.font_size, style.font_style, style.encoding);
-    const detail::FontRecord* font = detail::CurrentFontRecord(m.fonts);
+    const detail::FontRecord* font = detail::CurrentFontRecord(m);
     // Measured in the font and state the layout measured the fragment in.
     const detail::TextMeasure measure = FontOfLevel(m, style.font_index, style.font_size).measure;
     const float trailing_blank = detail::RichTrailingBlank(measure, fragment);
@@ -302,7 +302,7 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     const float h = box.height;
 
     if (IsBlankText(Text)) return {};
-    if (detail::CurrentFontRecord(m.fonts) == nullptr)
+    if (detail::CurrentFontRecord(m) == nullptr)
         detail::RaiseError(detail::kErrSubscript, "DrawTextRich");
 
     const CallStyle call(*this, m, CallLevel(m));

@@ -24,7 +24,7 @@ constexpr std::int32_t kStrikeOut = 16;
 TextMeasure MeasureInFont(const Pagora::Members& m, const FontRecord* font) {
     TextMeasure measure;
     if (font != nullptr) measure.widths = font->widths.data();
-    measure.size = m.fonts.font_size;
+    measure.size = CurrentFontSize(m);
     measure.char_spacing = m.content.char_spacing;
     measure.word_spacing = m.content.word_spacing;
     measure.horizontal_scaling = m.content.horizontal_scaling;
@@ -34,16 +34,16 @@ TextMeasure MeasureInFont(const Pagora::Members& m, const FontRecord* font) {
 
 float TextHeightIn(const Pagora::Members& m, const FontRecord* font) {
     if (font == nullptr) return 0;
-    return static_cast<float>(font->line_height) * m.fonts.font_size / 1000.0f /
+    return static_cast<float>(font->line_height) * CurrentFontSize(m) / 1000.0f /
            m.writer.scale_factor;
 }
 
 TextMeasure CurrentTextMeasure(const Pagora::Members& m) {
-    return MeasureInFont(m, CurrentFontRecord(m.fonts));
+    return MeasureInFont(m, CurrentFontRecord(m));
 }
 
 float MeasureText(const Pagora::Members& m, std::string_view text, std::int32_t font, float size) {
-    const FontRecord* record = FontAt(m.fonts, font);
+    const FontRecord* record = FontAt(m, font);
     if (record == nullptr) return 0;
     TextMeasure measure = MeasureInFont(m, record);
     measure.size = size;
@@ -51,7 +51,7 @@ float MeasureText(const Pagora::Members& m, std::string_view text, std::int32_t 
 }
 
 float CurrentTextHeight(const Pagora::Members& m) {
-    return TextHeightIn(m, CurrentFontRecord(m.fonts));
+    return TextHeightIn(m, CurrentFontRecord(m));
 }
 
 void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, float width,
@@ -61,7 +61,7 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
     WriterState& s = m.writer;
     ContentState& c = m.content;
     const float sf = s.scale_factor;
-    const float size = m.fonts.font_size;
+    const float size = CurrentFontSize(m);
 
     // The record is fetched once: measuring, the line height and the box all read this one.
     const float text_height = TextHeightIn(m, font);
@@ -114,7 +114,7 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
     std::string line;
     line.reserve(text.size() + 64);
     // The same name token as the font's resource entry, even for an alias with delimiters.
-    line = FormatName(s.resource_prefix + m.fonts.kept.font_resource_name);
+    line = FormatName(s.resource_prefix + CurrentFontResourceName(m));
     line += ' ';
     AppendReal(line, s, size);
     line += " Tf ";
@@ -133,7 +133,7 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
     WriteContent(s, line);
     WriteContent(s, "ET");
 
-    const std::int32_t style = m.fonts.kept.font_style;
+    const std::int32_t style = CurrentFontStyle(m);
     if ((style & (kUnderline | kOverline | kStrikeOut)) != 0) {
         WriteContent(s, "q");
         if (c.kept.text_pattern_color != c.kept.line_pattern_color ||
@@ -184,7 +184,8 @@ namespace pagora {
 using detail::DrawTextLine;
 
 float Pagora::GetTextWidth(std::string_view Phrase) try {
-    return detail::MeasureText(*m_, Phrase, m_->fonts.kept.current_font, m_->fonts.font_size);
+    return detail::MeasureText(*m_, Phrase, detail::CurrentFontIndex(*m_),
+                               detail::CurrentFontSize(*m_));
 } catch (...) {
     detail::RethrowFailure("GetTextWidth");
 }
@@ -195,7 +196,7 @@ float Pagora::GetTextHeight() try { return detail::CurrentTextHeight(*m_); } cat
 
 void Pagora::DrawText(float X, float Y, std::string_view Text, std::int32_t Align) try {
     std::string text = std::string(Text);
-    DrawTextLine(*m_, detail::CurrentFontRecord(m_->fonts), X, Y, 0, text, 0, Align & 7, false,
+    DrawTextLine(*m_, detail::CurrentFontRecord(*m_), X, Y, 0, text, 0, Align & 7, false,
                  "DrawText");
 } catch (...) {
     detail::RethrowFailure("DrawText");
@@ -204,15 +205,15 @@ void Pagora::DrawText(float X, float Y, std::string_view Text, std::int32_t Alig
 void Pagora::WriteText(std::string_view Text, std::int32_t TextStyle, float PercenteSize) try {
     detail::WriterState& s = m_->writer;
     const float sf = s.scale_factor;
-    const float old_size = m_->fonts.font_size;
+    const float old_size = detail::CurrentFontSize(*m_);
     const float old_y = m_->content.current_y;
     float y = old_y / sf;
-    const detail::FontRecord* font = detail::CurrentFontRecord(m_->fonts);
+    const detail::FontRecord* font = detail::CurrentFontRecord(*m_);
     if (TextStyle != 0) {
         const float descent = font != nullptr ? static_cast<float>(font->descent) : 0.0f;
         const float old_height = detail::TextHeightIn(*m_, font);
         const float new_size = PercenteSize / 100.0f * old_size;
-        m_->fonts.font_size = new_size;
+        detail::SetCurrentFontSize(*m_, new_size);
         switch (TextStyle) {
         case 1: // raised
             y = (old_y - new_size * descent / 1000.0f) / sf - old_height / 2;
@@ -230,11 +231,11 @@ void Pagora::WriteText(std::string_view Text, std::int32_t TextStyle, float Perc
     try {
         DrawTextLine(*m_, font, m_->content.current_x / sf, y, 0, text, 0, 1, false, "WriteText");
     } catch (...) {
-        m_->fonts.font_size = old_size;
+        detail::SetCurrentFontSize(*m_, old_size);
         throw;
     }
     m_->content.current_y = old_y;
-    m_->fonts.font_size = old_size;
+    detail::SetCurrentFontSize(*m_, old_size);
 } catch (...) {
     detail::RethrowFailure("WriteText");
 }
@@ -243,7 +244,7 @@ void Pagora::WriteTextLn(std::string_view Text) try {
     const detail::WriterState& s = m_->writer;
     std::string text = std::string(Text);
     const detail::ContentState& c = m_->content;
-    DrawTextLine(*m_, detail::CurrentFontRecord(m_->fonts), c.current_x / s.scale_factor,
+    DrawTextLine(*m_, detail::CurrentFontRecord(*m_), c.current_x / s.scale_factor,
                  c.current_y / s.scale_factor, 0, text, 0, 1, true, "WriteTextLn");
 } catch (...) {
     detail::RethrowFailure("WriteTextLn");
@@ -264,7 +265,7 @@ void Pagora::DrawTextCircular(float X, float Y, float Ray, std::string_view Text
         std::string character(1, c);
         // Each character is one line, measured and drawn in the one record fetched for it (the
         // state restore after the previous character selects the font again).
-        const detail::FontRecord* font = detail::CurrentFontRecord(m_->fonts);
+        const detail::FontRecord* font = detail::CurrentFontRecord(*m_);
         const float angle =
             (font != nullptr ? detail::MeasureInFont(*m_, font).Width(character) : 0.0f) /
             per_degree;

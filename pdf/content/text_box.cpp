@@ -38,7 +38,7 @@ detail::TextBoxLayout DrawBox(Pagora& pdf, float X, float Y, float Width, float 
     const detail::BoxInterior box =
         detail::InteriorOf(style, sf, X, Y, Width, Height, pdf.GetPageHeight(true));
     // One record for the whole box: its lines are measured, placed and drawn in the one font.
-    const detail::FontRecord* font = detail::CurrentFontRecord(m.fonts);
+    const detail::FontRecord* font = detail::CurrentFontRecord(m);
     const float line_height = detail::TextHeightIn(m, font) * sf * m.content.line_spacing;
 
     detail::TextBoxLayout layout;
@@ -69,7 +69,7 @@ detail::TextBoxLayout DrawBox(Pagora& pdf, float X, float Y, float Width, float 
             baseline = box.y * sf + line_height;
         }
         if (font != nullptr)
-            baseline += m.fonts.font_size * static_cast<float>(font->descent) / 1000.0f;
+            baseline += detail::CurrentFontSize(m) * static_cast<float>(font->descent) / 1000.0f;
 
         // The frame goes first so that it lies under the text.
         if (Options != 1)

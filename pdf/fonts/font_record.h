@@ -9,6 +9,9 @@
 
 namespace pagora::detail {
 
+// An index in the font list that names no font.
+inline constexpr std::int32_t kNoFont = -1;
+
 // One registered font: a standard font chosen by SetFont or a TrueType font.
 struct FontRecord {
     std::string key;                        // lookup key, upper case

@@ -2,6 +2,7 @@
 
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/font_registry.h"
+#include "pdf/writer/members.h"
 
 namespace pagora::detail {
 
@@ -31,6 +32,17 @@ void SelectFont(FontState& fonts, std::string_view family, float size, std::int3
     }
     fonts.kept.font_resource_name = fonts.list[static_cast<std::size_t>(index)].alias;
     fonts.kept.current_font = index;
+}
+
+} // namespace pagora::detail
+
+namespace pagora::detail {
+
+void SelectStandardFont(Pagora::Members& m, std::string_view family, float size, std::int32_t style,
+                        std::int32_t charset) {
+    SelectFont(m.fonts, family, size, style, charset, [&m](const std::string& alias) {
+        WriteFont(m, alias, std::string(), 0, std::string_view());
+    });
 }
 
 } // namespace pagora::detail

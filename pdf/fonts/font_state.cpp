@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_state.h"
 
 #include "pdf/fonts/fonts.h"
+#include "pdf/writer/members.h"
 
 #include "pdf/writer/errors.h"
 
@@ -25,6 +26,58 @@ const FontRecord* FontAt(const FontState& fonts, std::int32_t index) {
 
 const FontRecord* CurrentFontRecord(const FontState& fonts) {
     return FontAt(fonts, fonts.kept.current_font);
+}
+
+const FontRecord* FontAt(const Pagora::Members& m, std::int32_t index) {
+    return FontAt(m.fonts, index);
+}
+
+const FontRecord* CurrentFontRecord(const Pagora::Members& m) {
+    return CurrentFontRecord(m.fonts);
+}
+
+std::int32_t CurrentFontIndex(const Pagora::Members& m) {
+    return m.fonts.kept.current_font;
+}
+
+const std::string& CurrentFontFamily(const Pagora::Members& m) {
+    return m.fonts.font_family;
+}
+
+std::int32_t CurrentFontStyle(const Pagora::Members& m) {
+    return m.fonts.kept.font_style;
+}
+
+std::int32_t CurrentFontEncoding(const Pagora::Members& m) {
+    return m.fonts.font_encoding;
+}
+
+float CurrentFontSize(const Pagora::Members& m) {
+    return m.fonts.font_size;
+}
+
+void SetCurrentFontSize(Pagora::Members& m, float size) {
+    m.fonts.font_size = size;
+}
+
+const std::string& CurrentFontResourceName(const Pagora::Members& m) {
+    return m.fonts.kept.font_resource_name;
+}
+
+SavedFont SaveCurrentFont(const Pagora::Members& m) {
+    const FontState& fonts = m.fonts;
+    return {fonts.font_family,     fonts.font_encoding,           fonts.font_size,
+            fonts.kept.font_style, fonts.kept.font_resource_name, fonts.kept.current_font};
+}
+
+void RestoreCurrentFont(Pagora::Members& m, SavedFont&& saved) {
+    FontState& fonts = m.fonts;
+    fonts.font_family.swap(saved.family);
+    fonts.font_encoding = saved.encoding;
+    fonts.font_size = saved.size;
+    fonts.kept.font_style = saved.style;
+    fonts.kept.font_resource_name.swap(saved.resource_name);
+    fonts.kept.current_font = saved.index;
 }
 
 } // namespace pagora::detail

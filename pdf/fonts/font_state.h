@@ -9,9 +9,6 @@
 
 namespace pagora::detail {
 
-// An index in the font list that names no font.
-inline constexpr std::int32_t kNoFont = -1;
-
 struct FontState {
     // Registered fonts in the order of registration, the newest last.
     std::vector<FontRecord> list;
@@ -37,5 +34,11 @@ void ResetFontState(FontState& fonts);
 // The newest record, the last of the list, which a family setup fills. Raises the
 // subscript-out-of-range error when the list is empty.
 FontRecord& NewestFont(FontState& fonts);
+
+// The record at an index of the list, or null when the index names no font.
+const FontRecord* FontAt(const FontState& fonts, std::int32_t index);
+
+// The current font's record, or null when there is none.
+const FontRecord* CurrentFontRecord(const FontState& fonts);
 
 } // namespace pagora::detail

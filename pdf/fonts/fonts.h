@@ -1,32 +1,57 @@
-// The fonts subsystem's procedures that other subsystems call.
+// The fonts subsystem's procedures that other subsystems call. They answer what the others ask
+// of the current font and the registered ones; the font state itself stays with fonts (the
+// layering check refuses a read of it elsewhere).
 #pragma once
 
-#include "pdf/fonts/font_state.h"
-#include "pdf/writer/members.h"
+#include "pdf/fonts/font_record.h"
+#include "pdf/writer/Pagora.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace pagora::detail {
 
 // The record at an index of the list, or null when the index names no font.
-const FontRecord* FontAt(const FontState& fonts, std::int32_t index);
+const FontRecord* FontAt(const Pagora::Members& m, std::int32_t index);
 
-// The current font's record, or null when there is none. current_font survives Abort while the
-// list does not, so an index may point past the registered fonts.
-const FontRecord* CurrentFontRecord(const FontState& fonts);
+// The current font's record, or null when there is none. The current font survives Abort while
+// the list does not, so its index may point past the registered fonts.
+const FontRecord* CurrentFontRecord(const Pagora::Members& m);
 
-// Writes the dictionary of the newest font under its resource alias.
-using WriteNewFont = std::function<void(const std::string& alias)>;
+// The current font's index in the list (kNoFont before any selection).
+std::int32_t CurrentFontIndex(const Pagora::Members& m);
 
-// Makes the standard font of a family, style and charset current, registering it and writing
-// its dictionary through write_font the first time the combination is asked for. A size of 0
-// keeps the current size (10 when there is none). When writing fails the error passes on, the
-// new record is taken back and the current font does not change.
-void SelectFont(FontState& fonts, std::string_view family, float size, std::int32_t style,
-                std::int32_t charset, const WriteNewFont& write_font);
+// The current font as the last selection gave it: the family as written, the style bits (1 bold,
+// 2 italic; 4, 8, 16 line decorations), the charset and the size in points.
+const std::string& CurrentFontFamily(const Pagora::Members& m);
+std::int32_t CurrentFontStyle(const Pagora::Members& m);
+std::int32_t CurrentFontEncoding(const Pagora::Members& m);
+float CurrentFontSize(const Pagora::Members& m);
+
+// Changes the current size alone, keeping the font.
+void SetCurrentFontSize(Pagora::Members& m, float size);
+
+// The current font's resource alias, without the document's resource prefix; empty before any
+// selection.
+const std::string& CurrentFontResourceName(const Pagora::Members& m);
+
+// The whole current font, as a caller that selects a font for itself gives it back.
+struct SavedFont {
+    std::string family;
+    std::int32_t encoding = 0;
+    float size = 0;
+    std::int32_t style = 0;
+    std::string resource_name;
+    std::int32_t index = kNoFont;
+};
+SavedFont SaveCurrentFont(const Pagora::Members& m);
+void RestoreCurrentFont(Pagora::Members& m, SavedFont&& saved);
+
+// Makes the standard font of a family, style and charset current, as SelectFont does, writing a
+// new font's plain dictionary (a state restore selects the font it saved this way).
+void SelectStandardFont(Pagora::Members& m, std::string_view family, float size, std::int32_t style,
+                        std::int32_t charset);
 
 // Writes the font dictionary of the newest font, the last of the list, under the resource name
 // ResourcePrefix + alias, and adds it to the font resources; a TrueType font also gets its

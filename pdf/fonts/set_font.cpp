@@ -1,8 +1,10 @@
 // The public font selection operations.
 #include "pdf/writer/Pagora.h"
 
+#include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/fonts/pdfa_fonts.h"
+#include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 
 namespace pagora {
@@ -22,7 +24,7 @@ void Pagora::SetFont(const std::string& FontFamily, float Size, int Style, int E
 }
 
 void Pagora::SetFontSize(float Points) {
-    m_->fonts.font_size = Points;
+    detail::SetCurrentFontSize(*m_, Points);
 }
 
 } // namespace pagora

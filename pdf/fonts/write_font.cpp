@@ -2,6 +2,7 @@
 
 #include "pdf/fonts/font_dictionary.h"
 #include "pdf/fonts/standard_metrics.h"
+#include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 
 namespace pagora::detail {

@@ -2,6 +2,7 @@
 #include "pdf/import/source_document.h"
 
 #include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/import/reader_errors.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
@@ -100,7 +101,7 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
     state.current_source_doc = found;
     const detail::SourceDocRecord& doc = state.source_docs[*found];
     // In the code page the document writes its text in, as FromUtf8 would give it.
-    const int charset = m_->fonts.font_encoding;
+    const int charset = detail::CurrentFontEncoding(*m_);
     GiveText(PDFTitle, doc.title, charset);
     GiveText(PDFSubject, doc.subject, charset);
     GiveText(PDFAuthor, doc.author, charset);

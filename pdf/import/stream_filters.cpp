@@ -93,17 +93,6 @@ std::vector<std::uint8_t> InflateStreamData(std::span<const std::uint8_t> data, 
     return std::move(result.bytes);
 }
 
-void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
-                     std::string_view operation) {
-    if (data.empty()) return;
-    InflateOptions options;
-    options.output_cap = cap;
-    std::size_t size = 0;
-    GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
-        return InflateCount(raw, options, size);
-    });
-}
-
 namespace {
 
 // Every decoder below hands its output to a sink piece by piece. Run once to measure and once to
@@ -528,14 +517,10 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
     const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
         total += n;
         CheckBound(total, bound);
-        if (sink) sink({p, n});
+        sink({p, n});
     };
     switch (kind) {
     case FilterKind::kFlate: {
-        if (!sink) {
-            CheckStreamData(data, bound, operation);
-            return;
-        }
         if (data.empty()) return;
         InflateOptions options;
         options.output_cap = bound;
@@ -557,8 +542,7 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
         return;
     case FilterKind::kASCIIHex:
     case FilterKind::kUnknown: {
-        const std::vector<std::uint8_t> out = DecodeASCIIHex(data);
-        if (sink) sink(out);
+        sink(DecodeASCIIHex(data));
         return;
     }
     }
@@ -576,7 +560,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
         if (!Undecodable(names[k], parms[k]).empty()) return false;
     }
     if (names.empty()) {
-        if (sink) sink(data);
+        sink(data);
         return true;
     }
     PredictorParms predictor;
@@ -587,7 +571,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
     }
     const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);
     if (!whole) return false;
-    if (sink) sink(*whole);
+    sink(*whole);
     return true;
 }
 

@@ -47,11 +47,6 @@ std::vector<std::uint8_t> InflateStreamData(std::span<const std::uint8_t> data, 
                                             std::string_view operation,
                                             FlateMemory memory = FlateMemory::kExact);
 
-// Decodes Flate data as InflateStreamData does, to check it, keeping nothing of its output (only
-// its size is counted): the same errors are raised, in memory that does not grow with the output.
-void CheckStreamData(std::span<const std::uint8_t> data, std::size_t cap,
-                     std::string_view operation);
-
 // The data decoded through every filter of the /Filter value as written (a name or an array of
 // names, in the order they were applied to decode), with the parameters of decode_parms (a
 // dictionary for a single filter, or an array with one element per filter, null for none; its
@@ -68,9 +63,8 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
 // piece by piece: a single filter without a row predictor is decoded straight into the sink,
 // keeping no more than the decoder's window; a chain, or a predictor, is decoded whole first and
 // handed on at once. False, with nothing handed on, where DecodeFilters gives none. Errors of
-// Flate data name operation. An empty sink only checks the data: a single Flate filter without
-// a predictor is then decoded without writing its output (see CheckStreamData). read_past, when
-// given, hears now and then how many bytes of data a single Flate filter will never read again.
+// Flate data name operation. read_past, when given, hears now and then how many bytes of data a
+// single Flate filter will never read again.
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
                      std::string_view operation = "GetContentPage",

@@ -2,6 +2,7 @@
 // completes and registers every annotation object.
 #include "pdf/writer/annotations.h"
 
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/annotation_geometry.h"
 #include "pdf/writer/attachments.h"
 #include "pdf/writer/members.h"
@@ -110,10 +111,9 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
     // The appearance names the current font and gives the colour operands bare: an array
     // operand, or a size without a font, is no valid appearance text.
     std::string appearance;
-    if (!m_->fonts.kept.font_resource_name.empty())
-        appearance =
-            detail::FormatName(s.resource_prefix + m_->fonts.kept.font_resource_name) + " ";
-    appearance += detail::FormatReal(s, m_->fonts.font_size) + " Tf";
+    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
+    appearance += detail::FormatReal(s, detail::CurrentFontSize(*m_)) + " Tf";
     if (!c.no_stroke && detail::IsPlainColor(c.line_color)) {
         static constexpr std::array<const char*, 3> kOperators = {" rg", " k", " g"};
         const std::size_t kind = c.line_color[0] == '#' ? 0 : c.line_color[0] == '@' ? 1 : 2;
@@ -144,7 +144,7 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
     }
     text += ">>\r";
     detail::WriteAnnotation(s, text, Text, s.author, appearance, "", false,
-                            m_->fonts.font_encoding);
+                            detail::CurrentFontEncoding(*m_));
 } catch (...) {
     detail::RethrowFailure("DrawNote");
 }
@@ -177,7 +177,8 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
     if (PlaceHolder >= 256 && PlaceHolder <= 269) {
         text += "\r/Subtype /Stamp\r/Rect [" + detail::AnnotationRect(s, X, Y, Width, Height) +
                 "]\r /Name /" + kStamps[static_cast<std::size_t>(PlaceHolder - 256)];
-        detail::WriteAnnotation(s, text, Content, s.author, "", "", false, m_->fonts.font_encoding);
+        detail::WriteAnnotation(s, text, Content, s.author, "", "", false,
+                                detail::CurrentFontEncoding(*m_));
         return;
     }
     // Icons and attachments sit at a point: a rectangle of no size.
@@ -195,13 +196,14 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
             text += "\r /Name /" +
                     std::string(kAttachmentIcons[static_cast<std::size_t>(PlaceHolder - 512)]);
         detail::WriteAnnotation(s, text, description, s.author, "", Content, true,
-                                m_->fonts.font_encoding);
+                                detail::CurrentFontEncoding(*m_));
         return;
     }
     text += "\r/Subtype /Text\r/Rect [" + at + " " + at + "]";
     if (PlaceHolder >= 0 && PlaceHolder <= 6)
         text += "\r /Name /" + std::string(kNoteIcons[static_cast<std::size_t>(PlaceHolder)]);
-    detail::WriteAnnotation(s, text, Content, s.author, "", "", false, m_->fonts.font_encoding);
+    detail::WriteAnnotation(s, text, Content, s.author, "", "", false,
+                            detail::CurrentFontEncoding(*m_));
 } catch (...) {
     detail::RethrowFailure("DrawPlaceHolder");
 }

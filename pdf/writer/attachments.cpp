@@ -7,6 +7,7 @@
 #include "pdf/writer/writer.h"
 
 #include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/fonts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,12 +191,13 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
     try {
         const int n = detail::BeginIndirectObject(s, 0);
         const std::u32string name =
-            detail::AttachmentCharacters(FileName, m_->fonts.font_encoding, from_path);
+            detail::AttachmentCharacters(FileName, detail::CurrentFontEncoding(*m_), from_path);
         detail::WriteFileLine(s, "<< /Type /Filespec " + detail::FileSpecNames(s, name) +
                                      " /EF <</F " + detail::Ref(n + 1) + ">>");
         if (!Description.empty())
             detail::WriteFileLine(
-                s, "/Desc " + detail::FormatTextString(s, Description, m_->fonts.font_encoding));
+                s, "/Desc " +
+                       detail::FormatTextString(s, Description, detail::CurrentFontEncoding(*m_)));
         detail::WriteFileLine(s, ">>");
         detail::EndIndirectObject(s);
         detail::BeginIndirectObject(s, n + 1);

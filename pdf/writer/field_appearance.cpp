@@ -1,6 +1,7 @@
 #include "pdf/writer/field_appearance.h"
 
 #include "pdf/fonts/fonts.h"
+#include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 

@@ -235,13 +235,13 @@ detail::FieldLook FieldLookFor(const Pagora::Members& m, const detail::FormField
         look.border = detail::ColorOperator(m, c.line_color, "", false);
         look.border_width = BorderWidth(options);
     }
-    look.font = detail::FormatName(s.resource_prefix + m.fonts.kept.font_resource_name);
+    look.font = detail::FormatName(s.resource_prefix + detail::CurrentFontResourceName(m));
     look.font_size = size;
     if (detail::IsPlainColor(c.text_color)) {
         look.text_fill = detail::ColorOperator(m, c.text_color, "", true);
         look.text_stroke = detail::ColorOperator(m, c.text_color, "", false);
     }
-    look.font_record = detail::CurrentFontRecord(m.fonts);
+    look.font_record = detail::CurrentFontRecord(m);
     return look;
 }
 
@@ -253,26 +253,14 @@ namespace {
 // itself is no font the caller chose, and text after the field must not draw with it.
 class KeptTextState {
 public:
-    explicit KeptTextState(detail::FontState& fonts)
-        : fonts_(fonts), family_(fonts.font_family), encoding_(fonts.font_encoding),
-          size_(fonts.font_size), kept_(fonts.kept) {}
+    explicit KeptTextState(Pagora::Members& m) : m_(m), saved_(detail::SaveCurrentFont(m)) {}
     KeptTextState(const KeptTextState&) = delete;
     KeptTextState& operator=(const KeptTextState&) = delete;
-    ~KeptTextState() {
-        fonts_.font_family.swap(family_);
-        fonts_.font_encoding = encoding_;
-        fonts_.font_size = size_;
-        fonts_.kept.font_style = kept_.font_style;
-        fonts_.kept.font_resource_name.swap(kept_.font_resource_name);
-        fonts_.kept.current_font = kept_.current_font;
-    }
+    ~KeptTextState() { detail::RestoreCurrentFont(m_, std::move(saved_)); }
 
 private:
-    detail::FontState& fonts_;
-    std::string family_;
-    std::int32_t encoding_;
-    float size_;
-    detail::FontState::Kept kept_;
+    Pagora::Members& m_;
+    detail::SavedFont saved_;
 };
 
 } // namespace
@@ -296,19 +284,18 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     // A field drawn before any font was chosen still needs a font in its appearance string and
     // in the form's resources, or viewers reject the string: it gets the default family, and
     // the size the caller set stays as it was.
-    const KeptTextState found(m_->fonts);
-    if (m_->fonts.kept.font_resource_name.empty()) {
-        const float caller_size = m_->fonts.font_size;
+    const KeptTextState found(*m_);
+    if (detail::CurrentFontResourceName(*m_).empty()) {
+        const float caller_size = detail::CurrentFontSize(*m_);
         SetFont("Arial");
-        m_->fonts.font_size = caller_size;
+        detail::SetCurrentFontSize(*m_, caller_size);
     }
 
     // The font is named as the form's resources name it, with the document's prefix.
-    const auto& fonts = m_->fonts;
-    const float size = (Options & 8192) ? 0.0f : fonts.font_size;
+    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    const float size = (Options & 8192) ? 0.0f : detail::CurrentFontSize(*m_);
     std::string appearance;
-    if (!fonts.kept.font_resource_name.empty())
-        appearance = detail::FormatName(s.resource_prefix + fonts.kept.font_resource_name) + " ";
+    if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
     appearance += detail::FormatReal(s, size) + " Tf " + ColorOperator(c.text_color);
 
     if (s.pdfa_mode) {
@@ -317,7 +304,7 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     }
 
     field.name = FieldName;
-    field.charset = fonts.font_encoding;
+    field.charset = detail::CurrentFontEncoding(*m_);
     field.field_dict = std::move(dict);
     field.characteristics = std::move(characteristics);
     field.tooltip = Tooltip;

@@ -3,6 +3,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/number_parsing.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 namespace pagora {
@@ -112,22 +112,6 @@ void ResolvePageSpec(const WriterState& s, DestinationRecord& d) {
 }
 
 } // namespace
-
-std::string PdfNameText(std::string_view text) {
-    static constexpr std::string_view kDelimiters = "()<>[]{}/%#";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < '!' || byte > '~' || kDelimiters.find(c) != std::string_view::npos) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "#%02X", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 namespace {
 
@@ -272,7 +256,7 @@ std::string Pagora::AddBookmark(std::string_view Caption, int Level, int TypeOfB
                                                       Param2, Param3, Param4);
     if (reference.empty()) return reference;
     detail::BookmarkRecord& item = s.bookmarks.back();
-    item.charset = m_->fonts.font_encoding;
+    item.charset = detail::CurrentFontEncoding(*m_);
     if (TypeOfBookmark == 5) item.destination = detail::WriteBookmarkAction(s, LinkParam);
     if (!color.empty()) {
         item.color = color;

@@ -14,8 +14,6 @@ namespace pagora::detail {
 std::string AddBookmarkRecord(WriterState& s, std::string_view caption, int level, int kind,
                               float p1 = 0, float p2 = 0, float p3 = 0, float p4 = 0);
 
-// A caller's text as the body of a PDF name: bytes outside "!" to "~", delimiters and "#" as #xx.
-std::string PdfNameText(std::string_view text);
 // Writes the outline tree and the named destinations (at the end of the document) and keeps
 // their object numbers for the catalog; then the catalog's lines that refer to them.
 void WriteNavigation(WriterState& s);

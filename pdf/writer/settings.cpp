@@ -1,6 +1,7 @@
 // Document settings and properties, and the getters of the document's state.
 #include "pdf/writer/writer.h"
 
+#include "pdf/fonts/fonts.h"
 #include "pdf/writer/document_metadata.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/pdfa_rules.h"
@@ -62,7 +63,7 @@ void Pagora::SetDocProperty(const std::string& DocTitle, const std::string& DocS
                             const std::string& DocAuthor, const std::string& DocCreator,
                             const std::string& DocProducer, const std::string& DocKeywords) try {
     auto& s = m_->writer;
-    const int charset = m_->fonts.font_encoding;
+    const int charset = detail::CurrentFontEncoding(*m_);
     s.title = {DocTitle, charset};
     if (!s.bookmarks.empty()) {
         s.bookmarks.front().caption = DocTitle;
@@ -81,7 +82,8 @@ void Pagora::SetLabel(int PageLabel, const std::string& LabelPrefix, int FirstVa
     auto& s = m_->writer;
     if (PageLabel < 1 || PageLabel > 5) return;
     const int index = s.in_page ? s.current_page - 1 : s.current_page;
-    s.page_labels.push_back({index, PageLabel, LabelPrefix, FirstValue, m_->fonts.font_encoding});
+    s.page_labels.push_back(
+        {index, PageLabel, LabelPrefix, FirstValue, detail::CurrentFontEncoding(*m_)});
 } catch (...) {
     detail::RethrowFailure("SetLabel");
 }

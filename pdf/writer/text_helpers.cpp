@@ -26,13 +26,12 @@ constexpr std::array<char, 256> kStringEscapes = [] {
     return escapes;
 }();
 
-// Whether a byte stands for itself in a name: printable ASCII other than the delimiters and "#".
+// Whether a byte stands for itself in a name: printable ASCII other than the delimiters and "#",
+// which starts an escape.
 constexpr std::array<bool, 256> kRegularInName = [] {
     std::array<bool, 256> regular{};
-    for (int byte = 0x21; byte < 0x7F; ++byte)
-        regular[static_cast<std::size_t>(byte)] = true;
-    for (const char delimiter : std::string_view("()<>[]{}/%#"))
-        regular[static_cast<unsigned char>(delimiter)] = false;
+    for (int byte = '!'; byte <= '~'; ++byte)
+        regular[static_cast<std::size_t>(byte)] = !IsPdfDelimiter(byte) && byte != '#';
     return regular;
 }();
 
@@ -180,9 +179,15 @@ std::string FormatTextString(WriterState& s, std::string_view text, int charset)
 }
 
 std::string FormatName(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "/";
-    out.reserve(text.size() + 1);
+    out += PdfNameText(text);
+    return out;
+}
+
+std::string PdfNameText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (kRegularInName[byte]) {

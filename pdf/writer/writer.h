@@ -176,6 +176,8 @@ std::string FormatTextString(WriterState& s, std::string_view text, int charset)
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
+// The same without the "/": the body of a name the caller's text ends (a reference's name).
+std::string PdfNameText(std::string_view text);
 
 // Replaces up to count non-overlapping occurrences of find, searching from the index start; the
 // text before start is kept. An empty find changes nothing.

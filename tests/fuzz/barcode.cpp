@@ -6,6 +6,7 @@
 #include "pdf/content/barcode_ean.h"
 #include "pdf/content/barcode_interleaved.h"
 #include "pdf/content/barcode_postnet.h"
+#include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"

@@ -1,3 +1,4 @@
+#include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "tests/pdf/content/content_fixture.h"

@@ -1,5 +1,6 @@
 // Font selection: sizes, registration once per family, style and charset, and what a failed
 // dictionary write leaves behind.
+#include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 
 #include "pdf/fonts/charset_differences.h"

@@ -57,6 +57,17 @@ TEST(TextHelpers, NamesEscapeEveryByteOutsideTheRegularCharacters) {
     EXPECT_EQ(FormatName("REF_a b(c)/d#e%f"), "/REF_a#20b#28c#29#2Fd#23e#25f");
     EXPECT_EQ(FormatName("Caf\xE9[1]<2>{3}"), "/Caf#E9#5B1#5D#3C2#3E#7B3#7D");
     EXPECT_EQ(FormatName(std::string("\x00\x7F", 2)), "/#00#7F");
+    // Every byte alone: printable ASCII stands for itself but for the delimiters and "#", each of
+    // the rest is "#" and two upper-case hexadecimal digits; the body is the name without "/".
+    static constexpr std::string_view kEscaped = "()<>[]{}/%#";
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string text(1, static_cast<char>(byte));
+        const bool plain = byte >= 0x21 && byte <= 0x7E && kEscaped.find(text[0]) == kEscaped.npos;
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const std::string body = plain ? text : std::string{'#', kHex[byte >> 4], kHex[byte & 15]};
+        EXPECT_EQ(PdfNameText(text), body) << byte;
+        EXPECT_EQ(FormatName(text), "/" + body) << byte;
+    }
 }
 
 TEST(TextHelpers, ReplaceText) {
