@@ -94,7 +94,7 @@ void SpillPagePiece(WriterState& s) {
                 // Each piece reaches the file as it is written, whole or not at all counted: a
                 // buffered write that failed later would take an earlier piece's end with it,
                 // and the failed bytes would stay in the buffer to fail the reading back.
-                if (s.page_spill) std::setvbuf(s.page_spill.get(), nullptr, _IONBF, 0);
+                std::setvbuf(s.page_spill.get(), nullptr, _IONBF, 0);
             } catch (const PdfError&) {
                 // No temporary folder to use: the pieces stay in memory.
             }

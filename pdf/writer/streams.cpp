@@ -118,7 +118,6 @@ EncodedFile EncodeStream(WriterState& s, int object_number, StreamKind kind,
     EncodedFile encoded;
     errno = 0;
     encoded.temporary.reset(OpenTemporaryFile(operation));
-    if (!encoded.temporary) RaiseTemporaryFailure(operation);
     Rc4Stream cipher;
     if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
     TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
@@ -155,17 +154,27 @@ std::FILE* OpenTemporaryFile(std::string_view operation) {
 #ifdef _WIN32
     // The system makes the name and the empty file; "D" deletes it when it is closed.
     char name[MAX_PATH + 1];
-    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) return nullptr;
+    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) RaiseTemporaryFailure(operation);
     std::FILE* file = std::fopen(name, "w+bD");
-    if (file == nullptr) std::remove(name);
+    if (file == nullptr) {
+        const int cause = errno;
+        std::remove(name);
+        errno = cause;
+        RaiseTemporaryFailure(operation);
+    }
     return file;
 #else
     std::string name = folder + "/pagora-XXXXXX";
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) RaiseTemporaryFailure(operation);
     unlink(name.c_str());
     std::FILE* file = fdopen(descriptor, "w+b");
-    if (file == nullptr) close(descriptor);
+    if (file == nullptr) {
+        const int cause = errno;
+        close(descriptor);
+        errno = cause;
+        RaiseTemporaryFailure(operation);
+    }
     return file;
 #endif
 }

@@ -115,7 +115,8 @@ void DropPageContent(WriterState& s);
 // the content is not held twice. Only for content that spilled nothing.
 void JoinPageContent(std::string_view head, HeldPageContent& content);
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
-// null when none can be made. A folder that cannot be named raises its error.
+// never null. A folder that cannot be named raises its error, a file that cannot be made there
+// RaiseTemporaryFailure's.
 std::FILE* OpenTemporaryFile(std::string_view operation);
 // Raises the failure of a temporary file that could not be made or written (a full temporary
 // folder): the number the system's error gives, and a description that names the temporary
