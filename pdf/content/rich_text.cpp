@@ -250,6 +250,89 @@ void DrawFragment(Pagora& pdf, Pagora::Members& m, const CallStyle& call,
     current_x = c.current_x + g * sf;
 }
 
+// The room the text is laid out in.
+detail::RichTextArea AreaOf(const detail::BoxInterior& box, float line_spacing, float sf,
+                            float height) {
+    const float h = box.height;
+    detail::RichTextArea area;
+    area.inner_width = box.width;
+    area.indent = box.indent;
+    area.line_spacing = line_spacing;
+    area.scale_factor = sf;
+    // A box of a given height needs the lines down to the first one that does not fit: once the
+    // finished lines are clearly taller than the box, that line is among them, the text is
+    // taller than the box (so it is placed from the top, whatever the alignment) and the rest
+    // is handed back from the line before it. The margin keeps the rounding of the sums below
+    // from deciding. A box sized by its text lays out all of it.
+    if (height != 0) area.stop_height = h + 0.01f * std::abs(h) + 1.0f;
+    return area;
+}
+
+// How far below the inner top the first line begins, by the vertical alignment.
+float FirstLineTop(const detail::RichTextLayout& layout, const detail::BoxInterior& box,
+                   std::int32_t align) {
+    const float h = box.height;
+    float v = 0;
+    if ((align & detail::kAlignMiddle) != 0) {
+        v = (h - layout.text_height) / 2;
+    } else if ((align & detail::kAlignBottom) != 0) {
+        v = h - layout.text_height;
+    }
+    // A text taller than its box fills it from the top, as top alignment does: placed by its
+    // middle or bottom it would begin above the box, and the lines the box cannot hold would be
+    // lost instead of handed back.
+    if (v < 0) v = 0;
+    return v;
+}
+
+// What drawing the laid-out lines of one call reads.
+struct RichLines {
+    Pagora& pdf;
+    Pagora::Members& m;
+    const CallStyle& call;
+    const PreparedLayout& laid;
+    const detail::RichTextPreparer& preparer;
+    const detail::BoxInterior& box;
+    std::int32_t align;
+    std::string_view text;
+    float sf;
+};
+
+// Draws the lines from current_y (device units, moved past each line drawn) down to the first
+// that does not fit in the box; gives back the text of the lines not drawn.
+std::string DrawRichLines(const RichLines& lines, float& current_y) {
+    const detail::RichTextLayout& layout = lines.laid.layout;
+    const float sf = lines.sf;
+    const float h = lines.box.height;
+    const float y0 = lines.box.y;
+    // A line ending exactly on the inner bottom must not be refused for a rounding difference.
+    constexpr float kTolerance = 0.001f;
+    float gap = 0;
+    std::string text; // each fragment's text in turn, in the same room
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const detail::RichLineRecord& line = layout.lines[i];
+        current_y += line.height * sf;
+        if ((h + line.descent + y0) * sf + kTolerance < current_y) {
+            // When not even the first line fits, the whole text goes back rather than being lost.
+            return i == 0 ? std::string(lines.text)
+                          : detail::RichRemainder(layout, lines.laid.prepared, layout.lines[i - 1],
+                                                  lines.laid.unprepared, &lines.preparer);
+        }
+        float current_x = LineStart(line, lines.box, lines.align, gap) * sf;
+        for (const detail::RichFragmentRecord& fragment : detail::RichLineFragments(layout, line)) {
+            detail::RichFragmentText(text, lines.laid.prepared, fragment);
+            // A fragment of an empty text (a closing tag after a blank) has nothing to show.
+            if (!text.empty()) {
+                DrawFragment(lines.pdf, lines.m, lines.call,
+                             layout.styles[static_cast<std::size_t>(fragment.style)], fragment,
+                             text, gap, current_y, current_x);
+            }
+        }
+        current_y -= line.descent * sf;
+    }
+    return std::string();
+}
+
 } // namespace
 
 void Pagora::SetTextTag(const std::string& TagName, const std::string& FontFamily, float FontSize,
@@ -298,8 +381,6 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     if (Width == 0) Width = GetPageWidth(true) - X;
     const detail::BoxInterior box =
         detail::InteriorOf(style, sf, X, Y, Width, Height, GetPageHeight(true));
-    const float y0 = box.y;
-    const float h = box.height;
 
     if (IsBlankText(Text)) return {};
     if (detail::CurrentFontRecord(m) == nullptr)
@@ -308,17 +389,7 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     const CallStyle call(*this, m, CallLevel(m));
     RestoreOnFailure on_failure(call);
 
-    detail::RichTextArea area;
-    area.inner_width = box.width;
-    area.indent = box.indent;
-    area.line_spacing = c.line_spacing;
-    area.scale_factor = sf;
-    // A box of a given height needs the lines down to the first one that does not fit: once the
-    // finished lines are clearly taller than the box, that line is among them, the text is
-    // taller than the box (so it is placed from the top, whatever the alignment) and the rest
-    // is handed back from the line before it. The margin keeps the rounding of the sums below
-    // from deciding. A box sized by its text lays out all of it.
-    if (Height != 0) area.stop_height = h + 0.01f * std::abs(h) + 1.0f;
+    const detail::RichTextArea area = AreaOf(box, c.line_spacing, sf, Height);
     DocumentRichFonts fonts(*this, m);
     const detail::RichTextPreparer preparer(c.kept.rich_text.text_tags);
     const PreparedLayout laid =
@@ -332,44 +403,9 @@ std::string Pagora::DrawTextRich(float X, float Y, float Width, float Height, st
     call.SelectFont();
     on_failure.Drawing();
 
-    float v = 0;
-    if ((Align & detail::kAlignMiddle) != 0) {
-        v = (h - layout.text_height) / 2;
-    } else if ((Align & detail::kAlignBottom) != 0) {
-        v = h - layout.text_height;
-    }
-    // A text taller than its box fills it from the top, as top alignment does: placed by its
-    // middle or bottom it would begin above the box, and the lines the box cannot hold would be
-    // lost instead of handed back.
-    if (v < 0) v = 0;
-    float current_y = (y0 + v) * sf;
-    // A line ending exactly on the inner bottom must not be refused for a rounding difference.
-    constexpr float kTolerance = 0.001f;
-    float gap = 0;
-    std::string result;
-    std::string text; // each fragment's text in turn, in the same room
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-        const detail::RichLineRecord& line = layout.lines[i];
-        current_y += line.height * sf;
-        if ((h + line.descent + y0) * sf + kTolerance < current_y) {
-            // When not even the first line fits, the whole text goes back rather than being lost.
-            result = i == 0 ? std::string(Text)
-                            : detail::RichRemainder(layout, laid.prepared, layout.lines[i - 1],
-                                                    laid.unprepared, &preparer);
-            break;
-        }
-        float current_x = LineStart(line, box, Align, gap) * sf;
-        for (const detail::RichFragmentRecord& fragment : detail::RichLineFragments(layout, line)) {
-            detail::RichFragmentText(text, laid.prepared, fragment);
-            // A fragment of an empty text (a closing tag after a blank) has nothing to show.
-            if (!text.empty()) {
-                DrawFragment(*this, m, call,
-                             layout.styles[static_cast<std::size_t>(fragment.style)], fragment,
-                             text, gap, current_y, current_x);
-            }
-        }
-        current_y -= line.descent * sf;
-    }
+    float current_y = (box.y + FirstLineTop(layout, box, Align)) * sf;
+    const RichLines lines{*this, m, call, laid, preparer, box, Align, Text, sf};
+    std::string result = DrawRichLines(lines, current_y);
 
     if (Options != 0) {
         SetXY(X, Y + Height);

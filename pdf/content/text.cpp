@@ -54,6 +54,140 @@ float CurrentTextHeight(const Pagora::Members& m) {
     return TextHeightIn(m, CurrentFontRecord(m));
 }
 
+namespace {
+
+// The operators that set and give back the spacing or scaling a planned line is drawn with;
+// both are empty for a line drawn as it stands.
+struct LineAdjustOperators {
+    std::string before;
+    std::string after;
+};
+
+LineAdjustOperators AdjustOperatorsFor(const WriterState& s, const ContentState& c,
+                                       const TextLinePlan& plan) {
+    LineAdjustOperators ops;
+    switch (plan.adjust) {
+    case LineAdjust::kWordSpacing:
+        ops.before = FormatUnits(s, plan.adjust_value) + " Tw ";
+        ops.after = " " + FormatReal(s, c.word_spacing) + " Tw";
+        break;
+    case LineAdjust::kShrink:
+    case LineAdjust::kFit:
+        ops.before = FormatReal(s, plan.adjust_value) + " Tz ";
+        // A stretched line restores the scaling after two blanks, a shrunk one after one.
+        ops.after = (plan.adjust == LineAdjust::kFit ? "  " : " ") +
+                    FormatReal(s, c.horizontal_scaling) + " Tz";
+        break;
+    case LineAdjust::kNone:
+        break;
+    }
+    return ops;
+}
+
+// The fill state the caller set for shapes, kept while the text is painted in its own colour.
+struct KeptFill {
+    bool switched = false;
+    std::string color;
+    std::string pattern_color;
+    bool no_fill = false;
+};
+
+// The text is painted with the fill colour; switching it must not change what the caller set for
+// shapes, so the fill state is kept here and given back by RestoreFill.
+KeptFill SwitchFillToText(Pagora::Members& m) {
+    ContentState& c = m.content;
+    KeptFill kept;
+    kept.switched =
+        c.fill_color != c.text_color || c.kept.fill_pattern_color != c.kept.text_pattern_color;
+    kept.no_fill = c.no_fill;
+    if (kept.switched) {
+        kept.color = c.fill_color;
+        kept.pattern_color = c.kept.fill_pattern_color;
+        WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
+    }
+    return kept;
+}
+
+void RestoreFill(Pagora::Members& m, const KeptFill& kept) {
+    if (!kept.switched) return;
+    ContentState& c = m.content;
+    WriteColorFill(m, kept.color, kept.pattern_color);
+    c.fill_color = kept.color;
+    c.kept.fill_pattern_color = kept.pattern_color;
+    c.no_fill = kept.no_fill;
+}
+
+// Where a line is put: its start as written in the text matrix, and the size it is set in.
+struct LineOrigin {
+    std::string x_text;
+    std::string y_text;
+    float size = 0;
+};
+
+// Writes the text object of one line in the current font.
+void WriteLineText(Pagora::Members& m, const LineOrigin& origin, const std::string& text,
+                   const LineAdjustOperators& ops) {
+    WriterState& s = m.writer;
+    WriteContent(s, "BT");
+    // Each line is built in one buffer, numbers and escapes written straight into it.
+    std::string line;
+    line.reserve(text.size() + 64);
+    // The same name token as the font's resource entry, even for an alias with delimiters.
+    line = FormatName(s.resource_prefix + CurrentFontResourceName(m));
+    line += ' ';
+    AppendReal(line, s, origin.size);
+    line += " Tf ";
+    WriteContent(s, line);
+    line.assign("1 0 0 -1 ");
+    line += origin.x_text;
+    line += ' ';
+    line += origin.y_text;
+    line += " Tm";
+    WriteContent(s, line);
+    line.assign(ops.before);
+    line += '(';
+    AppendEscaped(line, text);
+    line += ") Tj";
+    line += ops.after;
+    WriteContent(s, line);
+    WriteContent(s, "ET");
+}
+
+// Strokes the underline, overline and strike-out the current font style asks for, along the
+// drawn width of the line, in the text colour.
+void WriteLineDecorations(Pagora::Members& m, const LineOrigin& origin, float drawn_width) {
+    WriterState& s = m.writer;
+    ContentState& c = m.content;
+    const float size = origin.size;
+    const std::int32_t style = CurrentFontStyle(m);
+    if ((style & (kUnderline | kOverline | kStrikeOut)) == 0) return;
+    WriteContent(s, "q");
+    if (c.kept.text_pattern_color != c.kept.line_pattern_color || c.text_color != c.line_color) {
+        const std::string line_color = c.line_color;
+        const std::string line_pattern_color = c.kept.line_pattern_color;
+        const bool no_stroke = c.no_stroke;
+        WriteColorLine(m, c.text_color, c.kept.text_pattern_color);
+        // The stroke colour comes back with "Q"; so does the state that tracks it.
+        c.line_color = line_color;
+        c.kept.line_pattern_color = line_pattern_color;
+        c.no_stroke = no_stroke;
+    }
+    WriteContent(s, FormatReal(s, size / 16) + " w ");
+    WriteContent(s, "1 0 0 1 " + origin.x_text + " " + origin.y_text + " cm");
+    const struct {
+        std::int32_t bit;
+        float offset;
+    } strokes[] = {{kUnderline, size / 8}, {kOverline, -0.8f * size}, {kStrikeOut, -0.3f * size}};
+    for (const auto& stroke : strokes) {
+        if ((style & stroke.bit) == 0) continue;
+        const std::string d = FormatReal(s, stroke.offset);
+        WriteContent(s, "0 " + d + " m " + FormatUnits(s, drawn_width) + " " + d + " l S");
+    }
+    WriteContent(s, "Q");
+}
+
+} // namespace
+
 void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, float width,
                   std::string& text, float indent, std::int32_t align, bool new_line,
                   std::string_view operation) {
@@ -75,98 +209,17 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
     SetLastBounds(m, start * sf, box_bottom, start * sf + plan.box_width * sf,
                   box_bottom + text_height * c.line_spacing * sf);
 
-    std::string before;
-    std::string after;
-    switch (plan.adjust) {
-    case LineAdjust::kWordSpacing:
-        before = FormatUnits(s, plan.adjust_value) + " Tw ";
-        after = " " + FormatReal(s, c.word_spacing) + " Tw";
-        break;
-    case LineAdjust::kShrink:
-    case LineAdjust::kFit:
-        before = FormatReal(s, plan.adjust_value) + " Tz ";
-        // A stretched line restores the scaling after two blanks, a shrunk one after one.
-        after = (plan.adjust == LineAdjust::kFit ? "  " : " ") +
-                FormatReal(s, c.horizontal_scaling) + " Tz";
-        break;
-    case LineAdjust::kNone:
-        break;
-    }
-
-    // The text is painted with the fill colour; switching it must not change what the caller
-    // set for shapes, so the fill state is given back afterwards.
-    const bool switch_fill =
-        c.fill_color != c.text_color || c.kept.fill_pattern_color != c.kept.text_pattern_color;
-    std::string fill_color;
-    std::string fill_pattern_color;
-    const bool no_fill = c.no_fill;
-    if (switch_fill) {
-        fill_color = c.fill_color;
-        fill_pattern_color = c.kept.fill_pattern_color;
-        WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
-    }
+    const LineAdjustOperators ops = AdjustOperatorsFor(s, c, plan);
+    const KeptFill kept_fill = SwitchFillToText(m);
 
     PdfaCheckDrawnBytes(s, text, *font);
-    const std::string x_text = FormatReal(s, start * sf);
-    const std::string y_text = FormatUnits(s, y);
-    WriteContent(s, "BT");
-    // Each line is built in one buffer, numbers and escapes written straight into it.
-    std::string line;
-    line.reserve(text.size() + 64);
-    // The same name token as the font's resource entry, even for an alias with delimiters.
-    line = FormatName(s.resource_prefix + CurrentFontResourceName(m));
-    line += ' ';
-    AppendReal(line, s, size);
-    line += " Tf ";
-    WriteContent(s, line);
-    line.assign("1 0 0 -1 ");
-    line += x_text;
-    line += ' ';
-    line += y_text;
-    line += " Tm";
-    WriteContent(s, line);
-    line.assign(before);
-    line += '(';
-    AppendEscaped(line, text);
-    line += ") Tj";
-    line += after;
-    WriteContent(s, line);
-    WriteContent(s, "ET");
-
-    const std::int32_t style = CurrentFontStyle(m);
-    if ((style & (kUnderline | kOverline | kStrikeOut)) != 0) {
-        WriteContent(s, "q");
-        if (c.kept.text_pattern_color != c.kept.line_pattern_color ||
-            c.text_color != c.line_color) {
-            const std::string line_color = c.line_color;
-            const std::string line_pattern_color = c.kept.line_pattern_color;
-            const bool no_stroke = c.no_stroke;
-            WriteColorLine(m, c.text_color, c.kept.text_pattern_color);
-            // The stroke colour comes back with "Q"; so does the state that tracks it.
-            c.line_color = line_color;
-            c.kept.line_pattern_color = line_pattern_color;
-            c.no_stroke = no_stroke;
-        }
-        WriteContent(s, FormatReal(s, size / 16) + " w ");
-        WriteContent(s, "1 0 0 1 " + x_text + " " + y_text + " cm");
-        const struct {
-            std::int32_t bit;
-            float offset;
-        } strokes[] = {
-            {kUnderline, size / 8}, {kOverline, -0.8f * size}, {kStrikeOut, -0.3f * size}};
-        for (const auto& stroke : strokes) {
-            if ((style & stroke.bit) == 0) continue;
-            const std::string d = FormatReal(s, stroke.offset);
-            WriteContent(s, "0 " + d + " m " + FormatUnits(s, plan.drawn_width) + " " + d + " l S");
-        }
-        WriteContent(s, "Q");
-    }
-    if (switch_fill) {
-        WriteColorFill(m, fill_color, fill_pattern_color);
-        c.fill_color = fill_color;
-        c.kept.fill_pattern_color = fill_pattern_color;
-        c.no_fill = no_fill;
-    }
+    LineOrigin origin;
+    origin.x_text = FormatReal(s, start * sf);
+    origin.y_text = FormatUnits(s, y);
+    origin.size = size;
+    WriteLineText(m, origin, text, ops);
+    WriteLineDecorations(m, origin, plan.drawn_width);
+    RestoreFill(m, kept_fill);
 
     if (new_line) {
         c.current_x = 0;

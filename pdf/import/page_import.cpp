@@ -647,6 +647,114 @@ void WriteCopies(WriterState& s, SourceDocRecord& doc, CopyPlan& plan) {
         doc.objects.SetCopiedAs(copy->source, copy->number);
 }
 
+// What is read of a page to copy: its object, the resources it draws with (a dictionary, every
+// time) and its box and rotation.
+struct ReadSourcePage {
+    std::string text;
+    std::string resources;
+    PageBox box;
+    std::int16_t rotate = 0;
+    float width = 0;
+    float height = 0;
+};
+
+ReadSourcePage ReadSourcePageOf(SourceReader& reader, const SourcePageRecord& page) {
+    ReadSourcePage read;
+    read.text = GetObjectText(reader, page.object_number);
+    const std::int32_t node = page.tree_node;
+    read.resources = GetInheritedAttribute(reader, read.text, "Resources", node);
+    // Never without width or height: the placing matrix divides by both.
+    read.box = MediaBoxOf(GetInheritedAttribute(reader, read.text, "MediaBox", node));
+    read.rotate = ParseRotate(GetInheritedAttribute(reader, read.text, "Rotate", node));
+    read.width = read.box.x2 - read.box.x1;
+    read.height = read.box.y2 - read.box.y1;
+    std::string& resources = read.resources;
+    const std::size_t start = SkipPdfWhite(resources, 0);
+    if (start >= resources.size() || resources.compare(start, 2, "<<") != 0) {
+        resources = "<< >>"; // no resources anywhere, or a value that is no dictionary
+    }
+    // What is copied must read back: nothing damaged or nested past what readers take.
+    CheckWritableText(resources);
+    return read;
+}
+
+// The entries of a page's form that place it: its box, and the matrix that moves the box.
+struct FormPlacement {
+    std::string bbox;
+    std::string matrix;
+};
+
+FormPlacement FormPlacementOf(const WriterState& s, const PageBox& box) {
+    FormPlacement placement;
+    placement.bbox = "   /BBox [" + FormatReal(s, box.x1) + " " + FormatReal(s, box.y1) + " " +
+                     FormatReal(s, box.x2) + " " + FormatReal(s, box.y2) + " ]";
+    // A page whose lower-left corner is not the origin is moved there, so that the placing
+    // matrix puts the page itself, not the origin, at the caller's corner.
+    if (box.x1 != 0 || box.y1 != 0) {
+        placement.matrix =
+            "   /Matrix [1 0 0 1 " + FormatReal(s, -box.x1) + " " + FormatReal(s, -box.y1) + "]";
+    }
+    return placement;
+}
+
+// Judges a page copied into an archival file; gives back the levels its content opens. The page
+// is copied as it is; what it brings decides whether the file stays archival. An archival file
+// declares PDF 1.x: a page that needs 2.0 raises the header past it. What a font program alone
+// can tell (its widths, the glyphs it holds) is taken from a source that claims the first part
+// as it claims; from any other, it cannot be vouched for.
+int JudgePageForArchive(WriterState& s, SourceReader& reader, std::int32_t page_number,
+                        const PageContent& content, std::string_view resources, CopyPlan& plan) {
+    const SourceDocRecord& doc = reader.doc;
+    ArchivalJudgement judged = 3 + doc.version_level >= 20
+                                   ? ArchivalJudgement{"PDF 2.0"}
+                                   : JudgeForArchive(reader, content, resources, plan);
+    std::string& why = judged.why;
+    if (why.empty() && doc.pdfa_part != 1) why = "content from a file that claims no PDF/A-1";
+    if (!why.empty()) {
+        DropPdfaClaim(s, kErrInvalidCall, kOperation,
+                      "page " + std::to_string(page_number) + " of " + doc.name + " brings " + why);
+    }
+    return judged.levels;
+}
+
+// Writes the page's form, its references renumbered by the plan; gives back its number.
+int WriteForm(WriterState& s, CopyPlan& plan, std::string_view resources, PageContent& content,
+              const FormPlacement& placement) {
+    const int form = s.last_object_number + 1;
+    const std::string resources_text = OutputText(s, plan, resources, form);
+    std::string decode_parms;
+    if (!content.decode_parms.empty()) {
+        decode_parms = OutputText(s, plan, content.decode_parms, form);
+    }
+    BeginIndirectObject(s, form);
+    WriteFileLine(s, "<< /Type /XObject /Subtype /Form /FormType 1");
+    WriteFileLine(s, placement.bbox);
+    if (!placement.matrix.empty()) WriteFileLine(s, placement.matrix);
+    WriteFileLine(s, "   /Resources " + resources_text);
+    WriteFileLine(s, "   /Length " + std::to_string(content.data.size()));
+    if (!content.filter.empty()) WriteFileLine(s, "   /Filter " + content.filter);
+    if (!decode_parms.empty()) WriteFileLine(s, "   /DecodeParms " + decode_parms);
+    WriteFileLine(s, ">>");
+    WriteStreamLine(s, std::move(content.data), form);
+    EndIndirectObject(s);
+    return form;
+}
+
+// Registers the page's form, written or shared, as the page's XObject resource.
+void RegisterForm(WriterState& s, std::size_t doc_index, std::int32_t page_number, int form,
+                  int levels) {
+    const std::string name = ImportedPageName(s, doc_index, page_number);
+    PdfaNoteFormLevels(s, name, levels);
+    s.xobject_resources += "/" + name + " " + std::to_string(form) + " 0 R \r";
+}
+
+void MarkImported(SourcePageRecord& page, const ReadSourcePage& read) {
+    page.width = read.width;
+    page.height = read.height;
+    page.rotate = read.rotate;
+    page.imported = true;
+}
+
 } // namespace
 
 void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_index,
@@ -658,100 +766,36 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
     if (!s.output) RaiseError(kErrBadFileNumber, kOperation);
 
     // ---- Everything read and checked before the first byte is written.
-    const std::string text = GetObjectText(reader, page.object_number);
-    const std::int32_t node = page.tree_node;
-    std::string resources = GetInheritedAttribute(reader, text, "Resources", node);
-    // Never without width or height: the placing matrix divides by both.
-    const PageBox box = MediaBoxOf(GetInheritedAttribute(reader, text, "MediaBox", node));
-    const std::int16_t rotate = ParseRotate(GetInheritedAttribute(reader, text, "Rotate", node));
-    const float width = box.x2 - box.x1;
-    const float height = box.y2 - box.y1;
-    const std::size_t start = SkipPdfWhite(resources, 0);
-    if (start >= resources.size() || resources.compare(start, 2, "<<") != 0) {
-        resources = "<< >>"; // no resources anywhere, or a value that is no dictionary
-    }
-    // What is copied must read back: nothing damaged or nested past what readers take.
-    CheckWritableText(resources);
+    const ReadSourcePage read = ReadSourcePageOf(reader, page);
     // Pages that share their content, resources and box (a page repeated by its producer) share
     // one form, so the content is written once per document, not once per page.
-    std::string form_key = FormKey(reader, text, box, resources);
+    std::string form_key = FormKey(reader, read.text, read.box, read.resources);
     if (const auto shared = doc.shared_forms.find(form_key); shared != doc.shared_forms.end()) {
         ConfirmSourceUnchanged(reader.bytes, kOperation);
-        const std::string name = ImportedPageName(s, doc_index, page_number);
-        PdfaNoteFormLevels(s, name, shared->second.levels);
-        s.xobject_resources += "/" + name + " " + std::to_string(shared->second.number) + " 0 R \r";
-        page.width = width;
-        page.height = height;
-        page.rotate = rotate;
-        page.imported = true;
+        RegisterForm(s, doc_index, page_number, shared->second.number, shared->second.levels);
+        MarkImported(page, read);
         return;
     }
-    PageContent content = ReadPageContent(reader, text, ContentJoin::kForImport);
+    PageContent content = ReadPageContent(reader, read.text, ContentJoin::kForImport);
     CheckWritableText(content.decode_parms);
-    std::string bbox = "   /BBox [" + FormatReal(s, box.x1) + " " + FormatReal(s, box.y1) + " " +
-                       FormatReal(s, box.x2) + " " + FormatReal(s, box.y2) + " ]";
-    // A page whose lower-left corner is not the origin is moved there, so that the placing
-    // matrix puts the page itself, not the origin, at the caller's corner.
-    std::string matrix;
-    if (box.x1 != 0 || box.y1 != 0) {
-        matrix =
-            "   /Matrix [1 0 0 1 " + FormatReal(s, -box.x1) + " " + FormatReal(s, -box.y1) + "]";
-    }
+    const FormPlacement placement = FormPlacementOf(s, read.box);
 
     CopyPlan plan(reader, s.last_object_number + 1);
-    plan.Visit(resources);
+    plan.Visit(read.resources);
     if (!content.decode_parms.empty()) plan.Visit(content.decode_parms);
-    int levels = 0;
-    if (s.pdfa_mode) {
-        // The page is copied as it is; what it brings decides whether the file stays archival.
-        // An archival file declares PDF 1.x: a page that needs 2.0 raises the header past it.
-        // What a font program alone can tell (its widths, the glyphs it holds) is taken from a
-        // source that claims the first part as it claims; from any other, it cannot be vouched
-        // for.
-        ArchivalJudgement judged = 3 + doc.version_level >= 20
-                                       ? ArchivalJudgement{"PDF 2.0"}
-                                       : JudgeForArchive(reader, content, resources, plan);
-        std::string& why = judged.why;
-        levels = judged.levels;
-        if (why.empty() && doc.pdfa_part != 1) why = "content from a file that claims no PDF/A-1";
-        if (!why.empty()) {
-            DropPdfaClaim(s, kErrInvalidCall, kOperation,
-                          "page " + std::to_string(page_number) + " of " + doc.name + " brings " +
-                              why);
-        }
-    }
+    const int levels =
+        s.pdfa_mode ? JudgePageForArchive(s, reader, page_number, content, read.resources, plan)
+                    : 0;
 
     ConfirmSourceUnchanged(reader.bytes, kOperation);
 
     // ---- Written: the copies in the order of their numbers, then the form.
     WriteCopies(s, doc, plan);
+    const int form = WriteForm(s, plan, read.resources, content, placement);
 
-    const int form = s.last_object_number + 1;
-    const std::string resources_text = OutputText(s, plan, resources, form);
-    std::string decode_parms;
-    if (!content.decode_parms.empty()) {
-        decode_parms = OutputText(s, plan, content.decode_parms, form);
-    }
-    BeginIndirectObject(s, form);
-    WriteFileLine(s, "<< /Type /XObject /Subtype /Form /FormType 1");
-    WriteFileLine(s, bbox);
-    if (!matrix.empty()) WriteFileLine(s, matrix);
-    WriteFileLine(s, "   /Resources " + resources_text);
-    WriteFileLine(s, "   /Length " + std::to_string(content.data.size()));
-    if (!content.filter.empty()) WriteFileLine(s, "   /Filter " + content.filter);
-    if (!decode_parms.empty()) WriteFileLine(s, "   /DecodeParms " + decode_parms);
-    WriteFileLine(s, ">>");
-    WriteStreamLine(s, std::move(content.data), form);
-    EndIndirectObject(s);
-
-    const std::string name = ImportedPageName(s, doc_index, page_number);
-    PdfaNoteFormLevels(s, name, levels);
-    s.xobject_resources += "/" + name + " " + std::to_string(form) + " 0 R \r";
+    RegisterForm(s, doc_index, page_number, form, levels);
     doc.shared_forms.emplace(std::move(form_key), SourceDocRecord::SharedForm{form, levels});
-    page.width = width;
-    page.height = height;
-    page.rotate = rotate;
-    page.imported = true;
+    MarkImported(page, read);
 }
 
 void DrawSourcePage(Pagora::Members& m, std::size_t doc_index, std::int32_t page_number, float x,

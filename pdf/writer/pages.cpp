@@ -35,6 +35,114 @@ void RaiseLostContent(detail::WriterState& s, const std::optional<PdfError>& los
     s.page_content_lost = true;
     throw *lost;
 }
+// What an ending page's numbers are written as, formatted while the page is still open so that
+// an unusable size fails before anything of the page is written: the head of its content (the
+// margins' placement and clip) and the sizes of its dictionary.
+struct PageFrame {
+    std::string head;
+    std::string width;
+    std::string height;
+    std::string duration;
+};
+
+PageFrame FramePage(const detail::WriterState& s) {
+    PageFrame frame;
+    frame.head = "1 0 0 -1 " + detail::FormatReal(s, s.margin_left) + " " +
+                 detail::FormatReal(s, s.page_height - s.margin_top) + " cm \r";
+    if (s.clip_to_margins) {
+        frame.head +=
+            "0 0 " + detail::FormatReal(s, s.page_width - s.margin_right - s.margin_left) + " " +
+            detail::FormatReal(s, s.page_height - s.margin_bottom - s.margin_top) + " re W n\r";
+    }
+    frame.width = detail::FormatReal(s, s.page_width);
+    frame.height = detail::FormatReal(s, s.page_height);
+    frame.duration = s.kept.page_transition.empty() ? std::string()
+                                                    : detail::FormatReal(s, s.kept.page_duration);
+    return frame;
+}
+
+// The object numbers of the page's opening and closing scripts; 0 for none.
+struct PageActions {
+    int open_script = 0;
+    int close_script = 0;
+};
+
+// Writes the scripts an ending page carries. The fields' scripts come first, in the order they
+// were given.
+PageActions WritePageActions(detail::WriterState& s) {
+    if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
+    PageActions actions;
+    if (!s.page_open_script.empty())
+        actions.open_script = detail::WriteTextStream(s, s.page_open_script);
+    if (!s.page_close_script.empty())
+        actions.close_script = detail::WriteTextStream(s, s.page_close_script);
+    return actions;
+}
+
+// Writes the page's widgets and its content stream, numbering the page object after them; gives
+// back the error of content its temporary files lost, which is raised once the page is whole.
+std::optional<PdfError> WritePageContent(detail::WriterState& s, detail::PageRecord& page,
+                                         const std::string& head, detail::HeldPageContent& held) {
+    // Widgets come right before the page object, whose number they name.
+    if (!s.form_fields.empty()) {
+        detail::WriteFormWidgets(s, 0);
+    }
+    const int content = detail::BeginIndirectObject(s, s.last_object_number + 2);
+    page.object_number = content - 1;
+    detail::WriteFileLine(s, "<<");
+    detail::PdfaCheckContent(s, head);
+    detail::PdfaCheckContent(s, held);
+    std::optional<PdfError> lost = detail::WriteContentStream(s, head, held);
+    detail::EndIndirectObject(s);
+    return lost;
+}
+
+std::string RotateEntry(int page_view) {
+    switch (page_view) {
+    case 1:
+        return "/Rotate 270\r";
+    case 2:
+        return "/Rotate 180\r";
+    case 3:
+        return "/Rotate 90\r";
+    default:
+        return std::string();
+    }
+}
+
+std::string ActionsEntry(const PageActions& actions) {
+    if (actions.open_script == 0 && actions.close_script == 0) return std::string();
+    std::string entry = "\n/AA <<";
+    if (actions.open_script != 0) {
+        entry += " /O << /Type /Action /S /JavaScript /JS " + std::to_string(actions.open_script) +
+                 " 0 R >>\r";
+    }
+    if (actions.close_script != 0) {
+        entry += " /C << /Type /Action /S /JavaScript /JS " + std::to_string(actions.close_script) +
+                 " 0 R >>\r";
+    }
+    entry += ">> ";
+    return entry;
+}
+
+// Records where the page's user space lies and builds its dictionary; its resources are written
+// on the way.
+std::string PageDictionary(detail::WriterState& s, detail::PageRecord& page, const PageFrame& frame,
+                           const PageActions& actions) {
+    std::string dictionary = "/Parent 1 0 R \r" + RotateEntry(s.page_view);
+    const std::string box = "[0 0 " + frame.width + " " + frame.height + "]\r";
+    page.height = s.page_height;
+    page.left = s.margin_left;
+    page.top = s.margin_top;
+    dictionary += "/MediaBox " + box + "/CropBox " + box + "/BleedBox " + box + "/Resources " +
+                  detail::EndPageResources(s, page) + " 0 R";
+    if (!s.kept.page_transition.empty()) {
+        dictionary += "\r/Dur " + frame.duration + " /Trans " + s.kept.page_transition;
+    }
+    dictionary += ActionsEntry(actions);
+    dictionary += ">>";
+    return dictionary;
+}
 
 } // namespace
 
@@ -94,83 +202,20 @@ void Pagora::EndPage() try {
     // Everything that can fail without a file or on unusable sizes fails while the page is still
     // open: a page counted but never written would leave its place in the page tree empty.
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "EndPage");
-    std::string data = "1 0 0 -1 " + detail::FormatReal(s, s.margin_left) + " " +
-                       detail::FormatReal(s, s.page_height - s.margin_top) + " cm \r";
-    if (s.clip_to_margins) {
-        data += "0 0 " + detail::FormatReal(s, s.page_width - s.margin_right - s.margin_left) +
-                " " + detail::FormatReal(s, s.page_height - s.margin_bottom - s.margin_top) +
-                " re W n\r";
-    }
-    const std::string w = detail::FormatReal(s, s.page_width);
-    const std::string h = detail::FormatReal(s, s.page_height);
-    const std::string duration = s.kept.page_transition.empty()
-                                     ? std::string()
-                                     : detail::FormatReal(s, s.kept.page_duration);
+    PageFrame frame = FramePage(s);
 
     if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, true);
     s.in_page = false;
     // The page's content is held once on its way to the file, not copied beside itself.
-    const std::string head = std::move(data);
+    const std::string head = std::move(frame.head);
     detail::HeldPageContent held = detail::TakePageContent(s);
 
-    // The fields' scripts come first, in the order they were given.
-    if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
-    int open_script = 0;
-    int close_script = 0;
-    if (!s.page_open_script.empty()) open_script = detail::WriteTextStream(s, s.page_open_script);
-    if (!s.page_close_script.empty())
-        close_script = detail::WriteTextStream(s, s.page_close_script);
-
-    // Widgets come right before the page object, whose number they name.
-    if (!s.form_fields.empty()) {
-        detail::WriteFormWidgets(s, 0);
-    }
-    const int content = detail::BeginIndirectObject(s, s.last_object_number + 2);
+    const PageActions actions = WritePageActions(s);
     // The open page is the last one begun, wherever its position.
     detail::PageRecord& page = s.pages.back();
-    page.object_number = content - 1;
-    detail::WriteFileLine(s, "<<");
-    detail::PdfaCheckContent(s, head);
-    detail::PdfaCheckContent(s, held);
-    const std::optional<PdfError> lost = detail::WriteContentStream(s, head, held);
-    detail::EndIndirectObject(s);
+    const std::optional<PdfError> lost = WritePageContent(s, page, head, held);
 
-    std::string dictionary = "/Parent 1 0 R \r";
-    switch (s.page_view) {
-    case 1:
-        dictionary += "/Rotate 270\r";
-        break;
-    case 2:
-        dictionary += "/Rotate 180\r";
-        break;
-    case 3:
-        dictionary += "/Rotate 90\r";
-        break;
-    default:
-        break;
-    }
-    const std::string box = "[0 0 " + w + " " + h + "]\r";
-    page.height = s.page_height;
-    page.left = s.margin_left;
-    page.top = s.margin_top;
-    dictionary += "/MediaBox " + box + "/CropBox " + box + "/BleedBox " + box + "/Resources " +
-                  detail::EndPageResources(s, page) + " 0 R";
-    if (!s.kept.page_transition.empty()) {
-        dictionary += "\r/Dur " + duration + " /Trans " + s.kept.page_transition;
-    }
-    if (open_script != 0 || close_script != 0) {
-        dictionary += "\n/AA <<";
-        if (open_script != 0) {
-            dictionary += " /O << /Type /Action /S /JavaScript /JS " + std::to_string(open_script) +
-                          " 0 R >>\r";
-        }
-        if (close_script != 0) {
-            dictionary += " /C << /Type /Action /S /JavaScript /JS " +
-                          std::to_string(close_script) + " 0 R >>\r";
-        }
-        dictionary += ">> ";
-    }
-    dictionary += ">>";
+    std::string dictionary = PageDictionary(s, page, frame, actions);
     page.annots = s.page_annots;
     page.dictionary = std::move(dictionary);
     if (s.page_annots.find("##") != std::string::npos)
