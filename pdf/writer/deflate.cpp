@@ -1103,12 +1103,12 @@ std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std
 void OfferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
     constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::uintptr_t first = (at + kLarge - 1) / kLarge * kLarge;
-    const std::uintptr_t end = (at + size) / kLarge * kLarge;
-    if (size >= kLarge && first < end)
-        madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(end - first),
-                MADV_HUGEPAGE);
+    // The whole large pages inside the range, found by moving the pointer itself.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
+    const auto before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
+    const auto after = static_cast<std::size_t>((at + size) % kLarge);
+    if (size >= kLarge && before + after < size)
+        madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_HUGEPAGE);
 #endif
 }
 

@@ -373,12 +373,12 @@ public:
     // `owe`: the server is owed the local file from the start, whatever the merge finds.
     SyncRun(IFtp& ftp_port, IPrompts* shown, const std::string& file, const std::string& key,
             const LocalChange& local_change, bool owe)
-        : ftp(ftp_port), prompts(shown), data_file(file), account_key(key), change(local_change),
-          owe_(owe) {}
+        : ftp_(ftp_port), prompts_(shown), data_file_(file), account_key_(key),
+          change_(local_change), owe_(owe) {}
 
     // The ticket, when the synchronisation did not record it: on the local file alone.
     void RecordTicketLocally() {
-        if (!change || change_made_) return;
+        if (!change_ || change_made_) return;
         const auto lock = LockDataFile();
         RecordTicket();
     }
@@ -388,11 +388,11 @@ public:
     SyncResult Run();
 
 private:
-    IFtp& ftp;
-    IPrompts* prompts;
-    const std::string& data_file;
-    const std::string& account_key;
-    const LocalChange& change;
+    IFtp& ftp_;
+    IPrompts* prompts_;
+    const std::string& data_file_;
+    const std::string& account_key_;
+    const LocalChange& change_;
     const bool owe_;
     bool change_made_ = false;
     bool changed_ = false;
@@ -400,11 +400,11 @@ private:
     // Where the ticket is written into the data file: once, under the local lock the caller
     // holds, on the merged file while the server's lock is held, else on the local file alone.
     void RecordTicket() {
-        if (!change || change_made_) return;
+        if (!change_ || change_made_) return;
         change_made_ = true;
-        changed_ = change(data_file);
+        changed_ = change_(data_file_);
         // Owed from this moment: a program ended before the upload pays it at the next start.
-        if (changed_) SetOwed(data_file, true);
+        if (changed_) SetOwed(data_file_, true);
     }
 
     // What a round of the synchronisation leaves to do: another round (the check of an upload),
@@ -449,8 +449,8 @@ private:
 
     // Uploads the data file, keeping the server's copy it replaces aside.
     bool Send() {
-        return ftp.UploadKeepingPrevious(data_file, DataFileUploadPath(account_key),
-                                         DataFileUploadPath(account_key) + kPreviousSuffix) ==
+        return ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
+                                          DataFileUploadPath(account_key_) + kPreviousSuffix) ==
                FtpStatus::Ok;
     }
     // Reads a copy the server holds beside the data file and merges what it holds into the local
@@ -481,7 +481,7 @@ private:
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
 
-    std::string temp_ = data_file + ".part"; // where the server's copy is downloaded
+    std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
     SyncOutcome given_up_ = SyncOutcome::Failed;
     CertificateFault certificate_ = CertificateFault::UnknownAuthority;
@@ -507,9 +507,9 @@ void Report(SyncResult& result, const store::MergeReport& report) {
 
 SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
-    const std::string copy_path = data_file + kPreviousSuffix;
+    const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
-    const FtpStatus fetched = ftp.Download(DataFileDownloadPath(remote_name), copy_path);
+    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(remote_name), copy_path);
     if (fetched != FtpStatus::Ok) {
         fs::remove(copy_path, ec);
         // Unread, it stays on the server for a later synchronisation to take in.
@@ -521,12 +521,12 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     const std::string& bytes = *read;
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
-    if (!IsAccountDataFile(copy, account_key)) return Taken::Foreign;
+    if (!IsAccountDataFile(copy, account_key_)) return Taken::Foreign;
 
     const auto lock = LockDataFile();
-    if (!fs::is_regular_file(data_file, ec)) {
+    if (!fs::is_regular_file(data_file_, ec)) {
         // A new computer of the account: the copy is the account's file as the server held it.
-        if (!store::WriteFileAtomically(data_file, bytes, /*owner_only=*/true))
+        if (!store::WriteFileAtomically(data_file_, bytes, /*owner_only=*/true))
             return Taken::Failed;
         if (round_ == 0) {
             result_.outcome = SyncOutcome::Placed;
@@ -534,21 +534,21 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
         }
         return Taken::Merged;
     }
-    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
+    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file_);
     if (!local->Readable()) return Taken::Failed;
-    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file);
+    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file_);
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
-        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file));
+        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
-    if (!KeepBackup(data_file, *local_bytes)) {
-        result_.unusable_file = BackupFolder(data_file);
+    if (!KeepBackup(data_file_, *local_bytes)) {
+        result_.unusable_file = BackupFolder(data_file_);
         return Taken::Failed;
     }
-    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return Taken::Failed;
-    if (!store::NoteRenumbered(data_file, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file);
+    if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return Taken::Failed;
+    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file_);
         return Taken::Failed;
     }
     Report(result_, report);
@@ -556,26 +556,26 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
 }
 
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
-    const std::string previous = account_key + kPreviousSuffix;
+    const std::string previous = account_key_ + kPreviousSuffix;
     const Taken taken = TakeIn(previous);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
     if (held && (taken == Taken::Held || taken == Taken::Foreign))
-        ftp.Remove(DataFileUploadPath(previous));
+        ftp_.Remove(DataFileUploadPath(previous));
     return taken;
 }
 
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
-    if (ftp.List("/web/ctrl/KB/", account_key + ".", files) != FtpStatus::Ok) {
+    if (ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok) {
         // A server that lists nothing may still hold the copy an upload moved aside.
-        files.assign(1, IFtp::RemoteFile{account_key + kPreviousSuffix, -1});
+        files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix, -1});
     }
     for (const IFtp::RemoteFile& f : files) {
-        const bool previous = f.name == account_key + kPreviousSuffix;
-        if (!previous && !IsTemporaryUpload(f.name, account_key)) continue;
+        const bool previous = f.name == account_key_ + kPreviousSuffix;
+        if (!previous && !IsTemporaryUpload(f.name, account_key_)) continue;
         const Taken taken = TakeIn(f.name);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
@@ -587,31 +587,32 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
 void SyncRun::RemoveStaleUploads() {
     const std::string folder = "/web/ctrl/KB/";
     std::vector<IFtp::RemoteFile> files;
-    if (ftp.List(folder, account_key, files) != FtpStatus::Ok) return;
+    if (ftp_.List(folder, account_key_, files) != FtpStatus::Ok) return;
     // The server's clock as it is now: the computers' clocks need not agree with the server's,
     // and the newest file may be the very upload that was left over.
     const auto left = [&](const IFtp::RemoteFile& f) {
-        return IsTemporaryUpload(f.name, account_key) && f.modified >= 0;
+        return IsTemporaryUpload(f.name, account_key_) && f.modified >= 0;
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp.ServerTime(folder + account_key + "." + NewOwner() + "0000.part", now) != FtpStatus::Ok)
+    if (ftp_.ServerTime(folder + account_key_ + "." + NewOwner() + "0000.part", now) !=
+        FtpStatus::Ok)
         return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
         // The copy an upload moved aside is no such leftover: it goes once it has been read.
-        if (left(f) && now - f.modified > ftp.StaleSeconds()) ftp.Remove(folder + f.name);
+        if (left(f) && now - f.modified > ftp_.StaleSeconds()) ftp_.Remove(folder + f.name);
     }
 }
 
 bool SyncRun::DamagedStart(const std::string& server_bytes) const {
     if (server_bytes.empty()) return true;
-    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file);
+    const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file_);
     if (!local_bytes) return false;
     if (local_bytes->compare(0, server_bytes.size(), server_bytes) == 0) return true;
     // The start every data file of this account has, whatever this computer's file holds next.
     const store::Document local = store::Document::Parse(*local_bytes);
-    if (!IsAccountDataFile(local, account_key)) return false;
+    if (!IsAccountDataFile(local, account_key_)) return false;
     const std::string start =
         "[" + store::EncodeText(store::kInfosSection) + "]\r\n" + store::EncodeText("mail") + "=" +
         *local.Value(store::EncodeText(store::kInfosSection), store::EncodeText("mail")) + "\r\n";
@@ -622,12 +623,12 @@ bool SyncRun::DamagedStart(const std::string& server_bytes) const {
 SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
     switch (status) {
     case FtpStatus::SessionFailed:
-        if (prompts != nullptr) prompts->Show(kSessionFailedMessage, MessageIcon::None);
+        if (prompts_ != nullptr) prompts_->Show(kSessionFailedMessage, MessageIcon::None);
         return GiveUp(SyncOutcome::Failed);
     case FtpStatus::Unreachable:
         return GiveUp(SyncOutcome::Unreachable);
     case FtpStatus::Untrusted:
-        certificate_ = ftp.RefusedCertificate();
+        certificate_ = ftp_.RefusedCertificate();
         return GiveUp(SyncOutcome::Untrusted);
     default:
         return GiveUp(SyncOutcome::Failed);
@@ -640,11 +641,11 @@ SyncRun::Step SyncRun::Arrived() {
     if (!previous_read_) return CheckReplaced();
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        ftp.Remove(DataFileUploadPath(account_key + kPreviousSuffix));
+        ftp_.Remove(DataFileUploadPath(account_key_ + kPreviousSuffix));
         previous_left_ = false;
     }
     result_.uploaded = true;
-    SetOwed(data_file, false);
+    SetOwed(data_file_, false);
     return Step::Done;
 }
 
@@ -660,7 +661,7 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
         case Taken::Failed:
             return GiveUp(SyncOutcome::Failed);
         case Taken::Merged: {
-            std::optional<std::string> sending = store::ReadFileBytes(data_file);
+            std::optional<std::string> sending = store::ReadFileBytes(data_file_);
             if (!sending) return GiveUp(SyncOutcome::Failed);
             bytes = std::make_shared<const std::string>(std::move(*sending));
             break;
@@ -681,7 +682,7 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
 }
 
 SyncRun::Step SyncRun::UploadLocal() {
-    std::optional<std::string> sending = store::ReadFileBytes(data_file);
+    std::optional<std::string> sending = store::ReadFileBytes(data_file_);
     if (!sending) {
         result_.uploaded = false;
         return Step::Done;
@@ -694,7 +695,7 @@ SyncRun::Step SyncRun::FirstUpload() {
     // account: the upload puts the account's file back.
     if (round_ == 0 && !found_leftovers_) result_.outcome = SyncOutcome::NotOnServer;
     std::error_code ec;
-    if (!fs::is_regular_file(data_file, ec)) return Step::Done;
+    if (!fs::is_regular_file(data_file_, ec)) return Step::Done;
     {
         const auto lock = LockDataFile();
         RecordTicket();
@@ -719,11 +720,11 @@ SyncRun::Step SyncRun::CheckReplaced() {
 bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     // Parsed once for the merge and for the windows, which read the same file next, from the
     // bytes read then, unless it was kept as this program wrote it.
-    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file);
+    const std::shared_ptr<const store::Document> local = store::LoadShared(data_file_);
     if (!local->Readable()) return false;
     std::shared_ptr<const std::string> local_read = local->SourceBytes();
     if (!local_read) {
-        std::optional<std::string> bytes = store::ReadFileBytes(data_file);
+        std::optional<std::string> bytes = store::ReadFileBytes(data_file_);
         if (!bytes) return false;
         local_read = std::make_shared<const std::string>(std::move(*bytes));
     }
@@ -736,7 +737,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, &report, store::Renumberable(data_file),
+    MergeDataFiles(*local, server, &report, store::Renumberable(data_file_),
                    [&](std::string_view piece) {
                        if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
                            same += piece.size();
@@ -757,14 +758,14 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     }
     // Shorter than the file and its start otherwise.
     if (!differs) merged.assign(local_bytes, 0, same);
-    if (!KeepBackup(data_file, local_bytes)) {
-        result_.unusable_file = BackupFolder(data_file);
+    if (!KeepBackup(data_file_, local_bytes)) {
+        result_.unusable_file = BackupFolder(data_file_);
         return false;
     }
-    if (!store::WriteFileAtomically(data_file, merged, /*owner_only=*/true)) return false;
+    if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return false;
     // The note follows the file: a renumbered ticket is still unprinted.
-    if (!store::NoteRenumbered(data_file, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file);
+    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file_);
         return false;
     }
     Report(result_, report);
@@ -774,8 +775,8 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
 bool SyncRun::ReadMine(Mine& mine) {
     // Unless something wrote the file since the merge left it as it was, the data file's reader
     // still holds that document, by the rule every window reads the file by.
-    if (mine.bytes && store::LoadShared(data_file) == mine.doc) return true;
-    std::optional<std::string> bytes = store::ReadFileBytes(data_file);
+    if (mine.bytes && store::LoadShared(data_file_) == mine.doc) return true;
+    std::optional<std::string> bytes = store::ReadFileBytes(data_file_);
     if (!bytes) return false;
     mine = {std::make_shared<const std::string>(std::move(*bytes)), nullptr};
     return true;
@@ -786,8 +787,9 @@ bool SyncRun::MergeAndRecord(const store::Document& server, const std::string& s
     // From here to the write the local file must not change under the merge.
     const auto lock = LockDataFile();
     std::error_code ec;
-    if (!fs::is_regular_file(data_file, ec)) {
-        if (!store::WriteFileAtomically(data_file, server_bytes, /*owner_only=*/true)) return false;
+    if (!fs::is_regular_file(data_file_, ec)) {
+        if (!store::WriteFileAtomically(data_file_, server_bytes, /*owner_only=*/true))
+            return false;
         if (round_ == 0) result_.outcome = SyncOutcome::Placed;
     } else if (!MergeIntoLocal(server, mine)) {
         return false;
@@ -797,7 +799,7 @@ bool SyncRun::MergeAndRecord(const store::Document& server, const std::string& s
 }
 
 SyncRun::Step SyncRun::Round() {
-    const FtpStatus fetched = ftp.Download(DataFileDownloadPath(account_key), temp_);
+    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(account_key_), temp_);
     std::error_code ec;
     if (fetched == FtpStatus::NotFound) {
         fs::remove(temp_, ec);
@@ -813,7 +815,7 @@ SyncRun::Step SyncRun::Round() {
     const std::string& server_bytes = *server_shared;
     const store::Document server = store::Document::ParseShared(server_shared);
     if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
-    if (!IsAccountDataFile(server, account_key) && !DamagedStart(server_bytes)) {
+    if (!IsAccountDataFile(server, account_key_) && !DamagedStart(server_bytes)) {
         std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                              "account; it was ignored.\n");
         return GiveUp(SyncOutcome::Foreign);
@@ -831,10 +833,10 @@ SyncRun::Step SyncRun::Round() {
 }
 
 SyncResult SyncRun::Run() {
-    const ServerLock server_lock(ftp, DataFileLockPath(account_key), LockLeftMark(data_file));
+    const ServerLock server_lock(ftp_, DataFileLockPath(account_key_), LockLeftMark(data_file_));
     if (server_lock.Unusable()) {
         SyncResult stopped{0, SyncOutcome::Failed};
-        if (server_lock.MarkUnusable()) stopped.unusable_file = LockLeftMark(data_file);
+        if (server_lock.MarkUnusable()) stopped.unusable_file = LockLeftMark(data_file_);
         return stopped;
     }
     const FtpStatus locked = server_lock.Status();
