@@ -53,11 +53,10 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     }
     const std::filesystem::path path(TTFFile);
 
+    // Read once, straight into the string the font program is written from.
     std::string program;
     try {
-        const std::vector<std::uint8_t> file =
-            detail::ReadCallerFile(TTFFile, kMaxFontBytes, kOperation);
-        program.assign(file.begin(), file.end());
+        program = detail::ReadCallerFileAsString(TTFFile, kMaxFontBytes, kOperation);
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);

@@ -156,10 +156,14 @@ std::string EncodeCodePage(std::string_view utf8, int charset) {
 }
 
 std::string DecodeCodePage(std::string_view bytes, int charset) {
+    // Decoded byte by byte: a long text is not first held four bytes to a character.
+    const UnicodeMap& map = GetCharsetUnicodeMap(charset);
     std::string out;
     out.reserve(bytes.size());
-    for (const char32_t cp : CodePageCharacters(bytes, charset))
-        AppendUtf8(out, cp);
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        AppendUtf8(out, map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code]);
+    }
     return out;
 }
 

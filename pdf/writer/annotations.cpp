@@ -60,8 +60,15 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
 
     const int n = BeginIndirectObject(s, 0);
     // The title is the document's author, given with the document properties.
-    if (!title.text.empty()) annotation += " /T " + FormatTextString(s, title.text, title.charset);
-    if (!contents.empty()) annotation += " /Contents " + FormatTextString(s, contents, charset);
+    // The texts are written into the annotation where they stand: a note may be long.
+    if (!title.text.empty()) {
+        annotation += " /T ";
+        AppendTextString(s, annotation, title.text, title.charset);
+    }
+    if (!contents.empty()) {
+        annotation += " /Contents ";
+        AppendTextString(s, annotation, contents, charset);
+    }
     if (!appearance.empty()) annotation += " /DA " + FormatLiteral(s, appearance);
     if (embed) {
         annotation += " /FS << /Type /Filespec " +
@@ -75,7 +82,8 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
             annotation += " /A << /S /URI /URI " + FormatLiteral(s, link) + " >> ";
         }
     }
-    WriteFileLine(s, annotation + " >>");
+    annotation += " >>";
+    WriteFileLine(s, annotation);
     EndIndirectObject(s);
 
     if (embed) {

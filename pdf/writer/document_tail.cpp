@@ -318,13 +318,22 @@ void WritePages(detail::WriterState& s) {
 
 // The information dictionary, enciphered under the current object's key when protected.
 std::string InformationText(detail::WriterState& s) {
-    const auto property = [&s](const detail::DocProperty& value) {
-        return detail::FormatLiteral(s, detail::PdfaInfoText(s, value));
+    // Each text is written into the dictionary where it stands: a title may be long.
+    std::string text = "<<\r/Title ";
+    const auto property = [&s, &text](const char* key, const detail::DocProperty& value) {
+        text += key;
+        detail::AppendInfoText(s, text, value);
     };
-    return "<<\r/Title " + property(s.title) + "\r/Author " + property(s.author) + "\r/Creator " +
-           property(s.creator) + "\r/Producer " + property(s.producer) + "\r/CreationDate " +
-           detail::FormatLiteral(s, s.creation_date) + "\r/Subject " + property(s.subject) +
-           "\r/Keywords " + property(s.keywords) + "\r>>";
+    property("", s.title);
+    property("\r/Author ", s.author);
+    property("\r/Creator ", s.creator);
+    property("\r/Producer ", s.producer);
+    text += "\r/CreationDate ";
+    detail::AppendLiteral(s, text, s.creation_date);
+    property("\r/Subject ", s.subject);
+    property("\r/Keywords ", s.keywords);
+    text += "\r>>";
+    return text;
 }
 
 int WriteInformation(detail::WriterState& s) {

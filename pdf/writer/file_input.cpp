@@ -68,7 +68,11 @@ Buffer ReadWholeFile(const std::string& name, std::uint64_t max_bytes, std::stri
         errno = 0;
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
         if (got > max_bytes - bytes.size()) RaiseError(kErrOutOfMemory, operation);
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        // Appended as the buffer's own element type, so that the bytes are moved as one block
+        // rather than converted one by one.
+        using Element = typename Buffer::value_type;
+        const auto* piece = reinterpret_cast<const Element*>(buffer);
+        bytes.insert(bytes.end(), piece, piece + got);
         if (got < sizeof buffer) break;
     }
     if (std::ferror(file.get()) != 0) {

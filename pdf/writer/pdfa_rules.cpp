@@ -172,8 +172,8 @@ int PdfaAnnotationFlags(const WriterState& s, int flags) {
     return (flags & ~(kInvisible | kHidden | kNoView | kToggleNoView)) | kPrint;
 }
 
-std::string PdfaInfoText(const WriterState& s, const DocProperty& property) {
-    return PdfTextString(property.text, property.charset, s.pdfa_mode);
+void AppendInfoText(WriterState& s, std::string& out, const DocProperty& property) {
+    AppendTextString(s, out, property.text, property.charset, s.pdfa_mode);
 }
 
 namespace {

@@ -59,11 +59,11 @@ void SettlePdfaClaim(WriterState& s);
 // invisible, hidden or kept from view, so that every reader shows and prints the same page.
 int PdfaAnnotationFlags(const WriterState& s, int flags);
 
-// A document property as the information dictionary holds it, as a text string of the charset
-// the properties were given in. An archival document's holds the same text its metadata packet
-// holds, so that checkers find the two alike: text beyond ASCII is written in UTF-16, without the
-// control characters the packet leaves out.
-std::string PdfaInfoText(const WriterState& s, const DocProperty& property);
+// A document property as the information dictionary holds it, appended to out as a literal text
+// string of the charset the properties were given in. An archival document's holds the same text
+// its metadata packet holds, so that checkers find the two alike: text beyond ASCII is written in
+// UTF-16, without the control characters the packet leaves out.
+void AppendInfoText(WriterState& s, std::string& out, const DocProperty& property);
 
 // Content copied from a drawing file with its CMYK colours ("c m y k k", "c m y k K") given in
 // RGB as a screen shows them, for an archival document; other documents keep the content as it

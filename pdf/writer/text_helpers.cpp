@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace pagora::detail {
@@ -83,12 +85,70 @@ std::string EscapeString(std::string_view text) {
     return out;
 }
 
-std::string FormatLiteral(WriterState& s, std::string_view text) {
+namespace {
+
+// The bytes a literal holds, enciphered in pieces of this size when protected: a long text (a
+// note, a title) is never copied whole on its way into the literal.
+constexpr std::size_t kCipherPiece = std::size_t{1} << 16;
+
+// The length of a text once escaped.
+std::size_t EscapedSize(std::string_view text) {
+    std::size_t size = text.size();
+    for (const char c : text)
+        size += kStringEscapes[static_cast<unsigned char>(c)] != 0 ? 1 : 0;
+    return size;
+}
+
+// Appends "(" + the escaped bytes + ")" to out, the bytes being what produce hands to its
+// argument piece by piece, enciphered as one string under the current object's key when the
+// document is protected (the empty text never). The pieces are produced twice, once to size the
+// literal and once to write it, so that out grows once and no whole copy of the bytes is made.
+template <typename Produce>
+void AppendProducedLiteral(WriterState& s, std::string& out, const Produce& produce) {
+    std::string piece;
+    const auto pass = [&s, &piece, &produce](const auto& use) {
+        std::optional<Rc4Stream> cipher;
+        produce([&](std::string_view bytes) {
+            if (!s.encrypted) {
+                use(bytes);
+                return;
+            }
+            if (!cipher && !bytes.empty()) {
+                int object = s.kept.current_object;
+                cipher = s.rc4.StreamFor(GetObjectKey(s, object));
+            }
+            for (std::size_t at = 0; at < bytes.size(); at += kCipherPiece) {
+                piece.assign(bytes.substr(at, kCipherPiece));
+                cipher->Apply(
+                    std::span(reinterpret_cast<std::uint8_t*>(piece.data()), piece.size()));
+                use(std::string_view(piece));
+            }
+        });
+    };
+    std::size_t size = 2;
+    pass([&size](std::string_view bytes) { size += EscapedSize(bytes); });
+    // Room for the short entries and the end of the dictionary that follow the literal, which
+    // would otherwise double a long text's string on its way out; a string that has the room
+    // already is left as it is (asking again would double it all the same).
+    constexpr std::size_t kRoomAfter = 256;
+    if (out.capacity() - out.size() < size) out.reserve(out.size() + size + kRoomAfter);
+    out += '(';
+    pass([&out](std::string_view bytes) { AppendEscaped(out, bytes); });
+    out += ')';
+}
+
+} // namespace
+
+void AppendLiteral(WriterState& s, std::string& out, std::string_view text) {
     // The caller's text stays plain: a member formatted again inside another object is then
     // enciphered under that object's key.
-    std::string bytes(text);
-    if (s.encrypted && !bytes.empty()) EncipherForObject(s, s.kept.current_object, bytes);
-    return "(" + EscapeString(bytes) + ")";
+    AppendProducedLiteral(s, out, [text](const auto& take) { take(text); });
+}
+
+std::string FormatLiteral(WriterState& s, std::string_view text) {
+    std::string out;
+    AppendLiteral(s, out, text);
+    return out;
 }
 
 namespace {
@@ -125,7 +185,12 @@ void AppendUtf16(std::string& out, char32_t point) {
 
 } // namespace
 
-std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
+namespace {
+
+// Hands the bytes of a caller's text as a PDF text string to take, in pieces: the text itself
+// when it stands as it is, else its UTF-16BE form with the byte-order mark.
+template <typename Take>
+void ProduceTextString(std::string_view text, int charset, bool ascii_only, const Take& take) {
     const UnicodeMap& map = GetCharsetUnicodeMap(charset);
     bool plain = true;
     for (const char c : text) {
@@ -135,9 +200,12 @@ std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
             break;
         }
     }
-    if (plain && !BeginsAsByteOrderMark(text)) return std::string(text);
+    if (plain && !BeginsAsByteOrderMark(text)) {
+        take(text);
+        return;
+    }
     std::string utf16 = "\xFE\xFF";
-    utf16.reserve(2 + 2 * text.size());
+    utf16.reserve(std::min(2 + 2 * text.size(), 2 * kCipherPiece + 4));
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         // The metadata of an archival document holds no control character but these three.
@@ -145,8 +213,30 @@ std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
         // Every code page maps into the basic plane; a code it leaves undefined is shown as the
         // replacement character rather than dropped.
         AppendUtf16(utf16, byte == 0 || map[byte] != 0 ? map[byte] : kReplacementCharacter);
+        if (utf16.size() >= 2 * kCipherPiece) {
+            take(std::string_view(utf16));
+            utf16.clear();
+        }
     }
-    return utf16;
+    take(std::string_view(utf16));
+}
+
+} // namespace
+
+std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
+    std::string out;
+    ProduceTextString(text, charset, ascii_only, [&out, text](std::string_view bytes) {
+        if (out.empty())
+            out.reserve(bytes.size() == text.size() ? bytes.size() : 2 + 2 * text.size());
+        out += bytes;
+    });
+    return out;
+}
+
+void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
+                      bool ascii_only) {
+    AppendProducedLiteral(
+        s, out, [&](const auto& take) { ProduceTextString(text, charset, ascii_only, take); });
 }
 
 std::string UnicodeTextString(std::u32string_view text) {
@@ -175,7 +265,9 @@ std::string DocEncodingForm(std::u32string_view text, char missing) {
 }
 
 std::string FormatTextString(WriterState& s, std::string_view text, int charset) {
-    return FormatLiteral(s, PdfTextString(text, charset));
+    std::string out;
+    AppendTextString(s, out, text, charset);
+    return out;
 }
 
 std::string FormatName(std::string_view text) {

@@ -158,6 +158,8 @@ void AppendEscaped(std::string& out, std::string_view text);
 // "(" + escaped text + ")"; in a protected document the text is enciphered first under the key
 // of the current object (the empty text never).
 std::string FormatLiteral(WriterState& s, std::string_view text);
+// The same literal appended to out, grown once to its length.
+void AppendLiteral(WriterState& s, std::string& out, std::string_view text);
 // A caller's text, in the code page of a Windows charset, as the bytes of a PDF text string: its
 // own bytes when each of them stands in PDFDocEncoding for the character it stands for in the
 // code page, else UTF-16BE with its byte-order mark. With `ascii_only` (archival document
@@ -174,6 +176,10 @@ std::string UnicodeTextString(std::u32string_view text);
 std::string DocEncodingForm(std::u32string_view text, char missing);
 // The same as a literal string of the object being written (enciphered when protected).
 std::string FormatTextString(WriterState& s, std::string_view text, int charset);
+// The same literal appended to out, grown once to its length; the text string is made and
+// enciphered in pieces, never whole (a long note or title).
+void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
+                      bool ascii_only = false);
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);

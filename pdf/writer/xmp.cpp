@@ -7,15 +7,36 @@
 namespace pagora::detail {
 namespace {
 
-// A property as XML character data: the document's single-byte text in UTF-8, with the three
-// characters XML reserves replaced by their entities and the control characters XML forbids left
-// out.
-std::string XmlText(const DocProperty& property, bool keep_cr = false) {
-    const std::string utf8 = DecodeCodePage(property.text, property.charset);
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
+// The bytes a character takes in the packet, as AppendXmlText writes it (code pages map into the
+// basic plane: three bytes at most).
+std::size_t XmlCharacterSize(char32_t point, bool keep_cr) {
+    if (point == '&') return 5;
+    if (point == '<' || point == '>') return 4;
+    if (point == '\r') return keep_cr ? 5 : 1;
+    if (point < 0x20 && point != '\t' && point != '\n') return 0;
+    if (point < 0x80) return 1;
+    return point < 0x800 ? 2 : 3;
+}
+
+// Appends a property as XML character data: the document's single-byte text in UTF-8, with the
+// three characters XML reserves replaced by their entities and the control characters XML forbids
+// left out.
+void AppendXmlText(std::string& out, const DocProperty& property, bool keep_cr) {
+    // Written into the packet character by character: a title may be long, and its UTF-8 form
+    // or a second copy of it would double what the document holds.
+    const UnicodeMap& map = GetCharsetUnicodeMap(property.charset);
+    const auto character = [&map](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code];
+    };
+    // The packet grows once, to the length the text takes.
+    std::size_t size = 0;
+    for (const char c : property.text)
+        size += XmlCharacterSize(character(c), keep_cr);
+    if (out.capacity() - out.size() < size) out.reserve(out.size() + size + 256);
+    for (const char c : property.text) {
+        const char32_t point = character(c);
+        switch (point) {
         case '&':
             out += "&amp;";
             break;
@@ -32,15 +53,14 @@ std::string XmlText(const DocProperty& property, bool keep_cr = false) {
             break;
         case '\t':
         case '\n':
-            out += c;
+            out += static_cast<char>(point);
             break;
         default:
             // Other control characters are not allowed anywhere in an XML document: one in a
             // title would make the whole packet unreadable.
-            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+            if (point >= 0x20) AppendUtf8(out, point);
         }
     }
-    return out;
 }
 
 // "D:yyyymmddhhmmss+hh'mm'" as "yyyy-mm-ddThh:mm:ss+hh:mm".
@@ -61,26 +81,31 @@ std::string PdfaPacket(const WriterState& s) {
         if (!x.empty()) x += '\n';
         x += text;
     };
+    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
+        line(head);
+        AppendXmlText(x, value, true);
+        x += tail;
+    };
     line("<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>");
     line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
     line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
     line("    <dc:format>application/pdf</dc:format>");
-    line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.title, true) +
-         "</rdf:li></rdf:Alt></dc:title>");
-    line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.subject, true) +
-         "</rdf:li></rdf:Alt></dc:description>");
-    line("    <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.author, true) +
-         "</rdf:li></rdf:Seq></dc:creator>");
+    property_line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
+                  "</rdf:li></rdf:Alt></dc:title>");
+    property_line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
+                  "</rdf:li></rdf:Alt></dc:description>");
+    property_line("    <dc:creator><rdf:Seq><rdf:li>", s.author,
+                  "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
-    line("    <pdf:Producer>" + XmlText(s.producer, true) + "</pdf:Producer>");
-    line("    <pdf:Keywords>" + XmlText(s.keywords, true) + "</pdf:Keywords>");
+    property_line("    <pdf:Producer>", s.producer, "</pdf:Producer>");
+    property_line("    <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
     line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
     line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
-    line("    <xmp:CreatorTool>" + XmlText(s.creator, true) + "</xmp:CreatorTool>");
+    property_line("    <xmp:CreatorTool>", s.creator, "</xmp:CreatorTool>");
     line("  </rdf:Description>");
     line("  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>");
     line("    <pdfaid:part>1</pdfaid:part>");
@@ -105,25 +130,30 @@ std::string BuildXmpMetadata(const WriterState& s) {
         if (!x.empty()) x += '\r';
         x += text;
     };
+    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
+        line(head);
+        AppendXmlText(x, value, false);
+        x += tail;
+    };
     line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
     line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
          "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
     line("  <rdf:Description about='' xmlns='" + dc + "' xmlns:dc='" + dc + "'>");
-    line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.title) +
-         "</rdf:li></rdf:Alt></dc:title>");
-    line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(s.subject) +
-         "</rdf:li></rdf:Alt></dc:description>");
-    line("     <dc:creator><rdf:Seq><rdf:li>" + XmlText(s.author) +
-         "</rdf:li></rdf:Seq></dc:creator>");
+    property_line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
+                  "</rdf:li></rdf:Alt></dc:title>");
+    property_line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
+                  "</rdf:li></rdf:Alt></dc:description>");
+    property_line("     <dc:creator><rdf:Seq><rdf:li>", s.author,
+                  "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
     line("  <rdf:Description about='' xmlns='" + pdf + "' xmlns:pdf='" + pdf + "'>");
-    line("     <pdf:Producer>" + XmlText(s.producer) + "</pdf:Producer>");
-    line("     <pdf:Keywords>" + XmlText(s.keywords) + "</pdf:Keywords>");
+    property_line("     <pdf:Producer>", s.producer, "</pdf:Producer>");
+    property_line("     <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
     line("  </rdf:Description>");
     line("  <rdf:Description about='' xmlns='" + xap + "' xmlns:xap='" + xap + "'>");
     line("    <xap:MetadataDate>" + d + "</xap:MetadataDate>");
     line("    <xap:CreateDate>" + d + "</xap:CreateDate>");
-    line("    <xap:CreatorTool>" + XmlText(s.creator) + "</xap:CreatorTool>");
+    property_line("    <xap:CreatorTool>", s.creator, "</xap:CreatorTool>");
     line("  </rdf:Description>");
     line("</rdf:RDF>");
     line("<?xpacket end='r'?>");

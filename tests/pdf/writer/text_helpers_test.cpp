@@ -1,5 +1,7 @@
 #include "pdf/writer/writer.h"
 
+#include "pdf/writer/protection.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +50,46 @@ TEST(TextHelpers, EveryByteAtEveryPlaceEscapesAsItsOwnRule) {
                 AppendEscaped(line, text);
                 ASSERT_EQ(line, "x" + escaped(text)) << byte << " at " << at;
             }
+        }
+    }
+}
+
+// Long texts are made into their text string, enciphered and escaped piece by piece: across
+// every piece boundary the literal is the one the whole text string gives, enciphered at once,
+// plain and protected, in its own bytes and in UTF-16, and appended after what a line holds.
+TEST(TextHelpers, LongTextStringsAreTheLiteralOfTheWholeText) {
+    std::string plain;
+    std::string widened;
+    for (int i = 0; plain.size() < 300000; ++i) {
+        plain += "Parkplatz (" + std::to_string(i) + ") \\ Nr.\r\n";
+        widened += "Stra\xDF"
+                   "e \x80 (" +
+                   std::to_string(i) + ")\r";
+    }
+    for (const bool protect : {false, true}) {
+        for (const std::string* text : {&plain, &widened}) {
+            SCOPED_TRACE(std::string(protect ? "protected, " : "plain, ") +
+                         (text == &plain ? "own bytes" : "UTF-16"));
+            WriterState s;
+            s.encrypted = protect;
+            s.kept.encryption_key = "\x01\x02\x03\x04\x05";
+            s.kept.key_length = 10;
+            s.kept.current_object = 7;
+            std::string whole = PdfTextString(*text, 0);
+            EXPECT_EQ(whole.starts_with("\xFE\xFF"), text == &widened);
+            if (protect) EncipherForObject(s, 7, whole);
+            const std::string expected = "/T (" + EscapeString(whole) + ") >>";
+            std::string line = "/T ";
+            AppendTextString(s, line, *text, 0);
+            line += " >>";
+            EXPECT_TRUE(line == expected);
+            EXPECT_TRUE(FormatTextString(s, *text, 0) == expected.substr(3, expected.size() - 6));
+            EXPECT_TRUE(FormatLiteral(s, *text) == "(" + EscapeString([&] {
+                                                       std::string bytes = *text;
+                                                       if (protect) EncipherForObject(s, 7, bytes);
+                                                       return bytes;
+                                                   }()) +
+                                                       ")");
         }
     }
 }

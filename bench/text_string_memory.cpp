@@ -1,0 +1,111 @@
+// The peak memory of a long text string written into the file: a free-text note of 10 MB and a
+// document title of 10 MB, each as plain ASCII and as bytes that need UTF-16 (accented letters in
+// code page 1252), with and without protection. Each run is a forked child; grown_mb is the growth
+// from the start of the work, text_mb the caller's text, and times_text the growth over the text
+// (the caller's own copy is counted, as it lives while the document is written). Beside them, the
+// time of AddFont of a TrueType font without embedding, in a fresh document per iteration. Run as
+//   uptime; MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 \
+//       build/bench/bench/bench_text_string_memory --benchmark_repetitions=3
+#include "pdf/writer/Pagora.h"
+
+#include "bench/child_process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kTextBytes = std::size_t{10} << 20;
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// Lines of words with the bytes a literal string escapes; "accented" puts a letter of code page
+// 1252 beyond ASCII in each line, so that the whole text is written as UTF-16.
+std::string LongText(bool accented) {
+    const std::string line = accented ? "Stra\xDF" "e (Nr. 12) \\ Z\xFCrich, 7 \x80\r\n"
+                                      : "Strasse (Nr. 12) \\ Zurich, Parkplatz 7\r\n";
+    std::string text;
+    text.reserve(kTextBytes + line.size());
+    while (text.size() < kTextBytes)
+        text += line;
+    return text;
+}
+
+// state.range(0): 0 a note, 1 the title; range(1): 1 accented; range(2): 1 protected.
+void LongTextString(benchmark::State& state) {
+    const bool title = state.range(0) == 1;
+    const bool accented = state.range(1) == 1;
+    const bool protect = state.range(2) == 1;
+    const std::string pdf_path = TempPath("bench-text-string-memory.pdf");
+    std::size_t text_size = 0;
+    bench_support::MeasureInChildren(state, [&] {
+        const std::string text = LongText(accented);
+        text_size = text.size();
+        pagora::Pagora pdf;
+        if (protect) pdf.SetProtection(0x1000 | 4, "owner", "user");
+        pdf.BeginDoc(pdf_path);
+        if (title) pdf.SetDocProperty(text);
+        pdf.BeginPage();
+        if (!title) pdf.DrawNote(text, 10, 10, 200, 100);
+        pdf.EndPage();
+        pdf.EndDoc();
+        if (pdf.ErrNumber() != 0) std::fprintf(stderr, "%s\n", pdf.ErrDescription().c_str());
+        return pdf.ErrNumber() == 0;
+    });
+    const double text_mb = static_cast<double>(LongText(accented).size()) / 1048576;
+    state.counters["text_mb"] = text_mb;
+    state.counters["times_text"] = state.counters["grown_mb"] / text_mb;
+    state.SetLabel(std::string(title ? "title" : "note") + (accented ? ", UTF-16" : ", plain") +
+                   (protect ? ", protected" : ""));
+    std::filesystem::remove(pdf_path);
+}
+
+// A TrueType font registered without its program: the file is read for its metrics only.
+void AddFontNotEmbedded(benchmark::State& state) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("DejaVuSans.ttf is not installed (fonts-dejavu-core)");
+        return;
+    }
+    const std::string pdf_path = TempPath("bench-add-font.pdf");
+    for (auto _ : state) {
+        state.PauseTiming();
+        pagora::Pagora pdf;
+        pdf.BeginDoc(pdf_path);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pdf.AddFont(font, "", false, 0));
+        state.PauseTiming();
+        pdf.EndDoc();
+        state.ResumeTiming();
+    }
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+    std::filesystem::remove(pdf_path);
+}
+
+const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("pagora/long_text_string", LongTextString)
+        ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+        ->ArgNames({"title", "utf16", "protected"})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pagora/add_font_not_embedded", AddFontNotEmbedded)
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("heap trimming", bench_support::TrimSetting());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
