@@ -27,7 +27,8 @@ std::string TempPath(const std::string& name) {
 // Lines of words with the bytes a literal string escapes; "accented" puts a letter of code page
 // 1252 beyond ASCII in each line, so that the whole text is written as UTF-16.
 std::string LongText(bool accented) {
-    const std::string line = accented ? "Stra\xDF" "e (Nr. 12) \\ Z\xFCrich, 7 \x80\r\n"
+    const std::string line = accented ? "Stra\xDF"
+                                        "e (Nr. 12) \\ Z\xFCrich, 7 \x80\r\n"
                                       : "Strasse (Nr. 12) \\ Zurich, Parkplatz 7\r\n";
     std::string text;
     text.reserve(kTextBytes + line.size());
