@@ -3,7 +3,8 @@
 // data, and 40,000 small images (16 x 16 RGB, 768 bytes) one after another as a document of
 // many small pictures writes them. Our level k uses zlib's configuration row of level k + 4, so
 // "zlib" runs at level k + 4 (the same search effort) and libdeflate at the same number; each
-// keeps its working memory between streams as ours does (zlib through deflateReset).
+// keeps its working memory between streams as ours does (zlib through deflateReset), and every
+// side writes into an output buffer made before the timing.
 // "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use, and "zlib_level1"
 // its fastest level beside our level 0 on the sized text.
 //
@@ -111,8 +112,14 @@ void Report(benchmark::State& state, const Input& input, std::size_t output_size
 
 void Ours(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
+    std::size_t largest = 0;
+    for (const Bytes& s : streams)
+        largest = std::max(largest, s.size());
     pagora::detail::FlateEncoder encoder;
-    Bytes out;
+    // The output buffer is made and written once before the runs, as the peers' are, so that no
+    // side pays for its first touch inside the timing.
+    Bytes out(largest + largest / 64 + 1024);
+    out.clear();
     std::size_t out_total = 0;
     for (auto _ : state) {
         out_total = 0;

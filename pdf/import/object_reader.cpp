@@ -4,6 +4,7 @@
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/stream_filters.h"
+#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <array>

@@ -5,6 +5,7 @@
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/source_access.h"
 #include "pdf/import/stream_filters.h"
+#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,7 @@
 #include "pdf/import/source_bytes.h"
 
 #include "pdf/import/reader_errors.h"
+#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,22 +28,6 @@ std::size_t PageSize() {
 
 } // namespace
 #endif
-
-void AdviseLargePages(void* bytes, std::size_t size) {
-#ifndef _WIN32
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    // The whole large pages inside the range, found by moving the pointer itself.
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::size_t before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
-    const std::size_t after = static_cast<std::size_t>((at + size) % kLarge);
-    if (before + after < size) {
-        madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_HUGEPAGE);
-    }
-#else
-    (void)bytes;
-    (void)size;
-#endif
-}
 
 std::string SourceBytes::Text(std::int64_t offset, std::size_t count) {
     std::string text(count, '\0');

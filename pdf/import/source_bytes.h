@@ -32,11 +32,6 @@ template <typename T> struct UnfilledAllocator : std::allocator<T> {
 // The stored bytes of a stream as read from a source document.
 using StoredBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
-// Advises the system to back the whole 2 MB pages inside the range with large pages, where it
-// offers them: a hundred megabytes first touched by a read or a copy then cost fifty faults, not
-// twenty-five thousand.
-void AdviseLargePages(void* bytes, std::size_t size);
-
 // Part of a source's bytes, read once from front to back. From a file, on a system that maps
 // memory, a large part is read in pieces into memory of its own, and Passed gives back the pages
 // the reading has left behind: a stream of a hundred megabytes is then never resident whole, and

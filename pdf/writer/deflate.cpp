@@ -1,6 +1,7 @@
 #include "pdf/writer/deflate.h"
 
 #include "pdf/writer/deflate_tables.h"
+#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
 #endif
 
 namespace pagora::detail {
@@ -858,68 +856,97 @@ void PutBigEndian32(std::uint8_t* out, std::uint32_t v) {
 }
 
 // What the match search leaves for the block: the symbols' frequencies and the literal bytes
-// after the last match.
+// after the last match, and the Adler-32 of the input when it was asked for.
 struct MatchPass {
     Frequencies freq;
     std::uint32_t pending_literals = 0;
+    std::uint32_t adler = 1;
 };
 
 // Pass 1: matches and symbol frequencies, by a lazy search whose effort follows the row.
-template <bool kLongChains>
-MatchPass FindMatches(std::span<const std::uint8_t> data, const ConfigRow& row,
-                      FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches) {
-    const auto n = static_cast<std::uint32_t>(data.size());
-    const std::uint8_t* bytes = data.data();
-    MatchPass pass;
-    Frequencies& freq = pass.freq;
-    std::uint32_t pending_literals = 0;
-    auto literal = [&](std::uint32_t p) {
-        ++freq.literal[bytes[p]];
-        ++pending_literals;
-    };
-    std::uint32_t pos = 0;
-    if (n >= 4) {
-        MatchFinder<kLongChains> finder(data, row, tables);
-        while (n - pos >= 4) {
+template <bool kLongChains> class MatchSearch {
+public:
+    MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
+                FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches)
+        : data_(data), bytes_(data.data()), n_(static_cast<std::uint32_t>(data.size())), row_(row),
+          tables_(tables), matches_(matches) {}
+
+    // with_adler sums the input as the search passes it, a stretch at a time while it is still
+    // in the nearer caches, rather than in a pass of its own over a long input.
+    MatchPass Run(bool with_adler) {
+        constexpr std::uint32_t kSumStretch = 64 * 1024;
+        std::uint32_t summed = 0;
+        if (n_ >= 4) {
+            MatchFinder<kLongChains> finder(data_, row_, tables_);
+            while (n_ - pos_ >= 4) {
+                SearchUpTo(finder, std::min(n_ - 3, pos_ + kSumStretch));
+                if (with_adler)
+                    pass_.adler = Adler32(data_.subspan(summed, pos_ - summed), pass_.adler);
+                summed = pos_;
+            }
+        }
+        for (; pos_ < n_; ++pos_)
+            Literal(pos_);
+        if (with_adler) pass_.adler = Adler32(data_.subspan(summed), pass_.adler);
+        pass_.freq.literal[kEndOfBlock] = 1;
+        pass_.pending_literals = pending_literals_;
+        return pass_;
+    }
+
+private:
+    // Takes the positions from pos_ up to stop (each with at least 4 bytes from it on); a match
+    // may carry pos_ past stop.
+    void SearchUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop) {
+        while (pos_ < stop) {
             typename MatchFinder<kLongChains>::Found first;
             typename MatchFinder<kLongChains>::Found next;
-            finder.FindPair(pos, row.lazy_length, row.nice_length, first, next);
+            finder.FindPair(pos_, row_.lazy_length, row_.nice_length, first, next);
             std::uint32_t length = first.length;
             std::uint32_t source = first.source;
             // A longer match one byte on is worth a literal first. The search runs before pos
             // enters the chains, so it never finds the match at distance 1 from pos + 1.
-            if (length >= 3 && length < row.nice_length && next.length > length) {
-                finder.Insert(pos);
-                literal(pos);
-                ++pos;
+            if (length >= 3 && length < row_.nice_length && next.length > length) {
+                finder.Insert(pos_);
+                Literal(pos_);
+                ++pos_;
                 length = next.length;
                 source = next.source;
             }
-            if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
+            if (length == 3 && pos_ - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {
-                const std::uint32_t distance = pos - source;
-                matches.Add({pending_literals, static_cast<std::uint16_t>(length),
-                             static_cast<std::uint16_t>(distance)});
-                pending_literals = 0;
-                ++freq.literal[257u + kLengthIndex[length]];
-                ++freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
-                const std::uint32_t last_insert = std::min(pos + length - 1, n - 3);
-                for (std::uint32_t p = pos; p <= last_insert; ++p)
+                const std::uint32_t distance = pos_ - source;
+                matches_.Add({pending_literals_, static_cast<std::uint16_t>(length),
+                              static_cast<std::uint16_t>(distance)});
+                pending_literals_ = 0;
+                ++pass_.freq.literal[257u + kLengthIndex[length]];
+                ++pass_.freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
+                const std::uint32_t last_insert = std::min(pos_ + length - 1, n_ - 3);
+                for (std::uint32_t p = pos_; p <= last_insert; ++p)
                     finder.Insert(p);
-                pos += length;
+                pos_ += length;
             } else {
-                finder.Insert(pos);
-                literal(pos);
-                ++pos;
+                finder.Insert(pos_);
+                Literal(pos_);
+                ++pos_;
             }
         }
     }
-    for (; pos < n; ++pos)
-        literal(pos);
-    freq.literal[kEndOfBlock] = 1;
-    pass.pending_literals = pending_literals;
-    return pass;
-}
+
+    void Literal(std::uint32_t p) {
+        ++pass_.freq.literal[bytes_[p]];
+        ++pending_literals_;
+    }
+
+    std::span<const std::uint8_t> data_;
+    const std::uint8_t* bytes_;
+    std::uint32_t n_;
+    const ConfigRow& row_;
+    FlateEncoder::Tables& tables_;
+    FlateEncoder::MatchList& matches_;
+    MatchPass pass_;
+    std::uint32_t pos_ = 0;
+    std::uint32_t pending_literals_ = 0;
+};
 
 struct BlockChoice {
     int type = 0; // 0 stored, 1 fixed codes, 2 dynamic codes
@@ -1097,21 +1124,6 @@ std::size_t SumBlocksSse2(std::span<const std::uint8_t> data, std::size_t i, std
 }
 #endif
 
-// Asks for large pages under the whole 2 MB pages of a buffer of a few of them or more, whose
-// first writes would otherwise cost a fault per 4 KB. A hint: a system without large pages leaves
-// the buffer on small ones.
-void OfferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t size) {
-#ifdef __linux__
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    // The whole large pages inside the range, found by moving the pointer itself.
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
-    const auto before = static_cast<std::size_t>((kLarge - at % kLarge) % kLarge);
-    const auto after = static_cast<std::size_t>((at + size) % kLarge);
-    if (size >= kLarge && before + after < size)
-        madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_HUGEPAGE);
-#endif
-}
-
 } // namespace
 
 // Compiled on every machine, so that the path a build without SSE2 takes is tested here too.
@@ -1130,20 +1142,20 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
 void FlateEncoder::MatchList::Clear() {
     if (pieces_.size() > kKeptPieces) pieces_.resize(kKeptPieces);
     used_ = 0;
-    used_in_last_ = kPieceMatches;
+    used_in_last_ = kPieceRecords;
 }
 
 void FlateEncoder::MatchList::NextPiece() {
     if (used_ == pieces_.size()) {
         void* bytes = ::operator new (kPieceBytes, std::align_val_t{kPieceBytes});
-        OfferLargePages(bytes, kPieceBytes);
-        pieces_.emplace_back(static_cast<Match*>(bytes));
+        AdviseLargePages(bytes, kPieceBytes);
+        pieces_.emplace_back(static_cast<std::uint32_t*>(bytes));
     }
     ++used_;
     used_in_last_ = 0;
 }
 
-void FlateEncoder::MatchList::Release::operator()(Match* piece) const {
+void FlateEncoder::MatchList::Release::operator()(std::uint32_t* piece) const {
     ::operator delete (piece, std::align_val_t{kPieceBytes});
 }
 
@@ -1151,20 +1163,24 @@ void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
                           std::vector<std::uint8_t>& out) {
     out.clear();
     AppendZlibHeader(out);
-    EncodePiece(data, level, true, out);
-    AppendZlibTrailer(Adler32(data), out);
+    AppendZlibTrailer(EncodeBlocks(data, level, true, true, out), out);
 }
 
 void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bool last,
                                std::vector<std::uint8_t>& out) {
+    EncodeBlocks(data, level, last, false, out);
+}
+
+std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int level, bool last,
+                                         bool with_adler, std::vector<std::uint8_t>& out) {
     if (data.size() >= 0xFFFFFFF0u) throw std::length_error("deflate input too large");
     const ConfigRow& row = kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     const auto n = static_cast<std::uint32_t>(data.size());
 
     matches_.Clear();
     const MatchPass pass = row.chain_limit >= kLongChainsFrom
-                               ? FindMatches<true>(data, row, tables_, matches_)
-                               : FindMatches<false>(data, row, tables_, matches_);
+                               ? MatchSearch<true>(data, row, tables_, matches_).Run(with_adler)
+                               : MatchSearch<false>(data, row, tables_, matches_).Run(with_adler);
     DynamicPlan plan;
     const BlockChoice block = ChooseBlock(n, pass.freq, plan);
 
@@ -1178,7 +1194,7 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     const std::size_t start = out.size();
     if (out.capacity() < start + bound) {
         out.reserve(start + bound);
-        OfferLargePages(out.data(), out.capacity());
+        AdviseLargePages(out.data(), out.capacity());
     }
     out.resize(start + bound);
     std::uint8_t* o = out.data() + start;
@@ -1190,6 +1206,7 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     matches_.Clear();
+    return pass.adler;
 }
 
 void AppendZlibHeader(std::vector<std::uint8_t>& out) {

@@ -3,6 +3,7 @@
 // dynamic codes), found by a lazy match search whose effort follows one of six configuration rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,38 +31,68 @@ public:
         std::uint16_t distance;        // 1 to 32767
     };
 
-    // The matches of one input in pieces of 2 MB: a long input's list grows without being
-    // copied to a larger place, each page of it is written once, and the pieces are laid on
-    // large pages where the system offers them (the first write to a fresh small page costs as
-    // much as the search of several hundred bytes). The first pieces are kept for the next
-    // input; the rest go back once an input is done.
+    // The matches of one input in pieces of 2 MB, four bytes each: the distance (15 bits), the
+    // length less 3 (8 bits) and up to 511 literal bytes before it (9 bits); a longer run of
+    // literals is carried by records of no distance, whose upper 17 bits count literals alone.
+    // The list is written once and read once, by the block writer after the whole search, so
+    // its size is what an input's second pass pays for in memory traffic. A long input's list
+    // grows without being copied to a larger place, and the pieces are laid on large pages
+    // where the system offers them (the first write to a fresh small page costs as much as the
+    // search of several hundred bytes). The first pieces are kept for the next input; the rest
+    // go back once an input is done.
     class MatchList {
     public:
         void Clear();
         void Add(const Match& m) {
-            if (used_in_last_ == kPieceMatches) NextPiece();
-            pieces_[used_ - 1].get()[used_in_last_++] = m;
+            std::uint32_t literals = m.literals_before;
+            while (literals > kMaxLiteralsBefore) {
+                const std::uint32_t run = std::min(literals, kMaxLiteralRun);
+                Push(run << kLengthShift);
+                literals -= run;
+            }
+            Push(m.distance | static_cast<std::uint32_t>(m.length - 3) << kLengthShift |
+                 literals << kLiteralsShift);
         }
         template <typename F> void ForEach(F f) const {
+            std::uint32_t literals = 0;
             for (std::size_t i = 0; i < used_; ++i) {
-                const std::size_t count = i + 1 == used_ ? used_in_last_ : kPieceMatches;
-                const Match* piece = pieces_[i].get();
-                for (std::size_t k = 0; k < count; ++k)
-                    f(piece[k]);
+                const std::size_t count = i + 1 == used_ ? used_in_last_ : kPieceRecords;
+                const std::uint32_t* piece = pieces_[i].get();
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::uint32_t r = piece[k];
+                    const std::uint32_t distance = r & kDistanceBits;
+                    if (distance == 0) {
+                        literals += r >> kLengthShift;
+                        continue;
+                    }
+                    f(Match{literals + (r >> kLiteralsShift),
+                            static_cast<std::uint16_t>(((r >> kLengthShift) & 0xFF) + 3),
+                            static_cast<std::uint16_t>(distance)});
+                    literals = 0;
+                }
             }
         }
 
     private:
         static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
-        static constexpr std::size_t kPieceMatches = kPieceBytes / sizeof(Match);
+        static constexpr std::size_t kPieceRecords = kPieceBytes / sizeof(std::uint32_t);
         static constexpr std::size_t kKeptPieces = 4;
+        static constexpr std::uint32_t kDistanceBits = 0x7FFF;
+        static constexpr int kLengthShift = 15;
+        static constexpr int kLiteralsShift = 23;
+        static constexpr std::uint32_t kMaxLiteralsBefore = 511;
+        static constexpr std::uint32_t kMaxLiteralRun = 0x1FFFF;
         struct Release {
-            void operator()(Match* piece) const;
+            void operator()(std::uint32_t* piece) const;
         };
+        void Push(std::uint32_t record) {
+            if (used_in_last_ == kPieceRecords) NextPiece();
+            pieces_[used_ - 1].get()[used_in_last_++] = record;
+        }
         void NextPiece();
-        std::vector<std::unique_ptr<Match[], Release>> pieces_;
-        std::size_t used_ = 0;                     // pieces holding the current input's matches
-        std::size_t used_in_last_ = kPieceMatches; // matches in the last of them
+        std::vector<std::unique_ptr<std::uint32_t[], Release>> pieces_;
+        std::size_t used_ = 0;                     // pieces holding the current input's records
+        std::size_t used_in_last_ = kPieceRecords; // records in the last of them
     };
 
     // The match search's working memory.
@@ -73,6 +104,10 @@ public:
     };
 
 private:
+    // The blocks of data appended to out; returns data's Adler-32 when with_adler asks for it.
+    std::uint32_t EncodeBlocks(std::span<const std::uint8_t> data, int level, bool last,
+                               bool with_adler, std::vector<std::uint8_t>& out);
+
     Tables tables_;
     MatchList matches_;
 };

@@ -54,6 +54,33 @@ Bytes Repeat(const Bytes& unit, std::size_t times) {
 
 // Letters of a skewed alphabet (Fibonacci counts) in random order, so that the literal code
 // would grow deeper than 15 bits without the length limit.
+// Every three-letter sequence of 64 letters exactly once (a de Bruijn sequence, 262,144 bytes):
+// no match at all, so the whole of it is one run of literals, longer than any single record of
+// the match list counts.
+Bytes EachTripleOnce() {
+    constexpr int kLetters = 64;
+    constexpr int kOrder = 3;
+    Bytes out;
+    std::array<int, kLetters * kOrder + 1> a{};
+    auto extend = [&](auto& self, int t, int p) -> void {
+        if (t > kOrder) {
+            if (kOrder % p == 0) {
+                for (int j = 1; j <= p; ++j)
+                    out.push_back(static_cast<std::uint8_t>('0' + a[static_cast<std::size_t>(j)]));
+            }
+            return;
+        }
+        a[static_cast<std::size_t>(t)] = a[static_cast<std::size_t>(t - p)];
+        self(self, t + 1, p);
+        for (int j = a[static_cast<std::size_t>(t - p)] + 1; j < kLetters; ++j) {
+            a[static_cast<std::size_t>(t)] = j;
+            self(self, t + 1, t);
+        }
+    };
+    extend(extend, 1, 1);
+    return out;
+}
+
 Bytes SkewedLetters() {
     Bytes out;
     std::uint32_t a = 1, b = 1;
@@ -173,6 +200,15 @@ const std::vector<CorpusEntry>& Corpus() {
         // both where it passes positions of other prefixes sharing a bucket and where it stops
         // after the row's number of candidates must give what the plain walk gives.
         {"PageContent40KB", [] { return testing_support::PageContentText(40000, 9); }},
+        // Runs of literals of every size the match list records in one, two and many pieces
+        // before a match: 262,144, then 600 and 511.
+        {"LongLiteralRunsThenMatches",
+         [] {
+             const Bytes triples = EachTripleOnce();
+             const Bytes repeat = Repeat({'x', 'y', 'z', 'w'}, 50);
+             return Concat({triples, repeat, Bytes(triples.begin(), triples.begin() + 600), repeat,
+                            Bytes(triples.begin() + 1000, triples.begin() + 1511), repeat});
+         }},
         // A match that ends just before the last byte, where the lazy step has less room.
         {"RepeatUpToTheLastByte",
          [] {
@@ -203,7 +239,7 @@ TEST_P(FlateCorpus, InflatesAndEqualsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlateCorpus,
-                         testing::Combine(testing::Range<std::size_t>(0, 13),
+                         testing::Combine(testing::Range<std::size_t>(0, 14),
                                           testing::Values(0, 1, 2, 3, 4, 5, 9)),
                          [](const testing::TestParamInfo<FlateCorpus::ParamType>& info) {
                              return std::string(Corpus()[std::get<0>(info.param)].name) + "_Level" +
