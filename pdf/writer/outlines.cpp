@@ -163,7 +163,7 @@ std::vector<int> LinkSiblings(std::vector<BookmarkRecord>& items,
 // The dictionary of one item; count is its /Count, 0 for none.
 std::string OutlineItem(WriterState& s, const BookmarkRecord& b, int count) {
     std::string text = "<< /Title ";
-    AppendTextString(s, text, b.caption, b.charset);
+    AppendTextString(s, text, b.caption_is_title ? s.title.text : b.caption, b.charset);
     text += "\r";
     text += "/Parent " + Ref(b.parent) + "\r";
     if (b.first > 0) text += "/First " + Ref(b.first) + "\r";

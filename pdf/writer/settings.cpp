@@ -66,7 +66,8 @@ void Pagora::SetDocProperty(const std::string& DocTitle, const std::string& DocS
     const int charset = detail::CurrentFontEncoding(*m_);
     s.title = {DocTitle, charset};
     if (!s.bookmarks.empty()) {
-        s.bookmarks.front().caption = DocTitle;
+        s.bookmarks.front().caption.clear();
+        s.bookmarks.front().caption_is_title = true;
         s.bookmarks.front().charset = charset;
     }
     s.subject = {DocSubject, charset};

@@ -124,6 +124,9 @@ struct ContainerResources {
 struct BookmarkRecord {
     int kind = 0;
     std::string caption;
+    // The document's first item shows its title: SetDocProperty marks it so rather than copying
+    // a title that may be long, and its caption is read from the title when written.
+    bool caption_is_title = false;
     int charset = 0; // of the caption's code page: the font's in force when it was given
     int level = 0;
     int page = 0;

@@ -18,24 +18,46 @@ std::size_t XmlCharacterSize(char32_t point, bool keep_cr) {
     return point < 0x800 ? 2 : 3;
 }
 
+const UnicodeMap& MapOf(const DocProperty& property) {
+    return GetCharsetUnicodeMap(property.charset);
+}
+
+// The character a byte of a property stands for; an unmapped byte is the replacement character.
+char32_t PropertyCharacter(const UnicodeMap& map, char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code];
+}
+
+// The bytes a property takes in the packet.
+std::size_t XmlTextSize(const DocProperty& property, bool keep_cr) {
+    const UnicodeMap& map = MapOf(property);
+    std::size_t size = 0;
+    for (const char c : property.text)
+        size += XmlCharacterSize(PropertyCharacter(map, c), keep_cr);
+    return size;
+}
+
+// Room for a whole packet: its properties and the fixed lines around them, so that it is written
+// once into its place and never moved to a larger one on the way (a long title would otherwise
+// be held two and three times over).
+std::size_t PacketRoom(const WriterState& s, bool keep_cr) {
+    constexpr std::size_t kFixedLines = 4096;
+    std::size_t room = kFixedLines;
+    for (const DocProperty* p :
+         {&s.title, &s.subject, &s.author, &s.producer, &s.keywords, &s.creator})
+        room += XmlTextSize(*p, keep_cr);
+    return room;
+}
+
 // Appends a property as XML character data: the document's single-byte text in UTF-8, with the
 // three characters XML reserves replaced by their entities and the control characters XML forbids
 // left out.
 void AppendXmlText(std::string& out, const DocProperty& property, bool keep_cr) {
     // Written into the packet character by character: a title may be long, and its UTF-8 form
     // or a second copy of it would double what the document holds.
-    const UnicodeMap& map = GetCharsetUnicodeMap(property.charset);
-    const auto character = [&map](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code];
-    };
-    // The packet grows once, to the length the text takes.
-    std::size_t size = 0;
-    for (const char c : property.text)
-        size += XmlCharacterSize(character(c), keep_cr);
-    if (out.capacity() - out.size() < size) out.reserve(out.size() + size + 256);
+    const UnicodeMap& map = MapOf(property);
     for (const char c : property.text) {
-        const char32_t point = character(c);
+        const char32_t point = PropertyCharacter(map, c);
         switch (point) {
         case '&':
             out += "&amp;";
@@ -77,6 +99,7 @@ std::string XmpDate(const std::string& d) {
 std::string PdfaPacket(const WriterState& s) {
     const std::string d = XmpDate(s.creation_date);
     std::string x;
+    x.reserve(PacketRoom(s, true));
     auto line = [&x](const std::string& text) {
         if (!x.empty()) x += '\n';
         x += text;
@@ -126,6 +149,7 @@ std::string BuildXmpMetadata(const WriterState& s) {
     const std::string pdf = "http://ns.adobe.com/pdf/1.3/";
     const std::string xap = "http://ns.adobe.com/xap/1.0/";
     std::string x;
+    x.reserve(PacketRoom(s, false));
     auto line = [&x](const std::string& text) {
         if (!x.empty()) x += '\r';
         x += text;
