@@ -2,8 +2,9 @@
 // points under a pen and a brush, 48 bytes each: 4.8 MB at the largest) placed on a page by
 // Pagora and converted to SVG by libwmf's wmf2svg (Debian libwmf-bin), each as a fresh process:
 // Pagora's work in a forked child, wmf2svg as the program itself. The time is the process's CPU
-// time, peak_mb its peak resident memory. After the table the reporter prints Pagora's time
-// against libwmf's and the time per tenfold records (10 is linear). Run as
+// time, peak_mb its peak resident memory; "pagora_deflate" writes the page content deflated.
+// After the table the reporter prints Pagora's time against libwmf's and the time per tenfold
+// records (10 is linear). Run as
 //   MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 build/bench/bench/bench_wmf_drawing \
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "pdf/writer/Pagora.h"
@@ -61,11 +62,12 @@ std::string MakeWmf(int records) {
     return path;
 }
 
-void WithPagora(benchmark::State& state) {
+template <bool kDeflate> void WithPagora(benchmark::State& state) {
     const std::string wmf = MakeWmf(static_cast<int>(state.range(0)));
     const std::string pdf_path = TempPath("bench-wmf.pdf");
     bench_support::MeasureInChildren(state, [&] {
         pagora::Pagora pdf;
+        if (kDeflate) pdf.SetCompression(2);
         pdf.BeginDoc(pdf_path);
         pdf.BeginPage();
         pdf.DrawImage(wmf, 10, 10, 500, 500);
@@ -114,8 +116,9 @@ const bool kRegistered = [] {
         const char* name;
         void (*function)(benchmark::State&);
     };
-    for (const Run run :
-         {Run{"pagora/wmf_records", WithPagora}, Run{"libwmf/wmf_records", WithLibwmf}}) {
+    for (const Run run : {Run{"pagora/wmf_records", WithPagora<false>},
+                          Run{"pagora_deflate/wmf_records", WithPagora<true>},
+                          Run{"libwmf/wmf_records", WithLibwmf}}) {
         benchmark::RegisterBenchmark(run.name, run.function)
             ->RangeMultiplier(10)
             ->Range(1000, 100000)
