@@ -154,6 +154,22 @@ RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const T
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts);
 
+// Reads the fragments of a line back one at a time, in order: a line may hold a fragment per
+// closing tag, many more than a line of words, and is drawn without a list of them all.
+class RichFragmentReader {
+public:
+    RichFragmentReader(const RichTextLayout& layout, const RichLineRecord& line);
+    // Sets `fragment` to the next fragment; false after the last.
+    bool Next(RichFragmentRecord& fragment);
+
+private:
+    const std::deque<unsigned char>& in_;
+    std::size_t at_;
+    std::size_t end_;
+    std::size_t word_end_ = 0; // where the word of the fragment before ends
+    std::int32_t style_ = 0;
+};
+
 // The fragments of a line, in order.
 std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
                                                   const RichLineRecord& line);
