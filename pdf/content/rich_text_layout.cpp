@@ -50,6 +50,16 @@ constexpr unsigned char kFragmentBlankAfterClose = 4;
 constexpr unsigned char kFragmentBlankDropped = 8;
 constexpr unsigned char kFragmentStyle = 16; // the style follows the length
 
+// Most fragments are a short word in the style of the one before, a blank after it: such a
+// fragment is one byte, its high bit set, where flags and numbers took three, a byte a word of a
+// long text. Its length is the low bits; the gap bit says the word begins one byte (the blank)
+// after the word before rather than right at its end.
+constexpr unsigned char kShortFragment = 0x80;
+constexpr unsigned char kShortBlank = 0x40;
+constexpr unsigned char kShortBlankDropped = 0x20;
+constexpr unsigned char kShortGap = 0x10;
+constexpr unsigned char kShortLength = 0x0F;
+
 // A number in seven-bit groups, lowest first, the high bit set on all but the last: the offsets
 // and lengths of words take a byte or two, whatever the largest could be.
 void PutNumber(std::deque<unsigned char>& out, std::size_t number) {
@@ -78,26 +88,39 @@ public:
     // Appends a fragment to the current line, whose first it is when `first`.
     void Append(const RichFragmentRecord& fragment, bool first) {
         const bool style = first || fragment.style != style_;
+        last_flags_ = out_.size();
+        // Fragments follow their words in the text: an offset never lies before the end of the
+        // word before it.
+        const std::size_t gap = fragment.offset - (first ? 0 : end_);
+        end_ = fragment.offset + fragment.length;
+        if (!style && !fragment.cut && !fragment.blank_after_close && !fragment.blank_dropped &&
+            gap <= 1 && fragment.length <= kShortLength) {
+            unsigned char byte = kShortFragment | static_cast<unsigned char>(fragment.length);
+            if (fragment.blank) byte |= kShortBlank;
+            if (gap == 1) byte |= kShortGap;
+            out_.push_back(byte);
+            return;
+        }
         unsigned char flags = style ? kFragmentStyle : 0;
         if (fragment.blank) flags |= kFragmentBlank;
         if (fragment.cut) flags |= kFragmentCut;
         if (fragment.blank_after_close) flags |= kFragmentBlankAfterClose;
         if (fragment.blank_dropped) flags |= kFragmentBlankDropped;
-        last_flags_ = out_.size();
         out_.push_back(flags);
-        // Fragments follow their words in the text: an offset never lies before the end of the
-        // word before it.
-        PutNumber(out_, fragment.offset - (first ? 0 : end_));
+        PutNumber(out_, gap);
         PutNumber(out_, fragment.length);
         if (style) PutNumber(out_, static_cast<std::size_t>(fragment.style));
-        end_ = fragment.offset + fragment.length;
         style_ = fragment.style;
     }
 
     // The line's last fragment loses its blank where the line wraps.
     void DropLastBlank() {
         unsigned char& flags = out_[last_flags_];
-        flags = static_cast<unsigned char>((flags & ~kFragmentBlank) | kFragmentBlankDropped);
+        if ((flags & kShortFragment) != 0) {
+            flags = static_cast<unsigned char>((flags & ~kShortBlank) | kShortBlankDropped);
+        } else {
+            flags = static_cast<unsigned char>((flags & ~kFragmentBlank) | kFragmentBlankDropped);
+        }
     }
 
 private:
@@ -528,6 +551,17 @@ RichFragmentReader::RichFragmentReader(const RichTextLayout& layout, const RichL
 bool RichFragmentReader::Next(RichFragmentRecord& fragment) {
     if (at_ >= end_) return false;
     const unsigned char flags = in_[at_++];
+    if ((flags & kShortFragment) != 0) {
+        fragment.offset = word_end_ + ((flags & kShortGap) != 0 ? 1 : 0);
+        fragment.length = flags & kShortLength;
+        fragment.style = style_;
+        fragment.blank = (flags & kShortBlank) != 0;
+        fragment.cut = false;
+        fragment.blank_after_close = false;
+        fragment.blank_dropped = (flags & kShortBlankDropped) != 0;
+        word_end_ = fragment.offset + fragment.length;
+        return true;
+    }
     fragment.offset = word_end_ + GetNumber(in_, at_);
     fragment.length = GetNumber(in_, at_);
     if ((flags & kFragmentStyle) != 0) style_ = static_cast<std::int32_t>(GetNumber(in_, at_));

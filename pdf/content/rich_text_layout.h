@@ -76,7 +76,8 @@ struct RichTextLayout {
     std::vector<TextTagRecord> styles;
     // The fragments of all lines in order, each a flags byte and variable-length numbers: the
     // word's offset (from the end of the line's fragment before it, or from the text's start for a
-    // line's first), its length and, where it changes and on a line's first, its style.
+    // line's first), its length and, where it changes and on a line's first, its style. A short
+    // word in the style before it, at most a blank after the word before, is one byte.
     std::deque<unsigned char> fragments;
     // Set when the layout stopped at the area's stop height, with the offset of the last character
     // read: nothing after the characters up to two past it had a say in the lines.

@@ -344,6 +344,33 @@ TEST_F(RichLayout, AContinuedTextOpensWithTheCallsStyle) {
     EXPECT_EQ(FragmentsOf(plain, plain.lines[0])[0].style.font_style, 1);
 }
 
+// Words of every length around what a fragment's byte can hold, wrapped often: the fragments
+// of all lines, each with the blank its wrap dropped, give back the text, and each line is as
+// wide as its fragments.
+TEST_F(RichLayout, WrappedFragmentsGiveBackTheTextTheyWereLaidOutFrom) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += std::string(static_cast<std::size_t>(1 + i * 7 % 20), 'a' + i % 26) + " ";
+    for (const float width : {105.0f, 160.0f, 1e6f}) { // every word fits a line
+        SCOPED_TRACE(width);
+        const RichTextLayout layout = Layout(text, width);
+        std::string read;
+        for (const RichLineRecord& line : layout.lines) {
+            float line_width = 0;
+            for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+                std::string fragment_text;
+                RichFragmentText(fragment_text, prepared, fragment);
+                EXPECT_FALSE(fragment.blank && fragment.blank_dropped);
+                read += fragment_text + (fragment.blank_dropped ? " " : "");
+                const TextMeasure measure = fonts.Font(0, 10).measure;
+                line_width += RichFragmentWidth(measure, fragment_text, fragment);
+            }
+            EXPECT_NEAR(line.width, line_width, 1e-3);
+        }
+        EXPECT_EQ(read, text);
+    }
+}
+
 // However deep the tags nest and however many open and close between two line ends, every
 // line hands back exactly the tags open where its rest begins, and every fragment has the style of
 // the tags open where it lies: both read against the tags counted open by a scan of the text.
