@@ -350,7 +350,9 @@ TEST_F(RichLayout, AContinuedTextOpensWithTheCallsStyle) {
 TEST_F(RichLayout, WrappedFragmentsGiveBackTheTextTheyWereLaidOutFrom) {
     std::string text;
     for (int i = 0; i < 400; ++i)
-        text += std::string(static_cast<std::size_t>(1 + i * 7 % 20), 'a' + i % 26) + " ";
+        text +=
+            std::string(static_cast<std::size_t>(1 + i * 7 % 20), static_cast<char>('a' + i % 26)) +
+            " ";
     for (const float width : {105.0f, 160.0f, 1e6f}) { // every word fits a line
         SCOPED_TRACE(width);
         const RichTextLayout layout = Layout(text, width);
