@@ -288,21 +288,25 @@ BENCHMARK(FlowWithLibharu<true>)
     ->Arg(4 << 20)
     ->Unit(benchmark::kMillisecond);
 
-// One text in one box that holds it all; the page is A4, the box runs far past its foot.
+// Writes a document of one text in one box that holds it all, tags <b> and <i> defined; the page
+// is A4, the box runs far past its foot. True when all of it was drawn.
+bool WriteTallBox(const std::string& path, const std::string& text) {
+    pagora::Pagora pdf;
+    pdf.BeginDoc(path);
+    pdf.SetTextTag("b", "", 0, 1);
+    pdf.SetTextTag("i", "", 0, 2);
+    pdf.BeginPage();
+    pdf.SetFont("Helvetica", 10);
+    const std::string rest = pdf.DrawTextRich(50, 50, 400, 1e7f, text);
+    pdf.EndPage();
+    pdf.EndDoc();
+    return rest.empty() && pdf.ErrNumber() == 0;
+}
+
 void TallBoxWithPagora(benchmark::State& state) {
     const std::string path = OutputPath("bench-pagora-tall-box.pdf");
     const std::string text = Prose(static_cast<std::size_t>(state.range(0)), true);
-    bench_support::MeasureInChildren(state, [&] {
-        pagora::Pagora pdf;
-        pdf.BeginDoc(path);
-        pdf.SetTextTag("b", "", 0, 1);
-        pdf.BeginPage();
-        pdf.SetFont("Helvetica", 10);
-        const std::string rest = pdf.DrawTextRich(50, 50, 400, 1e7f, text);
-        pdf.EndPage();
-        pdf.EndDoc();
-        return rest.empty() && pdf.ErrNumber() == 0;
-    });
+    bench_support::MeasureInChildren(state, [&] { return WriteTallBox(path, text); });
     std::filesystem::remove(path);
 }
 
@@ -349,6 +353,42 @@ BENCHMARK(TallBoxWithLibharu)
     ->Arg(100000)
     ->Arg(1000000)
     ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Tags nested `state.range(0)` deep, "<b><i><b><i>...", before a few lines of words, then all
+// closed again (`kClosed`) or left open to the end; laid out in the same tall box, each document
+// written in a forked child. The nesting must cost a few bytes per level open, not a copy of a
+// level's style per level; text_mb is the text's size, to read grown_mb against. Text tags have no
+// counterpart in libharu. Run with the same allocator setting as the tall box:
+//   MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 build/bench/bench/bench_rich_text \
+//       --benchmark_filter=nested_tags --benchmark_repetitions=3
+template <bool kClosed> void NestedTagsWithPagora(benchmark::State& state) {
+    const std::string path = OutputPath("bench-pagora-nested-tags.pdf");
+    const auto depth = static_cast<std::size_t>(state.range(0));
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += i % 2 == 0 ? "<b>" : "<i>";
+    text += Prose(2000, false);
+    for (std::size_t i = depth; kClosed && i > 0; --i)
+        text += i % 2 == 1 ? "</b>" : "</i>";
+    bench_support::MeasureInChildren(state, [&] { return WriteTallBox(path, text); });
+    state.counters["text_mb"] = static_cast<double>(text.size()) / (1 << 20);
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(NestedTagsWithPagora<true>)
+    ->Name("pagora/nested_tags")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NestedTagsWithPagora<false>)
+    ->Name("pagora/nested_tags_left_open")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -158,7 +158,10 @@ PreparedLayout PrepareAndLayOut(std::string_view text, bool piecewise,
         constexpr std::size_t kFirstPiece = 8192;
         for (std::size_t length = kFirstPiece; length < rest.size(); length *= 2) {
             const std::size_t cut = preparer.Cut(rest, length);
-            result.prepared.clear();
+            // Room for the piece at once, the last piece's room given back first: grown by
+            // appends, the room doubled past the piece while the old room was still held.
+            result.prepared = std::string();
+            result.prepared.reserve(cut);
             preparer.Append(result.prepared, rest.substr(0, cut));
             result.layout = {};
             try {
@@ -319,7 +322,8 @@ std::string DrawRichLines(const RichLines& lines, float& current_y) {
                                                   lines.laid.unprepared, &lines.preparer);
         }
         float current_x = LineStart(line, lines.box, lines.align, gap) * sf;
-        for (const detail::RichFragmentRecord& fragment : detail::RichLineFragments(layout, line)) {
+        detail::RichFragmentReader reader(layout, line);
+        for (detail::RichFragmentRecord fragment; reader.Next(fragment);) {
             detail::RichFragmentText(text, lines.laid.prepared, fragment);
             // A fragment of an empty text (a closing tag after a blank) has nothing to show.
             if (!text.empty()) {

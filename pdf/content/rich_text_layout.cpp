@@ -50,6 +50,16 @@ constexpr unsigned char kFragmentBlankAfterClose = 4;
 constexpr unsigned char kFragmentBlankDropped = 8;
 constexpr unsigned char kFragmentStyle = 16; // the style follows the length
 
+// Most fragments are a short word in the style of the one before, a blank after it: such a
+// fragment is one byte, its high bit set, where flags and numbers took three, a byte a word of a
+// long text. Its length is the low bits; the gap bit says the word begins one byte (the blank)
+// after the word before rather than right at its end.
+constexpr unsigned char kShortFragment = 0x80;
+constexpr unsigned char kShortBlank = 0x40;
+constexpr unsigned char kShortBlankDropped = 0x20;
+constexpr unsigned char kShortGap = 0x10;
+constexpr unsigned char kShortLength = 0x0F;
+
 // A number in seven-bit groups, lowest first, the high bit set on all but the last: the offsets
 // and lengths of words take a byte or two, whatever the largest could be.
 void PutNumber(std::deque<unsigned char>& out, std::size_t number) {
@@ -78,26 +88,39 @@ public:
     // Appends a fragment to the current line, whose first it is when `first`.
     void Append(const RichFragmentRecord& fragment, bool first) {
         const bool style = first || fragment.style != style_;
+        last_flags_ = out_.size();
+        // Fragments follow their words in the text: an offset never lies before the end of the
+        // word before it.
+        const std::size_t gap = fragment.offset - (first ? 0 : end_);
+        end_ = fragment.offset + fragment.length;
+        if (!style && !fragment.cut && !fragment.blank_after_close && !fragment.blank_dropped &&
+            gap <= 1 && fragment.length <= kShortLength) {
+            unsigned char byte = kShortFragment | static_cast<unsigned char>(fragment.length);
+            if (fragment.blank) byte |= kShortBlank;
+            if (gap == 1) byte |= kShortGap;
+            out_.push_back(byte);
+            return;
+        }
         unsigned char flags = style ? kFragmentStyle : 0;
         if (fragment.blank) flags |= kFragmentBlank;
         if (fragment.cut) flags |= kFragmentCut;
         if (fragment.blank_after_close) flags |= kFragmentBlankAfterClose;
         if (fragment.blank_dropped) flags |= kFragmentBlankDropped;
-        last_flags_ = out_.size();
         out_.push_back(flags);
-        // Fragments follow their words in the text: an offset never lies before the end of the
-        // word before it.
-        PutNumber(out_, fragment.offset - (first ? 0 : end_));
+        PutNumber(out_, gap);
         PutNumber(out_, fragment.length);
         if (style) PutNumber(out_, static_cast<std::size_t>(fragment.style));
-        end_ = fragment.offset + fragment.length;
         style_ = fragment.style;
     }
 
     // The line's last fragment loses its blank where the line wraps.
     void DropLastBlank() {
         unsigned char& flags = out_[last_flags_];
-        flags = static_cast<unsigned char>((flags & ~kFragmentBlank) | kFragmentBlankDropped);
+        if ((flags & kShortFragment) != 0) {
+            flags = static_cast<unsigned char>((flags & ~kShortBlank) | kShortBlankDropped);
+        } else {
+            flags = static_cast<unsigned char>((flags & ~kFragmentBlank) | kFragmentBlankDropped);
+        }
     }
 
 private:
@@ -142,7 +165,6 @@ private:
     // The first line in the style of the call: indented unless it continues a paragraph.
     void Begin(bool continued, const TextTagRecord& level0) {
         layout_.markers.push_back(RichMarkerNode{});
-        levels_.push_back(level0);
         level_styles_.push_back(StyleOf(level0));
         measure_ = fonts_.Font(level0.font_index, level0.font_size).measure;
         RichLineRecord& first = layout_.lines.emplace_back();
@@ -185,7 +207,7 @@ private:
     }
 
     void ReadClose(std::size_t& p) {
-        if (levels_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
+        if (level_styles_.size() < 2) RaiseError(kErrInvalidCall, "DrawTextRich");
         // The blank after a closing tag belongs to the closed style.
         const bool blank = p + 2 < text_.size() && SeparatesWords(text_[p + 2]);
         StorePending(blank, true, p);
@@ -233,7 +255,7 @@ private:
     void EndLine(std::size_t rest) {
         RichLineRecord& line = layout_.lines.back();
         line.ends_paragraph = true;
-        line.open_markers = node_;
+        Refer(line, node_);
         line.remainder = rest;
         layout_.text_height += line.height - line.descent;
     }
@@ -246,22 +268,40 @@ private:
         return std::move(layout_);
     }
 
+    // The style in force: that of the innermost level. A level is kept as the index of its style
+    // in the layout's table, never as a copy of it: a text that opens a hundred thousand tags
+    // before it closes one holds a hundred thousand levels at once.
+    const TextTagRecord& Level() const {
+        return layout_.styles[static_cast<std::size_t>(level_styles_.back())];
+    }
+
     void Open(unsigned char number) {
         layout_.markers.push_back(RichMarkerNode{static_cast<char>(number), node_});
         node_ = static_cast<std::int32_t>(layout_.markers.size() - 1);
-        TextTagRecord level = DeriveLevel(levels_.back(), MarkedTag(tags_, number));
+        TextTagRecord level = DeriveLevel(Level(), MarkedTag(tags_, number));
         level.font_index = fonts_.Select(level);
         measure_ = fonts_.Font(level.font_index, level.font_size).measure;
         level_styles_.push_back(StyleOf(level));
-        levels_.push_back(std::move(level));
     }
 
     void Close() {
-        node_ = layout_.markers[static_cast<std::size_t>(node_)].parent;
-        levels_.pop_back();
+        const std::int32_t closed = node_;
+        node_ = layout_.markers[static_cast<std::size_t>(closed)].parent;
+        // Only lines read the open markers back. A tag opened and closed again with no line ending
+        // inside it (and none opened after it still kept) is never read: its node goes, so the
+        // nodes kept are those of the open levels and those lines end in, however many tags the
+        // text opens and closes.
+        if (static_cast<std::size_t>(closed) + 1 == layout_.markers.size() && closed > referred_)
+            layout_.markers.pop_back();
         level_styles_.pop_back();
-        const TextTagRecord& level = levels_.back();
+        const TextTagRecord& level = Level();
         measure_ = fonts_.Font(level.font_index, level.font_size).measure;
+    }
+
+    // A line ends with the open markers of `node` in force.
+    void Refer(RichLineRecord& line, std::int32_t node) {
+        line.open_markers = node;
+        referred_ = std::max(referred_, node);
     }
 
     // The index of a level's style in the layout's table, added when new.
@@ -296,7 +336,7 @@ private:
     }
 
     void AddFragment(RichFragmentRecord& fragment, float trailing) {
-        const TextTagRecord& level = levels_.back();
+        const TextTagRecord& level = Level();
         const bool first_line = layout_.lines.size() == 1;
         RichLineRecord& line = layout_.lines.back();
         fragment.style = level_styles_.back();
@@ -351,7 +391,7 @@ private:
             --line.blank_count;
         }
         layout_.text_height += line.height - line.descent;
-        line.open_markers = node_;
+        Refer(line, node_);
         line.remainder = next - word_length_;
         NewLine(0, false);
     }
@@ -379,10 +419,10 @@ private:
     RichTextFonts& fonts_;
     RichTextLayout layout_;
     FragmentPacker packer_{layout_.fragments};
-    std::vector<TextTagRecord> levels_;
     std::vector<std::int32_t> level_styles_; // the style of each level in the layout's table
     std::map<TextTagRecord, std::int32_t, StyleLess> style_index_;
     std::int32_t node_ = 0;
+    std::int32_t referred_ = 0; // the highest marker node a line refers to
     TextMeasure measure_;
     std::size_t word_start_ = 0;
     std::size_t word_length_ = 0;
@@ -505,25 +545,41 @@ RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const T
     return RichScan(prepared, tags, area, fonts).Run(continued, level0);
 }
 
+RichFragmentReader::RichFragmentReader(const RichTextLayout& layout, const RichLineRecord& line)
+    : in_(layout.fragments), at_(line.fragments_begin), end_(line.fragments_end) {}
+
+bool RichFragmentReader::Next(RichFragmentRecord& fragment) {
+    if (at_ >= end_) return false;
+    const unsigned char flags = in_[at_++];
+    if ((flags & kShortFragment) != 0) {
+        fragment.offset = word_end_ + ((flags & kShortGap) != 0 ? 1 : 0);
+        fragment.length = flags & kShortLength;
+        fragment.style = style_;
+        fragment.blank = (flags & kShortBlank) != 0;
+        fragment.cut = false;
+        fragment.blank_after_close = false;
+        fragment.blank_dropped = (flags & kShortBlankDropped) != 0;
+        word_end_ = fragment.offset + fragment.length;
+        return true;
+    }
+    fragment.offset = word_end_ + GetNumber(in_, at_);
+    fragment.length = GetNumber(in_, at_);
+    if ((flags & kFragmentStyle) != 0) style_ = static_cast<std::int32_t>(GetNumber(in_, at_));
+    fragment.style = style_;
+    fragment.blank = (flags & kFragmentBlank) != 0;
+    fragment.cut = (flags & kFragmentCut) != 0;
+    fragment.blank_after_close = (flags & kFragmentBlankAfterClose) != 0;
+    fragment.blank_dropped = (flags & kFragmentBlankDropped) != 0;
+    word_end_ = fragment.offset + fragment.length;
+    return true;
+}
+
 std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
                                                   const RichLineRecord& line) {
     std::vector<RichFragmentRecord> fragments;
-    const std::deque<unsigned char>& in = layout.fragments;
-    std::size_t end = 0;
-    std::int32_t style = 0;
-    for (std::size_t at = line.fragments_begin; at < line.fragments_end;) {
-        const unsigned char flags = in[at++];
-        RichFragmentRecord& fragment = fragments.emplace_back();
-        fragment.offset = end + GetNumber(in, at);
-        fragment.length = GetNumber(in, at);
-        if ((flags & kFragmentStyle) != 0) style = static_cast<std::int32_t>(GetNumber(in, at));
-        fragment.style = style;
-        fragment.blank = (flags & kFragmentBlank) != 0;
-        fragment.cut = (flags & kFragmentCut) != 0;
-        fragment.blank_after_close = (flags & kFragmentBlankAfterClose) != 0;
-        fragment.blank_dropped = (flags & kFragmentBlankDropped) != 0;
-        end = fragment.offset + fragment.length;
-    }
+    RichFragmentReader reader(layout, line);
+    for (RichFragmentRecord fragment; reader.Next(fragment);)
+        fragments.push_back(fragment);
     return fragments;
 }
 

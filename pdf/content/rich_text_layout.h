@@ -76,7 +76,8 @@ struct RichTextLayout {
     std::vector<TextTagRecord> styles;
     // The fragments of all lines in order, each a flags byte and variable-length numbers: the
     // word's offset (from the end of the line's fragment before it, or from the text's start for a
-    // line's first), its length and, where it changes and on a line's first, its style.
+    // line's first), its length and, where it changes and on a line's first, its style. A short
+    // word in the style before it, at most a blank after the word before, is one byte.
     std::deque<unsigned char> fragments;
     // Set when the layout stopped at the area's stop height, with the offset of the last character
     // read: nothing after the characters up to two past it had a say in the lines.
@@ -153,6 +154,22 @@ TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag);
 RichTextLayout LayoutRichText(std::string_view prepared, bool continued, const TextTags& tags,
                               const TextTagRecord& level0, const RichTextArea& area,
                               RichTextFonts& fonts);
+
+// Reads the fragments of a line back one at a time, in order: a line may hold a fragment per
+// closing tag, many more than a line of words, and is drawn without a list of them all.
+class RichFragmentReader {
+public:
+    RichFragmentReader(const RichTextLayout& layout, const RichLineRecord& line);
+    // Sets `fragment` to the next fragment; false after the last.
+    bool Next(RichFragmentRecord& fragment);
+
+private:
+    const std::deque<unsigned char>& in_;
+    std::size_t at_;
+    std::size_t end_;
+    std::size_t word_end_ = 0; // where the word of the fragment before ends
+    std::int32_t style_ = 0;
+};
 
 // The fragments of a line, in order.
 std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,

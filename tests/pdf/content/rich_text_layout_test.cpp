@@ -344,6 +344,116 @@ TEST_F(RichLayout, AContinuedTextOpensWithTheCallsStyle) {
     EXPECT_EQ(FragmentsOf(plain, plain.lines[0])[0].style.font_style, 1);
 }
 
+// Words of every length around what a fragment's byte can hold, wrapped often: the fragments
+// of all lines, each with the blank its wrap dropped, give back the text, and each line is as
+// wide as its fragments.
+TEST_F(RichLayout, WrappedFragmentsGiveBackTheTextTheyWereLaidOutFrom) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text +=
+            std::string(static_cast<std::size_t>(1 + i * 7 % 20), static_cast<char>('a' + i % 26)) +
+            " ";
+    for (const float width : {105.0f, 160.0f, 1e6f}) { // every word fits a line
+        SCOPED_TRACE(width);
+        const RichTextLayout layout = Layout(text, width);
+        std::string read;
+        for (const RichLineRecord& line : layout.lines) {
+            float line_width = 0;
+            for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+                std::string fragment_text;
+                RichFragmentText(fragment_text, prepared, fragment);
+                EXPECT_FALSE(fragment.blank && fragment.blank_dropped);
+                read += fragment_text + (fragment.blank_dropped ? " " : "");
+                const TextMeasure measure = fonts.Font(0, 10).measure;
+                line_width += RichFragmentWidth(measure, fragment_text, fragment);
+            }
+            EXPECT_NEAR(line.width, line_width, 1e-3);
+        }
+        EXPECT_EQ(read, text);
+    }
+}
+
+// However deep the tags nest and however many open and close between two line ends, every
+// line hands back exactly the tags open where its rest begins, and every fragment has the style of
+// the tags open where it lies: both read against the tags counted open by a scan of the text.
+TEST_F(RichLayout, EveryLineAndFragmentHasTheTagsOpenWhereItLies) {
+    Define(1, Tag("b", 1));
+    Define(2, Tag("i", 2));
+    Define(3, Tag("u", 4));
+    const auto repeat = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    std::string pairs;
+    for (int i = 0; i < 200; ++i)
+        pairs += i % 3 == 0 ? "<b>w</b> x <i>yy</i> " : "<u>z</u><b><i>q</i></b> ";
+    std::string staircase; // tags closed now and then while others stay open across lines
+    int still_open = 0;
+    for (int i = 0; i < 150; ++i) {
+        staircase += i % 4 == 3 ? "</b>a " : "<b>bb <i>c</i> ";
+        still_open += i % 4 == 3 ? -1 : 1;
+    }
+    staircase += repeat("</b>", still_open);
+    const std::string mixed = "<b>aa <i>bb</i> cc</b> dd <u>ee ff gg</u> hh\r\n<i>ii <b>jj\r\n"
+                              "kk</b> ll</i> mm <u><b>nn oo</b> pp</u> qq";
+    const std::string texts[] = {
+        repeat("<b><i><u>", 300) + "deep words here and more" + repeat("</u></i></b>", 300) +
+            " after",
+        repeat("<b><i>", 500) + "words " + repeat("</i></b>", 250) + "half way " +
+            repeat("</i></b>", 250) + "out",
+        pairs,
+        staircase,
+        mixed + " " + mixed + " " + mixed,
+        "\xFF\x01\xFF" + mixed,
+        "<b><i>" + std::string(60, 'w') + "</i> cut</b> x",
+    };
+    for (const std::string& text : texts) {
+        for (const float width : {30.0f, 80.0f}) {
+            SCOPED_TRACE(::testing::PrintToString(text.substr(0, 40)) + " " +
+                         std::to_string(width));
+            bool continued = false;
+            const RichTextLayout layout = Layout(text, width);
+            Prepare(text, &continued);
+            // The tag numbers open before each offset of the prepared text.
+            std::vector<std::string> open_at;
+            std::string open;
+            for (std::size_t p = continued ? 2 : 0; p < prepared.size(); ++p) {
+                while (open_at.size() <= p)
+                    open_at.push_back(open);
+                if (prepared[p] == kRichOpenMarker) {
+                    open += prepared[++p];
+                } else if (prepared[p] == kRichCloseMarker) {
+                    open.pop_back();
+                    ++p;
+                }
+            }
+            while (open_at.size() <= prepared.size())
+                open_at.push_back(open);
+            const auto style_of = [&](const std::string& tags_open) {
+                std::int32_t style = 0;
+                for (const char number : tags_open)
+                    style |= tags.at(static_cast<std::size_t>(number) - 1).font_style;
+                return style;
+            };
+            ASSERT_GE(layout.lines.size(), 2u);
+            for (const RichLineRecord& line : layout.lines) {
+                std::string markers;
+                for (const char number : open_at.at(line.remainder))
+                    markers += {kRichOpenMarker, number};
+                EXPECT_EQ(RichRemainder(layout, prepared, line),
+                          "\xFF\x01\xFF" + markers + prepared.substr(line.remainder));
+                for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+                    EXPECT_EQ(layout.styles.at(static_cast<std::size_t>(fragment.style)).font_style,
+                              style_of(open_at.at(fragment.offset)))
+                        << fragment.offset;
+                }
+            }
+        }
+    }
+}
+
 // A text may carry markers of its own: one that names no tag in force (0, or past the tags
 // defined) opens a level in the style around it.
 TEST_F(RichLayout, AMarkerNamingNoTagKeepsTheStyleAroundIt) {

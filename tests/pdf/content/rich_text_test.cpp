@@ -319,6 +319,47 @@ TEST_F(RichText, AFlowedTextIsTheSamePreparedInPiecesOrWhole) {
     EXPECT_EQ(pieces_drawn, whole_drawn);
 }
 
+// Tags nested thousands deep, flowed box after box, draw what the same tags opened once draw:
+// every box hands back all the levels still open, and closing them all returns to the call's style.
+TEST_F(RichText, TagsNestedDeepDrawAsTheSameTagsOpenedOnce) {
+    pdf.SetColorFill("");
+    pdf.SetTextTag("b", "", 0, 1);
+    pdf.SetTextTag("i", "", 12, 2);
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+    const auto flow = [&](const std::string& text) {
+        Lines drawn;
+        std::string rest = text;
+        for (int box = 0; !rest.empty() && box < 20; ++box) {
+            rest = pdf.DrawTextRich(10, 20, 60, 30, rest, 9, 1);
+            const Lines lines = Written();
+            drawn.insert(drawn.end(), lines.begin(), lines.end());
+        }
+        EXPECT_EQ(rest, "");
+        return drawn;
+    };
+    std::string opened;
+    std::string closed;
+    for (int i = 0; i < 5000; ++i) {
+        opened += "<b><i>";
+        closed += "</i></b>";
+    }
+    const Lines once = flow("<b><i>" + words);
+    EXPECT_GT(Shown(once).size(), 6u);
+    EXPECT_EQ(flow(opened + words), once);
+    const Lines closed_again = flow(opened + words + closed + " after");
+    EXPECT_EQ(closed_again, flow("<b><i>" + words + "</i></b> after"));
+    // The word after the tags is in the call's font, as a text without tags draws it.
+    const auto font_of_last = [](const Lines& lines) {
+        std::string font;
+        for (const std::string& line : lines) {
+            if (line.size() > 4 && line.compare(line.size() - 4, 4, " Tf ") == 0) font = line;
+        }
+        return font;
+    };
+    ASSERT_EQ(Shown(closed_again).back(), "after");
+    EXPECT_EQ(font_of_last(closed_again), font_of_last(flow("after")));
+}
+
 TEST_F(RichText, PositionAfterwardsAndTheFrameOfAnOpenHeight) {
     pdf.SetColorFill("");
     pdf.SetBoxStyle(1, 0, 2, 3, 2, 5);
