@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bench_support {
 
@@ -24,25 +26,70 @@ private:
     std::string folder_;
 };
 
-// A server that holds a copy of the local data file, or none reachable.
+// A server that holds a copy of the local data file, or none reachable. One computer uses it:
+// the account's lock is always free, and nothing is left over from another.
 class BenchFtp final : public kerbolt::IFtp {
 public:
-    kerbolt::FtpStatus Upload(const std::string&, const std::string&) override {
-        return kerbolt::FtpStatus::Ok;
+    using FtpStatus = kerbolt::FtpStatus;
+
+    FtpStatus Upload(const std::string&, const std::string&) override { return Answer(); }
+    FtpStatus UploadKeepingPrevious(const std::string&, const std::string&,
+                                    const std::string&) override {
+        return Answer();
     }
-    kerbolt::FtpStatus Download(const std::string& remote, const std::string& local) override {
-        if (!reachable) return kerbolt::FtpStatus::Unreachable;
-        if (remote.find("Mandats") != std::string::npos) return kerbolt::FtpStatus::NotFound;
+    FtpStatus Download(const std::string& remote, const std::string& local) override {
+        if (!reachable) return FtpStatus::Unreachable;
+        if (remote.find("Mandats") != std::string::npos) return FtpStatus::NotFound;
         std::error_code ec;
         std::filesystem::copy_file(server_copy, local,
                                    std::filesystem::copy_options::overwrite_existing, ec);
-        return ec ? kerbolt::FtpStatus::Failed : kerbolt::FtpStatus::Ok;
+        return ec ? FtpStatus::Failed : FtpStatus::Ok;
     }
-    // One computer: the account's lock is always free.
-    kerbolt::FtpStatus Lock(const std::string&) override { return kerbolt::FtpStatus::Ok; }
-    kerbolt::FtpStatus Unlock(const std::string&) override { return kerbolt::FtpStatus::Ok; }
+    FtpStatus Remove(const std::string&) override { return Answer(); }
+    FtpStatus List(const std::string&, const std::string&,
+                   std::vector<RemoteFile>& listed) override {
+        listed.clear();
+        return Answer();
+    }
+    FtpStatus ServerTime(const std::string&, long long& seconds) override {
+        seconds = 1800000000;
+        return Answer();
+    }
+    std::unique_ptr<kerbolt::IFtpSession> OpenSession() override {
+        return std::make_unique<Session>(*this);
+    }
+    long StaleSeconds() const override { return 80; }
+    kerbolt::CertificateFault RefusedCertificate() const override {
+        return kerbolt::CertificateFault::UnknownAuthority;
+    }
+
     bool reachable = true;
     std::string server_copy;
+
+private:
+    class Session final : public kerbolt::IFtpSession {
+    public:
+        explicit Session(const BenchFtp& server) : server_(server) {}
+        FtpStatus MakeFolder(const std::string&) override { return server_.Answer(); }
+        FtpStatus ListNames(const std::string&, std::vector<std::string>& names) override {
+            names.clear();
+            return server_.Answer();
+        }
+        FtpStatus Rename(const std::string&, const std::string&) override {
+            return server_.Answer();
+        }
+        FtpStatus ClearFolders(const std::vector<std::string>&) override {
+            return server_.Answer();
+        }
+        FtpStatus RemoveFolder(const std::string&, const std::vector<std::string>&) override {
+            return server_.Answer();
+        }
+
+    private:
+        const BenchFtp& server_;
+    };
+
+    FtpStatus Answer() const { return reachable ? FtpStatus::Ok : FtpStatus::Unreachable; }
 };
 
 class SilentPrompts final : public kerbolt::IPrompts {
