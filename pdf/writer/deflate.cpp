@@ -52,6 +52,10 @@ constexpr std::size_t kMaxStoredBlock = 65535;
 // could only give shorter matches. Rows with short chains keep to the three-byte chains alone.
 constexpr std::uint32_t kLongPrefix = 8;
 constexpr int kLongChainsFrom = 128;
+// Below this many bytes the long chains' bookkeeping (a second table cleared for every input, a
+// rank per position) costs more than the walks it shortens: a small image or font takes the
+// plain walk, which finds the same matches.
+constexpr std::size_t kLongChainsFromSize = std::size_t{16} << 10;
 
 // Length 3..258 to its index in kLengthBase.
 constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
@@ -1178,7 +1182,7 @@ std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int
     const auto n = static_cast<std::uint32_t>(data.size());
 
     matches_.Clear();
-    const MatchPass pass = row.chain_limit >= kLongChainsFrom
+    const MatchPass pass = row.chain_limit >= kLongChainsFrom && data.size() >= kLongChainsFromSize
                                ? MatchSearch<true>(data, row, tables_, matches_).Run(with_adler)
                                : MatchSearch<false>(data, row, tables_, matches_).Run(with_adler);
     DynamicPlan plan;
