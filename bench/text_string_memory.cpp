@@ -3,14 +3,17 @@
 // code page 1252), with and without protection. Each run is a forked child; grown_mb is the growth
 // from the start of the work, text_mb the caller's text, and times_text the growth over the text
 // (the caller's own copy is counted, as it lives while the document is written). Beside them, the
-// time of AddFont of a TrueType font without embedding, in a fresh document per iteration. Run as
+// time of AddFont of a TrueType font without embedding, in a fresh document per iteration, against
+// libharu loading the same font without embedding (the ratio follows the table). Run as
 //   uptime; MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 \
 //       build/bench/bench/bench_text_string_memory --benchmark_repetitions=3
 #include "pdf/writer/Pagora.h"
 
 #include "bench/child_process.h"
+#include "bench/peer_ratios.h"
 
 #include <benchmark/benchmark.h>
+#include <hpdf.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +91,25 @@ void AddFontNotEmbedded(benchmark::State& state) {
     std::filesystem::remove(pdf_path);
 }
 
+// The same font loaded by libharu without embedding, in a fresh document per iteration.
+void AddFontNotEmbeddedWithLibharu(benchmark::State& state) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("DejaVuSans.ttf is not installed (fonts-dejavu-core)");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(HPDF_LoadTTFontFromFile(pdf, font.c_str(), HPDF_FALSE));
+        state.PauseTiming();
+        HPDF_Free(pdf);
+        state.ResumeTiming();
+    }
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+}
+
 const bool kRegistered = [] {
     benchmark::RegisterBenchmark("pagora/long_text_string", LongTextString)
         ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
@@ -96,6 +118,8 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pagora/add_font_not_embedded", AddFontNotEmbedded)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("libharu/add_font_not_embedded", AddFontNotEmbeddedWithLibharu)
         ->Unit(benchmark::kMicrosecond);
     return true;
 }();
@@ -106,7 +130,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::AddCustomContext("heap trimming", bench_support::TrimSetting());
-    benchmark::RunSpecifiedBenchmarks();
+    bench_support::PeerRatios reporter("pagora");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
