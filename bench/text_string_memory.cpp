@@ -4,9 +4,14 @@
 // from the start of the work, text_mb the caller's text, and times_text the growth over the text
 // (the caller's own copy is counted, as it lives while the document is written). Beside them, the
 // time of AddFont of a TrueType font without embedding, in a fresh document per iteration, against
-// libharu loading the same font without embedding (the ratio follows the table). Run as
+// libharu loading the same font without embedding (the ratio follows the table). Run the text
+// rows with a fixed trim threshold, so that the peaks are not hidden by memory handed back:
 //   uptime; MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 \
-//       build/bench/bench/bench_text_string_memory --benchmark_repetitions=3
+//       build/bench/bench/bench_text_string_memory --benchmark_filter=long_text \
+//       --benchmark_repetitions=3
+// and the font rows with the allocator's defaults (--benchmark_filter=add_font, no variable):
+// a fixed trim threshold also fixes glibc's mapping threshold at 128 KB, so that every buffer
+// the size of a font file is mapped afresh and first touched again (about twenty times the time).
 #include "pdf/writer/Pagora.h"
 
 #include "bench/child_process.h"
