@@ -541,6 +541,12 @@ public:
         ChainWalk a{};
         ChainWalk b{};
         bool a_live = Begin(pos, stop_length, a);
+        next = {2, 0};
+        // Without a candidate at pos the match at pos + 1 is not asked for.
+        if (!a_live) {
+            first = {a.best, a.found};
+            return;
+        }
         bool b_live = Begin(pos + 1, next_stop, b);
         while (a_live && b_live) {
             a_live = Step(a);
@@ -549,7 +555,6 @@ public:
         while (a_live)
             a_live = Step(a);
         first = {a.best, a.found};
-        next = {2, 0};
         // The match at pos + 1 is only asked for beside a match at pos shorter than next_stop.
         if (a.best < 3 || a.best >= next_stop) return;
         while (b_live)
