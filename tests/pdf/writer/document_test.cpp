@@ -120,7 +120,9 @@ TEST_F(DocumentTest, AbortClosesTheFileAndRestoresDefaults) {
     ASSERT_EQ(s.bookmarks.size(), 1U);
     EXPECT_EQ(s.bookmarks[0].caption, "(senza titolo)");
     pdf_.SetDocProperty("New title");
-    EXPECT_EQ(s.bookmarks[0].caption, "New title");
+    // The first item shows the title, read from it when written rather than held twice.
+    EXPECT_TRUE(s.bookmarks[0].caption_is_title);
+    EXPECT_EQ(s.title.text, "New title");
     EXPECT_EQ(s.subject.text, "");
     EXPECT_EQ(s.author.text, "Oskelbrann");
 }
