@@ -59,8 +59,11 @@ CertificateFault FaultOf(long verify_result) {
     case kExpired:
         return CertificateFault::Expired;
     case kSelfSignedLeaf:
-    case kSelfSignedInChain:
         return CertificateFault::SelfSigned;
+    // A chain that ends in a root signing itself is under an authority, one this computer does
+    // not know: the server's own certificate is not self-signed.
+    case kSelfSignedInChain:
+        return CertificateFault::UnknownAuthority;
     // The chain is checked during the handshake, which ends at the first fault; a refusal after
     // a handshake that went through is for the host name. The code then is OK (0), the
     // "unspecified" the library starts with (1) when the name is checked before the chain's

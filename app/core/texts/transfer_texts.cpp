@@ -31,15 +31,20 @@ std::string SkipServerCaption(int language) {
 }
 
 std::string ServerSkippedMessage(int language) {
+    // The user stopped waiting: the server may well have answered, and the synchronisation goes on
+    // beside the program.
     static const Texts4 kText = {
-        "Le serveur ne répond pas. Le programme continue avec les données de cet ordinateur ; "
-        "elles seront synchronisées au prochain enregistrement.",
-        "Der Server antwortet nicht. Das Programm arbeitet mit den Daten dieses Computers "
-        "weiter; sie werden beim nächsten Speichern abgeglichen.",
-        "The server does not answer. The program goes on with the data of this computer; they "
-        "will be synchronised at the next save.",
-        "Il server non risponde. Il programma continua con i dati di questo computer; saranno "
-        "sincronizzati al prossimo salvataggio."};
+        "Le programme continue sans attendre le serveur, avec les données de cet ordinateur ; "
+        "elles seront synchronisées dès que le serveur aura répondu, au plus tard au prochain "
+        "enregistrement.",
+        "Das Programm arbeitet weiter, ohne auf den Server zu warten, mit den Daten dieses "
+        "Computers; sie werden abgeglichen, sobald der Server geantwortet hat, spätestens beim "
+        "nächsten Speichern.",
+        "The program goes on without waiting for the server, with the data of this computer; "
+        "they will be synchronised as soon as the server has answered, at the latest at the next "
+        "save.",
+        "Il programma continua senza attendere il server, con i dati di questo computer; saranno "
+        "sincronizzati appena il server avrà risposto, al più tardi al prossimo salvataggio."};
     return Pick(language, kText);
 }
 

@@ -6,6 +6,7 @@
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/platform/file_replace.h"
 #include "app/platform/ports.h"
 
 #include <algorithm>
@@ -124,19 +125,25 @@ bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string&
     return SyncDataFile(ftp, nullptr, local_path, name, /*upload=*/true).uploaded;
 }
 
-namespace {
-
 std::string OwedMark(const std::string& data_file) {
     return data_file + ".unsynced";
 }
 
-void SetOwed(const std::string& data_file, bool owed) {
+namespace {
+
+// False when the mark could not be written or removed: the caller names the file rather than let
+// a debt go unrecorded (a program ended before its upload would forget it) or a paid one linger.
+bool SetOwed(const std::string& data_file, bool owed) {
     std::error_code ec;
     if (!owed) {
         fs::remove(OwedMark(data_file), ec);
-        return;
+        return !ec;
     }
-    if (!fs::exists(OwedMark(data_file), ec)) store::WriteFileAtomically(OwedMark(data_file), "1");
+    const fs::file_status found = fs::symlink_status(OwedMark(data_file), ec);
+    if (fs::is_regular_file(found)) return true;
+    // Something else in its place (a folder) would pass for the mark without being one.
+    if (fs::exists(found)) return false;
+    return store::WriteFileAtomically(OwedMark(data_file), "1");
 }
 
 // "yyyymmdd-hhmmss-mmm" in UTC: names that sort by time.
@@ -164,8 +171,7 @@ std::string Stamp() {
 bool KeepBackup(const std::string& data_file, const std::string& bytes) {
     const fs::path folder = BackupFolder(data_file);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return false;
+    if (!MakePrivateFolder(folder.string())) return false;
     const std::string base = fs::path(data_file).filename().string() + "-" + Stamp();
     std::string name = base;
     for (int n = 1; fs::exists(fs::symlink_status(folder / name, ec)); ++n)
@@ -201,8 +207,8 @@ bool UploadOwed(const std::string& data_file) {
     return fs::exists(OwedMark(data_file), ec);
 }
 
-void OweUpload(const std::string& data_file) {
-    SetOwed(data_file, true);
+bool OweUpload(const std::string& data_file) {
+    return SetOwed(data_file, true);
 }
 
 void RemoveLeftovers(const std::string& data_file) {
@@ -404,7 +410,8 @@ private:
         change_made_ = true;
         changed_ = change_(data_file_);
         // Owed from this moment: a program ended before the upload pays it at the next start.
-        if (changed_) SetOwed(data_file_, true);
+        if (changed_ && !SetOwed(data_file_, true) && result_.unusable_file.empty())
+            result_.unusable_file = OwedMark(data_file_);
     }
 
     // What a round of the synchronisation leaves to do: another round (the check of an upload),
@@ -645,6 +652,7 @@ SyncRun::Step SyncRun::Arrived() {
         previous_left_ = false;
     }
     result_.uploaded = true;
+    // A mark that could not be removed costs one more upload at the next start, nothing else.
     SetOwed(data_file_, false);
     return Step::Done;
 }
@@ -878,14 +886,19 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
     std::error_code ec;
     // The debt is written down before the transfers begin: a program ended in the middle of them
     // (the window closed while the upload ran beside it) pays it at the next start.
-    if (upload && fs::is_regular_file(data_file, ec)) SetOwed(data_file, true);
+    if (upload && fs::is_regular_file(data_file, ec) && !SetOwed(data_file, true)) {
+        SyncResult unmarked{0, SyncOutcome::Failed};
+        unmarked.unusable_file = OwedMark(data_file);
+        return unmarked;
+    }
     SyncRun run(ftp, prompts, data_file, account_key, change, upload || UploadOwed(data_file));
     SyncResult result = run.Run();
     // Without the server the change is made on the local file alone.
     run.RecordTicketLocally();
     // The server did not get what it should have: the next save or start tries again.
-    if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec))
-        SetOwed(data_file, true);
+    if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec) &&
+        !SetOwed(data_file, true) && result.unusable_file.empty())
+        result.unusable_file = OwedMark(data_file);
     return result;
 }
 

@@ -119,8 +119,11 @@ void SetLockWaiting(LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.
 bool UploadOwed(const std::string& data_file);
-// Notes that an upload is owed: a change made on the local file alone.
-void OweUpload(const std::string& data_file);
+// Notes that an upload is owed: a change made on the local file alone. False when the mark could
+// not be written.
+bool OweUpload(const std::string& data_file);
+// The mark beside the data file that says an upload is owed.
+std::string OwedMark(const std::string& data_file);
 
 // The folder of the data file's backups, and how many dated copies it keeps.
 std::string BackupFolder(const std::string& data_file);
