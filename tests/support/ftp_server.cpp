@@ -54,6 +54,7 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back(std::to_string(faults.stall_after));
             if (faults.stall_uploads_only) args.push_back("--stall-uploads-only");
         }
+        if (faults.stall_at_upload_end) args.push_back("--stall-at-upload-end");
         if (!faults.tls_pem.empty()) {
             args.push_back("--tls");
             args.push_back(faults.tls_pem);

@@ -20,6 +20,9 @@ A slow or stalling link, and encryption:
                           left open and silent;
   --stall-uploads-only    with --stall-after, only uploads stall (downloads move whole): a
                           client is caught in the middle of its upload;
+  --stall-at-upload-end   an upload's bytes all arrive and are written, then no reply comes
+                          and the connection stays open: a client is caught at the end of its
+                          upload, whatever the network delivered in each read;
   --tls PEM               offer TLS with the certificate and key in PEM (a self-signed one
                           when the test makes it so);
   --tls-required          with --tls, refuse the sign-in and every transfer without TLS.
@@ -71,6 +74,7 @@ def main():
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--stall-uploads-only", action="store_true")
+    parser.add_argument("--stall-at-upload-end", action="store_true")
     parser.add_argument("--tls")
     parser.add_argument("--tls-required", action="store_true")
     parser.add_argument("--edit-before-store", type=int, default=0)
@@ -183,9 +187,14 @@ def main():
                 for option in (socket.SO_RCVBUF, socket.SO_SNDBUF):
                     self.socket.setsockopt(socket.SOL_SOCKET, option, 16384)
 
-        def _stall_if_due(self):
-            if args.stall_after is None or self.stalled or self.moved < args.stall_after:
+        def _stall_if_due(self, at_end=False):
+            if self.stalled:
                 return
+            if not at_end and (args.stall_after is None or self.moved < args.stall_after):
+                return
+            if self.receive:
+                # What arrived is on the disk, as a server writes it before it answers.
+                self.file_obj.flush()
             log.write("STALLED after %d bytes\n" % self.moved)
             # Out of the loop for good: no more reads or writes, and the socket stays open.
             self.stalled = True
@@ -202,10 +211,24 @@ def main():
                 super().modify_ioloop_events(events, logdebug)
 
         def recv(self, buffer_size):
+            # Never past the stall: the bytes that arrive are exactly those asked for.
+            if args.stall_after is not None:
+                buffer_size = max(1, min(buffer_size, args.stall_after - self.moved))
             chunk = super().recv(buffer_size)
             self.moved += len(chunk)
-            self._stall_if_due()
             return chunk
+
+        def handle_read(self):
+            super().handle_read()
+            self._stall_if_due()
+
+        handle_read_event = handle_read  # the base class binds its own method under this name
+
+        def handle_close(self):
+            if args.stall_at_upload_end and self.receive and not self.stalled:
+                self._stall_if_due(at_end=True)
+                return
+            super().handle_close()
 
         def send(self, data):
             if args.stall_uploads_only:
@@ -223,7 +246,7 @@ def main():
     if args.die_after_download is not None or args.die_after_upload is not None:
         LoggingHandler.dtp_handler = FaultyDTPHandler
         LoggingHandler.use_sendfile = False  # every byte passes through send()
-    if args.rate > 0 or args.stall_after is not None:
+    if args.rate > 0 or args.stall_after is not None or args.stall_at_upload_end:
         LoggingHandler.dtp_handler = SlowLinkDTPHandler
         LoggingHandler.use_sendfile = False
 

@@ -333,12 +333,11 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         const std::string folder = root + "/web/ctrl/KB/";
 
         // A: its own data folder holding the same file, reaching the same folders on the server
-        // through a stand-in of its own whose uploads stop moving after a few bytes, the
-        // connection left open: A is caught with its upload under way.
-        ASSERT_GT(fs::file_size(b.DataFile()), 64u);
+        // through a stand-in of its own whose uploads are written whole and then never answered,
+        // the connection left open: A is caught with its upload under way, and its temporary
+        // upload holds its ticket however the network cut the bytes on the way.
         FtpFaults stalling;
-        stalling.stall_after = 64;
-        stalling.stall_uploads_only = true;
+        stalling.stall_at_upload_end = true;
         testing_support::KilledComputer a(root, b.DataFile(), stalling, kStaleSeconds);
         const std::string& a_file = a.file;
         b.Open();
