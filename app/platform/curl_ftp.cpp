@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -287,8 +287,8 @@ bool SaysNoSpace(const std::string& reply) {
     std::string words;
     for (const char c : reply)
         words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* sign : {"no space", "not enough space", "storage space", "disk full",
-                             "quota", "space left"}) {
+    for (const char* sign :
+         {"no space", "not enough space", "storage space", "disk full", "quota", "space left"}) {
         if (words.find(sign) != std::string::npos) return true;
     }
     return false;
@@ -463,8 +463,8 @@ FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
         FileThere(curl.get(), config_, UrlOf(remote_path)) != FtpStatus::NotFound)
         return refused(FtpStatus::Refused);
     replies.clear();
-    const CURLcode renamed = Quote(curl.get(), config_, root,
-                                   {"RNFR " + temporary, "RNTO " + remote_path}, replies);
+    const CURLcode renamed =
+        Quote(curl.get(), config_, root, {"RNFR " + temporary, "RNTO " + remote_path}, replies);
     if (renamed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
     if (renamed != CURLE_OK) return StatusOf(renamed);
     // Refused: the copy moved aside stays under its name, where a synchronisation takes it in

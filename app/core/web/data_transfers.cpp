@@ -312,7 +312,6 @@ public:
             trouble_ = Trouble::Mark;
             return;
         }
-        owner_ = owner;
         status_ = lock_.Take(owner, Waiting());
         if (status_ != FtpStatus::Ok) {
             if (!own_lock_left) fs::remove(left_mark_, ec);
@@ -341,8 +340,6 @@ public:
     ServerLock(const ServerLock&) = delete;
     ServerLock& operator=(const ServerLock&) = delete;
     FtpStatus Status() const { return status_; }
-    // This computer's name in its locks, its own for good.
-    const std::string& Owner() const { return owner_; }
     // True when the synchronisation must not go on: the mark beside the data file could not be
     // read or written, or the lock could not be shown alive.
     bool Unusable() const { return trouble_ != Trouble::None; }
@@ -381,7 +378,6 @@ private:
     IFtp& ftp_;
     RemoteLock lock_;
     std::string left_mark_;
-    std::string owner_;
     FtpStatus status_ = FtpStatus::Failed;
     Trouble trouble_ = Trouble::None;
     std::mutex mutex_;
@@ -503,15 +499,19 @@ private:
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
     Taken TakeInPrevious(bool held);
+    // Reads the copy an upload moved aside that was found on the server before this
+    // synchronisation uploaded anything, notes what it held, and merges it in.
+    Taken TakeInPreviousLeft();
     // Before anything else, while the lock is held: what interrupted uploads left beside the data
     // file (the copy an upload moved aside, whole or cut temporary uploads) is merged into the
     // local file, so that nothing replaces it unread and no account is made over it.
     Step TakeInLeftovers();
     // While the lock is held: removes the temporary uploads of this account that broken uploads
     // left on the server (each a whole copy of the data file, password and IBAN included). The
-    // server's clock is read from a file under a name of this computer's (`owner`), so that a
-    // server that keeps what it is asked to remove keeps one such file, written over each time.
-    void RemoveStaleUploads(const std::string& owner);
+    // server's clock is read from a file under one name for the account, which only the lock's
+    // holder writes: a server that keeps what it is asked to remove keeps that one file, written
+    // over each time.
+    void RemoveStaleUploads();
 
     // A server's copy that is empty or the cut start of this account's data file (an upload
     // broken off where the server writes in place) is damaged, not foreign: merged, it is
@@ -537,6 +537,8 @@ private:
     bool previous_foreign_ = false;
     // The server's listing of the leftovers failed: a missing copy cannot make a new account.
     bool leftovers_unknown_ = false;
+    // The copy an upload moved aside was asked for by its name.
+    bool previous_asked_ = false;
 };
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -612,31 +614,31 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
     leftovers_unknown_ = ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok;
-    if (leftovers_unknown_) files.clear();
-    // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
-    // server that would not let it go).
-    const auto shown_empty = [&](const std::string& name) {
-        return std::any_of(files.begin(), files.end(), [&](const IFtp::RemoteFile& f) {
-            return f.size == 0 && SameRemoteName(f.name, name);
-        });
-    };
-    // The copy an upload moved aside is asked for by its name, whatever the listing shows: a
-    // listing in another case, or with padded names, must not make the account look new.
-    const std::string previous = account_key_ + kPreviousSuffix;
-    if (!shown_empty(previous)) {
-        const Taken taken = TakeIn(previous);
-        if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
-        if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
-        previous_left_ = taken != Taken::Absent;
-        previous_foreign_ = taken == Taken::Foreign;
-    }
+    // A server that lists nothing may still hold the copy an upload moved aside.
+    if (leftovers_unknown_) files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix});
     for (const IFtp::RemoteFile& f : files) {
-        if (!IsTemporaryUpload(f.name, account_key_) || shown_empty(f.name)) continue;
+        const bool previous = SameRemoteName(f.name, account_key_ + kPreviousSuffix);
+        // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
+        // server that would not let it go).
+        if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
+        if (previous) {
+            if (TakeInPreviousLeft() == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+            continue;
+        }
         const Taken taken = TakeIn(f.name);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
     }
     return Step::Again;
+}
+
+SyncRun::Taken SyncRun::TakeInPreviousLeft() {
+    previous_asked_ = true;
+    const Taken taken = TakeIn(account_key_ + kPreviousSuffix);
+    if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
+    previous_left_ = taken != Taken::Absent && taken != Taken::Failed;
+    previous_foreign_ = taken == Taken::Foreign;
+    return taken;
 }
 
 void SyncRun::LetGo(const std::string& name, bool holds_data) {
@@ -650,7 +652,7 @@ void SyncRun::LetGo(const std::string& name, bool holds_data) {
     if (!emptied && FirstTimeKept(name)) result_.kept_on_server.push_back(name);
 }
 
-void SyncRun::RemoveStaleUploads(const std::string& owner) {
+void SyncRun::RemoveStaleUploads() {
     const std::string folder = "/web/ctrl/KB/";
     std::vector<IFtp::RemoteFile> files;
     if (ftp_.List(folder, account_key_, files) != FtpStatus::Ok) return;
@@ -661,8 +663,7 @@ void SyncRun::RemoveStaleUploads(const std::string& owner) {
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp_.ServerTime(folder + account_key_ + "." + owner + "0000.part", now) != FtpStatus::Ok)
-        return;
+    if (ftp_.ServerTime(folder + account_key_ + ".clock.part", now) != FtpStatus::Ok) return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
         // One dated far ahead of the server's clock is as old: its date says nothing of when it
@@ -763,9 +764,13 @@ SyncRun::Step SyncRun::FirstUpload() {
     // A missing copy beside what an interrupted upload left is a damaged server, not a new
     // account: the upload puts the account's file back.
     if (round_ == 0 && !found_leftovers_) {
-        // Without the listing the server may hold a cut upload of the account all the same: no
-        // account is made on a guess.
-        result_.outcome = leftovers_unknown_ ? SyncOutcome::Failed : SyncOutcome::NotOnServer;
+        // No account is new from a listing: the copy an upload moved aside is asked for by its
+        // name (a server may list it in another case, or padded), and without the listing the
+        // server may hold a cut upload of the account all the same.
+        if (!previous_asked_ && TakeInPreviousLeft() == Taken::Failed)
+            return GiveUp(SyncOutcome::Failed);
+        if (!found_leftovers_)
+            result_.outcome = leftovers_unknown_ ? SyncOutcome::Failed : SyncOutcome::NotOnServer;
     }
     std::error_code ec;
     if (!fs::is_regular_file(data_file_, ec)) return Step::Done;
@@ -931,7 +936,7 @@ SyncResult SyncRun::Run() {
         stopped.kept_on_server = result_.kept_on_server;
         return stopped;
     }
-    if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads(server_lock.Owner());
+    if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
     // What the server refused on the way no longer matters once it holds the file.
     if (result_.uploaded) result_.refusal = ServerRefusal::None;
     std::vector<std::string>& shared = result_.shared_references;

@@ -135,8 +135,7 @@ private:
             return false;
         }
         const std::string mine = MarkerOf(owner_, time_.SecondsSince1970(), 0);
-        if (session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine) !=
-            FtpStatus::Ok)
+        if (session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine) != FtpStatus::Ok)
             return false;
         // Markers of still older holders beside it would keep the lock from being given back.
         std::vector<std::string> older;

@@ -237,7 +237,8 @@ TEST_F(ServerFaults, AnUploadTheServerWillNotRenameFailsAndNamesTheRefusal) {
         EXPECT_EQ(Count("STOR /web/ctrl/KB/000NZFAP\n", from), 0u) << server->Log().substr(from);
         // The server's copy as it was, in its place or aside.
         const fs::path aside = folder / (std::string(kKey) + ".previous");
-        EXPECT_EQ(fs::exists(server_file) ? ReadFileBytes(server_file) : ReadFileBytes(aside.string()),
+        EXPECT_EQ(fs::exists(server_file) ? ReadFileBytes(server_file)
+                                          : ReadFileBytes(aside.string()),
                   before);
         for (const std::string& name : OnServer())
             EXPECT_EQ(name.find(".part"), std::string::npos) << name;
@@ -257,6 +258,10 @@ TEST_F(ServerFaults, AServerThatRemovesNothingGathersNothing) {
     FtpFaults faults;
     faults.refuse = {"DELE ."};
     Restart(faults);
+    // A broken upload's leftover, an hour old: a whole copy of the data file.
+    const fs::path left = folder / (std::string(kKey) + ".0123456789abcdef0001.part");
+    fs::copy_file(server_file, left);
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
     std::set<std::string> after_first;
     for (int print = 1; print <= 3; ++print) {
         NewTicket("VS " + std::to_string(print));
@@ -267,7 +272,14 @@ TEST_F(ServerFaults, AServerThatRemovesNothingGathersNothing) {
         if (fs::exists(aside)) EXPECT_EQ(fs::file_size(aside), 0u);
         if (print == 1) after_first = OnServer();
         EXPECT_EQ(OnServer(), after_first);
+        // Kept, but emptied: no copy of the password and the IBAN.
+        if (fs::exists(left)) EXPECT_EQ(fs::file_size(left), 0u);
     }
+    // One file for the server's clock, beside the leftover.
+    std::size_t parts = 0;
+    for (const std::string& name : after_first)
+        parts += name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 ? 1 : 0;
+    EXPECT_EQ(parts, 2u);
     EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
     const std::size_t from = server->Log().size();
     EXPECT_TRUE(Sync(false).uploaded);
@@ -280,9 +292,9 @@ TEST_F(ServerFaults, AServerThatRemovesNothingGathersNothing) {
         NewTicket("VS " + std::to_string(print));
         const web::SyncResult r = Sync(false);
         EXPECT_TRUE(r.uploaded);
-        EXPECT_EQ(r.kept_on_server,
-                  print == 4 ? std::vector<std::string>{std::string(kKey) + ".previous"}
-                             : std::vector<std::string>{});
+        EXPECT_EQ(r.kept_on_server, print == 4
+                                        ? std::vector<std::string>{std::string(kKey) + ".previous"}
+                                        : std::vector<std::string>{});
     }
 }
 
