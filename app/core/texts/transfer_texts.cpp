@@ -12,6 +12,14 @@ std::string Pick(int language, const Texts4& texts) {
     return text.empty() ? texts[0] : text;
 }
 
+// The names apart by commas.
+std::string Listed(const std::vector<std::string>& names) {
+    std::string listed;
+    for (const std::string& name : names)
+        listed += (listed.empty() ? "" : ", ") + name;
+    return listed;
+}
+
 } // namespace
 
 std::string StepText(int language, Step step) {
@@ -166,10 +174,7 @@ std::string SharedReferenceMessage(int language, const std::vector<std::string>&
         ". Beide Belege bleiben gespeichert; melden Sie es dem Betreiber.",
         ". Both tickets stay recorded; tell the operator.",
         ". Entrambi i ticket restano registrati; segnalatelo al gestore."};
-    std::string named;
-    for (const std::string& reference : references)
-        named += (named.empty() ? "" : ", ") + reference;
-    return Pick(language, kText) + named + Pick(language, kAfter);
+    return Pick(language, kText) + Listed(references) + Pick(language, kAfter);
 }
 
 std::string ServerRefusedMessage(int language, bool no_space) {
@@ -207,10 +212,7 @@ std::string KeptOnServerMessage(int language, const std::vector<std::string>& na
         ". Sie enthalten das Passwort und die IBAN; bitten Sie den Betreiber, sie zu löschen.",
         ". They hold the password and the IBAN; ask the operator to remove them.",
         ". Contengono la password e l'IBAN; chiedete al gestore di eliminarle."};
-    std::string named;
-    for (const std::string& name : names)
-        named += (named.empty() ? "" : ", ") + name;
-    return Pick(language, kText) + named + Pick(language, kAfter);
+    return Pick(language, kText) + Listed(names) + Pick(language, kAfter);
 }
 
 namespace {
