@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -41,6 +42,15 @@ struct FtpFaults {
     std::string edit_at;
     int edit_count = 1;
     std::string edit_target;
+    // Servers that answer otherwise. Each matching command ("VERB REGEX") is refused and not
+    // carried out: `refuse` as a server refuses what it does not allow, `no_space` as a full disk
+    // refuses it.
+    std::vector<std::string> refuse;
+    std::vector<std::string> no_space;
+    bool list_upper = false;            // listings give the names in upper case
+    bool list_padded = false;           // listings give the names followed by spaces
+    bool ignore_case = false;           // a path names what differs from it only in case
+    bool empty_missing_listing = false; // a missing folder is listed empty, not refused
 };
 
 class FtpServer {

@@ -70,6 +70,8 @@ ClaimedTicket TicketClaim::Run(IFtp& ftp) {
     claimed.shared_references = sync.shared_references;
     claimed.server_refused = web::RefusedCertificate(sync);
     claimed.renumbered = sync.renumbered;
+    claimed.refusal = sync.refusal;
+    claimed.kept_on_server = sync.kept_on_server;
     if (claimed.unusable_file.empty()) claimed.unusable_file = sync.unusable_file;
     return claimed;
 }

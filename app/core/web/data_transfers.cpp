@@ -6,6 +6,7 @@
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/core/texts/ascii_case.h"
 #include "app/platform/file_replace.h"
 #include "app/platform/ports.h"
 
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -94,6 +97,7 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
     case FtpStatus::Refused:
+    case FtpStatus::NoSpace:
         return fail(SyncOutcome::Failed);
     }
 
@@ -221,6 +225,7 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(data_file + ".locked");
     // The copy an upload replaced, fetched to be read, is another copy of the password.
     fs::remove(data_file + ".previous", ec);
+    fs::remove(data_file + ".empty", ec);
 }
 
 namespace {
@@ -232,11 +237,27 @@ constexpr int kUploadRounds = 4;
 // The name beside the data file on the server under which an upload keeps the copy it replaced.
 constexpr const char* kPreviousSuffix = ".previous";
 
+// Names on the server compared as a server that ignores case compares them: some list every
+// name in capitals.
+bool SameRemoteName(std::string_view listed, std::string_view name) {
+    return texts::SameIgnoringAsciiCase(listed, name);
+}
+
 // "<key>.<tag>.part": an upload of the data file under way, or left by one that was broken off.
-bool IsTemporaryUpload(const std::string& name, const std::string& account_key) {
+bool IsTemporaryUpload(std::string_view name, const std::string& account_key) {
     const std::string prefix = account_key + ".";
-    return name.size() > prefix.size() + 5 && name.compare(0, prefix.size(), prefix) == 0 &&
-           name.compare(name.size() - 5, 5, ".part") == 0;
+    return name.size() > prefix.size() + 5 &&
+           SameRemoteName(name.substr(0, prefix.size()), prefix) &&
+           SameRemoteName(name.substr(name.size() - 5), ".part");
+}
+
+// Leftovers holding account data that the server would not let go, already named to the user
+// by this program: each is named once.
+bool FirstTimeKept(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return named.insert(name).second;
 }
 
 // The mark beside the data file that names this computer's locks while it may hold one.
@@ -454,12 +475,23 @@ private:
     Step UploadLocal();
     Step Upload(std::shared_ptr<const std::string> bytes);
 
-    // Uploads the data file, keeping the server's copy it replaces aside.
+    // Uploads the data file, keeping the server's copy it replaces aside; a refusal is noted
+    // for the user, with its cause when the server gave one.
     bool Send() {
-        return ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
-                                          DataFileUploadPath(account_key_) + kPreviousSuffix) ==
-               FtpStatus::Ok;
+        const FtpStatus sent =
+            ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
+                                       DataFileUploadPath(account_key_) + kPreviousSuffix);
+        NoteRefusal(sent);
+        return sent == FtpStatus::Ok;
     }
+    void NoteRefusal(FtpStatus status) {
+        if (status == FtpStatus::NoSpace) result_.refusal = ServerRefusal::NoSpace;
+        if (status == FtpStatus::Refused) result_.refusal = ServerRefusal::Refused;
+    }
+    // Removes a file beside the data file on the server. One the server keeps is emptied in its
+    // place when it `holds_data` (the password and the IBAN, which no second copy may keep), so
+    // that nothing reads it again; one that cannot be emptied either is named to the user once.
+    void LetGo(const std::string& name, bool holds_data);
     // Reads a copy the server holds beside the data file and merges what it holds into the local
     // file (placing it when there is no local file yet).
     enum class Taken {
@@ -474,12 +506,18 @@ private:
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
     Taken TakeInPrevious(bool held);
+    // Reads the copy an upload moved aside that was found on the server before this
+    // synchronisation uploaded anything, notes what it held, and merges it in.
+    Taken TakeInPreviousLeft();
     // Before anything else, while the lock is held: what interrupted uploads left beside the data
     // file (the copy an upload moved aside, whole or cut temporary uploads) is merged into the
     // local file, so that nothing replaces it unread and no account is made over it.
     Step TakeInLeftovers();
     // While the lock is held: removes the temporary uploads of this account that broken uploads
-    // left on the server (each a whole copy of the data file, password and IBAN included).
+    // left on the server (each a whole copy of the data file, password and IBAN included). The
+    // server's clock is read from a file under one name for the account, which only the lock's
+    // holder writes: a server that keeps what it is asked to remove keeps that one file, written
+    // over each time.
     void RemoveStaleUploads();
 
     // A server's copy that is empty or the cut start of this account's data file (an upload
@@ -502,6 +540,12 @@ private:
     // A copy moved aside that was found before this synchronisation uploaded anything: it is
     // removed once the server's copy holds what it held.
     bool previous_left_ = false;
+    // The copy moved aside holds no data file of this account (emptied, or junk).
+    bool previous_foreign_ = false;
+    // The server's listing of the leftovers failed: a missing copy cannot make a new account.
+    bool leftovers_unknown_ = false;
+    // The copy an upload moved aside was asked for by its name.
+    bool previous_asked_ = false;
 };
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -570,25 +614,49 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
     if (held && (taken == Taken::Held || taken == Taken::Foreign))
-        ftp_.Remove(DataFileUploadPath(previous));
+        LetGo(previous, taken == Taken::Held);
     return taken;
 }
 
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
-    if (ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok) {
-        // A server that lists nothing may still hold the copy an upload moved aside.
-        files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix, -1});
-    }
+    leftovers_unknown_ = ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok;
+    // A server that lists nothing may still hold the copy an upload moved aside.
+    if (leftovers_unknown_) files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix});
     for (const IFtp::RemoteFile& f : files) {
-        const bool previous = f.name == account_key_ + kPreviousSuffix;
-        if (!previous && !IsTemporaryUpload(f.name, account_key_)) continue;
+        const bool previous = SameRemoteName(f.name, account_key_ + kPreviousSuffix);
+        // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
+        // server that would not let it go).
+        if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
+        if (previous) {
+            if (TakeInPreviousLeft() == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+            continue;
+        }
         const Taken taken = TakeIn(f.name);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
-        if (previous && taken != Taken::Absent) previous_left_ = true;
     }
     return Step::Again;
+}
+
+SyncRun::Taken SyncRun::TakeInPreviousLeft() {
+    previous_asked_ = true;
+    const Taken taken = TakeIn(account_key_ + kPreviousSuffix);
+    if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
+    previous_left_ = taken != Taken::Absent && taken != Taken::Failed;
+    previous_foreign_ = taken == Taken::Foreign;
+    return taken;
+}
+
+void SyncRun::LetGo(const std::string& name, bool holds_data) {
+    const std::string path = DataFileUploadPath(name);
+    if (ftp_.Remove(path) != FtpStatus::Refused || !holds_data) return;
+    const std::string empty = data_file_ + ".empty";
+    std::error_code ec;
+    const bool emptied = store::WriteFileAtomically(empty, "", /*owner_only=*/true) &&
+                         ftp_.Upload(empty, path) == FtpStatus::Ok;
+    fs::remove(empty, ec);
+    if (!emptied && FirstTimeKept(name)) result_.kept_on_server.push_back(name);
 }
 
 void SyncRun::RemoveStaleUploads() {
@@ -602,13 +670,15 @@ void SyncRun::RemoveStaleUploads() {
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp_.ServerTime(folder + account_key_ + "." + NewOwner() + "0000.part", now) !=
-        FtpStatus::Ok)
-        return;
+    if (ftp_.ServerTime(folder + account_key_ + ".clock.part", now) != FtpStatus::Ok) return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
-        // The copy an upload moved aside is no such leftover: it goes once it has been read.
-        if (left(f) && now - f.modified > ftp_.StaleSeconds()) ftp_.Remove(folder + f.name);
+        // One dated far ahead of the server's clock is as old: its date says nothing of when it
+        // was left. The copy an upload moved aside is no such leftover: it goes once it has
+        // been read.
+        const long long age = now - f.modified;
+        if (left(f) && (age > ftp_.StaleSeconds() || -age > ftp_.StaleSeconds()))
+            LetGo(f.name, f.size != 0);
     }
 }
 
@@ -648,7 +718,7 @@ SyncRun::Step SyncRun::Arrived() {
     if (!previous_read_) return CheckReplaced();
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        ftp_.Remove(DataFileUploadPath(account_key_ + kPreviousSuffix));
+        LetGo(account_key_ + kPreviousSuffix, !previous_foreign_);
         previous_left_ = false;
     }
     result_.uploaded = true;
@@ -701,7 +771,15 @@ SyncRun::Step SyncRun::UploadLocal() {
 SyncRun::Step SyncRun::FirstUpload() {
     // A missing copy beside what an interrupted upload left is a damaged server, not a new
     // account: the upload puts the account's file back.
-    if (round_ == 0 && !found_leftovers_) result_.outcome = SyncOutcome::NotOnServer;
+    if (round_ == 0 && !found_leftovers_) {
+        // No account is new from a listing: the copy an upload moved aside is asked for by its
+        // name (a server may list it in another case, or padded), and without the listing the
+        // server may hold a cut upload of the account all the same.
+        if (!previous_asked_ && TakeInPreviousLeft() == Taken::Failed)
+            return GiveUp(SyncOutcome::Failed);
+        if (!found_leftovers_)
+            result_.outcome = leftovers_unknown_ ? SyncOutcome::Failed : SyncOutcome::NotOnServer;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(data_file_, ec)) return Step::Done;
     {
@@ -848,10 +926,11 @@ SyncResult SyncRun::Run() {
         return stopped;
     }
     const FtpStatus locked = server_lock.Status();
-    // Held; or a server that makes no lock: the check after each upload still finds an upload
-    // that came in between.
-    const bool go_on =
-        locked == FtpStatus::Ok || locked == FtpStatus::Failed || locked == FtpStatus::NotFound;
+    // Held; or a server that makes no lock (or has no room for one): the check after each
+    // upload still finds an upload that came in between.
+    const bool go_on = locked == FtpStatus::Ok || locked == FtpStatus::Failed ||
+                       locked == FtpStatus::NotFound || locked == FtpStatus::NoSpace;
+    NoteRefusal(locked);
     Step step = go_on ? TakeInLeftovers() : GiveUpOn(locked);
     for (round_ = 0; step == Step::Again && round_ <= kUploadRounds; ++round_)
         step = Round();
@@ -861,9 +940,13 @@ SyncResult SyncRun::Run() {
         SyncResult stopped{0, given_up_};
         stopped.certificate = certificate_;
         stopped.unusable_file = result_.unusable_file;
+        stopped.refusal = result_.refusal;
+        stopped.kept_on_server = result_.kept_on_server;
         return stopped;
     }
     if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
+    // What the server refused on the way no longer matters once it holds the file.
+    if (result_.uploaded) result_.refusal = ServerRefusal::None;
     std::vector<std::string>& shared = result_.shared_references;
     std::sort(shared.begin(), shared.end());
     shared.erase(std::unique(shared.begin(), shared.end()), shared.end());

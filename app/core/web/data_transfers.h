@@ -43,6 +43,13 @@ enum class SyncOutcome {
                  // replacement failed
 };
 
+// What the server refused of what this computer sent (the data file, or the lock's folder).
+enum class ServerRefusal {
+    None,
+    Refused, // refused without a cause the client can name (a name or a rename not allowed)
+    NoSpace, // refused for lack of room: its disk or the account's quota is full
+};
+
 struct SyncResult;
 // Why the server's certificate was refused, when it was.
 std::optional<CertificateFault> RefusedCertificate(const SyncResult& sync);
@@ -69,6 +76,13 @@ struct SyncResult {
     // tickets, the backups' folder) that could not be read or written: the synchronisation
     // stopped there rather than go on without it. Empty otherwise.
     std::string unusable_file;
+    // When the server was left without this computer's file: what it refused, and why when it
+    // said. None when nothing was refused, or the file arrived after all.
+    ServerRefusal refusal = ServerRefusal::None;
+    // Copies of the account's data on the server beside the data file (left by broken uploads)
+    // that the server would neither let go nor let be emptied: each named once by the program,
+    // for the operator to remove.
+    std::vector<std::string> kept_on_server;
     // True when the local file now holds exactly the server's copy.
     bool local_is_server_copy() const {
         return outcome == SyncOutcome::Placed || outcome == SyncOutcome::Replaced;

@@ -400,11 +400,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
             EXPECT_EQ(Find(log, "STOR " + kb + part), std::string::npos) << log;
             EXPECT_TRUE(b_harness.prompts.prompts.empty());
             if (!c.b_prints_first) return;
-            // B waited for A's lock to show no sign of life for the stale time, broke it, and
-            // then took its own.
-            const std::size_t broken = Find(log, "RMD " + a_marker);
+            // B waited for A's lock to show no sign of life for the stale time, broke it by
+            // renaming A's marker to its own, and then uploaded under it.
+            const std::size_t broken = Find(log, "RNFR " + a_marker);
             ASSERT_NE(broken, std::string::npos) << log;
-            EXPECT_NE(Find(log, upload, Find(log, lock_made, broken)), std::string::npos) << log;
+            EXPECT_NE(Find(log, "RNTO " + kb + kKey + ".lock/", broken), std::string::npos) << log;
+            EXPECT_NE(Find(log, upload, broken), std::string::npos) << log;
         };
 
         // A starts again on its own files, the server within reach.
