@@ -41,6 +41,10 @@ public:
     }
 
     Table Whole() const { return {0, bytes_.size(), true}; }
+    // The bytes of a table, which lies inside the file as Cut made it.
+    std::span<const std::uint8_t> Bytes(const Table& table) const {
+        return bytes_.subspan(table.offset, table.length);
+    }
     Table Cut(std::uint64_t offset, std::uint64_t length) const {
         Table table;
         table.present = true;
@@ -327,20 +331,31 @@ private:
 
     // Each contour ends after the one before; the flags, a repeat never running past the last
     // point, say how many bytes of coordinates follow, and they follow inside the glyph.
+    // The bytes are read in place, each read checked: every glyph of the font is walked, so a
+    // check per byte through the table reader would cost more than the rest of the reading.
     void CheckSimpleOutline(const Table& outline, std::size_t contours) const {
+        const std::span<const std::uint8_t> g = file_.Bytes(outline);
+        const auto word = [&](std::size_t at) {
+            return static_cast<std::size_t>(g[at]) << 8 | g[at + 1];
+        };
+        std::size_t at = 10 + 2 * contours;
+        if (at + 2 > g.size()) throw StepError{kErrSubscript};
         std::size_t points = 0;
         for (std::size_t i = 0; i < contours; ++i) {
-            const std::size_t end = file_.U16(outline, 10 + 2 * i);
+            const std::size_t end = word(10 + 2 * i);
             if (end < points) throw StepError{kErrSubscript};
             points = end + 1;
         }
-        std::size_t at = 10 + 2 * contours;
-        at += 2 + std::size_t{file_.U16(outline, at)};
+        at += 2 + word(at);
         std::size_t coordinates = 0;
         for (std::size_t point = 0; point < points;) {
-            const std::uint32_t flags = file_.Byte(outline, at++);
+            if (at >= g.size()) throw StepError{kErrSubscript};
+            const std::uint32_t flags = g[at++];
             std::size_t repeat = 1;
-            if ((flags & kPointRepeat) != 0) repeat += file_.Byte(outline, at++);
+            if ((flags & kPointRepeat) != 0) {
+                if (at >= g.size()) throw StepError{kErrSubscript};
+                repeat += g[at++];
+            }
             if (repeat > points - point) throw StepError{kErrSubscript};
             const std::size_t x = (flags & kPointXShort) != 0  ? 1
                                   : (flags & kPointXSame) != 0 ? 0
@@ -351,8 +366,7 @@ private:
             coordinates += repeat * (x + y);
             point += repeat;
         }
-        if (at > outline.length || coordinates > outline.length - at)
-            throw StepError{kErrSubscript};
+        if (at > g.size() || coordinates > g.size() - at) throw StepError{kErrSubscript};
     }
 
     // Each component names another glyph of the font, and its arguments, its scale and the
