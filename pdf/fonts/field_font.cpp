@@ -41,7 +41,7 @@ std::string FieldFontResourceName(Pagora::Members& m, std::string_view text) {
         return alias;
     const std::string upper = UpperAscii(record->base_name);
     if (upper == "SYMBOL" || upper == "ZAPFDINGBATS") return alias;
-    const std::string field_alias = alias + std::string(kFieldAliasSuffix);
+    std::string field_alias = alias + std::string(kFieldAliasSuffix);
     const std::string name = FormatName(s.resource_prefix + field_alias);
     if (ResourceObject(s.font_resources, name) != 0) return field_alias;
     // The copy shares the font's descriptor (and its embedded program): its dictionary points

@@ -335,18 +335,34 @@ private:
     // check per byte through the table reader would cost more than the rest of the reading.
     void CheckSimpleOutline(const Table& outline, std::size_t contours) const {
         const std::span<const std::uint8_t> g = file_.Bytes(outline);
-        const auto word = [&](std::size_t at) {
-            return static_cast<std::size_t>(g[at]) << 8 | g[at + 1];
-        };
         std::size_t at = 10 + 2 * contours;
         if (at + 2 > g.size()) throw StepError{kErrSubscript};
+        const std::size_t points = PointCount(g, contours);
+        at += 2 + Word(g, at);
+        const std::size_t coordinates = CoordinateBytes(g, at, points);
+        if (at > g.size() || coordinates > g.size() - at) throw StepError{kErrSubscript};
+    }
+
+    static std::size_t Word(std::span<const std::uint8_t> g, std::size_t at) {
+        return static_cast<std::size_t>(g[at]) << 8 | g[at + 1];
+    }
+
+    // The points of a simple glyph whose contour ends lie inside it: each contour ends after the
+    // one before.
+    static std::size_t PointCount(std::span<const std::uint8_t> g, std::size_t contours) {
         std::size_t points = 0;
         for (std::size_t i = 0; i < contours; ++i) {
-            const std::size_t end = word(10 + 2 * i);
+            const std::size_t end = Word(g, 10 + 2 * i);
             if (end < points) throw StepError{kErrSubscript};
             points = end + 1;
         }
-        at += 2 + word(at);
+        return points;
+    }
+
+    // Walks the flags of `points` points from `at`, a repeat never running past the last point,
+    // and returns how many bytes of coordinates they say follow.
+    static std::size_t CoordinateBytes(std::span<const std::uint8_t> g, std::size_t& at,
+                                       std::size_t points) {
         std::size_t coordinates = 0;
         for (std::size_t point = 0; point < points;) {
             if (at >= g.size()) throw StepError{kErrSubscript};
@@ -366,7 +382,7 @@ private:
             coordinates += repeat * (x + y);
             point += repeat;
         }
-        if (at > g.size() || coordinates > g.size() - at) throw StepError{kErrSubscript};
+        return coordinates;
     }
 
     // Each component names another glyph of the font, and its arguments, its scale and the
