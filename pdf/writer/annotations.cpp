@@ -119,7 +119,7 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
     // The appearance names the current font and gives the colour operands bare: an array
     // operand, or a size without a font, is no valid appearance text.
     std::string appearance;
-    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    const std::string font_name = detail::FieldFontResourceName(*m_, Text);
     if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
     appearance += detail::FormatReal(s, detail::CurrentFontSize(*m_)) + " Tf";
     if (!c.no_stroke && detail::IsPlainColor(c.line_color)) {

@@ -292,7 +292,8 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     }
 
     // The font is named as the form's resources name it, with the document's prefix.
-    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    const std::string font_name =
+        detail::FieldFontResourceName(*m_, FieldType == 5 ? field.caption : Value);
     const float size = (Options & 8192) ? 0.0f : detail::CurrentFontSize(*m_);
     std::string appearance;
     if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
