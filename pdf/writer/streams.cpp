@@ -265,18 +265,22 @@ bool ApplyEncoders(const WriterState& s, StreamKind kind, std::string_view filte
     return applied;
 }
 
-// The rest of a stream once its encoders have run: the cipher (in place), the dictionary's tail,
-// the data and "endstream".
+// The dictionary's tail, the data and "endstream".
+void WriteStreamData(WriterState& s, std::string_view data, const std::string& list, int length1) {
+    WriteStreamHead(s, list, length1, static_cast<std::int64_t>(data.size()));
+    // An archival reader wants an end of line before "endstream" even after no data at all.
+    if (!data.empty() || s.pdfa_mode) WriteFileLine(s, data);
+    WriteFileLine(s, "endstream");
+}
+
+// The rest of a stream once its encoders have run: the cipher (in place), then the data.
 void FinishStream(WriterState& s, std::string& data, int object_number, const std::string& list,
                   int length1) {
     if (s.encrypted) {
         if (object_number == 0) object_number = s.kept.current_object;
         if (!data.empty()) EncipherForObject(s, object_number, data);
     }
-    WriteStreamHead(s, list, length1, static_cast<std::int64_t>(data.size()));
-    // An archival reader wants an end of line before "endstream" even after no data at all.
-    if (!data.empty() || s.pdfa_mode) WriteFileLine(s, data);
-    WriteFileLine(s, "endstream");
+    WriteStreamData(s, data, list, length1);
 }
 
 } // namespace
@@ -294,15 +298,12 @@ void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_
     std::string list;
     std::string coded;
     if (!ApplyEncoders(s, kind, filter_text, data, coded, list)) {
-        if (s.encrypted) {
-            coded.assign(data.begin(), data.end());
-        } else {
-            const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-            WriteStreamHead(s, list, length1, static_cast<std::int64_t>(bytes.size()));
-            if (!bytes.empty() || s.pdfa_mode) WriteFileLine(s, bytes);
-            WriteFileLine(s, "endstream");
+        if (!s.encrypted) {
+            WriteStreamData(s, {reinterpret_cast<const char*>(data.data()), data.size()}, list,
+                            length1);
             return;
         }
+        coded.assign(data.begin(), data.end());
     }
     FinishStream(s, coded, object_number, list, length1);
 }
