@@ -4,6 +4,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace pagora::detail {
@@ -17,6 +18,17 @@ void AdviseLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t
     const auto after = static_cast<std::size_t>((at + size) % kLarge);
     if (bytes != nullptr && before + after < size)
         madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_HUGEPAGE);
+#endif
+}
+
+void ReleasePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (at + page - 1) / page * page;
+    const std::uintptr_t end = (at + size) / page * page;
+    if (bytes != nullptr && first < end)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 #endif
 }
 

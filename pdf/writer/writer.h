@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +213,11 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
+// WriteStream of bytes the caller keeps, which the first encoder reads where they lie: a large
+// input is not copied before it is coded, and one that no encoder or cipher changes is written
+// as it is.
+void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_number,
+                 std::string_view filter_text, int length1, StreamKind kind);
 // WriteStream of a content stream whose data is head followed by content, as the current object.
 // Unfiltered and plain, the parts go to the file as they stand: a page of many megabytes is not
 // copied to put its few bytes of placement in front of it. Content that spilled to its file is
