@@ -408,24 +408,12 @@ std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile) {
 
 namespace {
 
-// A number token's value; none for a token that is no number.
-std::optional<double> NumberOf(const ScanToken& token) {
-    if (token.kind != ScanTokenKind::kNumber) return std::nullopt;
-    const char* first = token.text.data();
-    const char* last = first + token.text.size();
-    if (first != last && *first == '+') ++first;
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
-
 // The numbers of an array's text in written order; none when an element is no number.
 std::optional<std::vector<double>> NumberArray(std::string_view array) {
     std::vector<double> numbers;
     for (const ScanToken& token : ReadTokens(array)) {
         if (token.kind == ScanTokenKind::kBracket) continue;
-        const auto value = NumberOf(token);
+        const auto value = TokenNumber(token);
         if (!value) return std::nullopt;
         numbers.push_back(*value);
     }
@@ -506,7 +494,7 @@ std::optional<double> DeclaredWidth(const std::vector<std::uint8_t>& procedure) 
         if (tokens[i].kind != ScanTokenKind::kKeyword) continue;
         const std::size_t operands = tokens[i].text == "d0" ? 2 : tokens[i].text == "d1" ? 6 : 0;
         if (operands == 0 || i != operands) return std::nullopt;
-        return NumberOf(tokens[0]);
+        return TokenNumber(tokens[0]);
     }
     return std::nullopt;
 }
