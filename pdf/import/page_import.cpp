@@ -479,10 +479,21 @@ GlyphProcedures(CopyPlan& plan, std::string_view page_resources, const CopiesByS
 // What content the import copies holds that the gate refuses in content of its own, and any
 // "Tf" naming a font its resources lack.
 std::string JudgedContent(std::string_view content, std::string_view resources,
-                          const CopiesBySource& copies) {
+                          const CopiesBySource& copies, DrawnCodes& drawn) {
     std::string why = PdfaContentObstacle(content);
     if (why.empty()) why = PdfaMissingFontObstacle(content, resources, copies.text_of);
+    if (why.empty()) PdfaNoteDrawnCodes(content, resources, copies.text_of, drawn);
     return why;
+}
+
+// The first font whose widths of the codes the page draws in it disagree with its program.
+std::string DrawnWidthsObstacle(const DrawnCodes& drawn, const CopiesBySource& copies) {
+    for (const auto& [font, codes] : drawn) {
+        std::string why =
+            PdfaTrueTypeWidthsObstacle(copies.text_of(font), codes, copies.text_of, copies.data_of);
+        if (!why.empty()) return why;
+    }
+    return {};
 }
 
 // The graphics-state levels of the content streams a page brings, by their numbers in the source
@@ -536,10 +547,10 @@ private:
 // decoded, or not within what the file may cost, cannot be vouched for.
 std::string ContentObstacle(SourceReader& reader, const PageContent& content,
                             std::string_view resources, const CopiesBySource& copies,
-                            CopiedNesting& nesting) {
+                            CopiedNesting& nesting, DrawnCodes& drawn) {
     const auto judge = [&](std::span<const std::uint8_t> bytes) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::string why = JudgedContent(text, resources, copies);
+        std::string why = JudgedContent(text, resources, copies, drawn);
         if (why.empty()) nesting.Note(CopiedNesting::kPage, text, resources);
         return why;
     };
@@ -572,7 +583,9 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
     DecodedCopies decoded(reader);
     const CopiesBySource copies(plan, decoded);
     CopiedNesting nesting(copies);
-    const std::string content_why = ContentObstacle(reader, content, resources, copies, nesting);
+    DrawnCodes codes;
+    const std::string content_why =
+        ContentObstacle(reader, content, resources, copies, nesting, codes);
     std::string why = PdfaObjectObstacle(resources);
     if (why.empty()) why = FontsObstacle(plan, copies);
     if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
@@ -580,6 +593,7 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return {why};
         why = PdfaObjectObstacle(copy.text);
+        if (why.empty() && copy.has_stream) why = PdfaStreamObstacle(copy.text);
         const auto procedure = procedures.find(copy.source);
         const bool drawn = DictValue(copy.text, "Subtype") == "/Form" ||
                            DictValue(copy.text, "PatternType") == "1" ||
@@ -594,10 +608,12 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
         const std::string drawn_with = procedure != procedures.end()
                                            ? procedure->second
                                            : ResourcesOf(copy.text, resources, copies);
-        why = JudgedContent(text, drawn_with, copies);
+        why = JudgedContent(text, drawn_with, copies, codes);
         if (why.empty()) nesting.Note(copy.source, text, drawn_with);
     }
     if (!why.empty() || !content_why.empty()) return {why.empty() ? content_why : why};
+    why = DrawnWidthsObstacle(codes, copies);
+    if (!why.empty()) return {why};
     const std::optional<int> levels = nesting.PageLevels();
     if (!levels) return {kDeepNesting};
     return {"", *levels};

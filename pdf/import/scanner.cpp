@@ -440,6 +440,17 @@ ScanToken ReadToken(ScanState& scan) {
     }
 }
 
+std::optional<double> TokenNumber(const ScanToken& token) {
+    if (token.kind != ScanTokenKind::kNumber) return std::nullopt;
+    const char* first = token.text.data();
+    const char* last = first + token.text.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
 std::vector<ScanToken> ReadTokens(std::string_view text) {
     ScanState scan;
     ScanSetSource(scan, std::string(text));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,10 @@ ScanToken ReadToken(ScanState& scan);
 // Every token of a text in order, as ReadToken reads them one after another (the end is not one
 // of them): the one pass that every judge of a whole text reads it through.
 std::vector<ScanToken> ReadTokens(std::string_view text);
+
+// The value of a number token (a sign "+" allowed); none for another token, or a number that
+// does not read whole.
+std::optional<double> TokenNumber(const ScanToken& token);
 
 // ---- Texts given as arguments ------------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "pdf/import/cross_reference.h"
 #include "pdf/import/object_reader.h"
 #include "pdf/import/object_syntax.h"
-#include "pdf/import/pdfa_import.h"
+#include "pdf/import/pdfa_claim.h"
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/text_string.h"
 
@@ -208,8 +208,9 @@ void ReadPageTree(SourceReader& reader, const std::string& catalog) {
     CollectPages(reader, pages);
 }
 
-// PDF/A: the XMP packet as stored names the PDF/A schema, or (without metadata) an output
-// intent of the PDF/A kind.
+// PDF/A: the XMP packet as stored claims a part of the archival standard (read as XML, the one
+// reading page import trusts), or (without metadata) an output intent of the PDF/A kind names
+// one.
 void ReadConformance(SourceReader& reader, const std::string& catalog) {
     SourceDocRecord& doc = reader.doc;
     if (const auto at = FindDictKey(catalog, "Metadata")) {
@@ -218,8 +219,8 @@ void ReadConformance(SourceReader& reader, const std::string& catalog) {
         const SourceObject object = ReadObject(reader, metadata, true);
         const std::string_view stored(reinterpret_cast<const char*>(object.data.data()),
                                       object.data.size());
-        doc.pdfa = stored.find("xmlns:pdfaid=") != std::string_view::npos;
         doc.pdfa_part = PdfaClaimedPart(stored);
+        doc.pdfa = doc.pdfa_part != 0;
         return;
     }
     const auto at = FindDictKey(catalog, "OutputIntents");
