@@ -218,7 +218,7 @@ std::int64_t TrueLength(SourceReader& reader, std::int64_t data_start, std::int6
 
 void SetType(SourceObject& object) {
     if (const auto key = FindDictKey(object.text, "Type")) {
-        const std::string_view name = NameAt(object.text, *key);
+        const std::string name = NameAt(object.text, *key);
         if (!name.empty()) object.type = std::string(name.substr(1));
     }
 }
@@ -598,7 +598,7 @@ std::string ParametersOf(SourceReader& reader, std::string_view value) {
             const std::string whole = written.substr(0, dot);
             written = whole.empty() || whole == "+" || whole == "-" ? "0" : whole;
         }
-        out += " /" + std::string(e.key) + " " + written;
+        out += " /" + PdfNameText(e.key) + " " + written;
     }
     return out + " >>";
 }

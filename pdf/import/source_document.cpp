@@ -180,7 +180,7 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
         }
         const auto at = FindDictKey(text, "Type");
         if (!at) continue; // a kid without a type is not counted
-        const std::string_view type = NameAt(text, *at);
+        const std::string type = NameAt(text, *at);
         if (type == "/Page") {
             if (doc.PageCount() == kMaxPageCount) RaiseError(kErrOverflow, kOperation);
             SourcePageRecord page;

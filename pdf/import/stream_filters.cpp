@@ -3,6 +3,7 @@
 #include "pdf/import/inflate.h"
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
+#include "pdf/import/scanner.h"
 #include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/row_filters.h"
 
@@ -23,16 +24,14 @@ constexpr std::string_view kOperation = "GetContentPage";
     RaiseError(kErrInvalidFileFormat, kOperation);
 }
 
-// The names of a /Filter value, in order.
+// The names of a /Filter value, in order, as they decode.
 std::vector<std::string> FilterNames(std::string_view filter) {
     std::vector<std::string> names;
     std::size_t pos = 0;
     while ((pos = filter.find('/', pos)) != std::string_view::npos) {
-        std::size_t end = pos + 1;
-        while (end < filter.size() && IsPdfRegular(static_cast<unsigned char>(filter[end])))
-            ++end;
-        names.emplace_back(filter.substr(pos + 1, end - pos - 1));
-        pos = end;
+        NameRead name = ReadName(filter, pos);
+        names.push_back(std::move(name.bytes));
+        pos = name.end;
     }
     return names;
 }
@@ -481,11 +480,11 @@ bool IsDictionary(std::string_view text) {
 // Why a filter with these parameters cannot be decoded; empty when it can.
 std::string Undecodable(const std::string& name, std::string_view parms) {
     const FilterKind kind = KindOf(name);
-    if (kind == FilterKind::kUnknown) return "/" + name;
+    if (kind == FilterKind::kUnknown) return "/" + PdfNameText(name);
     if (!IsDictionary(parms)) return {}; // null or nothing: no parameters
     if (kind != FilterKind::kFlate && kind != FilterKind::kLZW) return {};
     if (!ReadPredictorParms(parms)) {
-        return "/" + name + " with /DecodeParms " + std::string(parms.substr(0, 80));
+        return "/" + PdfNameText(name) + " with /DecodeParms " + std::string(parms.substr(0, 80));
     }
     return {};
 }
