@@ -109,48 +109,59 @@ std::int64_t WholeNumber(std::string_view token) {
 
 namespace {
 
-[[noreturn]] void RefuseCopy() {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+[[noreturn]] void RefuseCopy(std::string_view where, const std::string& what) {
+    RaiseFault(kErrInvalidFileFormat, kOperation,
+               std::string(where) + " cannot be copied: " + what);
 }
 
 // The end of the string that begins at pos (past its closing bracket); a string that does not
 // close cannot be copied.
-std::size_t CheckedStringEnd(std::string_view text, std::size_t pos) {
+std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, std::string_view where) {
     const std::size_t end =
         text[pos] == '(' ? LiteralStringEnd(text, pos) : HexStringEnd(text, pos);
-    if (end == kNoSyntaxEnd) RefuseCopy();
+    if (end == kNoSyntaxEnd) {
+        RefuseCopy(where, "its string at character " + std::to_string(pos) + " does not end");
+    }
     return end;
 }
 
 // Closes the innermost of open, which must be kind.
-void CloseNesting(std::vector<char>& open, char kind) {
-    if (open.empty() || open.back() != kind) RefuseCopy();
+void CloseNesting(std::vector<char>& open, char kind, std::size_t pos, std::string_view where) {
+    if (open.empty() || open.back() != kind) {
+        const std::string what = open.empty()         ? " where nothing is open"
+                                 : open.back() == '[' ? " inside an array not closed"
+                                                      : " inside a dictionary not closed";
+        RefuseCopy(where, std::string(kind == '[' ? "\"]\"" : "\">>\"") + " stands at character " +
+                              std::to_string(pos) + what);
+    }
     open.pop_back();
 }
 
 } // namespace
 
-void CheckWritableText(std::string_view text) {
+void CheckWritableText(std::string_view text, std::string_view where) {
     std::vector<char> open; // '[' and '<' (a dictionary), innermost last
     std::size_t pos = 0;
     while (pos < text.size()) {
         const int c = CharAt(text, pos);
         if (c == '(') {
-            pos = CheckedStringEnd(text, pos);
+            pos = CheckedStringEnd(text, pos, where);
         } else if (c == '<' && CharAt(text, pos + 1) == '<') {
             open.push_back('<');
             pos += 2;
         } else if (c == '<') {
-            pos = CheckedStringEnd(text, pos);
+            pos = CheckedStringEnd(text, pos, where);
         } else if (c == '>') {
-            if (CharAt(text, pos + 1) != '>') RefuseCopy();
-            CloseNesting(open, '<');
+            if (CharAt(text, pos + 1) != '>') {
+                RefuseCopy(where, "a lone \">\" stands at character " + std::to_string(pos));
+            }
+            CloseNesting(open, '<', pos, where);
             pos += 2;
         } else if (c == '[' || c == ']') {
             if (c == '[') {
                 open.push_back('[');
             } else {
-                CloseNesting(open, '[');
+                CloseNesting(open, '[', pos, where);
             }
             ++pos;
         } else if (c == '%') {
@@ -158,9 +169,15 @@ void CheckWritableText(std::string_view text) {
         } else {
             ++pos;
         }
-        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) RefuseCopy();
+        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) {
+            RefuseCopy(where, "its arrays and dictionaries nest more than " +
+                                  std::to_string(kMaxCopiedNesting) + " deep");
+        }
     }
-    if (!open.empty()) RefuseCopy();
+    if (!open.empty()) {
+        RefuseCopy(where,
+                   std::string(open.back() == '[' ? "an array" : "a dictionary") + " does not end");
+    }
 }
 
 std::string RewriteObjectText(std::string_view text,
@@ -267,7 +284,7 @@ public:
             PendingCopy copy;
             copy.source = n;
             SourceObject object = ReadObject(reader_, n, true);
-            CheckWritableText(object.text);
+            CheckWritableText(object.text, "object " + ObjectName(n));
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
             copy.data = std::move(object.data);
@@ -690,7 +707,7 @@ ReadSourcePage ReadSourcePageOf(SourceReader& reader, const SourcePageRecord& pa
         resources = "<< >>"; // no resources anywhere, or a value that is no dictionary
     }
     // What is copied must read back: nothing damaged or nested past what readers take.
-    CheckWritableText(resources);
+    CheckWritableText(resources, "the resources of the page");
     return read;
 }
 
@@ -793,7 +810,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
         return;
     }
     PageContent content = ReadPageContent(reader, read.text, ContentJoin::kForImport);
-    CheckWritableText(content.decode_parms);
+    CheckWritableText(content.decode_parms, "the /DecodeParms of the page's content");
     const FormPlacement placement = FormPlacementOf(s, read.box);
 
     CopyPlan plan(reader, s.last_object_number + 1);

@@ -76,7 +76,11 @@ std::string GetInheritedAttribute(SourceReader& reader, std::string_view page_te
     std::unordered_set<std::int32_t> entered;
     std::int32_t parent = tree_node >= 0 ? tree_node : ParentOf(page_text);
     while (parent != 0) {
-        if (!entered.insert(parent).second) RaiseError(kErrInvalidFileFormat, kImportOperation);
+        if (!entered.insert(parent).second) {
+            RaiseFault(kErrInvalidFileFormat, kImportOperation,
+                       "the /Parent entries above the page come back to the page tree node " +
+                           ObjectName(parent) + " while /" + std::string(key) + " is looked for");
+        }
         const PageTreeNode& node = TreeNode(reader, parent);
         for (const auto& [name, value] : node.inherited) {
             if (name == key) return value;

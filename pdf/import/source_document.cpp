@@ -50,7 +50,8 @@ std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
         std::uint8_t byte = 0;
         do {
             if (bytes.ReadAt(skip, std::span(&byte, 1)) == 0) {
-                RaiseError(kErrInvalidFileFormat, kOperation); // nothing but line ends
+                RaiseFault(kErrInvalidFileFormat, kOperation,
+                           "the file holds no \"%PDF-\" header, nothing but line ends");
             }
             ++skip;
         } while (byte == '\r' || byte == '\n');
@@ -71,7 +72,9 @@ std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
     const bool trailing_white =
         SkipPdfWhite(version, end) == version.size() || version[SkipPdfWhite(version, end)] == '%';
     if (end == from || end - from > 4 || !trailing_white) {
-        RaiseError(kErrTypeMismatch, kOperation);
+        RaiseFault(kErrTypeMismatch, kOperation,
+                   "the header gives the version " + Quoted(bytes.Text(skip, 8)) +
+                       ", not a number after \"PDF-\"");
     }
     const int minor = std::stoi(version.substr(from, end - from));
     doc.version_level = (major == 1 ? minor : major * 10 + minor) - 3;
@@ -180,15 +183,24 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
         }
         const auto at = FindDictKey(text, "Type");
         if (!at) continue; // a kid without a type is not counted
-        const std::string_view type = NameAt(text, *at);
+        const std::string type = NameAt(text, *at);
         if (type == "/Page") {
-            if (doc.PageCount() == kMaxPageCount) RaiseError(kErrOverflow, kOperation);
+            if (doc.PageCount() == kMaxPageCount) {
+                RaiseFault(kErrOverflow, kOperation,
+                           "the page tree holds more than the " + std::to_string(kMaxPageCount) +
+                               " pages a document may have");
+            }
             SourcePageRecord page;
             page.object_number = kid;
             page.tree_node = node;
             doc.pages.push_back(page);
         } else if (type == "/Pages") {
-            if (!entered.insert(kid).second) RaiseError(kErrInvalidFileFormat, kOperation);
+            if (!entered.insert(kid).second) {
+                RaiseFault(kErrInvalidFileFormat, kOperation,
+                           "the page tree node " + ObjectName(node) +
+                               " names among its /Kids the node " + ObjectName(kid) +
+                               ", which the tree entered before");
+            }
             doc.page_tree_parents[kid] = node;
             stack.push_back({kid, kids_of(kid, text)});
         }

@@ -540,8 +540,9 @@ public:
     // parameter they name and joined, every CR LF made LF; one character per byte. Empty for a
     // page without content and where GetInfoPage gives false. Errors while the page is read are
     // raised: 321 for damaged data or a filter this reader does not decode (named in the
-    // description), 7 for a stream that expands beyond 16 MB plus 24 times its stored size, or
-    // 256 MB (refused as soon as it passes that, before it takes the memory).
+    // description); 7 when one stream expands beyond 256 MiB, or when all that one call decodes
+    // of the file (the page's streams and the object streams it reads through) passes 48 MiB
+    // plus 48 times the file's size, refused as soon as it passes, before it takes the memory.
     std::string GetContentPage(const std::string& FileName, std::int32_t PageNumber);
     // Draws a page of a PDF file with its top-left corner at (DestX, DestY), xDim wide and YDim
     // high in user units (0 for one of them keeps the page's proportions, 0 for both its own

@@ -6,6 +6,7 @@
 
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/errors.h"
+#include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/writer_state.h"
 
 #include <cstddef>
@@ -184,8 +185,6 @@ void AppendTextString(WriterState& s, std::string& out, std::string_view text, i
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
-// The same without the "/": the body of a name the caller's text ends (a reference's name).
-std::string PdfNameText(std::string_view text);
 
 // Replaces up to count non-overlapping occurrences of find, searching from the index start; the
 // text before start is kept. An empty find changes nothing.
