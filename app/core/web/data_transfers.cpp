@@ -187,6 +187,10 @@ bool KeepBackup(const std::string& data_file, const std::string& bytes) {
 
 } // namespace
 
+std::string AgreedCopyPath(const std::string& data_file) {
+    return data_file + ".agreed";
+}
+
 std::string BackupFolder(const std::string& data_file) {
     return (fs::path(data_file).parent_path() / "backups").string();
 }
@@ -213,6 +217,7 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
     store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
     store::RemoveLeftoverTemporaries(data_file + ".locked");
+    store::RemoveLeftoverTemporaries(AgreedCopyPath(data_file));
     // The copy an upload replaced, fetched to be read, is another copy of the password.
     fs::remove(data_file + ".previous", ec);
 }
@@ -462,7 +467,7 @@ private:
         Merged,  // merged into the local file, or placed as the local file
         Failed,  // the transfer or the local file failed
     };
-    Taken TakeIn(const std::string& remote_name);
+    Taken TakeIn(const std::string& remote_name, const store::Document& base);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
@@ -481,6 +486,15 @@ private:
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
 
+    // The server's copy this computer's file last took in whole: the base every copy of the
+    // server is merged against. It moves on with each server's copy merged into the local file
+    // and each upload found in place, and is kept on disk then (see Agree).
+    store::Document agreed_ = LoadAgreed();
+    // The base when the last upload was sent: the copy that upload moved aside descends from it.
+    store::Document replaced_base_;
+    store::Document LoadAgreed() const;
+    void Agree(std::shared_ptr<const std::string> server_copy);
+
     std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
     SyncOutcome given_up_ = SyncOutcome::Failed;
@@ -497,6 +511,23 @@ private:
     bool previous_left_ = false;
 };
 
+store::Document SyncRun::LoadAgreed() const {
+    // Missing (the first synchronisation of this computer, or of a version without it) or
+    // unreadable: no key can be told deleted, and the merge keeps whatever either side holds.
+    std::optional<std::string> bytes = store::ReadFileBytes(AgreedCopyPath(data_file_));
+    return store::Document::ParseOwned(bytes ? std::move(*bytes) : std::string());
+}
+
+void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
+    // Written only once the local file holds what the copy holds: a program ended in between
+    // keeps the older base, which both still descend from. A base that could not be written
+    // stays older in the same way.
+    const std::shared_ptr<const std::string> before = agreed_.SourceBytes();
+    if (before && *before == *server_copy) return;
+    store::WriteFileAtomically(AgreedCopyPath(data_file_), *server_copy, /*owner_only=*/true);
+    agreed_ = store::Document::ParseShared(std::move(server_copy));
+}
+
 void Report(SyncResult& result, const store::MergeReport& report) {
     result.shared_references.insert(result.shared_references.end(),
                                     report.shared_references.begin(),
@@ -505,7 +536,7 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
+SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
@@ -540,7 +571,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
-        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file_));
+        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
@@ -557,7 +588,8 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
 
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     const std::string previous = account_key_ + kPreviousSuffix;
-    const Taken taken = TakeIn(previous);
+    // The copy the last upload moved aside descends from the server's copy merged before it.
+    const Taken taken = TakeIn(previous, replaced_base_);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
@@ -576,7 +608,9 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
     for (const IFtp::RemoteFile& f : files) {
         const bool previous = f.name == account_key_ + kPreviousSuffix;
         if (!previous && !IsTemporaryUpload(f.name, account_key_)) continue;
-        const Taken taken = TakeIn(f.name);
+        // Left by a synchronisation of this computer or of another one since this computer last
+        // agreed with the server, as far as can be known: merged against that base.
+        const Taken taken = TakeIn(f.name, agreed_);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
         if (previous && taken != Taken::Absent) previous_left_ = true;
@@ -675,6 +709,7 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
         return Step::Done;
     }
     sent_ = std::move(bytes);
+    replaced_base_ = agreed_;
     // The copy moved aside now is the server's copy as it was just before, read next round.
     previous_read_ = false;
     previous_left_ = false;
@@ -707,14 +742,12 @@ SyncRun::Step SyncRun::FirstUpload() {
 SyncRun::Step SyncRun::CheckReplaced() {
     // The copy this upload replaced may hold what was written into it after it was read (the
     // operator's marks): merged in, it goes up again.
-    switch (TakeInPrevious(/*held=*/true)) {
-    case Taken::Failed:
-        return GiveUp(SyncOutcome::Failed);
-    case Taken::Merged:
-        return UploadLocal();
-    default:
-        return Arrived();
-    }
+    const Taken taken = TakeInPrevious(/*held=*/true);
+    if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+    // The server holds what this computer sent: the copy the next ones descend from. Not
+    // before the copy it replaced was read: that one descends from the copy merged before it.
+    Agree(sent_);
+    return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
 
 bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
@@ -737,7 +770,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, &report, store::Renumberable(data_file_),
+    MergeDataFiles(*local, server, agreed_, &report, store::Renumberable(data_file_),
                    [&](std::string_view piece) {
                        if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
                            same += piece.size();
@@ -823,12 +856,19 @@ SyncRun::Step SyncRun::Round() {
 
     Mine mine;
     if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
+    // The local file now holds all the server's copy holds, or what this computer decided
+    // instead: later copies of the server are merged against this one, whether or not the
+    // upload that follows arrives.
+    Agree(server_shared);
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
-    // with nothing sent since the last synchronisation, needs no comparison key by key.
-    if (*mine.bytes == server_bytes ||
-        HoldsAll(server, mine.doc ? *mine.doc : store::Document::Parse(*mine.bytes)))
-        return Arrived();
+    // with nothing sent since the last synchronisation, needs no comparison key by key. A key
+    // deleted here is still held there: then the copies differ the other way too.
+    if (*mine.bytes == server_bytes) return Arrived();
+    const store::Document parsed_mine =
+        mine.doc ? store::Document() : store::Document::Parse(*mine.bytes);
+    const store::Document& mine_doc = mine.doc ? *mine.doc : parsed_mine;
+    if (HoldsAll(server, mine_doc) && HoldsAll(mine_doc, server)) return Arrived();
     return Upload(std::move(mine.bytes));
 }
 
