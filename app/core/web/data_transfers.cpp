@@ -434,7 +434,8 @@ private:
     Step FirstUpload();
     // What was just sent came back as it was sent: nothing came in between, unless the copy it
     // replaced was written to after it was read.
-    Step CheckReplaced();
+    // `in_place`: the server's copy is what was sent.
+    Step CheckReplaced(bool in_place);
     // Merge and record under the local lock; false when the local file could not be read or
     // written.
     bool MergeAndRecord(const store::Document& server, const std::string& server_bytes, Mine& mine);
@@ -486,14 +487,21 @@ private:
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
 
-    // The server's copy this computer's file last took in whole: the base every copy of the
-    // server is merged against. It moves on with each server's copy merged into the local file
-    // and each upload found in place, and is kept on disk then (see Agree).
+    // The server's copy this computer's file last took in whole: the base the server's copies
+    // are merged against. Read from disk at the start (what this computer last agreed on with
+    // the server), it moves on with each server's copy merged into the local file and each
+    // upload found in place, and goes to disk once both agree (see KeepAgreed).
     store::Document agreed_ = LoadAgreed();
+    std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
     // The base when the last upload was sent: the copy that upload moved aside descends from it.
     store::Document replaced_base_;
+    // True when a copy beside the server's (a temporary upload, a copy moved aside) may stay on
+    // the server after this synchronisation.
+    bool left_beside_ = false;
     store::Document LoadAgreed() const;
     void Agree(std::shared_ptr<const std::string> server_copy);
+    // Keeps the base agreed on now on disk, once this computer and the server agree.
+    void KeepAgreed();
 
     std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
@@ -519,13 +527,21 @@ store::Document SyncRun::LoadAgreed() const {
 }
 
 void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
-    // Written only once the local file holds what the copy holds: a program ended in between
-    // keeps the older base, which both still descend from. A base that could not be written
-    // stays older in the same way.
-    const std::shared_ptr<const std::string> before = agreed_.SourceBytes();
-    if (before && *before == *server_copy) return;
-    store::WriteFileAtomically(AgreedCopyPath(data_file_), *server_copy, /*owner_only=*/true);
     agreed_ = store::Document::ParseShared(std::move(server_copy));
+}
+
+void SyncRun::KeepAgreed() {
+    // A copy left beside the server's may be older than the copy agreed on now: merged against a
+    // newer base, what it holds from before would read as changes and come back. The base on
+    // disk moves on only when none is left; until then the older one serves, which every copy
+    // still descends from.
+    if (left_beside_) return;
+    const std::shared_ptr<const std::string> bytes = agreed_.SourceBytes();
+    if (!bytes || (kept_ && *kept_ == *bytes)) return;
+    // Written after the local file took in all the copy holds: a program ended in between keeps
+    // the older base. One that could not be written stays older the same way.
+    if (store::WriteFileAtomically(AgreedCopyPath(data_file_), *bytes, /*owner_only=*/true))
+        kept_ = bytes;
 }
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -594,8 +610,9 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
-    if (held && (taken == Taken::Held || taken == Taken::Foreign))
-        ftp_.Remove(DataFileUploadPath(previous));
+    if (held && (taken == Taken::Held || taken == Taken::Foreign) &&
+        ftp_.Remove(DataFileUploadPath(previous)) != FtpStatus::Ok)
+        left_beside_ = true;
     return taken;
 }
 
@@ -614,6 +631,8 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
         if (previous && taken != Taken::Absent) previous_left_ = true;
+        // Removed only once stale, it may stay after this synchronisation.
+        if (!previous && taken != Taken::Absent) left_beside_ = true;
     }
     return Step::Again;
 }
@@ -672,14 +691,16 @@ SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
 SyncRun::Step SyncRun::Arrived() {
     // The copy the last upload moved aside is read before the synchronisation ends: it may hold
     // what was written into the server's copy after it was read.
-    if (!previous_read_) return CheckReplaced();
+    if (!previous_read_) return CheckReplaced(/*in_place=*/false);
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        ftp_.Remove(DataFileUploadPath(account_key_ + kPreviousSuffix));
+        if (ftp_.Remove(DataFileUploadPath(account_key_ + kPreviousSuffix)) != FtpStatus::Ok)
+            left_beside_ = true;
         previous_left_ = false;
     }
     result_.uploaded = true;
     SetOwed(data_file_, false);
+    KeepAgreed();
     return Step::Done;
 }
 
@@ -739,14 +760,14 @@ SyncRun::Step SyncRun::FirstUpload() {
     return UploadLocal();
 }
 
-SyncRun::Step SyncRun::CheckReplaced() {
+SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     // The copy this upload replaced may hold what was written into it after it was read (the
     // operator's marks): merged in, it goes up again.
     const Taken taken = TakeInPrevious(/*held=*/true);
     if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
     // The server holds what this computer sent: the copy the next ones descend from. Not
     // before the copy it replaced was read: that one descends from the copy merged before it.
-    Agree(sent_);
+    if (in_place) Agree(sent_);
     return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
 
@@ -847,7 +868,7 @@ SyncRun::Step SyncRun::Round() {
     const auto server_shared = std::make_shared<const std::string>(std::move(*read));
     const std::string& server_bytes = *server_shared;
     const store::Document server = store::Document::ParseShared(server_shared);
-    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
+    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced(/*in_place=*/true);
     if (!IsAccountDataFile(server, account_key_) && !DamagedStart(server_bytes)) {
         std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                              "account; it was ignored.\n");
@@ -857,8 +878,7 @@ SyncRun::Step SyncRun::Round() {
     Mine mine;
     if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
     // The local file now holds all the server's copy holds, or what this computer decided
-    // instead: later copies of the server are merged against this one, whether or not the
-    // upload that follows arrives.
+    // instead: the server's later copies are merged against this one.
     Agree(server_shared);
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
