@@ -121,24 +121,31 @@ bool IsOperatorKey(const std::string& plain_lower_key) {
 }
 
 // Each entry of a section with its key unscrambled and lower-cased, looked up once: the merge
-// compares every key of a section with every key of its other copy.
+// compares every key of a section with every key of its other copy. Two names stored apart may
+// read as one (a damaged file): each keeps its place among those, so that the n-th of them in one
+// copy is merged with the n-th in the other and none takes another's value.
 struct KeyedEntry {
     const Entry* entry;
     const std::string* key;
+    std::size_t occurrence = 0; // how many entries before it read as the same name
 };
 using KeyedEntries = std::vector<KeyedEntry>;
 
 KeyedEntries Keyed(PlainKeys& keys, const Entries& entries) {
     KeyedEntries keyed;
     keyed.reserve(entries.size());
-    for (const auto& e : entries)
-        keyed.push_back({&e, &keys.Of(e.key)});
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (const auto& e : entries) {
+        const std::string& key = keys.Of(e.key);
+        keyed.push_back({&e, &key, seen[key]++});
+    }
     return keyed;
 }
 
-const Entry* FindKey(const KeyedEntries& entries, const std::string& plain_lower_key) {
+const Entry* FindKey(const KeyedEntries& entries, const std::string& plain_lower_key,
+                     std::size_t occurrence = 0) {
     for (const KeyedEntry& e : entries) {
-        if (*e.key == plain_lower_key) return e.entry;
+        if (e.occurrence == occurrence && *e.key == plain_lower_key) return e.entry;
     }
     return nullptr;
 }
@@ -154,8 +161,9 @@ struct Side {
     KeyedEntries entries;
     bool cut = false;
 
-    Value Of(const std::string& plain_lower_key, const Value& base) const {
-        const Entry* e = FindKey(entries, plain_lower_key);
+    Value Of(const KeyedEntry& named, const Value& base) const {
+        const std::string& plain_lower_key = *named.key;
+        const Entry* e = FindKey(entries, plain_lower_key, named.occurrence);
         if (e != nullptr) return e->value;
         return cut || !IsOperatorKey(plain_lower_key) ? base : Value();
     }
@@ -166,7 +174,8 @@ struct Side {
 // operator's included.
 Side SideOf(const Copy& copy, std::size_t at, KeyedEntries entries, const KeyedEntries& base) {
     const bool lost_a_key = std::any_of(base.begin(), base.end(), [&](const KeyedEntry& agreed) {
-        return !IsOperatorKey(*agreed.key) && FindKey(entries, *agreed.key) == nullptr;
+        return !IsOperatorKey(*agreed.key) &&
+               FindKey(entries, *agreed.key, agreed.occurrence) == nullptr;
     });
     return {std::move(entries), copy.CutAt(at) || lost_a_key};
 }
@@ -190,17 +199,23 @@ Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& 
     merged.reserve(local.entries.size() + server.entries.size());
     const auto take = [&](const KeyedEntry& named) {
         const std::string& key = *named.key;
-        const Entry* agreed = FindKey(base, key);
+        const Entry* agreed = FindKey(base, key, named.occurrence);
         const Value base_value = agreed != nullptr ? Value(agreed->value) : Value();
-        const Value mine = local.Of(key, base_value);
-        const Value theirs = server.Of(key, base_value);
+        const Value mine = local.Of(named, base_value);
+        const Value theirs = server.Of(named, base_value);
         const Value& value = Pick(key, mine, theirs, base_value);
-        if (value) merged.push_back({named.entry->key, *value, true});
+        // A name already written, as a reader tells names apart, would hide this line from
+        // every reader: the one written first is the key.
+        const auto written = [&](const Entry& e) {
+            return texts::SameIgnoringAsciiCase(e.key, named.entry->key);
+        };
+        if (value && std::none_of(merged.begin(), merged.end(), written))
+            merged.push_back({named.entry->key, *value, true});
     };
     for (const KeyedEntry& mine : local.entries)
         take(mine);
     for (const KeyedEntry& theirs : server.entries) {
-        if (FindKey(local.entries, *theirs.key) == nullptr) take(theirs);
+        if (FindKey(local.entries, *theirs.key, theirs.occurrence) == nullptr) take(theirs);
     }
     return merged;
 }
@@ -210,7 +225,7 @@ Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& 
 bool SameTicket(const KeyedEntries& local, const KeyedEntries& server) {
     for (const KeyedEntry& mine : local) {
         if (IsOperatorKey(*mine.key) || !mine.entry->complete) continue;
-        const Entry* theirs = FindKey(server, *mine.key);
+        const Entry* theirs = FindKey(server, *mine.key, mine.occurrence);
         if (theirs != nullptr && theirs->value != mine.entry->value) return false;
     }
     return true;

@@ -137,5 +137,40 @@ TEST(ThreeWayMerge, NoSectionIsEverDropped) {
         whole);
 }
 
+// Merging a merge again with the same server copy, or with itself, adds nothing: not after one
+// merge, not after six (a server copy that stays the same across failing uploads).
+struct AgainCase {
+    const char* name;
+    std::string local, server, base;
+};
+
+TEST(ThreeWayMerge, AMergeMergedAgainAddsNothing) {
+    const std::string ticket = "[" + EncodeText("INDEMNITE3") + "]\r\n";
+    const std::string other_ticket = "[" + EncodeText("INDEMNITE03") + "]\r\n";
+    const std::string mark = EncodeText("datepaiement") + "=" + EncodeText("01.12.2026") + "\r\n";
+    const AgainCase cases[] = {
+        {"junk here, a ticket without identity keys and a junk line there", "[x]\r\n",
+         ticket + "foo=1\r\njunk\r\n", ""},
+        {"the same against a base", "[x]\r\n", ticket + "foo=1\r\njunk\r\n", ticket + "foo=2\r\n"},
+        {"a ticket of marks only on both sides", ticket + mark, ticket + "foo=1\r\n" + mark,
+         ticket},
+        {"one number written two ways", ticket + "foo=1\r\n", other_ticket + "foo=2\r\n", ""},
+        {"two names that read as one", "[x]\r\n&*$@<=*\r\n=!\r*\r\n", "", ""},
+        {"a name given twice", ticket + "a=1\r\n" + ticket + "a=2\r\n", ticket + "a=3\r\n",
+         ticket + "a=1\r\n"},
+    };
+    for (const AgainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document server = Document::Parse(c.server);
+        const Document base = Document::Parse(c.base);
+        const std::string once = MergeDataFiles(Document::Parse(c.local), server, base);
+        std::string merged = once;
+        for (int round = 0; round < 6; ++round)
+            merged = MergeDataFiles(Document::Parse(merged), server, base);
+        EXPECT_EQ(merged, once);
+        EXPECT_EQ(MergeDataFiles(Document::Parse(once), Document::Parse(once), base), once);
+    }
+}
+
 } // namespace
 } // namespace kerbolt::store
