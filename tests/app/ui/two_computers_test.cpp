@@ -513,13 +513,15 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         Computer b(b_harness);
         ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        store::IndemniteRecord first =
-            store::MakeIndemniteRecord(0, {2026, 12, 10, 9, 0, 0}, "VS 1", "50", kKey, 0);
-        const bool clears = c.mark == Case::Emptied || c.mark == Case::Deleted;
-        // The mark the operator clears has reached every computer and the server agrees.
-        if (clears) first.datepaiement = "01.12.2026";
-        ASSERT_TRUE(store::WriteIndemnite(b.DataFile(), 0, first));
+        ASSERT_TRUE(store::WriteIndemnite(
+            b.DataFile(), 0,
+            store::MakeIndemniteRecord(0, {2026, 12, 10, 9, 0, 0}, "VS 1", "50", kKey, 0)));
+        // The mark the operator clears has reached every computer, and the server agrees.
+        if (c.mark == Case::Emptied || c.mark == Case::Deleted)
+            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "01.12.2026", b.DataFile()));
         ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 0).datepaiement,
+                  c.mark == Case::Emptied || c.mark == Case::Deleted ? "01.12.2026" : "");
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
