@@ -197,6 +197,10 @@ bool KeepBackup(const std::string& data_file, const std::string& bytes) {
 
 } // namespace
 
+std::string AgreedCopyPath(const std::string& data_file) {
+    return data_file + ".agreed";
+}
+
 std::string BackupFolder(const std::string& data_file) {
     return (fs::path(data_file).parent_path() / "backups").string();
 }
@@ -223,6 +227,7 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
     store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
     store::RemoveLeftoverTemporaries(data_file + ".locked");
+    store::RemoveLeftoverTemporaries(AgreedCopyPath(data_file));
     // The copy an upload replaced, fetched to be read, is another copy of the password.
     fs::remove(data_file + ".previous", ec);
     fs::remove(data_file + ".empty", ec);
@@ -457,7 +462,8 @@ private:
     Step FirstUpload();
     // What was just sent came back as it was sent: nothing came in between, unless the copy it
     // replaced was written to after it was read.
-    Step CheckReplaced();
+    // `in_place`: the server's copy is what was sent.
+    Step CheckReplaced(bool in_place);
     // Merge and record under the local lock; false when the local file could not be read or
     // written.
     bool MergeAndRecord(const store::Document& server, const std::string& server_bytes, Mine& mine);
@@ -491,7 +497,8 @@ private:
     // Removes a file beside the data file on the server. One the server keeps is emptied in its
     // place when it `holds_data` (the password and the IBAN, which no second copy may keep), so
     // that nothing reads it again; one that cannot be emptied either is named to the user once.
-    void LetGo(const std::string& name, bool holds_data);
+    // False while the copy may still be read: this computer's agreed copy must not move past it.
+    bool LetGo(const std::string& name, bool holds_data);
     // Reads a copy the server holds beside the data file and merges what it holds into the local
     // file (placing it when there is no local file yet).
     enum class Taken {
@@ -501,7 +508,7 @@ private:
         Merged,  // merged into the local file, or placed as the local file
         Failed,  // the transfer or the local file failed
     };
-    Taken TakeIn(const std::string& remote_name);
+    Taken TakeIn(const std::string& remote_name, const store::Document& base);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
@@ -526,6 +533,22 @@ private:
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
 
+    // The server's copy this computer's file last took in whole: the base the server's copies
+    // are merged against. Read from disk at the start (what this computer last agreed on with
+    // the server), it moves on with each server's copy merged into the local file and each
+    // upload found in place, and goes to disk once both agree (see KeepAgreed).
+    store::Document agreed_ = LoadAgreed();
+    std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
+    // The base when the last upload was sent: the copy that upload moved aside descends from it.
+    store::Document replaced_base_;
+    // True when a copy beside the server's (a temporary upload, a copy moved aside) may stay on
+    // the server after this synchronisation.
+    bool left_beside_ = false;
+    store::Document LoadAgreed() const;
+    void Agree(std::shared_ptr<const std::string> server_copy);
+    // Keeps the base agreed on now on disk, once this computer and the server agree.
+    void KeepAgreed();
+
     std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
     SyncOutcome given_up_ = SyncOutcome::Failed;
@@ -548,6 +571,31 @@ private:
     bool previous_asked_ = false;
 };
 
+store::Document SyncRun::LoadAgreed() const {
+    // Missing (the first synchronisation of this computer, or of a version without it) or
+    // unreadable: no key can be told deleted, and the merge keeps whatever either side holds.
+    std::optional<std::string> bytes = store::ReadFileBytes(AgreedCopyPath(data_file_));
+    return store::Document::ParseOwned(bytes ? std::move(*bytes) : std::string());
+}
+
+void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
+    agreed_ = store::Document::ParseShared(std::move(server_copy));
+}
+
+void SyncRun::KeepAgreed() {
+    // A copy left beside the server's may be older than the copy agreed on now: merged against a
+    // newer base, what it holds from before would read as changes and come back. The base on
+    // disk moves on only when none is left; until then the older one serves, which every copy
+    // still descends from.
+    if (left_beside_) return;
+    const std::shared_ptr<const std::string> bytes = agreed_.SourceBytes();
+    if (!bytes || (kept_ && *kept_ == *bytes)) return;
+    // Written after the local file took in all the copy holds: a program ended in between keeps
+    // the older base. One that could not be written stays older the same way.
+    if (store::WriteFileAtomically(AgreedCopyPath(data_file_), *bytes, /*owner_only=*/true))
+        kept_ = bytes;
+}
+
 void Report(SyncResult& result, const store::MergeReport& report) {
     result.shared_references.insert(result.shared_references.end(),
                                     report.shared_references.begin(),
@@ -556,7 +604,7 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
+SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
@@ -591,7 +639,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
-        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file_));
+        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
@@ -608,13 +656,15 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
 
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     const std::string previous = account_key_ + kPreviousSuffix;
-    const Taken taken = TakeIn(previous);
+    // The copy the last upload moved aside descends from the server's copy merged before it.
+    const Taken taken = TakeIn(previous, replaced_base_);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
-    if (held && (taken == Taken::Held || taken == Taken::Foreign))
-        LetGo(previous, taken == Taken::Held);
+    if (held && (taken == Taken::Held || taken == Taken::Foreign) &&
+        !LetGo(previous, taken == Taken::Held))
+        left_beside_ = true;
     return taken;
 }
 
@@ -632,31 +682,38 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
             if (TakeInPreviousLeft() == Taken::Failed) return GiveUp(SyncOutcome::Failed);
             continue;
         }
-        const Taken taken = TakeIn(f.name);
+        // Left by a synchronisation of this computer or of another one since this computer last
+        // agreed with the server, as far as can be known: merged against that base.
+        const Taken taken = TakeIn(f.name, agreed_);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
+        // Removed only once stale, it may stay after this synchronisation.
+        if (taken != Taken::Absent) left_beside_ = true;
     }
     return Step::Again;
 }
 
 SyncRun::Taken SyncRun::TakeInPreviousLeft() {
     previous_asked_ = true;
-    const Taken taken = TakeIn(account_key_ + kPreviousSuffix);
+    const Taken taken = TakeIn(account_key_ + kPreviousSuffix, agreed_);
     if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
     previous_left_ = taken != Taken::Absent && taken != Taken::Failed;
     previous_foreign_ = taken == Taken::Foreign;
     return taken;
 }
 
-void SyncRun::LetGo(const std::string& name, bool holds_data) {
+bool SyncRun::LetGo(const std::string& name, bool holds_data) {
     const std::string path = DataFileUploadPath(name);
-    if (ftp_.Remove(path) != FtpStatus::Refused || !holds_data) return;
+    const FtpStatus removed = ftp_.Remove(path);
+    if (removed == FtpStatus::Ok || removed == FtpStatus::NotFound) return true;
+    if (removed != FtpStatus::Refused || !holds_data) return false;
     const std::string empty = data_file_ + ".empty";
     std::error_code ec;
     const bool emptied = store::WriteFileAtomically(empty, "", /*owner_only=*/true) &&
                          ftp_.Upload(empty, path) == FtpStatus::Ok;
     fs::remove(empty, ec);
     if (!emptied && FirstTimeKept(name)) result_.kept_on_server.push_back(name);
+    return emptied;
 }
 
 void SyncRun::RemoveStaleUploads() {
@@ -715,15 +772,16 @@ SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
 SyncRun::Step SyncRun::Arrived() {
     // The copy the last upload moved aside is read before the synchronisation ends: it may hold
     // what was written into the server's copy after it was read.
-    if (!previous_read_) return CheckReplaced();
+    if (!previous_read_) return CheckReplaced(/*in_place=*/false);
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        LetGo(account_key_ + kPreviousSuffix, !previous_foreign_);
+        if (!LetGo(account_key_ + kPreviousSuffix, !previous_foreign_)) left_beside_ = true;
         previous_left_ = false;
     }
     result_.uploaded = true;
     // A mark that could not be removed costs one more upload at the next start, nothing else.
     SetOwed(data_file_, false);
+    KeepAgreed();
     return Step::Done;
 }
 
@@ -753,6 +811,7 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
         return Step::Done;
     }
     sent_ = std::move(bytes);
+    replaced_base_ = agreed_;
     // The copy moved aside now is the server's copy as it was just before, read next round.
     previous_read_ = false;
     previous_left_ = false;
@@ -790,17 +849,15 @@ SyncRun::Step SyncRun::FirstUpload() {
     return UploadLocal();
 }
 
-SyncRun::Step SyncRun::CheckReplaced() {
+SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     // The copy this upload replaced may hold what was written into it after it was read (the
     // operator's marks): merged in, it goes up again.
-    switch (TakeInPrevious(/*held=*/true)) {
-    case Taken::Failed:
-        return GiveUp(SyncOutcome::Failed);
-    case Taken::Merged:
-        return UploadLocal();
-    default:
-        return Arrived();
-    }
+    const Taken taken = TakeInPrevious(/*held=*/true);
+    if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+    // The server holds what this computer sent: the copy the next ones descend from. Not
+    // before the copy it replaced was read: that one descends from the copy merged before it.
+    if (in_place) Agree(sent_);
+    return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
 
 bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
@@ -823,7 +880,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, &report, store::Renumberable(data_file_),
+    MergeDataFiles(*local, server, agreed_, &report, store::Renumberable(data_file_),
                    [&](std::string_view piece) {
                        if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
                            same += piece.size();
@@ -900,7 +957,7 @@ SyncRun::Step SyncRun::Round() {
     const auto server_shared = std::make_shared<const std::string>(std::move(*read));
     const std::string& server_bytes = *server_shared;
     const store::Document server = store::Document::ParseShared(server_shared);
-    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
+    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced(/*in_place=*/true);
     if (!IsAccountDataFile(server, account_key_) && !DamagedStart(server_bytes)) {
         std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                              "account; it was ignored.\n");
@@ -909,12 +966,18 @@ SyncRun::Step SyncRun::Round() {
 
     Mine mine;
     if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
+    // The local file now holds all the server's copy holds, or what this computer decided
+    // instead: the server's later copies are merged against this one.
+    Agree(server_shared);
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
-    // with nothing sent since the last synchronisation, needs no comparison key by key.
-    if (*mine.bytes == server_bytes ||
-        HoldsAll(server, mine.doc ? *mine.doc : store::Document::Parse(*mine.bytes)))
-        return Arrived();
+    // with nothing sent since the last synchronisation, needs no comparison key by key. A key
+    // deleted here is still held there: then the copies differ the other way too.
+    if (*mine.bytes == server_bytes) return Arrived();
+    const store::Document parsed_mine =
+        mine.doc ? store::Document() : store::Document::Parse(*mine.bytes);
+    const store::Document& mine_doc = mine.doc ? *mine.doc : parsed_mine;
+    if (HoldsAll(server, mine_doc) && HoldsAll(mine_doc, server)) return Arrived();
     return Upload(std::move(mine.bytes));
 }
 

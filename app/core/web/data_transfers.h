@@ -139,6 +139,10 @@ bool OweUpload(const std::string& data_file);
 // The mark beside the data file that says an upload is owed.
 std::string OwedMark(const std::string& data_file);
 
+// The copy of the data file this computer last agreed on with the server (the base of the
+// three-way merge), kept beside the data file in the same form and mode.
+std::string AgreedCopyPath(const std::string& data_file);
+
 // The folder of the data file's backups, and how many dated copies it keeps.
 std::string BackupFolder(const std::string& data_file);
 inline constexpr std::size_t kBackupsKept = 20;

@@ -228,6 +228,8 @@ TEST_F(StandInSync, AServerDyingMidTransferLeavesOldOrMergedCopies) {
         WriteFileBytes(local, old_local);
         WriteFileBytes(server_file, old_server);
         fs::remove_all(web::BackupFolder(local));
+        // Both copies as they were before any case: so is what they last agreed on.
+        fs::remove(web::AgreedCopyPath(local));
         const std::size_t size = c.upload ? merged.size() : old_server.size();
         const long at = static_cast<long>(size * c.at);
         FtpFaults faults;
