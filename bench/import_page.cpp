@@ -15,6 +15,12 @@
 // `mutool merge`; time and peak memory of a fresh process each, per tenfold growth read from the
 // three sizes.
 //
+// And the same 100 MB page stored without a filter (bigstored100.pdf), GetContentPage beside
+// the same two peers; and 10,000 page queries of one small page (smallpage.pdf) by one object,
+// beside 10,000 reads of its content through pikepdf (the library qpdf is) and through mutool's
+// scripting, each in one process with the file open: their CPU time less that of the same
+// program reading it no time.
+//
 // And the claims of small files that the reader's budget holds to what the file's size allows,
 // each beside qpdf on the same file (`qpdf --empty --pages`, which copies the page, and for the
 // page query `qpdf --show-object=5 --filtered-stream-data`), with the peak memory of each:
@@ -171,6 +177,107 @@ void MutoolShow(benchmark::State& state) {
     RunPeer(state, {"mutool", "show", "-b", BigPage(state), "4"});
 }
 
+std::string BigStored(const benchmark::State& state) {
+    return File("bigstored" + std::to_string(state.range(0)) + ".pdf");
+}
+
+void StoredContent(benchmark::State& state) {
+    const std::string source = BigStored(state);
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        const std::string text = pdf.GetContentPage(source, 1);
+        return text.size() > (static_cast<std::size_t>(state.range(0)) << 20) / 2;
+    });
+}
+
+void QpdfShowStored(benchmark::State& state) {
+    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigStored(state)});
+}
+
+void MutoolShowStored(benchmark::State& state) {
+    RunPeer(state, {"mutool", "show", "-b", BigStored(state), "4"});
+}
+
+// The page query of a small page, called kSmallCalls times by one object.
+constexpr int kSmallCalls = 10000;
+
+void SmallCalls(benchmark::State& state) {
+    const std::string source = File("smallpage.pdf");
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        std::size_t total = 0;
+        for (int i = 0; i < kSmallCalls; ++i)
+            total += pdf.GetContentPage(source, 1).size();
+        return total > 0;
+    });
+}
+
+// The CPU time of a program run once, its output to /dev/null; negative when it failed.
+double PeerSeconds(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A peer's kSmallCalls reads of the small page's content in one process, with the file open:
+// the CPU time of a run that reads it kSmallCalls times less that of a run that opens the file
+// and reads it no time, so that neither the interpreter's start nor the opening counts. The
+// library under pikepdf reads the stream from the file on each call, as mutool's does.
+void PeerSmallCalls(benchmark::State& state, const std::vector<std::string>& program) {
+    const std::string source = File("smallpage.pdf");
+    for (auto _ : state) {
+        auto with = [&](int calls) {
+            std::vector<std::string> args = program;
+            args.push_back(source);
+            args.push_back(std::to_string(calls));
+            return PeerSeconds(args);
+        };
+        const double none = with(0);
+        const double all = with(kSmallCalls);
+        if (none < 0 || all < 0) {
+            state.SkipWithError("the peer failed");
+            break;
+        }
+        state.SetIterationTime(std::max(all - none, 0.0));
+    }
+}
+
+void PikepdfSmallCalls(benchmark::State& state) {
+    PeerSmallCalls(state, {"/usr/bin/python3", "-c",
+                           "import pikepdf, sys\n"
+                           "pdf = pikepdf.open(sys.argv[1])\n"
+                           "contents = pdf.pages[0].Contents\n"
+                           "total = 0\n"
+                           "for _ in range(int(sys.argv[2])):\n"
+                           "    total += len(contents.read_bytes())\n"});
+}
+
+void MutoolSmallCalls(benchmark::State& state) {
+    const std::string script = Folder() + "/small_calls.js";
+    std::ofstream(script) << "var doc = new PDFDocument(scriptArgs[0]);\n"
+                             "var total = 0;\n"
+                             "for (var i = 0; i < parseInt(scriptArgs[1]); ++i)\n"
+                             "    total += doc.findPage(0).get('Contents').readStream().length;\n";
+    PeerSmallCalls(state, {"mutool", "run", script});
+}
+
 void QpdfPages(benchmark::State& state) {
     RunPeer(state, {"qpdf", "--empty", "--pages", BigPage(state), "1-z", "--", Output()});
 }
@@ -298,6 +405,33 @@ BENCHMARK(Qpdf)->Name("Qpdf/flat")->Apply(PageCounts);
 BENCHMARK(BigContent)->Name("GetContentPage/bigpage")->Apply(Megabytes);
 BENCHMARK(QpdfShow)->Name("QpdfShow/bigpage")->Apply(Megabytes);
 BENCHMARK(MutoolShow)->Name("MutoolShow/bigpage")->Apply(Megabytes);
+BENCHMARK(StoredContent)
+    ->Name("GetContentPage/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfShowStored)
+    ->Name("QpdfShow/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MutoolShowStored)
+    ->Name("MutoolShow/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallCalls)
+    ->Name("GetContentPage/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PikepdfSmallCalls)
+    ->Name("Pikepdf/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MutoolSmallCalls)
+    ->Name("MutoolRun/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BigImport)->Name("ImportPage/bigpage")->Apply(Megabytes);
 BENCHMARK(QpdfPages)->Name("QpdfPages/bigpage")->Apply(Megabytes);
 BENCHMARK(MutoolMerge)->Name("MutoolMerge/bigpage")->Apply(Megabytes);
