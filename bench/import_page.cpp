@@ -105,33 +105,49 @@ void ImportPages(benchmark::State& state) {
     PerPage(state);
 }
 
-// A peer as a program: its CPU time and peak memory, taken from the child it ran in; what it
-// writes to its standard output goes to /dev/null.
-void RunPeer(benchmark::State& state, std::vector<std::string> args) {
+// A program run once in a child, what it writes to its standard output going to /dev/null:
+// its CPU time (user and system) and peak memory; ok false when it failed.
+struct ProgramRun {
+    double seconds = 0;
+    double peak_kb = 0;
+    bool ok = false;
+};
+
+ProgramRun RunProgram(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    ProgramRun run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peak_kb = static_cast<double>(usage.ru_maxrss);
+    return run;
+}
+
+// A peer as a program: its CPU time and peak memory, taken from the child it ran in.
+void RunPeer(benchmark::State& state, const std::vector<std::string>& args) {
     double peak_kb = 0;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ProgramRun run = RunProgram(args);
+        if (!run.ok) {
             state.SkipWithError("the peer failed");
             break;
         }
-        const auto seconds = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-        };
-        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
-        peak_kb = std::max(peak_kb, static_cast<double>(usage.ru_maxrss));
+        state.SetIterationTime(run.seconds);
+        peak_kb = std::max(peak_kb, run.peak_kb);
     }
     state.counters["peak_mb"] = peak_kb / 1024;
 }
@@ -141,12 +157,13 @@ void Qpdf(benchmark::State& state) {
     PerPage(state);
 }
 
-std::string BigPage(const benchmark::State& state) {
-    return File("bigpage" + std::to_string(state.range(0)) + ".pdf");
+// A page of state.range(0) megabytes: kind "bigpage" (Flate) or "bigstored" (no filter).
+std::string BigPage(const benchmark::State& state, const char* kind = "bigpage") {
+    return File(kind + std::to_string(state.range(0)) + ".pdf");
 }
 
-void BigContent(benchmark::State& state) {
-    const std::string source = BigPage(state);
+void BigContent(benchmark::State& state, const char* kind) {
+    const std::string source = BigPage(state, kind);
     bench_support::MeasureInChildren(state, [&] {
         pagora::Pagora pdf;
         if (pdf.GetInfo(source) != 1) return false;
@@ -169,34 +186,12 @@ void BigImport(benchmark::State& state) {
     });
 }
 
-void QpdfShow(benchmark::State& state) {
-    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state)});
+void QpdfShow(benchmark::State& state, const char* kind) {
+    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state, kind)});
 }
 
-void MutoolShow(benchmark::State& state) {
-    RunPeer(state, {"mutool", "show", "-b", BigPage(state), "4"});
-}
-
-std::string BigStored(const benchmark::State& state) {
-    return File("bigstored" + std::to_string(state.range(0)) + ".pdf");
-}
-
-void StoredContent(benchmark::State& state) {
-    const std::string source = BigStored(state);
-    bench_support::MeasureInChildren(state, [&] {
-        pagora::Pagora pdf;
-        if (pdf.GetInfo(source) != 1) return false;
-        const std::string text = pdf.GetContentPage(source, 1);
-        return text.size() > (static_cast<std::size_t>(state.range(0)) << 20) / 2;
-    });
-}
-
-void QpdfShowStored(benchmark::State& state) {
-    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigStored(state)});
-}
-
-void MutoolShowStored(benchmark::State& state) {
-    RunPeer(state, {"mutool", "show", "-b", BigStored(state), "4"});
+void MutoolShow(benchmark::State& state, const char* kind) {
+    RunPeer(state, {"mutool", "show", "-b", BigPage(state, kind), "4"});
 }
 
 // The page query of a small page, called kSmallCalls times by one object.
@@ -214,28 +209,6 @@ void SmallCalls(benchmark::State& state) {
     });
 }
 
-// The CPU time of a program run once, its output to /dev/null; negative when it failed.
-double PeerSeconds(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // A peer's kSmallCalls reads of the small page's content in one process, with the file open:
 // the CPU time of a run that reads it kSmallCalls times less that of a run that opens the file
 // and reads it no time, so that neither the interpreter's start nor the opening counts. The
@@ -247,15 +220,15 @@ void PeerSmallCalls(benchmark::State& state, const std::vector<std::string>& pro
             std::vector<std::string> args = program;
             args.push_back(source);
             args.push_back(std::to_string(calls));
-            return PeerSeconds(args);
+            return RunProgram(args);
         };
-        const double none = with(0);
-        const double all = with(kSmallCalls);
-        if (none < 0 || all < 0) {
+        const ProgramRun none = with(0);
+        const ProgramRun all = with(kSmallCalls);
+        if (!none.ok || !all.ok) {
             state.SkipWithError("the peer failed");
             break;
         }
-        state.SetIterationTime(std::max(all - none, 0.0));
+        state.SetIterationTime(std::max(all.seconds - none.seconds, 0.0));
     }
 }
 
@@ -402,20 +375,20 @@ void Megabytes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(ImportPages)->Name("ImportPage/flat")->Apply(PageCounts);
 BENCHMARK(Qpdf)->Name("Qpdf/flat")->Apply(PageCounts);
-BENCHMARK(BigContent)->Name("GetContentPage/bigpage")->Apply(Megabytes);
-BENCHMARK(QpdfShow)->Name("QpdfShow/bigpage")->Apply(Megabytes);
-BENCHMARK(MutoolShow)->Name("MutoolShow/bigpage")->Apply(Megabytes);
-BENCHMARK(StoredContent)
+BENCHMARK_CAPTURE(BigContent, bigpage, "bigpage")->Name("GetContentPage/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(QpdfShow, bigpage, "bigpage")->Name("QpdfShow/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(MutoolShow, bigpage, "bigpage")->Name("MutoolShow/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(BigContent, bigstored, "bigstored")
     ->Name("GetContentPage/bigstored")
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(QpdfShowStored)
+BENCHMARK_CAPTURE(QpdfShow, bigstored, "bigstored")
     ->Name("QpdfShow/bigstored")
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(MutoolShowStored)
+BENCHMARK_CAPTURE(MutoolShow, bigstored, "bigstored")
     ->Name("MutoolShow/bigstored")
     ->Arg(100)
     ->UseManualTime()
