@@ -288,17 +288,48 @@ void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadRepo
     Step(report, [&] { ReadConformance(reader, catalog); });
 }
 
+namespace {
+
+bool HoldsAll(FileSourceBytes& bytes, const std::vector<ReadTrail>& trails) {
+    return std::all_of(trails.begin(), trails.end(),
+                       [&bytes](const ReadTrail& trail) { return bytes.Holds(trail); });
+}
+
+} // namespace
+
+bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now) {
+    if (!(now == doc.stamp)) return false;
+    if (doc.stamp_trusted) return true;
+    const std::int64_t looked = WallClockNs();
+    try {
+        FileSourceBytes bytes(doc.path);
+        if (!(bytes.Stamp() == doc.stamp) || !HoldsAll(bytes, doc.trails)) return false;
+    } catch (const PdfError&) {
+        return false;
+    }
+    // Read again at a moment the stamp shows every later write: it alone tells from now on.
+    if (StampTrusted(now, looked)) {
+        doc.stamp_trusted = true;
+        doc.trails.clear();
+    }
+    return true;
+}
+
 std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
                                               std::string_view operation) {
     FileStamp now;
     if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
-    if (!(now == doc.stamp)) RaiseError(kErrInvalidFileFormat, operation);
-    return std::make_unique<FileSourceBytes>(doc.path);
+    auto bytes = std::make_unique<FileSourceBytes>(doc.path);
+    if (!(bytes->Stamp() == doc.stamp) || !HoldsAll(*bytes, doc.trails)) {
+        RaiseFault(kErrInvalidFileFormat, operation,
+                   "the file changed since GetInfo read it, as this call began");
+    }
+    return bytes;
 }
 
-void ConfirmSourceUnchanged(const SourceBytes& bytes, std::string_view operation) {
-    if (!bytes.Unchanged()) {
-        RaiseFault(kErrInvalidFileFormat, operation, "the file changed while it was read");
+void ConfirmSourceUnchanged(SourceBytes& bytes, std::string_view operation) {
+    if (const std::string why = bytes.Changed(); !why.empty()) {
+        RaiseFault(kErrInvalidFileFormat, operation, why);
     }
 }
 
