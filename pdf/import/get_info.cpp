@@ -35,6 +35,7 @@ template <typename Value> void GiveValue(Value* out, Value value) {
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each answer checked as it is given
 std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
                              std::string* PDFSubject, std::string* PDFAuthor, bool* PDFEncrypted,
                              bool* PDFa, std::int16_t* PDFVersion) try {

@@ -46,6 +46,7 @@ bool AppendUtf8(std::string& out, std::uint32_t point) {
 }
 
 // Character data with its references replaced; false for a reference XML does not define.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one switch over XML's references
 bool DecodeText(std::string_view text, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -229,6 +230,7 @@ private:
         if (scopes_.empty()) root_closed_ = true;
     }
 
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): a tag's attributes in one pass
     bool StartTag() {
         ++pos_;
         if (root_closed_ || scopes_.size() >= kMaxDepth) return false;

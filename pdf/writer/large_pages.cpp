@@ -25,10 +25,11 @@ void ReleasePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t siz
 #ifdef __linux__
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::uintptr_t first = (at + page - 1) / page * page;
-    const std::uintptr_t end = (at + size) / page * page;
-    if (bytes != nullptr && first < end)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    // Only the whole pages inside the buffer go back: the ones at its ends hold other data.
+    const std::uintptr_t before = (page - at % page) % page;
+    const std::uintptr_t after = (at + size) % page;
+    if (bytes != nullptr && before + after < size)
+        madvise(static_cast<std::uint8_t*>(bytes) + before, size - before - after, MADV_DONTNEED);
 #endif
 }
 

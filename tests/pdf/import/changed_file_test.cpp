@@ -3,6 +3,8 @@
 // longer there as read are refused with their cause, also where the file system keeps its times
 // to the second. And what one object decodes from the files it reads one after another is given
 // back as it moves on.
+// The stamps and the writes these tests make are the POSIX system's; the Windows run has none.
+#ifndef _WIN32
 #include "pdf/import/source_bytes.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
@@ -344,3 +346,5 @@ TEST(DecodedStreams, AreGivenBackWhenTheObjectMovesToAnotherFile) {
 }
 
 } // namespace
+
+#endif
