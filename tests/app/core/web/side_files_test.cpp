@@ -171,8 +171,8 @@ TEST(UnprintedNote, LinesItDoesNotReadOutliveEveryChange) {
 }
 
 // Under a file-creation mask that lets everybody read and write, every file and folder a print
-// leaves beside the account's data (the data folder, the data file, the note, the mark of an
-// upload owed, the dated copies) is its owner's alone.
+// leaves beside the account's data (the data folder, the data file, the copy last agreed with the
+// server, the note, the mark of an upload owed, the dated copies) is its owner's alone.
 TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
     TempDir dir;
     const mode_t users_mask = ::umask(0);
@@ -201,12 +201,13 @@ TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
             << entry.path();
     }
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(names[0], kKey);
-    EXPECT_EQ(names[1], std::string(kKey) + ".unprinted");
-    EXPECT_EQ(names[2], std::string(kKey) + ".unsynced");
-    EXPECT_EQ(names[3], "backups");
-    EXPECT_EQ(names[4].rfind("backups/", 0), 0u);
+    EXPECT_EQ(names[1], std::string(kKey) + ".agreed");
+    EXPECT_EQ(names[2], std::string(kKey) + ".unprinted");
+    EXPECT_EQ(names[3], std::string(kKey) + ".unsynced");
+    EXPECT_EQ(names[4], "backups");
+    EXPECT_EQ(names[5].rfind("backups/", 0), 0u);
 }
 
 // A mark of an upload owed that cannot be written (a folder in its place) is named, whether the
