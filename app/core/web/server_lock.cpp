@@ -77,7 +77,17 @@ public:
     // holding it, or the abandoned one it took over).
     std::optional<FtpStatus> Look(const LockWaiting& waiting, std::string& own) {
         std::vector<std::string> markers;
-        if (session_.ListNames(folder_, markers) != FtpStatus::Ok) {
+        const FtpStatus listed = session_.ListNames(folder_, markers);
+        if (listed == FtpStatus::Unreachable) {
+            // A look the server did not answer in time says nothing of the lock: the holder may
+            // be at work. It is a look missed, the wait goes on (its stale time running); only
+            // a server that answers no look at all is out of reach.
+            if (++unanswered_ == kUnansweredLooks) return listed;
+            Pause();
+            return std::nullopt;
+        }
+        unanswered_ = 0;
+        if (listed != FtpStatus::Ok) {
             // Not there: given back in between, or the server makes no folder there at all;
             // only a second refusal without a folder means the latter.
             if (++no_folder_ == 2) return FtpStatus::Failed;
@@ -93,13 +103,19 @@ public:
         }
         if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
             return FtpStatus::Unreachable;
-        // Back-off: a holder that works long is asked less and less often.
-        time_.Pause(pause_);
-        pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
+        Pause();
         return std::nullopt;
     }
 
 private:
+    static constexpr int kUnansweredLooks = 3;
+
+    // Back-off: a holder that works long is asked less and less often.
+    void Pause() {
+        time_.Pause(pause_);
+        pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
+    }
+
     bool FindOwn(const std::vector<std::string>& markers, std::string& own) const {
         for (const std::string& marker : markers) {
             if (BeginsWith(marker, owner_ + ".")) {
@@ -155,6 +171,7 @@ private:
     std::chrono::steady_clock::time_point unchanged_since_;
     std::chrono::milliseconds pause_{200};
     int no_folder_ = 0;
+    int unanswered_ = 0; // looks in a row the server did not answer
     bool broken_ = false;
 };
 

@@ -216,6 +216,52 @@ TEST(RemoteLock, AServerWithoutFoldersOrWithoutAConnectionEndsTheTakeAtOnce) {
     }
 }
 
+// A look at the held lock that the server does not answer in time (a busy server) is a look
+// missed, never an empty lock: the waiter neither goes on without the lock nor breaks it early.
+// Missed now and then, the silent holder's lock is broken after the stale time as ever; a
+// server that answers no look at all is out of reach, and the lock is left as it was.
+TEST(RemoteLock, ALookTheServerDoesNotAnswerIsMissedNotEmpty) {
+    class Busy : public testing_support::MemoryFtp {
+    public:
+        FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
+            ++looks;
+            if (unanswered(looks)) {
+                names.clear();
+                return FtpStatus::Unreachable;
+            }
+            return MemoryFtp::ListNames(folder, names);
+        }
+        std::function<bool(int)> unanswered;
+        int looks = 0;
+    };
+    const std::string held = std::string(kOther) + ".1700000000.3";
+    struct Case {
+        const char* what;
+        std::function<bool(int)> unanswered;
+        FtpStatus taken;
+    };
+    for (const Case& c :
+         {Case{"the first two looks", [](int look) { return look <= 2; }, FtpStatus::Ok},
+          Case{"every other look", [](int look) { return look % 2 == 1; }, FtpStatus::Ok},
+          Case{"every look", [](int) { return true; }, FtpStatus::Unreachable}}) {
+        SCOPED_TRACE(c.what);
+        Busy server;
+        server.stale_seconds = kStale;
+        server.unanswered = c.unanswered;
+        server.folders = {kLock, In(held)};
+        TestTime time;
+        RemoteLock lock(server, kLock, time);
+        EXPECT_EQ(lock.Take(kOwner, {}), c.taken);
+        if (c.taken == FtpStatus::Ok) {
+            EXPECT_GE(time.Waited(), seconds(kStale));
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(kMine)}));
+        } else {
+            EXPECT_EQ(server.looks, 3);
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(held)}));
+        }
+    }
+}
+
 // Two waiters judge one abandoned lock broken at the same moment: the second one's command finds
 // the lock the first took over (or made again) and breaks nothing. The first holds the lock; the
 // second goes on waiting for it.
