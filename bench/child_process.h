@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -43,14 +44,19 @@ inline double StatusMb(const char* field) {
     return kb / 1024;
 }
 
-// User and system CPU time of this process so far.
-inline double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+// User and system CPU time of a usage record.
+inline double CpuSeconds(const rusage& usage) {
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User and system CPU time of this process so far.
+inline double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
 }
 
 template <typename Work> ChildRun RunInChild(Work work) {
@@ -107,6 +113,62 @@ template <typename Work> void MeasureInChildren(benchmark::State& state, Work wo
     state.counters["grown_mb"] = grown;
     if (state.iterations() > 0)
         state.counters["wall_ms"] = 1000 * wall / static_cast<double>(state.iterations());
+}
+
+// A program run once in a child: its CPU time (user and system) and peak memory; ok false when
+// it failed.
+struct ProgramRun {
+    double seconds = 0;
+    double peak_kb = 0;
+    bool ok = false;
+};
+
+// Runs a program (args[0], found on the path) in a child, what it writes to its standard output
+// going to /dev/null, and to its standard error too when quiet.
+inline ProgramRun RunProgram(std::vector<std::string> args, bool quiet = false) {
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+        if (quiet && std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    ProgramRun run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = CpuSeconds(usage);
+    run.peak_kb = static_cast<double>(usage.ru_maxrss);
+    return run;
+}
+
+// How a peer program's run is judged.
+enum class ExitStatus {
+    kMustSucceed, // a failure ends the benchmark with an error
+    kAny,         // a program that ends a run with a warning or an error of its own still counts
+};
+
+// Runs a peer program once per iteration of a manual-time benchmark, each time in a fresh child:
+// its CPU time, and the highest peak_mb of the runs.
+inline void MeasureProgram(benchmark::State& state, const std::vector<std::string>& args,
+                           ExitStatus judged = ExitStatus::kMustSucceed) {
+    const bool any = judged == ExitStatus::kAny;
+    double peak_kb = 0;
+    for (auto _ : state) {
+        const ProgramRun run = RunProgram(args, any);
+        if (!run.ok && !any) {
+            state.SkipWithError("the peer failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        peak_kb = std::max(peak_kb, run.peak_kb);
+    }
+    state.counters["peak_mb"] = peak_kb / 1024;
 }
 
 // Peak resident set of a child process that runs what is given, in KiB: the whole

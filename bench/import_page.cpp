@@ -44,14 +44,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,55 +101,11 @@ void ImportPages(benchmark::State& state) {
     PerPage(state);
 }
 
-// A program run once in a child, what it writes to its standard output going to /dev/null:
-// its CPU time (user and system) and peak memory; ok false when it failed.
-struct ProgramRun {
-    double seconds = 0;
-    double peak_kb = 0;
-    bool ok = false;
-};
-
-ProgramRun RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    ProgramRun run;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peak_kb = static_cast<double>(usage.ru_maxrss);
-    return run;
-}
-
-// A peer as a program: its CPU time and peak memory, taken from the child it ran in.
-void RunPeer(benchmark::State& state, const std::vector<std::string>& args) {
-    double peak_kb = 0;
-    for (auto _ : state) {
-        const ProgramRun run = RunProgram(args);
-        if (!run.ok) {
-            state.SkipWithError("the peer failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        peak_kb = std::max(peak_kb, run.peak_kb);
-    }
-    state.counters["peak_mb"] = peak_kb / 1024;
-}
+using bench_support::MeasureProgram;
+using bench_support::RunProgram;
 
 void Qpdf(benchmark::State& state) {
-    RunPeer(state, {"qpdf", "--empty", "--pages", Source(state), "1-z", "--", Output()});
+    MeasureProgram(state, {"qpdf", "--empty", "--pages", Source(state), "1-z", "--", Output()});
     PerPage(state);
 }
 
@@ -187,11 +139,12 @@ void BigImport(benchmark::State& state) {
 }
 
 void QpdfShow(benchmark::State& state, const char* kind) {
-    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state, kind)});
+    MeasureProgram(state,
+                   {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state, kind)});
 }
 
 void MutoolShow(benchmark::State& state, const char* kind) {
-    RunPeer(state, {"mutool", "show", "-b", BigPage(state, kind), "4"});
+    MeasureProgram(state, {"mutool", "show", "-b", BigPage(state, kind), "4"});
 }
 
 // The page query of a small page, called kSmallCalls times by one object.
@@ -222,8 +175,8 @@ void PeerSmallCalls(benchmark::State& state, const std::vector<std::string>& pro
             args.push_back(std::to_string(calls));
             return RunProgram(args);
         };
-        const ProgramRun none = with(0);
-        const ProgramRun all = with(kSmallCalls);
+        const bench_support::ProgramRun none = with(0);
+        const bench_support::ProgramRun all = with(kSmallCalls);
         if (!none.ok || !all.ok) {
             state.SkipWithError("the peer failed");
             break;
@@ -252,11 +205,11 @@ void MutoolSmallCalls(benchmark::State& state) {
 }
 
 void QpdfPages(benchmark::State& state) {
-    RunPeer(state, {"qpdf", "--empty", "--pages", BigPage(state), "1-z", "--", Output()});
+    MeasureProgram(state, {"qpdf", "--empty", "--pages", BigPage(state), "1-z", "--", Output()});
 }
 
 void MutoolMerge(benchmark::State& state) {
-    RunPeer(state, {"mutool", "merge", "-o", Output(), BigPage(state)});
+    MeasureProgram(state, {"mutool", "merge", "-o", Output(), BigPage(state)});
 }
 
 bool ReadBomb(bool import) {
@@ -334,31 +287,9 @@ void ClaimImport(benchmark::State& state, const char* name) {
 // not asked for.
 void QpdfClaim(benchmark::State& state, const char* name, bool query) {
     const std::string source = Claim(name);
-    double peak_kb = 0;
-    for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-            if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-            if (query) {
-                execlp("qpdf", "qpdf", "--show-object=5", "--filtered-stream-data", source.c_str(),
-                       static_cast<char*>(nullptr));
-            } else {
-                execlp("qpdf", "qpdf", "--empty", "--pages", source.c_str(), "1", "--",
-                       Output().c_str(), static_cast<char*>(nullptr));
-            }
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const auto seconds = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-        };
-        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
-        peak_kb = std::max(peak_kb, static_cast<double>(usage.ru_maxrss));
-    }
-    state.counters["peak_mb"] = peak_kb / 1024;
+    std::vector<std::string> args = {"qpdf", "--empty", "--pages", source, "1", "--", Output()};
+    if (query) args = {"qpdf", "--show-object=5", "--filtered-stream-data", source};
+    MeasureProgram(state, args, bench_support::ExitStatus::kAny);
 }
 
 void PageCounts(benchmark::internal::Benchmark* b) {

@@ -16,6 +16,8 @@ struct ImportState {
     std::vector<SourceDocRecord> source_docs;
     // The document the reading operations work on; none after a refusal.
     std::optional<std::size_t> current_source_doc;
+    // Its file's stamp as GetInfo found it under its name in the call that made it current.
+    FileStamp current_stamp;
 };
 
 } // namespace pagora::detail

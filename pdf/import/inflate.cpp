@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -163,7 +164,11 @@ CodeShape BuildTable(std::uint32_t* table, int table_bits, const std::uint8_t* l
     shape.left = left;
 
     const std::size_t main_size = std::size_t{1} << table_bits;
-    std::fill(table, table + main_size, kBadEntry);
+    // A complete code whose codes all fit the main table writes every entry of it below; any
+    // other leaves holes to mark, or needs the marks to tell where subtables begin.
+    if (left != 0 || shape.max_length > table_bits) {
+        std::fill(table, table + main_size, kBadEntry);
+    }
     std::array<std::uint32_t, kMaxBits + 2> next{};
     std::uint32_t code = 0;
     for (int len = 1; len <= kMaxBits; ++len) {
@@ -235,8 +240,17 @@ public:
           read_past_(options.read_past ? &options.read_past : nullptr) {
         const std::size_t logical = keep_ != Keep::kAll ? kWindow + kLongestMatch + kStreamChunk
                                                         : std::min(options.initial_size, cap_) + 1;
-        buffer_.resize(logical + kSlack);
-        out_ = buffer_.data();
+        room_ = logical + kSlack;
+        if (keep_ == Keep::kAll) {
+            buffer_.resize(room_);
+            base_ = buffer_.data();
+        } else {
+            // Never read before it is written (no match reaches before the first byte): a window
+            // taken for each small stream is not cleared first.
+            window_.reset(new std::uint8_t[room_]);
+            base_ = window_.get();
+        }
+        out_ = base_;
         SetLimit(logical);
     }
 
@@ -267,9 +281,9 @@ public:
     // The whole output; the streaming form hands its last bytes to the sink instead, and the
     // counting form keeps none.
     std::vector<std::uint8_t> Finish() {
-        const auto size = static_cast<std::size_t>(out_ - buffer_.data());
+        const auto size = static_cast<std::size_t>(out_ - base_);
         if (keep_ == Keep::kTail) {
-            if (size > 0) (*sink_)(std::span<const std::uint8_t>(buffer_.data(), size));
+            if (size > 0) (*sink_)(std::span<const std::uint8_t>(base_, size));
             return {};
         }
         if (keep_ == Keep::kSize) return {};
@@ -278,9 +292,7 @@ public:
     }
 
     // How many bytes the decoding produced so far.
-    std::size_t Produced() const {
-        return flushed_ + static_cast<std::size_t>(out_ - buffer_.data());
-    }
+    std::size_t Produced() const { return flushed_ + static_cast<std::size_t>(out_ - base_); }
 
 private:
     // Past the end of the input the bit buffer is filled with zero bytes, so that the decoding
@@ -348,14 +360,14 @@ private:
 
     void SetLimit(std::size_t logical) {
         const std::size_t room_under_cap = cap_ - flushed_;
-        limit_ = buffer_.data() + std::min(logical, room_under_cap);
+        limit_ = base_ + std::min(logical, room_under_cap);
     }
 
     // Makes room for need more bytes at out_: grows the buffer, or hands the bytes the window no
     // longer needs to the sink. Raises error 7 when the output would pass the cap.
     void MakeRoom(std::size_t need) {
         RequireRealBits(); // cut data is reported as such, whatever it would have produced
-        std::uint8_t* start = buffer_.data();
+        std::uint8_t* start = base_;
         const auto held = static_cast<std::size_t>(out_ - start);
         if (need > cap_ - flushed_ - held) throw Failure{kErrOutOfMemory};
         if (keep_ != Keep::kAll) {
@@ -370,13 +382,14 @@ private:
                 flushed_ += done;
                 out_ = start + kWindow;
             }
-            SetLimit(buffer_.size() - kSlack);
+            SetLimit(room_ - kSlack);
             return;
         }
-        const std::size_t logical =
-            std::min(std::max(2 * (buffer_.size() - kSlack), held + need), cap_);
-        buffer_.resize(logical + kSlack);
-        out_ = buffer_.data() + held;
+        const std::size_t logical = std::min(std::max(2 * (room_ - kSlack), held + need), cap_);
+        room_ = logical + kSlack;
+        buffer_.resize(room_);
+        base_ = buffer_.data();
+        out_ = base_ + held;
         SetLimit(logical);
     }
 
@@ -514,7 +527,7 @@ private:
                     .bitsleft = bitsleft_,
                     .out = out_,
                     .limit = limit_,
-                    .start = buffer_.data()};
+                    .start = base_};
         for (;;) {
             TopUp(s);
             std::uint32_t e = DecodeEntry(s, s.literals, kLiteralTableBits);
@@ -571,7 +584,7 @@ private:
     void MakeLoopRoom(LoopState& s, std::size_t need) {
         s.out = Grow(need, s.in, s.bitbuf, s.bitsleft, s.out);
         s.limit = limit_;
-        s.start = buffer_.data();
+        s.start = base_;
     }
 
     template <bool kWrite> void PutLiteral(LoopState& s, std::uint32_t e) {
@@ -677,7 +690,10 @@ private:
     unsigned bitsleft_ = 0;
     unsigned overread_ = 0;
 
-    std::vector<std::uint8_t> buffer_;
+    std::vector<std::uint8_t> buffer_;       // the output kept whole
+    std::unique_ptr<std::uint8_t[]> window_; // the streaming forms' window and chunk
+    std::uint8_t* base_ = nullptr;           // the first byte of the one in use
+    std::size_t room_ = 0;                   // its size, slack included
     std::uint8_t* out_ = nullptr;
     std::uint8_t* limit_ = nullptr;
     std::size_t flushed_ = 0; // bytes handed to the sink and dropped from the buffer

@@ -281,42 +281,69 @@ private:
 };
 
 // The page query's text, grown as the content is decoded into it. A text past a megabyte is
-// given at once the room its content may take at most (see PageText), which costs address space
-// only: the pages of memory are taken as the bytes are written, once each, with no copy as the
-// text grows and none at the end.
+// given at once the room its content is likely to take (guess, never past most, the most it may
+// take: see ReadPageText), which costs address space only: the pages of memory are taken as the
+// bytes are written, once each and two megabytes at a time, with no copy as the text grows. A
+// text that outgrows the guess is given the most room once. What the text leaves unused of its
+// room is given back at the end (see Take).
 class PageTextOut {
 public:
-    explicit PageTextOut(std::size_t most) : most_(most) {}
+    PageTextOut(std::size_t most, std::size_t guess) : most_(most), guess_(std::min(guess, most)) {}
 
     void Append(std::span<const std::uint8_t> bytes) {
-        if (!roomy_ && text_.size() + bytes.size() > kSmall) MakeRoom();
+        const std::size_t size = text_.size() + bytes.size();
+        if (size > kSmall && size > text_.capacity() && room_ != most_) {
+            MakeRoom(std::max(room_ == 0 ? guess_ : most_, size));
+        }
         text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
-    std::string Take() { return std::move(text_); }
+    // The text, with room for at most as much again, as a text grown by appending keeps. Where
+    // its room is well past that (a compressed stream that expanded less than guessed), the text
+    // moves into room of its own size, a piece at a time, each piece's pages given back once it
+    // is copied: the move costs a copy, never the text twice.
+    std::string Take() {
+        const std::size_t size = text_.size();
+        if (text_.capacity() <= 2 * size + kPiece) return std::move(text_);
+        std::string fitted;
+        fitted.reserve(size);
+        AdviseLargePages(fitted.data(), fitted.capacity());
+        for (std::size_t done = 0; done < size; done += kPiece) {
+            const std::size_t n = std::min(kPiece, size - done);
+            fitted.append(text_, done, n);
+            ReleasePages(text_.data() + done, n);
+        }
+        std::string().swap(text_);
+        return fitted;
+    }
 
 private:
     static constexpr std::size_t kSmall = std::size_t{1} << 20;
+    static constexpr std::size_t kPiece = std::size_t{2} << 20;
 
-    void MakeRoom() {
-        roomy_ = true;
+    void MakeRoom(std::size_t room) {
+        room_ = room;
 #ifndef _WIN32
         // Where room cannot be had in one piece, the text grows as texts do.
-        std::string room;
+        std::string wider;
         try {
-            room.reserve(most_);
+            wider.reserve(room);
         } catch (const std::bad_alloc&) {
+            room_ = most_;
             return;
         } catch (const std::length_error&) {
+            room_ = most_;
             return;
         }
-        room.append(text_);
-        text_.swap(room);
+        AdviseLargePages(wider.data(), wider.capacity());
+        wider.append(text_);
+        text_.swap(wider);
 #endif
     }
 
     std::size_t most_;
-    bool roomy_ = false;
+    std::size_t guess_;
+    std::size_t room_ = 0; // the room last given; most_ once no more is given
     std::string text_;
 };
 
@@ -467,15 +494,16 @@ std::string ReadPageText(SourceReader& reader, std::string_view page_text) {
     // The most the text may take: what the reading may still decode, or for a single stream
     // stored without a filter, its stored bytes.
     std::size_t most = BudgetLeft(reader);
+    // What it is likely to take: a compressed content stream expands some four times at most.
+    std::size_t guess = most;
     std::optional<SourceObject> first;
     if (numbers.size() == 1) {
         first = LocateObject(reader, numbers.front());
-        if (first->filter.empty()) {
-            most = std::min(
-                most, static_cast<std::size_t>(std::max<std::int64_t>(first->data_length, 0)));
-        }
+        const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(first->data_length, 0));
+        if (first->filter.empty()) most = std::min(most, stored);
+        guess = stored <= most / 4 ? 4 * stored : most;
     }
-    PageTextOut text(most);
+    PageTextOut text(most, guess);
     FoldLineEnds fold(text);
     DecodeParts(
         reader, numbers, "GetContentPage", false,

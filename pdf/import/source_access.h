@@ -1,5 +1,6 @@
 // What the public reading operations share: the page record GetInfo's answer points at, and a
-// reading of the current document's file, reopened for it and closed on every way out.
+// reading of the current document's file, kept open from one call to the next while the path
+// names it unchanged.
 #pragma once
 
 #include "pdf/import/object_reader.h"
@@ -32,9 +33,14 @@ inline constexpr std::size_t kMostReadTrails = 16;
 template <typename F>
 auto WithCurrentSource(Pagora::Members& m, std::string_view operation, F&& read) {
     SourceDocRecord& doc = m.import.source_docs[*m.import.current_source_doc];
+    struct Ending {
+        SourceDocRecord& doc;
+        ~Ending() { EndReading(doc); }
+    } ending{doc};
     try {
-        const auto bytes = ReopenSource(doc, operation);
-        SourceReader reader{*bytes, doc};
+        // GetInfo, which every reading operation calls first, has just taken the name's stamp.
+        FileSourceBytes& bytes = OpenSource(doc, m.import.current_stamp, operation);
+        SourceReader reader{bytes, doc};
         // While the stamp cannot tell, the bytes this reading relied on are checked too before
         // the record is used again (a page it imported is drawn again from the record, the
         // nodes it read answer again). Past a few such readings the record is read afresh.
@@ -44,7 +50,7 @@ auto WithCurrentSource(Pagora::Members& m, std::string_view operation, F&& read)
                 doc.stamp = {};
                 return;
             }
-            doc.trails.push_back(bytes->Trail());
+            doc.trails.push_back(bytes.Trail());
         };
         if constexpr (std::is_void_v<decltype(read(reader))>) {
             read(reader);

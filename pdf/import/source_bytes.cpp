@@ -1,6 +1,7 @@
 #include "pdf/import/source_bytes.h"
 
 #include "pdf/import/reader_errors.h"
+#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -246,6 +247,23 @@ FileSourceBytes::FileSourceBytes(const std::string& path) : path_(path) {
     size_ = end;
 }
 
+bool FileSourceBytes::Resume(const FileStamp& path_stamp) {
+    // The path names the very file held open when its stamp gives the open file's device and
+    // number (which no other file can take while this one is open; where the system gives no
+    // number, a file held open cannot be renamed over), and that file is unchanged
+    // when the rest of the stamp is the same too: the path's stamp is the open file's.
+    if (!(path_stamp == opened_)) return false;
+    trusted_ = StampTrusted(opened_, WallClockNs());
+    trail_ = {};
+    digest_ = {};
+    // The neighbourhood a reading found the file unwritten all through is still the file's while
+    // the stamp shows every write and has not moved: a reading served from it alone reads
+    // nothing from the file, and has nothing that could mix.
+    if (!trusted_ || !near_confirmed_) near_.clear();
+    read_fresh_ = false;
+    return true;
+}
+
 bool FileSourceBytes::StampOpen(FileStamp& stamp) const {
 #ifdef _WIN32
     return StampFile(path_, stamp);
@@ -294,7 +312,34 @@ std::size_t FileSourceBytes::ReadRaw(std::int64_t offset, std::span<std::uint8_t
 }
 
 std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
-    const std::size_t got = ReadRaw(offset, out);
+    constexpr std::size_t kNearMost = 4096;   // the reads served from the neighbourhood
+    constexpr std::size_t kNearBytes = 16384; // the neighbourhood read for them
+    std::size_t got = 0;
+    if (out.size() > kNearMost || offset < 0) {
+        read_fresh_ = true;
+        got = ReadRaw(offset, out);
+    } else {
+        const auto in_near = [&] {
+            return offset >= near_offset_ &&
+                   offset + static_cast<std::int64_t>(out.size()) <=
+                       near_offset_ + static_cast<std::int64_t>(near_.size());
+        };
+        // Past the neighbourhood's end only where the file ends there too.
+        const bool at_end =
+            near_offset_ + static_cast<std::int64_t>(near_.size()) >= size_ && offset < size_;
+        if (!in_near() && !(at_end && offset >= near_offset_)) {
+            read_fresh_ = true;
+            near_confirmed_ = false;
+            near_.resize(kNearBytes);
+            near_offset_ = offset;
+            near_.resize(ReadRaw(offset, near_));
+        }
+        if (offset >= near_offset_) {
+            const auto from = static_cast<std::size_t>(offset - near_offset_);
+            got = std::min(out.size(), near_.size() - std::min(from, near_.size()));
+            if (got > 0) std::memcpy(out.data(), near_.data() + from, got);
+        }
+    }
     Note(offset, out.first(got));
     return got;
 }
@@ -314,6 +359,7 @@ SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
             SourceRun run;
             run.mapping_ = static_cast<std::uint8_t*>(memory);
             run.mapping_size_ = wanted;
+            AdviseLargePages(memory, wanted);
             // Pieces small enough that the digest finds each one still in the cache.
             constexpr std::size_t kPiece = std::size_t{1} << 20;
             std::size_t got = 0;
@@ -370,16 +416,26 @@ bool FileSourceBytes::Holds(const ReadTrail& trail) {
 }
 
 std::string FileSourceBytes::Changed() {
+    // Nothing read from the file by this reading (see Resume): nothing that could mix.
+    if (trusted_ && !read_fresh_) return {};
     const std::int64_t looked = WallClockNs();
-    FileStamp now;
-    if (!StampOpen(now)) return "the file could no longer be examined while it was read";
     const bool watched = watch_.Watching();
     // No write since the file was opened, and a stamp that shows every write: whatever else the
-    // stamp says (a touch), the bytes read are the file's. The system tells of a write once it
-    // ends, so a recent stamp never suffices: a write begun before the file was opened may have
-    // gone on under the reading and not yet ended.
-    const bool written = watched ? watch_.Written() : !(now == opened_);
-    if (trusted_ && !written) return {};
+    // stamp says (a touch), the bytes read are the file's, and so is all the neighbourhood read
+    // for them. The system tells of a write once it ends, so a recent stamp never suffices: a
+    // write begun before the file was opened may have gone on under the reading and not yet
+    // ended.
+    if (trusted_ && watched && !watch_.Written()) {
+        near_confirmed_ = true;
+        return {};
+    }
+    FileStamp now;
+    if (!StampOpen(now)) return "the file could no longer be examined while it was read";
+    if (trusted_ && !watched && now == opened_) {
+        near_confirmed_ = true;
+        return {};
+    }
+    near_confirmed_ = false; // only the places read are checked below, not all around them
     // The stamp moved, or could not show a move: the places read are read again. A read again
     // while another write goes on could meet the very mix the reading met (a writer and a
     // reader that keep pace), so only a read again that no write overlapped tells.

@@ -169,6 +169,13 @@ public:
     // opened or measured.
     explicit FileSourceBytes(const std::string& path);
     std::int64_t Size() const override { return size_; }
+    // Makes the open file ready for another reading, as a fresh open would leave it (nothing read
+    // yet, its stamp judged by the time now), when it is unchanged since it was opened or last
+    // read and its stamp is path_stamp, the stamp the path was just found to have. False
+    // otherwise: the name is then opened again, so that a file kept open from one call to the
+    // next never hides a changed one. Writes told between two readings are left for Changed,
+    // which then reads the places read again.
+    bool Resume(const FileStamp& path_stamp);
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
     SourceRun Run(std::int64_t offset, std::size_t count) override;
     // A change of the file's stamp alone (a touch, bytes appended past those read, the name
@@ -194,6 +201,15 @@ private:
     bool StampOpen(FileStamp& stamp) const;
     // Whether another program holds the file open for writing, where the system tells.
     bool OpenForWriting() const;
+
+    // The bytes of the last small read's neighbourhood, read in one piece: the many short reads
+    // of object headers and dictionaries near one another cost one call to the system. Kept for
+    // the next reading only when confirmed: read by a reading that found the file unwritten all
+    // through, under a stamp that shows every write (see Resume).
+    std::vector<std::uint8_t> near_;
+    std::int64_t near_offset_ = 0;
+    bool near_confirmed_ = false;
+    bool read_fresh_ = false; // this reading read bytes from the file itself
 
     std::unique_ptr<std::FILE, Closer> file_;
     std::int64_t size_ = 0;

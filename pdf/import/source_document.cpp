@@ -315,16 +315,19 @@ bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now) {
     return true;
 }
 
-std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
-                                              std::string_view operation) {
-    FileStamp now;
-    if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
-    auto bytes = std::make_unique<FileSourceBytes>(doc.path);
-    if (!(bytes->Stamp() == doc.stamp) || !HoldsAll(*bytes, doc.trails)) {
+FileSourceBytes& OpenSource(SourceDocRecord& doc, const FileStamp& path_stamp,
+                            std::string_view operation) {
+    if (!doc.file || !doc.file->Resume(path_stamp)) {
+        doc.file.reset();
+        FileStamp now;
+        if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
+        doc.file = std::make_unique<FileSourceBytes>(doc.path);
+    }
+    if (!(doc.file->Stamp() == doc.stamp) || !HoldsAll(*doc.file, doc.trails)) {
         RaiseFault(kErrInvalidFileFormat, operation,
                    "the file changed since GetInfo read it, as this call began");
     }
-    return bytes;
+    return *doc.file;
 }
 
 void ConfirmSourceUnchanged(SourceBytes& bytes, std::string_view operation) {

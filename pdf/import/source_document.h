@@ -32,11 +32,21 @@ void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadRepo
 // A record found current at a moment its stamp is trusted keeps no trail any more.
 bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now);
 
-// Opens the record's file again for a later reading operation. Raises 53 when it is gone and
-// 321, naming the cause, when it is no longer the file the record was read from (the offsets in
-// the record would point at other bytes).
-std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
-                                              std::string_view operation);
+// The record's file, ready for a later reading operation: the one kept open when path_stamp,
+// the stamp its name was found to have as the operation began, is the open file's own (see
+// FileSourceBytes::Resume); otherwise the name opened again (and kept). Raises 53 when it is
+// gone and 321, naming the cause, when it is no longer the file the record was read from (the
+// offsets in the record would point at other bytes).
+FileSourceBytes& OpenSource(SourceDocRecord& doc, const FileStamp& path_stamp,
+                            std::string_view operation);
+
+// Ends a reading of the record's file: the file stays open for the next one, except where a
+// file held open keeps other programs from deleting it or saving over it by a rename (Windows).
+inline void EndReading([[maybe_unused]] SourceDocRecord& doc) {
+#ifdef _WIN32
+    doc.file.reset();
+#endif
+}
 
 // Raises 321, naming the cause, when another program changed bytes the reading read while it
 // read them (see SourceBytes::Changed). A reading calls it once everything is read and before

@@ -115,6 +115,7 @@ void ReleaseDecoded(SourceDocRecord& doc) {
     std::unordered_map<std::int32_t, ObjectStreamCache>().swap(doc.object_streams);
     doc.object_stream_bytes = 0;
     std::unordered_map<std::int32_t, PageTreeNode>().swap(doc.page_tree_nodes);
+    doc.file.reset();
 }
 
 void SourceXrefTable::DeclareUpperBound(std::int64_t bound) {

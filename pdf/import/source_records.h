@@ -5,6 +5,7 @@
 #include "pdf/import/source_bytes.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -99,6 +100,9 @@ struct SourceDocRecord {
     // imported from it still those it holds).
     bool stamp_trusted = false;
     std::vector<ReadTrail> trails;
+    // The file as GetInfo or the last reading opened it, kept open for the next reading while
+    // the document is the current one: a call on a file that did not change costs no opening.
+    std::unique_ptr<FileSourceBytes> file;
     // Line ends before the header's "%": the file's offsets count from the "%", so every offset
     // read from the file is moved by this many bytes.
     std::int64_t offset_base = 0;
@@ -130,7 +134,7 @@ struct SourceDocRecord {
 };
 
 // Gives back what readings of the document decoded and kept (its object streams, its page-tree
-// nodes): a later reading decodes them again.
+// nodes) and closes its file: a later reading opens it and decodes them again.
 void ReleaseDecoded(SourceDocRecord& doc);
 
 } // namespace pagora::detail

@@ -97,6 +97,9 @@ struct Change {
     // The file's bytes after the change, from its bytes before.
     std::string (*change)(const std::string& before);
     std::vector<std::string> contents_after; // the pages the file holds after the change
+    // Written as another file and renamed over the name, not into the file read (which the
+    // reader may hold open from one call to the next).
+    bool renamed_over = false;
 };
 
 const std::string kFirst = "0 0 m 100 100 l S\n";
@@ -152,7 +155,10 @@ TEST_P(ChangedBetweenCalls, TheNextCallReadsTheFileAsItIsNow) {
     ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 
     const std::string after = c.change(before);
-    if (after == before) {
+    if (c.renamed_over) {
+        WriteFileBytes(source + ".new", after);
+        ASSERT_EQ(std::rename((source + ".new").c_str(), source.c_str()), 0);
+    } else if (after == before) {
         // A touch, or the same bytes saved again: a later stamp, nothing else.
         WriteFileBytes(source, after);
     } else if (after.size() == before.size()) {
@@ -201,6 +207,9 @@ const Change kChanges[] = {
     {"AppendedOld", true, Appended, {kSecond + "0 0 m 5 5 l S\n"}},
     {"SameLengthWithinTheSecond", false, SameLength, {kSecond}},
     {"OtherPages", true, TwoPages, {kSecond, kFirst}},
+    {"RenamedOverRecent", false, SameLength, {kSecond}, true},
+    {"RenamedOverOld", true, SameLength, {kSecond}, true},
+    {"SavedAgainAsAnotherFile", true, Touched, {kFirst}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenCalls, testing::ValuesIn(kChanges),

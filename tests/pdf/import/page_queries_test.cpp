@@ -289,6 +289,61 @@ TEST(PageQueries, StreamsOfManyStoredMegabytesDecodeWhole) {
     }
 }
 
+// The text of a large page is decoded into room taken for it beforehand: a guess from the
+// stored size for a compressed stream, the stored size for one without a filter. Whether the
+// content expands less than guessed, past the guess, or not at all, the text is the content and
+// keeps no more room than a text grown by appending would (twice its size, and a piece).
+TEST(PageQueries, LargeTextsKeepNoRoomPastTwiceTheirSize) {
+    std::string lines;
+    std::uint32_t seed = 11;
+    while (lines.size() < (3u << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        lines += std::to_string(seed % 100000) + " " + std::to_string(seed / 7 % 100000) + " l\n";
+    }
+    std::string repeated;
+    while (repeated.size() < (3u << 20))
+        repeated += "0 0 m 100 100 l S\n";
+    const auto packed = [](const std::string& text, int level) {
+        std::string out(compressBound(static_cast<uLong>(text.size())), '\0');
+        uLongf size = out.size();
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                            reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uLong>(text.size()), level),
+                  Z_OK);
+        out.resize(size);
+        return out;
+    };
+    const struct {
+        const char* name;
+        const std::string& content;
+        std::string stream;
+    } cases[] = {
+        {"expands less than guessed", lines,
+         made_files::Stream("/Filter /FlateDecode", packed(lines, 0))},
+        {"expands past the guess", repeated,
+         made_files::Stream("/Filter /FlateDecode", packed(repeated, 9))},
+        {"stored without a filter", lines, made_files::Stream("", lines)},
+    };
+    testing_support::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string file = dir.File("large_text.pdf");
+        testing_support::WriteFileBytes(
+            file,
+            made_files::ClassicFile({
+                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"},
+                {4, c.stream},
+            }));
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        ASSERT_EQ(pdf.GetInfo(file), 1) << pdf.ErrDescription();
+        const std::string text = pdf.GetContentPage(file, 1);
+        EXPECT_EQ(pdf.ErrNumber(), 0) << c.name << ": " << pdf.ErrDescription();
+        EXPECT_TRUE(text == c.content) << c.name;
+        EXPECT_LE(text.capacity(), 2 * text.size() + (2u << 20)) << c.name;
+    }
+}
+
 KERBOLT_TEST_LABEL(oracle, "PageQueries.ImportedPagesAnswerFromTheirRecord");
 TEST(PageQueries, ImportedPagesAnswerFromTheirRecord) {
     testing_support::TempDir dir;

@@ -310,7 +310,7 @@ TEST(SourceDocument, AnEntryPointingAtAnotherObjectIsRefused) {
     EXPECT_EQ(out.doc.PageCount(), 1);
 }
 
-TEST(SourceDocument, ReopeningAChangedFileIsRefused) {
+TEST(SourceDocument, OpeningAChangedFileAgainIsRefused) {
     testing_support::TempDir dir;
     const std::string path = dir.File("a.pdf");
     const std::string file = ClassicFile(kOnePage);
@@ -318,10 +318,19 @@ TEST(SourceDocument, ReopeningAChangedFileIsRefused) {
     SourceDocRecord doc;
     doc.path = path;
     ASSERT_TRUE(pagora::detail::StampFile(path, doc.stamp));
-    EXPECT_NE(pagora::detail::ReopenSource(doc, "GetInfoPage"), nullptr);
+    // As a reading operation opens it: with the stamp its name has as the operation begins.
+    const auto open = [&doc, &path] {
+        pagora::detail::FileStamp now;
+        pagora::detail::StampFile(path, now);
+        return &pagora::detail::OpenSource(doc, now, "GetInfoPage");
+    };
+    for (int call = 0; call < 2; ++call) { // the second finds it kept, unchanged
+        const pagora::detail::FileSourceBytes* opened = open();
+        EXPECT_EQ(opened, doc.file.get());
+    }
     testing_support::WriteFileBytes(path, file + "%");
     try {
-        pagora::detail::ReopenSource(doc, "GetInfoPage");
+        open();
         ADD_FAILURE() << "no error";
     } catch (const pagora::PdfError& error) {
         EXPECT_EQ(error.Number(), 321);
@@ -329,7 +338,7 @@ TEST(SourceDocument, ReopeningAChangedFileIsRefused) {
     }
     std::filesystem::remove(path);
     try {
-        pagora::detail::ReopenSource(doc, "GetInfoPage");
+        open();
         ADD_FAILURE() << "no error";
     } catch (const pagora::PdfError& error) {
         EXPECT_EQ(error.Number(), 53);
