@@ -543,6 +543,10 @@ public:
     // description); 7 when one stream expands beyond 256 MiB, or when all that one call decodes
     // of the file (the page's streams and the object streams it reads through) passes 48 MiB
     // plus 48 times the file's size, refused as soon as it passes, before it takes the memory.
+    // The text takes about its content's size in memory, with room kept for at most as much
+    // again. Between calls the file stays open while the name still gives it unchanged (except
+    // on Windows, where a file held open could not be saved over): a call costs no opening, and
+    // a file changed, replaced or renamed over is opened and read again as it is now.
     std::string GetContentPage(const std::string& FileName, std::int32_t PageNumber);
     // Draws a page of a PDF file with its top-left corner at (DestX, DestY), xDim wide and YDim
     // high in user units (0 for one of them keeps the page's proportions, 0 for both its own

@@ -239,25 +239,38 @@ TEST(PageQueries, LineEndsFoldAcrossPiecesAndParts) {
     EXPECT_TRUE(text.ends_with("1 w\r")) << text.substr(text.size() - 40);
 }
 
+// Lines of two numbers and an operator, the numbers drawn from seed, up to at least size bytes:
+// content that compresses about as page content does.
+std::string NumberLines(std::size_t size, std::uint32_t seed) {
+    std::string lines;
+    while (lines.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        lines += std::to_string(seed % 100000) + " " + std::to_string(seed / 7 % 100000) + " l\n";
+    }
+    return lines;
+}
+
+// The text compressed by zlib at level (0: stored blocks).
+std::string Compressed(const std::string& text, int level) {
+    std::string out(compressBound(static_cast<uLong>(text.size())), '\0');
+    uLongf size = out.size();
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(text.data()),
+                        static_cast<uLong>(text.size()), level),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
 // A stream stored in megabytes is read from the file as the decoding moves through it, the part
 // behind handed back on the way; every kind of block decodes as it would from memory: the
 // matches and literals of a compressed stream, the bytes of a stored one (level 0), and a short
 // part after the long one.
 TEST(PageQueries, StreamsOfManyStoredMegabytesDecodeWhole) {
-    std::string big;
-    std::uint32_t seed = 7;
-    while (big.size() < (9u << 20)) {
-        seed = seed * 1103515245u + 12345u;
-        big += std::to_string(seed % 100000) + " " + std::to_string(seed / 7 % 100000) + " l\n";
-    }
+    const std::string big = NumberLines(9u << 20, 7);
     for (const int level : {0, 1}) {
-        std::string packed(compressBound(static_cast<uLong>(big.size())), '\0');
-        uLongf size = packed.size();
-        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                            reinterpret_cast<const Bytef*>(big.data()),
-                            static_cast<uLong>(big.size()), level),
-                  Z_OK);
-        packed.resize(size);
+        const std::string packed = Compressed(big, level);
+        const std::size_t size = packed.size();
         ASSERT_GT(packed.size(), 4u << 20) << "stored small enough to be read whole";
         made_files::Objects objects{
             {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -294,34 +307,19 @@ TEST(PageQueries, StreamsOfManyStoredMegabytesDecodeWhole) {
 // content expands less than guessed, past the guess, or not at all, the text is the content and
 // keeps no more room than a text grown by appending would (twice its size, and a piece).
 TEST(PageQueries, LargeTextsKeepNoRoomPastTwiceTheirSize) {
-    std::string lines;
-    std::uint32_t seed = 11;
-    while (lines.size() < (3u << 20)) {
-        seed = seed * 1103515245u + 12345u;
-        lines += std::to_string(seed % 100000) + " " + std::to_string(seed / 7 % 100000) + " l\n";
-    }
+    const std::string lines = NumberLines(3u << 20, 11);
     std::string repeated;
     while (repeated.size() < (3u << 20))
         repeated += "0 0 m 100 100 l S\n";
-    const auto packed = [](const std::string& text, int level) {
-        std::string out(compressBound(static_cast<uLong>(text.size())), '\0');
-        uLongf size = out.size();
-        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                            reinterpret_cast<const Bytef*>(text.data()),
-                            static_cast<uLong>(text.size()), level),
-                  Z_OK);
-        out.resize(size);
-        return out;
-    };
     const struct {
         const char* name;
         const std::string& content;
         std::string stream;
     } cases[] = {
         {"expands less than guessed", lines,
-         made_files::Stream("/Filter /FlateDecode", packed(lines, 0))},
+         made_files::Stream("/Filter /FlateDecode", Compressed(lines, 0))},
         {"expands past the guess", repeated,
-         made_files::Stream("/Filter /FlateDecode", packed(repeated, 9))},
+         made_files::Stream("/Filter /FlateDecode", Compressed(repeated, 9))},
         {"stored without a filter", lines, made_files::Stream("", lines)},
     };
     testing_support::TempDir dir;
