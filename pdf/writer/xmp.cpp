@@ -4,6 +4,10 @@
 #include "pdf/fonts/code_pages.h"
 #include "pdf/writer/document_metadata.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 namespace pagora::detail {
 namespace {
 
@@ -22,10 +26,9 @@ const UnicodeMap& MapOf(const DocProperty& property) {
     return GetCharsetUnicodeMap(property.charset);
 }
 
-// The character a byte of a property stands for; an unmapped byte is the replacement character.
+// The character a byte of a property stands for.
 char32_t PropertyCharacter(const UnicodeMap& map, char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code];
+    return CodePageCharacter(map, static_cast<unsigned char>(c));
 }
 
 // The bytes a property takes in the packet.
@@ -92,96 +95,114 @@ std::string XmpDate(const std::string& d) {
            ":" + d.substr(12, 2) + ":" + d.substr(14, 2) + d.substr(16, 3) + ":" + d.substr(20, 2);
 }
 
+// Writes a packet line by line, in one of the two forms: lines separated by LF or CR, and a CR
+// in a property kept as a character reference or written as it is. It alone writes the lines
+// of every packet, and it keeps the place of the identification lines it wrote, so that the
+// claim can be taken back out of the written file whatever its lines say.
+class PacketWriter {
+public:
+    PacketWriter(const WriterState& s, char separator, bool keep_cr)
+        : separator_(separator), keep_cr_(keep_cr) {
+        packet_.text.reserve(PacketRoom(s, keep_cr));
+    }
+    void Line(std::string_view text) {
+        if (!packet_.text.empty()) packet_.text += separator_;
+        packet_.text += text;
+    }
+    // A line holding a property between its opening and its closing tag.
+    void Property(std::string_view head, const DocProperty& value, std::string_view tail) {
+        Line(head);
+        AppendXmlText(packet_.text, value, keep_cr_);
+        packet_.text += tail;
+    }
+    // Lines that identify the document as archival: where they stand is kept.
+    void Claim(std::initializer_list<std::string_view> lines) {
+        Line({});
+        const std::size_t from = packet_.text.size();
+        bool first = true;
+        for (const std::string_view text : lines) {
+            if (!first) packet_.text += separator_;
+            packet_.text += text;
+            first = false;
+        }
+        packet_.claim_at = from;
+        packet_.claim_length = packet_.text.size() - from;
+    }
+    XmpPacket Finish() { return std::move(packet_); }
+
+private:
+    char separator_;
+    bool keep_cr_;
+    XmpPacket packet_;
+};
+
 // The packet of a PDF/A-1B document: the RDF inside its x:xmpmeta element, every description
 // about the document under rdf:about, each schema under its own prefix only, and the
 // identification of the archive format. Archive checkers read it strictly; the packet of other
 // documents keeps its long-standing form.
-std::string PdfaPacket(const WriterState& s) {
+XmpPacket PdfaPacket(const WriterState& s) {
     const std::string d = XmpDate(s.creation_date);
-    std::string x;
-    x.reserve(PacketRoom(s, true));
-    auto line = [&x](const std::string& text) {
-        if (!x.empty()) x += '\n';
-        x += text;
-    };
-    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
-        line(head);
-        AppendXmlText(x, value, true);
-        x += tail;
-    };
-    line("<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>");
-    line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
-    line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
-    line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
-    line("    <dc:format>application/pdf</dc:format>");
-    property_line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
-                  "</rdf:li></rdf:Alt></dc:title>");
-    property_line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
-                  "</rdf:li></rdf:Alt></dc:description>");
-    property_line("    <dc:creator><rdf:Seq><rdf:li>", s.author,
-                  "</rdf:li></rdf:Seq></dc:creator>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
-    property_line("    <pdf:Producer>", s.producer, "</pdf:Producer>");
-    property_line("    <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
-    line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
-    line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
-    property_line("    <xmp:CreatorTool>", s.creator, "</xmp:CreatorTool>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>");
-    line("    <pdfaid:part>1</pdfaid:part>");
-    line("    <pdfaid:conformance>B</pdfaid:conformance>");
-    line("  </rdf:Description>");
-    line("</rdf:RDF>");
-    line("</x:xmpmeta>");
-    line("<?xpacket end='r'?>");
-    return x;
+    PacketWriter x(s, '\n', true);
+    x.Line("<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>");
+    x.Line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
+    x.Line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
+    x.Line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
+    x.Line("    <dc:format>application/pdf</dc:format>");
+    x.Property("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
+               "</rdf:li></rdf:Alt></dc:title>");
+    x.Property("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
+               "</rdf:li></rdf:Alt></dc:description>");
+    x.Property("    <dc:creator><rdf:Seq><rdf:li>", s.author, "</rdf:li></rdf:Seq></dc:creator>");
+    x.Line("  </rdf:Description>");
+    x.Line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
+    x.Property("    <pdf:Producer>", s.producer, "</pdf:Producer>");
+    x.Property("    <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
+    x.Line("  </rdf:Description>");
+    x.Line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
+    x.Line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
+    x.Line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
+    x.Property("    <xmp:CreatorTool>", s.creator, "</xmp:CreatorTool>");
+    x.Line("  </rdf:Description>");
+    x.Claim({"  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>",
+             "    <pdfaid:part>1</pdfaid:part>", "    <pdfaid:conformance>B</pdfaid:conformance>",
+             "  </rdf:Description>"});
+    x.Line("</rdf:RDF>");
+    x.Line("</x:xmpmeta>");
+    x.Line("<?xpacket end='r'?>");
+    return x.Finish();
 }
 
 } // namespace
 
-std::string BuildXmpMetadata(const WriterState& s) {
+XmpPacket BuildXmpMetadata(const WriterState& s) {
     if (s.pdfa_mode && !s.pdfa_broken) return PdfaPacket(s);
     const std::string d = XmpDate(s.creation_date);
     const std::string dc = "http://purl.org/dc/elements/1.1/";
     const std::string pdf = "http://ns.adobe.com/pdf/1.3/";
     const std::string xap = "http://ns.adobe.com/xap/1.0/";
-    std::string x;
-    x.reserve(PacketRoom(s, false));
-    auto line = [&x](const std::string& text) {
-        if (!x.empty()) x += '\r';
-        x += text;
-    };
-    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
-        line(head);
-        AppendXmlText(x, value, false);
-        x += tail;
-    };
-    line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
-    line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
-         "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
-    line("  <rdf:Description about='' xmlns='" + dc + "' xmlns:dc='" + dc + "'>");
-    property_line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
-                  "</rdf:li></rdf:Alt></dc:title>");
-    property_line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
-                  "</rdf:li></rdf:Alt></dc:description>");
-    property_line("     <dc:creator><rdf:Seq><rdf:li>", s.author,
-                  "</rdf:li></rdf:Seq></dc:creator>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='" + pdf + "' xmlns:pdf='" + pdf + "'>");
-    property_line("     <pdf:Producer>", s.producer, "</pdf:Producer>");
-    property_line("     <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='" + xap + "' xmlns:xap='" + xap + "'>");
-    line("    <xap:MetadataDate>" + d + "</xap:MetadataDate>");
-    line("    <xap:CreateDate>" + d + "</xap:CreateDate>");
-    property_line("    <xap:CreatorTool>", s.creator, "</xap:CreatorTool>");
-    line("  </rdf:Description>");
-    line("</rdf:RDF>");
-    line("<?xpacket end='r'?>");
-    return x;
+    PacketWriter x(s, '\r', false);
+    x.Line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
+    x.Line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+           "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
+    x.Line("  <rdf:Description about='' xmlns='" + dc + "' xmlns:dc='" + dc + "'>");
+    x.Property("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
+               "</rdf:li></rdf:Alt></dc:title>");
+    x.Property("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
+               "</rdf:li></rdf:Alt></dc:description>");
+    x.Property("     <dc:creator><rdf:Seq><rdf:li>", s.author, "</rdf:li></rdf:Seq></dc:creator>");
+    x.Line("  </rdf:Description>");
+    x.Line("  <rdf:Description about='' xmlns='" + pdf + "' xmlns:pdf='" + pdf + "'>");
+    x.Property("     <pdf:Producer>", s.producer, "</pdf:Producer>");
+    x.Property("     <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
+    x.Line("  </rdf:Description>");
+    x.Line("  <rdf:Description about='' xmlns='" + xap + "' xmlns:xap='" + xap + "'>");
+    x.Line("    <xap:MetadataDate>" + d + "</xap:MetadataDate>");
+    x.Line("    <xap:CreateDate>" + d + "</xap:CreateDate>");
+    x.Property("    <xap:CreatorTool>", s.creator, "</xap:CreatorTool>");
+    x.Line("  </rdf:Description>");
+    x.Line("</rdf:RDF>");
+    x.Line("<?xpacket end='r'?>");
+    return x.Finish();
 }
 
 } // namespace pagora::detail
