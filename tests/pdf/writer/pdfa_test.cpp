@@ -189,6 +189,24 @@ TEST_F(PdfaDocument, ThePacketKnowsWhereItsClaimStands) {
     EXPECT_EQ(pagora::detail::BuildXmpMetadata(Writer()).claim_length, 0U);
 }
 
+// A cause found after the packet went out (the page size is written after it) blanks the claim
+// where the packet writer put it: the file keeps its offsets, and the packet its other lines.
+TEST_F(PdfaDocument, AClaimDroppedAfterThePacketWentOutIsBlankedInTheFile) {
+    pdf_.SetPDFa(true);
+    pdf_.SetPaperSize(255, 40000.5f, 200);
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    pdf_.DrawLine(10, 10, 100, 10);
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    EXPECT_EQ(pdf_.ErrNumber(), 5);
+    EXPECT_EQ(pdf_.ErrSource(), "Pagora.EndDoc");
+    ExpectValidPdf();
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes.find("pdfaid"), std::string::npos);
+    EXPECT_NE(bytes.find("</xmp:CreatorTool>\n  </rdf:Description>\n   "), std::string::npos);
+}
+
 TEST_F(PdfaDocument, TheMetadataPacketIsWrappedForArchiveReaders) {
     pdf_.SetPDFa(true);
     const std::string packet = pagora::detail::BuildXmpMetadata(Writer()).text;
