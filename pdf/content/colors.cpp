@@ -92,11 +92,11 @@ std::string ComponentsOfNumber(double value, std::string_view operation) {
            std::to_string((n / 65536) & 255);
 }
 
-bool IsPlainColor(const std::string& color) {
+} // namespace
+
+bool IsPlainColor(std::string_view color) {
     return !color.empty() && (color[0] == '#' || color[0] == '@' || color[0] == '%');
 }
-
-} // namespace
 
 std::string TrimmedUpper(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');

@@ -37,6 +37,8 @@ std::string ColorComponentText(const Pagora::Members& m, uint8_t value);
 // A colour string as an archival document writes it: a CMYK colour given in RGB; any other
 // colour, and every colour of another document, as it is.
 std::string ArchivalColor(const WriterState& s, const std::string& color);
+// An RGB ("#"), CMYK ("@") or grey ("%") colour string, as opposed to none or a pattern.
+bool IsPlainColor(std::string_view color);
 
 std::string BoolToText(bool value);
 

@@ -248,8 +248,7 @@ void DrawFragment(Pagora& pdf, Pagora::Members& m, const CallStyle& call,
         c.kept.text_pattern_color == c.kept.fill_pattern_color) {
         detail::WriteColorFill(m, c.text_color, c.kept.text_pattern_color);
     }
-    detail::DrawTextLine(m, font, current_x / sf, current_y / sf, 0, text, 0, detail::kAlignLeft,
-                         false, "DrawTextRich");
+    detail::DrawTextLine(m, font, text, {.x = current_x / sf, .y = current_y / sf}, "DrawTextRich");
     current_x = c.current_x + g * sf;
 }
 

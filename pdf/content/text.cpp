@@ -38,10 +38,6 @@ float TextHeightIn(const Pagora::Members& m, const FontRecord* font) {
            m.writer.scale_factor;
 }
 
-TextMeasure CurrentTextMeasure(const Pagora::Members& m) {
-    return MeasureInFont(m, CurrentFontRecord(m));
-}
-
 float MeasureText(const Pagora::Members& m, std::string_view text, std::int32_t font, float size) {
     const FontRecord* record = FontAt(m, font);
     if (record == nullptr) return 0;
@@ -188,10 +184,11 @@ void WriteLineDecorations(Pagora::Members& m, const LineOrigin& origin, float dr
 
 } // namespace
 
-void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, float width,
-                  std::string& text, float indent, std::int32_t align, bool new_line,
-                  std::string_view operation) {
+std::string DrawTextLine(Pagora::Members& m, const FontRecord* font, std::string text,
+                         const TextLinePlace& place, std::string_view operation) {
     if (font == nullptr) RaiseError(kErrSubscript, operation);
+    const float x = place.x;
+    const float y = place.y;
     WriterState& s = m.writer;
     ContentState& c = m.content;
     const float sf = s.scale_factor;
@@ -199,7 +196,8 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
 
     // The record is fetched once: measuring, the line height and the box all read this one.
     const float text_height = TextHeightIn(m, font);
-    TextLinePlan plan = PlanTextLine(std::move(text), width, indent, align, MeasureInFont(m, font));
+    TextLinePlan plan = PlanTextLine(std::move(text), place.width, place.indent, place.align,
+                                     MeasureInFont(m, font));
     text = std::move(plan.text);
     const float start = x + plan.offset;
 
@@ -221,13 +219,14 @@ void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, 
     WriteLineDecorations(m, origin, plan.drawn_width);
     RestoreFill(m, kept_fill);
 
-    if (new_line) {
+    if (place.new_line) {
         c.current_x = 0;
         c.current_y = y * sf + line_height;
     } else {
         c.current_x = (x + plan.drawn_width) * sf;
         c.current_y = y * sf;
     }
+    return text;
 }
 
 } // namespace pagora::detail
@@ -248,9 +247,8 @@ float Pagora::GetTextHeight() try { return detail::CurrentTextHeight(*m_); } cat
 }
 
 void Pagora::DrawText(float X, float Y, std::string_view Text, std::int32_t Align) try {
-    std::string text = std::string(Text);
-    DrawTextLine(*m_, detail::CurrentFontRecord(*m_), X, Y, 0, text, 0, Align & 7, false,
-                 "DrawText");
+    DrawTextLine(*m_, detail::CurrentFontRecord(*m_), std::string(Text),
+                 {.x = X, .y = Y, .align = Align & 7}, "DrawText");
 } catch (...) {
     detail::RethrowFailure("DrawText");
 }
@@ -280,9 +278,9 @@ void Pagora::WriteText(std::string_view Text, std::int32_t TextStyle, float Perc
             y = 0;
         }
     }
-    std::string text = std::string(Text);
     try {
-        DrawTextLine(*m_, font, m_->content.current_x / sf, y, 0, text, 0, 1, false, "WriteText");
+        DrawTextLine(*m_, font, std::string(Text), {.x = m_->content.current_x / sf, .y = y},
+                     "WriteText");
     } catch (...) {
         detail::SetCurrentFontSize(*m_, old_size);
         throw;
@@ -295,10 +293,11 @@ void Pagora::WriteText(std::string_view Text, std::int32_t TextStyle, float Perc
 
 void Pagora::WriteTextLn(std::string_view Text) try {
     const detail::WriterState& s = m_->writer;
-    std::string text = std::string(Text);
     const detail::ContentState& c = m_->content;
-    DrawTextLine(*m_, detail::CurrentFontRecord(*m_), c.current_x / s.scale_factor,
-                 c.current_y / s.scale_factor, 0, text, 0, 1, true, "WriteTextLn");
+    DrawTextLine(
+        *m_, detail::CurrentFontRecord(*m_), std::string(Text),
+        {.x = c.current_x / s.scale_factor, .y = c.current_y / s.scale_factor, .new_line = true},
+        "WriteTextLn");
 } catch (...) {
     detail::RethrowFailure("WriteTextLn");
 }
@@ -327,8 +326,7 @@ void Pagora::DrawTextCircular(float X, float Y, float Ray, std::string_view Text
         BeginSpace(static_cast<float>(X + Ray * std::cos(radians)),
                    static_cast<float>(Y + Ray * std::sin(radians)), 1, 1, 270 - middle);
         try {
-            DrawTextLine(*m_, font, 0, 0, 0, character, 0, detail::kAlignCentre, false,
-                         "DrawTextCircular");
+            DrawTextLine(*m_, font, character, {.align = detail::kAlignCentre}, "DrawTextCircular");
         } catch (...) {
             EndSpace();
             throw;

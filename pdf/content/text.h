@@ -14,8 +14,6 @@ namespace pagora::detail {
 // A font record (null for none) under the current size, spacing and scaling as a measure; the
 // widths are null without a font.
 TextMeasure MeasureInFont(const Pagora::Members& m, const FontRecord* font);
-// The same for the current font.
-TextMeasure CurrentTextMeasure(const Pagora::Members& m);
 
 // The width of a text in user units in a registered font (its index in the font list) at a
 // size; 0 for an index that names no font.
@@ -30,13 +28,24 @@ float CurrentTextHeight(const Pagora::Members& m);
 // finite number: a height that is no number would let every line fit, and draw them all.
 void CheckTextBoxGeometry(float x, float y, float width, float height, std::string_view operation);
 
-// Writes one line of text with its baseline at y (user units, downwards), aligned in width from
-// x after an indentation; records its box and moves the position after it, or to the start of
-// the next line with new_line. Justified text is changed in place (blanks collapsed). Raises
-// error 9 (naming operation) when no font is set. `font` is the current font's record, which a
-// caller that also measures the line fetches once and hands in.
-void DrawTextLine(Pagora::Members& m, const FontRecord* font, float x, float y, float width,
-                  std::string& text, float indent, std::int32_t align, bool new_line,
-                  std::string_view operation = "DrawText");
+// Where one line of text goes: its baseline at y (user units, downwards), aligned in width from x
+// after an indentation (a width of 0 aligns the line at x itself); the position moves after the
+// line, or to the start of the next line with new_line. Most lines stand at a point: only x, y
+// and perhaps align are given.
+struct TextLinePlace {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float indent = 0;
+    std::int32_t align = kAlignLeft;
+    bool new_line = false;
+};
+
+// Writes one line of text at its place, records its box and moves the position. Returns the text
+// as drawn: justified text has its blanks collapsed. Raises error 9 (naming operation) when no
+// font is set. `font` is the current font's record, which a caller that also measures the line
+// fetches once and hands in.
+std::string DrawTextLine(Pagora::Members& m, const FontRecord* font, std::string text,
+                         const TextLinePlace& place, std::string_view operation);
 
 } // namespace pagora::detail

@@ -82,10 +82,13 @@ detail::TextBoxLayout DrawBox(Pagora& pdf, float X, float Y, float Width, float 
             const bool plain_last = line.last && (Align & detail::kAlignJustify) != 0 &&
                                     placement != detail::kAlignShrink &&
                                     placement != detail::kAlignFit;
-            detail::DrawTextLine(m, font, box.x,
-                                 (baseline + static_cast<float>(i) * line_height) / sf, box.width,
-                                 line.text, line.first ? box.indent : 0,
-                                 plain_last ? detail::kAlignLeft : Align, false, operation);
+            const detail::TextLinePlace place = {
+                .x = box.x,
+                .y = (baseline + static_cast<float>(i) * line_height) / sf,
+                .width = box.width,
+                .indent = line.first ? box.indent : 0,
+                .align = plain_last ? detail::kAlignLeft : Align};
+            line.text = detail::DrawTextLine(m, font, std::move(line.text), place, operation);
         }
         detail::SetLastBounds(m, X * sf, s.page_height - Y * sf, (X + Width) * sf,
                               s.page_height - Y * sf - n * line_height);

@@ -13,7 +13,6 @@
 #include "pdf/writer/writer.h"
 
 #include <filesystem>
-#include <limits>
 #include <span>
 
 namespace pagora {
@@ -21,9 +20,6 @@ namespace pagora {
 namespace {
 
 constexpr std::string_view kOperation = "AddFont";
-
-// No font program is larger: its length is written as a 32-bit number.
-constexpr std::uint64_t kMaxFontBytes = std::numeric_limits<std::int32_t>::max();
 
 // The name of a font whose file names none: its file name without blanks, so that the font
 // still has an alias to be selected by and a base name.
@@ -56,7 +52,7 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     // Read once, straight into the string the font program is written from.
     std::string program;
     try {
-        program = detail::ReadCallerFileAsString(TTFFile, kMaxFontBytes, kOperation);
+        program = detail::ReadCallerFileAsString(TTFFile, detail::kMaxFontFileBytes, kOperation);
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);

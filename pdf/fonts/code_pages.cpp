@@ -162,7 +162,7 @@ std::string DecodeCodePage(std::string_view bytes, int charset) {
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto code = static_cast<unsigned char>(c);
-        AppendUtf8(out, map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code]);
+        AppendUtf8(out, CodePageCharacter(map, code));
     }
     return out;
 }
@@ -173,7 +173,7 @@ std::u32string CodePageCharacters(std::string_view bytes, int charset) {
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto code = static_cast<unsigned char>(c);
-        out += (map[code] == 0 && code != 0) ? char32_t{0xFFFD} : map[code];
+        out += CodePageCharacter(map, code);
     }
     return out;
 }

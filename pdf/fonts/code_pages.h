@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/fonts/tables/font_tables.h"
+#include "pdf/writer/doc_encoding.h"
 
 #include <array>
 #include <optional>
@@ -15,6 +16,13 @@ using UnicodeMap = CodePageMap;
 // The map of a Windows charset's code page (byte code to Unicode code point, 0 where the code
 // page leaves a code undefined). An unknown charset counts as Western.
 const UnicodeMap& GetCharsetUnicodeMap(int charset);
+
+// The character a code page's byte stands for. A code the page leaves undefined is shown as the
+// replacement character rather than dropped, so that a text keeps its length and shows where it
+// lost something; code 0 stays NUL.
+inline char32_t CodePageCharacter(const UnicodeMap& map, unsigned char code) {
+    return map[code] == 0 && code != 0 ? kReplacementCharacter : map[code];
+}
 
 // UTF-8 to the code page; a character the code page lacks becomes "?". Malformed UTF-8 sequences
 // count as one unknown character each.

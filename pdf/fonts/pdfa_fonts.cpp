@@ -10,10 +10,7 @@
 
 #include <bitset>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 namespace pagora::detail {
 
@@ -143,17 +140,6 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
     return object;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    bytes = buffer.str();
-    return !in.bad() && !bytes.empty();
-}
-
 } // namespace
 
 int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
@@ -166,8 +152,15 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
 
     const std::string path = m.host->StandardFontFile(family, style);
     std::string program;
-    int failure = kErrFileNotFound;
-    if (ReadWholeFile(path, program)) {
+    // A file read whole that holds no font to embed (an empty one too) is of the wrong format.
+    int failure = kErrInvalidFileFormat;
+    try {
+        // The host's file is read as a caller's is: a pipe or a device in its place is refused.
+        program = ReadCallerFileAsString(path, kMaxFontFileBytes, "SetFont");
+    } catch (const PdfError& error) {
+        failure = error.Number();
+    }
+    if (!program.empty()) {
         const auto bytes =
             std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
         TrueTypeMetrics metrics = ReadTrueType(bytes, GetCharsetUnicodeMap(record.charset));
@@ -178,7 +171,6 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
                 if (error.Number() != kErrInvalidFileFormat) throw;
             }
         }
-        failure = kErrInvalidFileFormat;
     }
     // A file without this font would claim PDF/A and not be one: the claim goes, the error
     // says why, and the text still shows in the standard font.

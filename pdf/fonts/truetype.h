@@ -12,6 +12,10 @@
 
 namespace pagora::detail {
 
+// No font program is larger: its length is written as a 32-bit number. A font file the caller or
+// the host names is read whole up to this size.
+inline constexpr std::uint64_t kMaxFontFileBytes = 0x7FFFFFFF;
+
 // Code points the glyph lookup covers: the highest code point of the six code pages.
 inline constexpr char32_t kHighestCodePoint = 8482;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,44 @@ bool AppendUtf8(std::string& out, std::uint32_t point) {
     return true;
 }
 
+// The value of a digit of a character reference; -1 for a character that is none.
+int DigitValue(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Appends the character a character reference names ("#38", "#x26": the text between "&" and
+// ";"); false for one that names no character.
+bool AppendCharacterReference(std::string_view name, std::string& out) {
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return false;
+    std::uint32_t point = 0;
+    for (const char c : digits) {
+        const int digit = DigitValue(c, hex);
+        if (digit < 0) return false;
+        point = point * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    }
+    return AppendUtf8(out, point);
+}
+
+// Appends the character a reference names (the text between "&" and ";"): one of the five
+// entities XML defines, or a character reference; false for anything else.
+bool AppendReference(std::string_view name, std::string& out) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, character] : kEntities) {
+        if (name == entity) {
+            out += character;
+            return true;
+        }
+    }
+    return name.size() >= 2 && name[0] == '#' && AppendCharacterReference(name, out);
+}
+
 // Character data with its references replaced; false for a reference XML does not define.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one switch over XML's references
 bool DecodeText(std::string_view text, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -56,35 +93,8 @@ bool DecodeText(std::string_view text, std::string& out) {
         }
         const std::size_t end = text.find(';', i);
         if (end == std::string_view::npos) return false;
-        const std::string_view name = text.substr(i + 1, end - i - 1);
+        if (!AppendReference(text.substr(i + 1, end - i - 1), out)) return false;
         i = end;
-        if (name == "amp") {
-            out += '&';
-        } else if (name == "lt") {
-            out += '<';
-        } else if (name == "gt") {
-            out += '>';
-        } else if (name == "quot") {
-            out += '"';
-        } else if (name == "apos") {
-            out += '\'';
-        } else if (name.size() >= 2 && name[0] == '#') {
-            const bool hex = name[1] == 'x';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            if (digits.empty() || digits.size() > 8) return false;
-            std::uint32_t point = 0;
-            for (const char c : digits) {
-                int digit = -1;
-                if (c >= '0' && c <= '9') digit = c - '0';
-                if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-                if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-                if (digit < 0) return false;
-                point = point * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-            }
-            if (!AppendUtf8(out, point)) return false;
-        } else {
-            return false;
-        }
     }
     return true;
 }
@@ -230,34 +240,35 @@ private:
         if (scopes_.empty()) root_closed_ = true;
     }
 
-    // NOLINTNEXTLINE(readability-function-cognitive-complexity): a tag's attributes in one pass
-    bool StartTag() {
+    // Reads one attribute, name = "value", its references replaced; false for anything else.
+    bool ReadAttribute(Attribute& attribute) {
+        attribute.name = Name();
+        SkipSpace();
+        if (attribute.name.empty() || pos_ >= xml_.size() || xml_[pos_] != '=') return false;
         ++pos_;
-        if (root_closed_ || scopes_.size() >= kMaxDepth) return false;
-        Scope scope;
-        scope.name = Name();
-        if (scope.name.empty()) return false;
-        std::vector<Attribute> attributes;
+        SkipSpace();
+        if (pos_ >= xml_.size() || (xml_[pos_] != '"' && xml_[pos_] != '\'')) return false;
+        const char quote = xml_[pos_++];
+        const std::size_t end = xml_.find(quote, pos_);
+        if (end == std::string_view::npos) return false;
+        const std::string_view raw = xml_.substr(pos_, end - pos_);
+        if (raw.find('<') != std::string_view::npos) return false;
+        if (!DecodeText(raw, attribute.value)) return false;
+        pos_ = end + 1;
+        return true;
+    }
+
+    // Reads the attributes of a start tag up to its ">" or "/>": the namespaces they bind go to
+    // the scope, the others to attributes. False for a tag that is not well formed.
+    bool ReadAttributes(Scope& scope, std::vector<Attribute>& attributes) {
         for (;;) {
             const std::size_t before = pos_;
             SkipSpace();
             if (pos_ >= xml_.size()) return false;
-            if (xml_[pos_] == '>' || xml_.substr(pos_, 2) == "/>") break;
+            if (xml_[pos_] == '>' || xml_.substr(pos_, 2) == "/>") return true;
             if (pos_ == before) return false; // attributes are parted by white space
             Attribute attribute;
-            attribute.name = Name();
-            SkipSpace();
-            if (attribute.name.empty() || pos_ >= xml_.size() || xml_[pos_] != '=') return false;
-            ++pos_;
-            SkipSpace();
-            if (pos_ >= xml_.size() || (xml_[pos_] != '"' && xml_[pos_] != '\'')) return false;
-            const char quote = xml_[pos_++];
-            const std::size_t end = xml_.find(quote, pos_);
-            if (end == std::string_view::npos) return false;
-            const std::string_view raw = xml_.substr(pos_, end - pos_);
-            if (raw.find('<') != std::string_view::npos) return false;
-            if (!DecodeText(raw, attribute.value)) return false;
-            pos_ = end + 1;
+            if (!ReadAttribute(attribute)) return false;
             if (attribute.name == "xmlns") {
                 scope.bindings.emplace_back("", attribute.value);
             } else if (attribute.name.rfind("xmlns:", 0) == 0) {
@@ -266,6 +277,16 @@ private:
                 attributes.push_back(std::move(attribute));
             }
         }
+    }
+
+    bool StartTag() {
+        ++pos_;
+        if (root_closed_ || scopes_.size() >= kMaxDepth) return false;
+        Scope scope;
+        scope.name = Name();
+        if (scope.name.empty()) return false;
+        std::vector<Attribute> attributes;
+        if (!ReadAttributes(scope, attributes)) return false;
         const bool empty = xml_[pos_] == '/';
         pos_ += empty ? 2 : 1;
         if (!scopes_.empty()) scopes_.back().has_children = true;

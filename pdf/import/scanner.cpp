@@ -168,10 +168,6 @@ void ScanSetSource(ScanState& scan, std::string text) {
     scan.pos = 0;
 }
 
-std::int32_t ScanGetPos(const ScanState& scan) {
-    return scan.pos;
-}
-
 void ScanSetPos(ScanState& scan, std::int32_t position) {
     scan.pos = position;
 }

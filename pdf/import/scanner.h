@@ -29,7 +29,6 @@ inline constexpr std::int32_t kScanNotFound = -1;
 // --------------------------------------
 
 void ScanSetSource(ScanState& scan, std::string text);
-std::int32_t ScanGetPos(const ScanState& scan);
 void ScanSetPos(ScanState& scan, std::int32_t position);
 void ScanAdvance(ScanState& scan, std::int32_t count);
 std::int32_t ScanLength(const ScanState& scan);

@@ -13,8 +13,6 @@ namespace pagora::detail {
 std::string AnnotationPoint(const WriterState& s, float x, float y);
 // "x1 y1 x2 y2" of a box given by its top-left corner and size in user units.
 std::string AnnotationRect(const WriterState& s, float x, float y, float width, float height);
-// An RGB ("#"), CMYK ("@") or grey ("%") colour, as opposed to none or a pattern.
-bool IsPlainColor(std::string_view color);
 // The components of a colour: its text without the leading kind character.
 std::string ColorComponents(std::string_view color);
 

@@ -11,9 +11,6 @@
 #include "pdf/writer/writer.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace pagora {
@@ -32,32 +29,23 @@ std::string AnnotationRect(const WriterState& s, float x, float y, float width, 
            FormatReal(s, y1 - height * s.scale_factor);
 }
 
-bool IsPlainColor(std::string_view color) {
-    return !color.empty() && (color[0] == '#' || color[0] == '@' || color[0] == '%');
-}
-
 std::string ColorComponents(std::string_view color) {
     return std::string(color.substr(1));
 }
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-} // namespace
-
 void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view contents,
                      const DocProperty& title, std::string_view appearance, std::string_view link,
                      bool embed, int charset) {
-    // The file is read before the annotation refers to it: a failed read writes nothing.
-    std::string file_bytes;
-    if (embed && !ReadWholeFile(std::string(link), file_bytes))
-        RaiseError(kErrPathFileAccess, "WriteAnnotation");
+    // The file is read and coded before the annotation refers to it: a failed read writes
+    // nothing. It passes through its encoders in pieces, as an attachment of the document does,
+    // so that a file of any size costs little memory. The annotation is the next object and the
+    // file the one after it.
+    EncodedFile file;
+    if (embed) {
+        const OutputFile source = OpenCallerFile(std::string(link), "WriteAnnotation");
+        file = EncodeFile(s, source.get(), s.last_object_number + 2, StreamKind::kFile,
+                          "WriteAnnotation");
+    }
 
     const int n = BeginIndirectObject(s, 0);
     // The title is the document's author, given with the document properties.
@@ -90,7 +78,7 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
     if (embed) {
         BeginIndirectObject(s, n + 1);
         WriteFileLine(s, "<< /Type /EmbeddedFile ");
-        WriteStream(s, file_bytes, 0, "", 0, StreamKind::kFile);
+        WriteEncodedFile(s, file);
         EndIndirectObject(s);
     }
 
@@ -201,8 +189,12 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
             description = Content.substr(bar + 1);
             Content.resize(bar);
         }
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(Content, error)) return;
+        // Nothing at the path is no attachment, quietly; anything else that cannot be read
+        // (a folder, a pipe, a device, a file without the right to read it) is refused with
+        // its number as every caller's file is.
+        if (const int number = detail::UnreadableFileNumber(Content);
+            number == detail::kErrFileNotFound || number == detail::kErrPathNotFound)
+            return;
         text += "\r/Subtype /FileAttachment \r/Rect [" + at + " " + at + "]";
         if (PlaceHolder <= 515)
             text += "\r /Name /" +

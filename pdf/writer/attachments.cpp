@@ -22,19 +22,6 @@ std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
 
-// The file opened for reading, or a raised error: 53 missing, 76 a folder of its path missing, 75
-// not readable.
-OutputFile OpenAttachedFile(const std::string& path) {
-    // A name cut short by a NUL byte would name another file.
-    if (path.find('\0') != std::string::npos) RaiseError(kErrBadFileNumber, "AddAttach");
-    // Only a regular file has an end: a FIFO would block the caller and a device such as
-    // /dev/zero would be read until memory runs out.
-    if (const int number = UnreadableFileNumber(path); number != 0) RaiseError(number, "AddAttach");
-    OutputFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) RaiseError(kErrPathFileAccess, "AddAttach");
-    return file;
-}
-
 // The keys of the embedded-file tree, one a file in call order: its name, and after a name an
 // earlier file took, the name with " (2)", " (3)"... where no file of the document is called so.
 // A name tree holds each key once: two files under one name would leave one of them out of every
@@ -177,7 +164,7 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
     try {
         // The listed name is the one a viewer saves the file under: cut at a NUL, another.
         detail::RefuseNulName(FileName, kOperation);
-        const detail::OutputFile file = detail::OpenAttachedFile(FilePath);
+        const detail::OutputFile file = detail::OpenCallerFile(FilePath, kOperation);
         if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, kOperation);
         // The data is the second of the two objects below.
         encoded = detail::EncodeFile(s, file.get(), s.last_object_number + 2,

@@ -150,22 +150,19 @@ void WriteCatalogLines(detail::WriterState& s, int intent, int metadata,
 }
 
 int WriteMetadata(detail::WriterState& s) {
-    std::string packet = detail::BuildXmpMetadata(s);
+    detail::XmpPacket packet = detail::BuildXmpMetadata(s);
     const int metadata = detail::BeginIndirectObject(s, 0);
     detail::WriteFileLine(s, "<< /Type /Metadata /Subtype /XML");
-    detail::WriteStream(s, packet, 0, "none", 0, detail::StreamKind::kContent);
+    const std::size_t size = packet.text.size();
+    detail::WriteStream(s, packet.text, 0, "none", 0, detail::StreamKind::kContent);
     // The packet went out unfiltered as the last bytes before LF and "endstream" LF: the place of
-    // its identification part is kept for SettlePdfaClaim.
-    const std::string_view open = "  <rdf:Description rdf:about='' xmlns:pdfaid=";
-    const std::string_view close = "</rdf:Description>";
-    const std::size_t from = packet.find(open);
-    const std::size_t to = from == std::string::npos ? from : packet.find(close, from);
-    if (to != std::string::npos) {
+    // its identification lines is kept for SettlePdfaClaim.
+    if (packet.claim_length > 0) {
         const std::int64_t start =
-            s.output_position - static_cast<std::int64_t>(packet.size()) -
+            s.output_position - static_cast<std::int64_t>(size) -
             static_cast<std::int64_t>(std::string_view("\nendstream\n").size());
-        s.pdfa_claim_offset = start + static_cast<std::int64_t>(from);
-        s.pdfa_claim_length = to + close.size() - from;
+        s.pdfa_claim_offset = start + static_cast<std::int64_t>(packet.claim_at);
+        s.pdfa_claim_length = packet.claim_length;
     }
     detail::EndIndirectObject(s);
     return metadata;

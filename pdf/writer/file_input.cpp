@@ -1,11 +1,15 @@
-// Reading the files callers name: the whole file, with the error number of what went wrong.
+// The files callers name, opened and read in one place: the whole file or a file to read in
+// pieces, with the error number of what went wrong; and the seek that reaches past 2 GiB.
 #include "pdf/writer/writer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace pagora::detail {
 
@@ -41,19 +45,39 @@ int WriteFailureNumber() {
     return errno == ENOSPC ? kErrDiskFull : kErrDeviceIo;
 }
 
+int SeekFile(std::FILE* file, std::int64_t offset) {
+#ifdef _WIN32
+    // Windows' long is 32 bits: the plain seek would stop short of 2 GiB.
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
+OutputFile OpenCallerFile(const std::string& name, std::string_view operation) {
+    // A name cut short by a NUL byte would name another file.
+    if (name.find('\0') != std::string::npos) RaiseError(kErrBadFileNumber, operation);
+    if (const int number = UnreadableFileNumber(name); number != 0) RaiseError(number, operation);
+    errno = 0;
+    OutputFile file(std::fopen(name.c_str(), "rb"));
+    if (!file)
+        RaiseError(FileErrorNumber(std::error_code(errno, std::generic_category())), operation);
+    return file;
+}
+
+void RaiseReadFailure(std::string_view operation) {
+    const int number = errno == 0
+                           ? kErrDeviceIo
+                           : FileErrorNumber(std::error_code(errno, std::generic_category()));
+    // A read that fails after the open is the device's failure, whatever it calls it.
+    RaiseError(number == kErrPathFileAccess ? kErrDeviceIo : number, operation);
+}
+
 namespace {
 
 template <typename Buffer>
 Buffer ReadWholeFile(const std::string& name, std::uint64_t max_bytes, std::string_view operation) {
-    // A name cut short by a NUL byte would name another file.
-    if (name.find('\0') != std::string::npos) RaiseError(kErrBadFileNumber, operation);
-    if (const int number = UnreadableFileNumber(name); number != 0) RaiseError(number, operation);
-
-    errno = 0;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file)
-        RaiseError(FileErrorNumber(std::error_code(errno, std::generic_category())), operation);
+    const OutputFile file = OpenCallerFile(name, operation);
     // Read to the end rather than to the size the folder states: files of the system's own
     // folders state none, and a file can change between the two.
     Buffer bytes;
@@ -75,13 +99,7 @@ Buffer ReadWholeFile(const std::string& name, std::uint64_t max_bytes, std::stri
         bytes.insert(bytes.end(), piece, piece + got);
         if (got < sizeof buffer) break;
     }
-    if (std::ferror(file.get()) != 0) {
-        const int number = errno == 0
-                               ? kErrDeviceIo
-                               : FileErrorNumber(std::error_code(errno, std::generic_category()));
-        // A read that fails after the open is the device's failure, whatever it calls it.
-        RaiseError(number == kErrPathFileAccess ? kErrDeviceIo : number, operation);
-    }
+    if (std::ferror(file.get()) != 0) RaiseReadFailure(operation);
     return bytes;
 }
 

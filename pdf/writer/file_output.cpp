@@ -155,13 +155,7 @@ void RestoreContent(WriterState& s, const ContentMark& mark) {
         // and the next piece is written over them.
         if (keep < s.page_spilled) {
             errno = 0;
-#ifdef _WIN32
-            const int failed =
-                _fseeki64(s.page_spill.get(), static_cast<long long>(keep), SEEK_SET);
-#else
-            const int failed = std::fseek(s.page_spill.get(), static_cast<long>(keep), SEEK_SET);
-#endif
-            if (failed != 0) RaiseTemporaryFailure("WriteContent");
+            if (SeekFile(s.page_spill.get(), keep) != 0) RaiseTemporaryFailure("WriteContent");
             s.page_spilled = keep;
         }
         s.page_pieces.clear();

@@ -110,10 +110,6 @@ Md5Digest Md5::Finish() {
     return digest;
 }
 
-Md5Digest ComputeMd5(std::span<const std::uint8_t> bytes) {
-    return Md5().Update(bytes).Finish();
-}
-
 std::string GetMD5(std::string_view text) {
     const Md5Digest digest = Md5().Update(text).Finish();
     return std::string(digest.begin(), digest.end());

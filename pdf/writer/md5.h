@@ -30,8 +30,6 @@ private:
     std::uint64_t length_ = 0; // bytes fed so far
 };
 
-Md5Digest ComputeMd5(std::span<const std::uint8_t> bytes);
-
 // The digest of single-byte text as a 16-byte string (the form the key computations join).
 std::string GetMD5(std::string_view text);
 

@@ -70,8 +70,7 @@ void EraseWrittenClaim(WriterState& s) {
     std::FILE* file = s.output.get();
     const std::string blanks(s.pdfa_claim_length, ' ');
     errno = 0;
-    if (std::fflush(file) != 0 ||
-        std::fseek(file, static_cast<long>(s.pdfa_claim_offset), SEEK_SET) != 0 ||
+    if (std::fflush(file) != 0 || SeekFile(file, s.pdfa_claim_offset) != 0 ||
         std::fwrite(blanks.data(), 1, blanks.size(), file) != blanks.size() ||
         std::fseek(file, 0, SEEK_END) != 0) {
         RaiseError(WriteFailureNumber(), "EndDoc");

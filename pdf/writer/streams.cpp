@@ -313,9 +313,10 @@ EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, Str
     return EncodeStream(s, object_number, kind, operation, [&](ByteSink& first) {
         std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
         std::size_t got = 0;
+        errno = 0;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), source)) > 0)
             first.Write(std::span(buffer.data(), got));
-        if (std::ferror(source) != 0) RaiseError(kErrPathFileAccess, operation);
+        if (std::ferror(source) != 0) RaiseReadFailure(operation);
     });
 }
 

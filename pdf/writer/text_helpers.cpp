@@ -201,9 +201,8 @@ void ProduceTextString(std::string_view text, int charset, bool ascii_only, cons
         const auto byte = static_cast<unsigned char>(c);
         // The metadata of an archival document holds no control character but these three.
         if (ascii_only && byte < 0x20 && !DefinedInDocEncoding(byte)) continue;
-        // Every code page maps into the basic plane; a code it leaves undefined is shown as the
-        // replacement character rather than dropped.
-        AppendUtf16(utf16, byte == 0 || map[byte] != 0 ? map[byte] : kReplacementCharacter);
+        // Every code page maps into the basic plane.
+        AppendUtf16(utf16, CodePageCharacter(map, byte));
         if (utf16.size() >= 2 * kCipherPiece) {
             take(std::string_view(utf16));
             utf16.clear();

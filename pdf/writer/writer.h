@@ -49,9 +49,23 @@ int UnreadableFileNumber(const std::string& name);
 // for a full disk (or quota), 57 for anything else.
 int WriteFailureNumber();
 
+// Moves a file's position to offset bytes from its start, past 2 GiB on every system; 0 when it
+// moved (as fseek).
+int SeekFile(std::FILE* file, std::int64_t offset);
+
+// Every file a caller (or the host) names is opened here and read through one of the two readers
+// below, so that what is refused and the number it is refused with hold for every operation.
+//
+// A regular file a caller named, opened for reading. Raises 52 for a name holding NUL (cut there
+// it would name another file), the number UnreadableFileNumber gives (a pipe would block the
+// caller, a device be read for ever), and the number of a failed open (70 without the right).
+OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
+// Raises the error of a read of an opened caller's file that failed, from the system's error: 57
+// unless the system names a cause of its own (70 without the right to read).
+[[noreturn]] void RaiseReadFailure(std::string_view operation);
 // The whole of a regular file a caller named (images, fonts), at most max_bytes (error 7 for a
-// larger one). Raises 52 for a name holding NUL, the number UnreadableFileNumber gives, and the
-// number of what went wrong while reading (no right to read it, a read the device failed).
+// larger one): the checks and numbers of OpenCallerFile, then those of RaiseReadFailure. A file
+// of any size, such as an attachment, is read in pieces from OpenCallerFile instead.
 std::vector<std::uint8_t> ReadCallerFile(const std::string& name, std::uint64_t max_bytes,
                                          std::string_view operation);
 // The same into a string, for readers that keep the file's bytes as an image's samples.
@@ -238,7 +252,8 @@ struct EncodedFile {
     std::string filters; // the /Filter list as WriteStream names it
 };
 // Codes everything left to read from source for the stream of the object numbered
-// object_number. Raises the error of a failed read (75) or write; writes nothing to the output.
+// object_number. Raises the error of a failed read (RaiseReadFailure) or write; writes nothing to
+// the output.
 EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,
                        std::string_view operation);
 // Finishes the stream object whose "<<" and own entries the caller has written, as WriteStream

@@ -4,6 +4,10 @@
 #include "pdf/fonts/code_pages.h"
 #include "pdf/writer/document_metadata.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 namespace pagora::detail {
 namespace {
 
@@ -22,10 +26,9 @@ const UnicodeMap& MapOf(const DocProperty& property) {
     return GetCharsetUnicodeMap(property.charset);
 }
 
-// The character a byte of a property stands for; an unmapped byte is the replacement character.
+// The character a byte of a property stands for.
 char32_t PropertyCharacter(const UnicodeMap& map, char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return map[code] == 0 && code != 0 ? char32_t{0xFFFD} : map[code];
+    return CodePageCharacter(map, static_cast<unsigned char>(c));
 }
 
 // The bytes a property takes in the packet.
@@ -92,96 +95,117 @@ std::string XmpDate(const std::string& d) {
            ":" + d.substr(12, 2) + ":" + d.substr(14, 2) + d.substr(16, 3) + ":" + d.substr(20, 2);
 }
 
-// The packet of a PDF/A-1B document: the RDF inside its x:xmpmeta element, every description
-// about the document under rdf:about, each schema under its own prefix only, and the
-// identification of the archive format. Archive checkers read it strictly; the packet of other
-// documents keeps its long-standing form.
-std::string PdfaPacket(const WriterState& s) {
-    const std::string d = XmpDate(s.creation_date);
-    std::string x;
-    x.reserve(PacketRoom(s, true));
-    auto line = [&x](const std::string& text) {
-        if (!x.empty()) x += '\n';
-        x += text;
-    };
-    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
-        line(head);
-        AppendXmlText(x, value, true);
-        x += tail;
-    };
-    line("<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>");
-    line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
-    line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
-    line("  <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>");
-    line("    <dc:format>application/pdf</dc:format>");
-    property_line("    <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
-                  "</rdf:li></rdf:Alt></dc:title>");
-    property_line("    <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
-                  "</rdf:li></rdf:Alt></dc:description>");
-    property_line("    <dc:creator><rdf:Seq><rdf:li>", s.author,
-                  "</rdf:li></rdf:Seq></dc:creator>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
-    property_line("    <pdf:Producer>", s.producer, "</pdf:Producer>");
-    property_line("    <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>");
-    line("    <xmp:MetadataDate>" + d + "</xmp:MetadataDate>");
-    line("    <xmp:CreateDate>" + d + "</xmp:CreateDate>");
-    property_line("    <xmp:CreatorTool>", s.creator, "</xmp:CreatorTool>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>");
-    line("    <pdfaid:part>1</pdfaid:part>");
-    line("    <pdfaid:conformance>B</pdfaid:conformance>");
-    line("  </rdf:Description>");
-    line("</rdf:RDF>");
-    line("</x:xmpmeta>");
-    line("<?xpacket end='r'?>");
-    return x;
+constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view kPdfSchema = "http://ns.adobe.com/pdf/1.3/";
+constexpr std::string_view kBasicSchema = "http://ns.adobe.com/xap/1.0/";
+
+// Writes a packet line by line, in one of the two forms. An archival packet separates its lines
+// by LF, keeps a CR in a property as a character reference (an XML reader would turn a raw one
+// into LF), describes the document under rdf:about with each schema under its own prefix only;
+// the packet of other documents keeps its long-standing form. It alone writes the lines of every
+// packet, and it keeps the place of the identification lines it wrote, so that the claim can be
+// taken back out of the written file whatever its lines say.
+class PacketWriter {
+public:
+    PacketWriter(const WriterState& s, bool archival)
+        : archival_(archival), separator_(archival ? '\n' : '\r') {
+        packet_.text.reserve(PacketRoom(s, archival));
+    }
+    void Line(std::string_view text) {
+        if (!packet_.text.empty()) packet_.text += separator_;
+        packet_.text += text;
+    }
+    // The descriptions of the document's properties, schema by schema.
+    void DocumentProperties(const WriterState& s) {
+        const std::string d = XmpDate(s.creation_date);
+        // The long-standing form sets the lines of its first two schemas one further in, and
+        // names the basic schema "xap".
+        const std::string in = archival_ ? "    " : "     ";
+        const std::string basic = archival_ ? "xmp" : "xap";
+        OpenDescription("dc", kDublinCore);
+        if (archival_) Line("    <dc:format>application/pdf</dc:format>");
+        Property(in + "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
+                 "</rdf:li></rdf:Alt></dc:title>");
+        Property(in + "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
+                 "</rdf:li></rdf:Alt></dc:description>");
+        Property(in + "<dc:creator><rdf:Seq><rdf:li>", s.author,
+                 "</rdf:li></rdf:Seq></dc:creator>");
+        Line("  </rdf:Description>");
+        OpenDescription("pdf", kPdfSchema);
+        Property(in + "<pdf:Producer>", s.producer, "</pdf:Producer>");
+        Property(in + "<pdf:Keywords>", s.keywords, "</pdf:Keywords>");
+        Line("  </rdf:Description>");
+        OpenDescription(basic, kBasicSchema);
+        Line("    <" + basic + ":MetadataDate>" + d + "</" + basic + ":MetadataDate>");
+        Line("    <" + basic + ":CreateDate>" + d + "</" + basic + ":CreateDate>");
+        Property("    <" + basic + ":CreatorTool>", s.creator, "</" + basic + ":CreatorTool>");
+        Line("  </rdf:Description>");
+    }
+    // Lines that identify the document as archival: where they stand is kept.
+    void Claim(std::initializer_list<std::string_view> lines) {
+        Line({});
+        const std::size_t from = packet_.text.size();
+        bool first = true;
+        for (const std::string_view text : lines) {
+            if (!first) packet_.text += separator_;
+            packet_.text += text;
+            first = false;
+        }
+        packet_.claim_at = from;
+        packet_.claim_length = packet_.text.size() - from;
+    }
+    XmpPacket Finish() { return std::move(packet_); }
+
+private:
+    // A line holding a property between its opening and its closing tag.
+    void Property(std::string_view head, const DocProperty& value, std::string_view tail) {
+        Line(head);
+        AppendXmlText(packet_.text, value, archival_);
+        packet_.text += tail;
+    }
+    void OpenDescription(std::string_view prefix, std::string_view uri) {
+        const std::string bound = "xmlns:" + std::string(prefix) + "='" + std::string(uri) + "'";
+        if (archival_) {
+            Line("  <rdf:Description rdf:about='' " + bound + ">");
+        } else {
+            Line("  <rdf:Description about='' xmlns='" + std::string(uri) + "' " + bound + ">");
+        }
+    }
+
+    bool archival_;
+    char separator_;
+    XmpPacket packet_;
+};
+
+// The packet of a PDF/A-1B document: the RDF inside its x:xmpmeta element and the identification
+// of the archive format. Archive checkers read it strictly.
+XmpPacket PdfaPacket(const WriterState& s) {
+    PacketWriter x(s, true);
+    x.Line("<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>");
+    x.Line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
+    x.Line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>");
+    x.DocumentProperties(s);
+    x.Claim({"  <rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>",
+             "    <pdfaid:part>1</pdfaid:part>", "    <pdfaid:conformance>B</pdfaid:conformance>",
+             "  </rdf:Description>"});
+    x.Line("</rdf:RDF>");
+    x.Line("</x:xmpmeta>");
+    x.Line("<?xpacket end='r'?>");
+    return x.Finish();
 }
 
 } // namespace
 
-std::string BuildXmpMetadata(const WriterState& s) {
+XmpPacket BuildXmpMetadata(const WriterState& s) {
     if (s.pdfa_mode && !s.pdfa_broken) return PdfaPacket(s);
-    const std::string d = XmpDate(s.creation_date);
-    const std::string dc = "http://purl.org/dc/elements/1.1/";
-    const std::string pdf = "http://ns.adobe.com/pdf/1.3/";
-    const std::string xap = "http://ns.adobe.com/xap/1.0/";
-    std::string x;
-    x.reserve(PacketRoom(s, false));
-    auto line = [&x](const std::string& text) {
-        if (!x.empty()) x += '\r';
-        x += text;
-    };
-    auto property_line = [&x, &line](const char* head, const DocProperty& value, const char* tail) {
-        line(head);
-        AppendXmlText(x, value, false);
-        x += tail;
-    };
-    line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
-    line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
-         "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
-    line("  <rdf:Description about='' xmlns='" + dc + "' xmlns:dc='" + dc + "'>");
-    property_line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>", s.title,
-                  "</rdf:li></rdf:Alt></dc:title>");
-    property_line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>", s.subject,
-                  "</rdf:li></rdf:Alt></dc:description>");
-    property_line("     <dc:creator><rdf:Seq><rdf:li>", s.author,
-                  "</rdf:li></rdf:Seq></dc:creator>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='" + pdf + "' xmlns:pdf='" + pdf + "'>");
-    property_line("     <pdf:Producer>", s.producer, "</pdf:Producer>");
-    property_line("     <pdf:Keywords>", s.keywords, "</pdf:Keywords>");
-    line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='" + xap + "' xmlns:xap='" + xap + "'>");
-    line("    <xap:MetadataDate>" + d + "</xap:MetadataDate>");
-    line("    <xap:CreateDate>" + d + "</xap:CreateDate>");
-    property_line("    <xap:CreatorTool>", s.creator, "</xap:CreatorTool>");
-    line("  </rdf:Description>");
-    line("</rdf:RDF>");
-    line("<?xpacket end='r'?>");
-    return x;
+    PacketWriter x(s, false);
+    x.Line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
+    x.Line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+           "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
+    x.DocumentProperties(s);
+    x.Line("</rdf:RDF>");
+    x.Line("<?xpacket end='r'?>");
+    return x.Finish();
 }
 
 } // namespace pagora::detail

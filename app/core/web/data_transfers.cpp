@@ -378,11 +378,13 @@ private:
                 lock.unlock();
                 try {
                     lock_.ShowAlive();
-                } catch (...) { // NOLINT(bugprone-empty-catch): the next sign tries again
+                } catch (...) {
+                    // Nothing to do: the next sign tries again.
                 }
                 lock.lock();
             }
-        } catch (...) { // NOLINT(bugprone-empty-catch): the lock is given back by its owner
+        } catch (...) {
+            // Nothing to do: the lock is given back by its owner.
         }
     }
 

@@ -28,8 +28,9 @@ protected:
         pagora::detail::SelectFont(Inner().fonts, "Arial", 10, style, 0, [](const std::string&) {});
     }
     void DrawLine(float width, std::string text, std::int32_t align) {
-        pagora::detail::DrawTextLine(Inner(), pagora::detail::CurrentFontRecord(Inner()), 10, 20,
-                                     width, text, 0, align, false);
+        pagora::detail::DrawTextLine(
+            Inner(), pagora::detail::CurrentFontRecord(Inner()), std::move(text),
+            {.x = 10, .y = 20, .width = width, .align = align}, "DrawText");
     }
     std::string FontLine() { return "/P" + Inner().fonts.kept.font_resource_name + " 10 Tf "; }
 };

@@ -155,7 +155,7 @@ TEST_F(DocumentTest, CreationDateCarriesTheLocalOffset) {
         EXPECT_EQ(Writer().creation_date, c.date);
         EXPECT_EQ(Writer().file_id, c.date);
     }
-    EXPECT_NE(pagora::detail::BuildXmpMetadata(Writer()).find(
+    EXPECT_NE(pagora::detail::BuildXmpMetadata(Writer()).text.find(
                   "<xap:CreateDate>2025-03-07T09:15:00-05:30<"),
               std::string::npos);
 }
@@ -186,7 +186,7 @@ TEST_F(DocumentTest, ControlCharactersStayOutOfTheXmlPacket) {
                                     "c\td",
                                     7),
                         "", "x\x1Fy");
-    const std::string packet = pagora::detail::BuildXmpMetadata(Writer());
+    const std::string packet = pagora::detail::BuildXmpMetadata(Writer()).text;
     EXPECT_NE(packet.find(">abc\td</rdf:li>"), std::string::npos);
     EXPECT_NE(packet.find("<rdf:li>xy</rdf:li>"), std::string::npos);
 }
@@ -201,7 +201,7 @@ TEST_F(DocumentTest, PdfaDocumentHasItsPacketAndOutputIntent) {
     ExpectValidPdf();
     const std::string bytes = Bytes();
     EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4\n");
-    const std::string packet = pagora::detail::BuildXmpMetadata(Writer());
+    const std::string packet = pagora::detail::BuildXmpMetadata(Writer()).text;
     EXPECT_NE(packet.find("<x:xmpmeta xmlns:x='adobe:ns:meta/'>"), std::string::npos);
     EXPECT_EQ(packet.substr(packet.size() - 19), "<?xpacket end='r'?>");
     EXPECT_NE(bytes.find(packet), std::string::npos);

@@ -14,28 +14,35 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using pagora::Pagora;
 
 const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// The fixed host of the writer tests, with no free font installed for one standard family.
+// The fixed host of the writer tests, with no free font installed for one standard family: it
+// names no file for that family, or the path given in its place.
 class HostWithoutFamily final : public pagora::PagoraHost {
 public:
-    explicit HostWithoutFamily(std::string family) : missing_(std::move(family)) {}
+    explicit HostWithoutFamily(std::string family, std::string path = {})
+        : missing_(std::move(family)), path_(std::move(path)) {}
     pagora::LocalTime Now() override { return fixed_.Now(); }
     void Randomize() override {}
     double Random() override { return fixed_.Random(); }
     void OpenDocument(const std::string&) override {}
     void ShowMessage(const std::string&) override {}
     std::string StandardFontFile(const std::string& family, int style) override {
-        return family == missing_ ? std::string() : PagoraHost::StandardFontFile(family, style);
+        return family == missing_ ? path_ : PagoraHost::StandardFontFile(family, style);
     }
 
 private:
     testing_support::FixedHost fixed_;
     std::string missing_;
+    std::string path_;
 };
 
 class PdfaDocument : public writer_test::WriterTest {
@@ -127,9 +134,82 @@ TEST_F(PdfaDocument, AMissingTrueTypeFileIsRecordedAndTheRestStaysArchivable) {
     EXPECT_EQ(verdict.status, 0) << verdict.out;
 }
 
+#ifndef _WIN32
+// The host's font file is read as a caller's file is: a pipe in its place is refused at once
+// rather than waited on, a folder or a device too, each with its number, and the document then
+// claims no archive.
+TEST_F(PdfaDocument, AHostFontFileThatCannotBeReadIsRefusedWithItsNumber) {
+    const std::string fifo = dir_.File("font-pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string empty = dir_.File("empty.ttf");
+    testing_support::WriteFileBytes(empty, "");
+    const struct {
+        const char* what;
+        std::string path;
+        int number;
+    } cases[] = {
+        {"a pipe", fifo, 75},          {"a folder", dir_.Path().string(), 75},
+        {"a device", "/dev/zero", 75}, {"nothing", dir_.File("absent.ttf"), 53},
+        {"an empty file", empty, 321},
+    };
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pagora pdf(std::make_shared<HostWithoutFamily>("Arial", c.path));
+        const std::string path = dir_.File("host-font-" + std::to_string(++written) + ".pdf");
+        pdf.SetPDFa(true);
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        pdf.SetFont("Arial", 12);
+        pdf.DrawText(10, 20, "Kerbolt");
+        EXPECT_EQ(pdf.ErrNumber(), c.number) << pdf.ErrDescription();
+        EXPECT_EQ(pdf.ErrSource(), "Pagora.SetFont");
+        pdf.EndPage();
+        pdf.EndDoc();
+        EXPECT_EQ(testing_support::ReadFileBytes(path).find("pdfaid"), std::string::npos);
+    }
+}
+#endif
+
+// The packet knows where it put its claim: blanked there, nothing of the claim is left and the
+// lines around it stay whole. A packet that claims nothing says so.
+TEST_F(PdfaDocument, ThePacketKnowsWhereItsClaimStands) {
+    pdf_.SetPDFa(true);
+    pagora::detail::XmpPacket packet = pagora::detail::BuildXmpMetadata(Writer());
+    ASSERT_GT(packet.claim_length, 0U);
+    const std::string claim = packet.text.substr(packet.claim_at, packet.claim_length);
+    EXPECT_EQ(claim.find("  <rdf:Description rdf:about='' xmlns:pdfaid="), 0U) << claim;
+    EXPECT_TRUE(claim.ends_with("</rdf:Description>")) << claim;
+    packet.text.replace(packet.claim_at, packet.claim_length, packet.claim_length, ' ');
+    EXPECT_EQ(packet.text.find("pdfaid"), std::string::npos);
+    EXPECT_NE(packet.text.find("</rdf:Description>\n" + std::string(packet.claim_length, ' ') +
+                               "\n</rdf:RDF>"),
+              std::string::npos);
+    pdf_.SetPDFa(false);
+    EXPECT_EQ(pagora::detail::BuildXmpMetadata(Writer()).claim_length, 0U);
+}
+
+// A cause found after the packet went out (the page size is written after it) blanks the claim
+// where the packet writer put it: the file keeps its offsets, and the packet its other lines.
+TEST_F(PdfaDocument, AClaimDroppedAfterThePacketWentOutIsBlankedInTheFile) {
+    pdf_.SetPDFa(true);
+    pdf_.SetPaperSize(255, 40000.5f, 200);
+    pdf_.BeginDoc(Path());
+    pdf_.BeginPage();
+    pdf_.DrawLine(10, 10, 100, 10);
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    EXPECT_EQ(pdf_.ErrNumber(), 5);
+    EXPECT_EQ(pdf_.ErrSource(), "Pagora.EndDoc");
+    ExpectValidPdf();
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes.find("pdfaid"), std::string::npos);
+    EXPECT_NE(bytes.find("</xmp:CreatorTool>\n  </rdf:Description>\n   "), std::string::npos);
+}
+
 TEST_F(PdfaDocument, TheMetadataPacketIsWrappedForArchiveReaders) {
     pdf_.SetPDFa(true);
-    const std::string packet = pagora::detail::BuildXmpMetadata(Writer());
+    const std::string packet = pagora::detail::BuildXmpMetadata(Writer()).text;
     EXPECT_EQ(packet.find("<?xpacket begin="), 0U);
     EXPECT_NE(packet.find("\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF "), std::string::npos);
     EXPECT_NE(packet.find("</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='r'?>"), std::string::npos);
@@ -137,7 +217,7 @@ TEST_F(PdfaDocument, TheMetadataPacketIsWrappedForArchiveReaders) {
     EXPECT_NE(packet.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos);
     // Outside PDF/A the packet keeps its form and claims nothing.
     pdf_.SetPDFa(false);
-    const std::string plain = pagora::detail::BuildXmpMetadata(Writer());
+    const std::string plain = pagora::detail::BuildXmpMetadata(Writer()).text;
     EXPECT_EQ(plain.find("xmpmeta"), std::string::npos);
     EXPECT_EQ(plain.find("pdfaid"), std::string::npos);
 }

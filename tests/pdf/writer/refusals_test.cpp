@@ -78,6 +78,11 @@ TEST_F(Refusals, EachRefusalRaisesItsNumberAndTheDocumentStaysValid) {
     pdf_.BeginPage(); // page 2, still open
     pdf_.AddGradient("Shade", 0, "#FF0000", "#0000FF", 0, 0, 100, 0);
     std::string attachment_name = "note" + nul;
+    // An attachment drawn as an annotation: its path is the caller's variable.
+    const auto draw_attachment = [&](const std::string& path) {
+        std::string content = path + "|described";
+        pdf_.DrawPlaceHolder(content, 512, 10, 10);
+    };
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -109,6 +114,18 @@ TEST_F(Refusals, EachRefusalRaisesItsNumberAndTheDocumentStaysValid) {
          75},
         {"an attachment name holding NUL",
          [&] { EXPECT_FALSE(pdf_.AddAttach(std::string("/etc/hostname\0x", 15))); }, 0, 52},
+        // The attachment annotation reads its file as every other caller's file is read: what
+        // is there and cannot be read raises its number, nothing at the path draws nothing.
+        {"a FIFO as attachment annotation", [&] { draw_attachment(fifo); }, 75, 0},
+        {"a device as attachment annotation", [&] { draw_attachment("/dev/zero"); }, 75, 0},
+        {"a folder as attachment annotation", [&] { draw_attachment(dir_.Path().string()); }, 75,
+         0},
+        {"a device failing as attachment annotation", [&] { draw_attachment(failing); }, 57, 0},
+        {"a missing attachment annotation", [&] { draw_attachment(dir_.File("absent.txt")); }, 0,
+         0},
+        {"an attachment annotation in a missing folder",
+         [&] { draw_attachment(missing_folder + "/a.txt"); }, 0, 0},
+        {"a device failing as attachment", [&] { EXPECT_FALSE(pdf_.AddAttach(failing)); }, 0, 57},
         {"a listed attachment name holding NUL",
          [&] { EXPECT_FALSE(pdf_.AddAttach("/etc/hostname", attachment_name)); }, 0, 5},
         {"a pattern as bookmark colour",
@@ -171,6 +188,10 @@ TEST_F(Refusals, EachRefusalRaisesItsNumberAndTheDocumentStaysValid) {
                        [&] { pdf_.DrawImage(unreadable_image, 10, 10); }, 0, 70});
         all.push_back({"a font without the right to read it",
                        [&] { EXPECT_EQ(pdf_.AddFont(unreadable), ""); }, 0, 70});
+        all.push_back({"an attachment without the right to read it",
+                       [&] { EXPECT_FALSE(pdf_.AddAttach(unreadable)); }, 0, 70});
+        all.push_back({"an attachment annotation without the right to read it",
+                       [&] { draw_attachment(unreadable); }, 70, 0});
     }
     for (const auto& c : all) {
         SCOPED_TRACE(c.what);
@@ -189,7 +210,8 @@ TEST_F(Refusals, EachRefusalRaisesItsNumberAndTheDocumentStaysValid) {
     ExpectValidPdf();
     // Neither a refused item nor a name with its NUL reached the file.
     const std::string bytes = Bytes();
-    for (const char* trace : {"Shaded", "(Odd)", "(Short)", "#00", "/URI", "/PatternType 1"})
+    for (const char* trace : {"Shaded", "(Odd)", "(Short)", "#00", "/URI", "/PatternType 1",
+                              "/FileAttachment", "/EmbeddedFile", "described"})
         EXPECT_EQ(bytes.find(trace), std::string::npos) << trace;
     // The first gradient alone went into the file, under its one name.
     EXPECT_EQ(bytes.find("/PatternType 2"), bytes.rfind("/PatternType 2"));
