@@ -3,6 +3,7 @@
 
 #include "pdf/fonts/charset_differences.h"
 #include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/font_file.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
@@ -13,7 +14,6 @@
 #include "pdf/writer/writer.h"
 
 #include <filesystem>
-#include <limits>
 #include <span>
 
 namespace pagora {
@@ -21,9 +21,6 @@ namespace pagora {
 namespace {
 
 constexpr std::string_view kOperation = "AddFont";
-
-// No font program is larger: its length is written as a 32-bit number.
-constexpr std::uint64_t kMaxFontBytes = std::numeric_limits<std::int32_t>::max();
 
 // The name of a font whose file names none: its file name without blanks, so that the font
 // still has an alias to be selected by and a base name.
@@ -53,17 +50,16 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     }
     const std::filesystem::path path(TTFFile);
 
-    // Read once, straight into the string the font program is written from.
-    std::string program;
+    // Read once, into the buffer the metrics are read from and the font program is written from.
+    detail::FontFile file;
     try {
-        program = detail::ReadCallerFileAsString(TTFFile, kMaxFontBytes, kOperation);
+        file = detail::ReadFontFile(TTFFile, kOperation);
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);
         return std::string();
     }
-    const auto bytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    const std::span<const std::uint8_t> bytes = file.Bytes();
     detail::TrueTypeMetrics metrics =
         detail::ReadTrueType(bytes, detail::GetCharsetUnicodeMap(Encoding));
     for (const detail::TrueTypeFailure& failure : metrics.failures) {
@@ -96,11 +92,11 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
         }
         const std::string descriptor =
             detail::TrueTypeDescriptor(metrics, detail::FormatReal(s, metrics.italic_angle));
-        const int length = Embedded ? static_cast<int>(program.size()) : 0;
         if (s.pdfa_mode) {
-            detail::WritePdfaTrueTypeFont(*m_, alias, program, metrics, Encoding);
+            detail::WritePdfaTrueTypeFont(*m_, alias, bytes, metrics, Encoding);
         } else {
-            detail::WriteFont(*m_, alias, program, length, descriptor);
+            detail::WriteFont(*m_, alias, Embedded ? bytes : std::span<const std::uint8_t>(),
+                              descriptor);
         }
     } catch (...) {
         // A record without its dictionary would be named in content that no font object

@@ -2,6 +2,7 @@
 
 #include "pdf/fonts/code_pages.h"
 #include "pdf/fonts/font_dictionary.h"
+#include "pdf/fonts/font_file.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/fonts/standard_metrics.h"
 #include "pdf/fonts/truetype_font.h"
@@ -10,10 +11,7 @@
 
 #include <bitset>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 namespace pagora::detail {
 
@@ -74,8 +72,9 @@ std::bitset<256> CodesWithoutGlyph(std::span<const std::uint8_t> program,
     return missing;
 }
 
-int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::string& original,
-                  TrueTypeMetrics metrics, std::int32_t charset) {
+int WriteEmbedded(Pagora::Members& m, const std::string& alias,
+                  std::span<const std::uint8_t> original, TrueTypeMetrics metrics,
+                  std::int32_t charset) {
     WriterState& s = m.writer;
     FontRecord& record = NewestFont(m.fonts);
     // A damaged or unread program would be embedded as it stands and fail every reader.
@@ -92,15 +91,17 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
     // glyphs and widths other than those the map gives and the document measured.
     const bool symbolic = metrics.symbolic || metrics.mac_roman || charset != 0;
     const CodePageMap& code_page = GetCharsetUnicodeMap(charset);
-    const auto original_bytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size());
-    record.no_glyph = CodesWithoutGlyph(original_bytes, code_page);
-    std::string program = original;
+    record.no_glyph = CodesWithoutGlyph(original, code_page);
+    // A symbolic font's program is rewritten; any other is embedded from where it lies.
+    std::string rewritten;
+    std::span<const std::uint8_t> program = original;
     if (symbolic) {
-        program = SymbolicFontProgram(original_bytes, code_page);
-        if (program.empty()) {
+        rewritten = SymbolicFontProgram(original, code_page);
+        if (rewritten.empty()) {
             RaiseError(kErrInvalidFileFormat, "WriteFont");
         }
+        program =
+            std::span(reinterpret_cast<const std::uint8_t*>(rewritten.data()), rewritten.size());
     }
     metrics.symbolic = symbolic;
     const std::string descriptor = TrueTypeDescriptor(metrics, FormatReal(s, metrics.italic_angle));
@@ -143,15 +144,14 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
     return object;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    bytes = buffer.str();
-    return !in.bad() && !bytes.empty();
+// The font file at path, or an empty one when there is none to be read.
+FontFile ReadFontFileIfAny(const std::string& path) {
+    if (path.empty()) return FontFile();
+    try {
+        return ReadFontFile(path, "SetFont");
+    } catch (const PdfError&) {
+        return FontFile();
+    }
 }
 
 } // namespace
@@ -165,15 +165,12 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     if (record.base_name.find("Italic") != std::string::npos) style |= 2;
 
     const std::string path = m.host->StandardFontFile(family, style);
-    std::string program;
     int failure = kErrFileNotFound;
-    if (ReadWholeFile(path, program)) {
-        const auto bytes =
-            std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
-        TrueTypeMetrics metrics = ReadTrueType(bytes, GetCharsetUnicodeMap(record.charset));
+    if (const FontFile file = ReadFontFileIfAny(path); !file.Empty()) {
+        TrueTypeMetrics metrics = ReadTrueType(file.Bytes(), GetCharsetUnicodeMap(record.charset));
         if (metrics.failures.empty() && !metrics.full_name.empty()) {
             try {
-                return WriteEmbedded(m, alias, program, metrics, record.charset);
+                return WriteEmbedded(m, alias, file.Bytes(), metrics, record.charset);
             } catch (const PdfError& error) {
                 if (error.Number() != kErrInvalidFileFormat) throw;
             }
@@ -186,11 +183,12 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     std::string what = "no font file to embed " + record.base_name + " in a PDF/A document";
     if (!path.empty()) what += " (" + path + ")";
     RecordError(s, PdfError(failure, "", ErrorText(failure)), "SetFont", what);
-    return WriteFont(m, alias, std::string(), 0, std::string_view());
+    return WriteFont(m, alias, {}, std::string_view());
 }
 
-int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias, const std::string& program,
-                          const TrueTypeMetrics& metrics, std::int32_t charset) {
+int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias,
+                          std::span<const std::uint8_t> program, const TrueTypeMetrics& metrics,
+                          std::int32_t charset) {
     return WriteEmbedded(m, alias, program, metrics, charset);
 }
 
