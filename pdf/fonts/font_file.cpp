@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace pagora::detail {
@@ -37,7 +39,16 @@ FontFile MapFile(std::FILE* file) {
     const auto size = static_cast<std::size_t>(status.st_size);
     void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
     if (bytes == MAP_FAILED) return FontFile();
-    return FontFile(FontFileBuffer(static_cast<std::uint8_t*>(bytes), FontFileRelease{size}), size);
+    FontFile mapped(FontFileBuffer(static_cast<std::uint8_t*>(bytes), FontFileRelease{size}), size);
+    // Only a file whose every page the system holds is taken as mapped: a page the device failed
+    // to give would end the process at its first read, where a read reports the failure.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    if (mincore(bytes, size, resident.data()) != 0 ||
+        !std::all_of(resident.begin(), resident.end(),
+                     [](unsigned char r) { return (r & 1) != 0; }))
+        return FontFile();
+    return mapped;
 }
 #endif
 
