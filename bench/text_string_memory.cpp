@@ -11,7 +11,9 @@
 //       --benchmark_repetitions=3
 // The first_add_font rows give the first AddFont of each of ten installed fonts in a fresh
 // process (a forked child per run, the document begun in it first, the font embedded), beside
-// libharu loading the same font embedded into a new document the same way:
+// libharu loading the same font embedded into a new document the same way. Our side also pays
+// for opening the output file and writing the font program to it, which AddFont does at once;
+// libharu's writes nothing until its document is saved:
 //   taskset -c 3 build/bench/bench/bench_text_string_memory --benchmark_filter=first_add_font \
 //       --benchmark_repetitions=3
 // and the font rows with the allocator's defaults (--benchmark_filter=add_font, no variable):

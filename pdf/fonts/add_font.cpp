@@ -49,17 +49,16 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     }
     const std::filesystem::path path(TTFFile);
 
-    // Read once, straight into the string the font program is written from.
-    std::string program;
+    // Read once, into the buffer the metrics are read from and the font program is written from.
+    std::vector<std::uint8_t> program;
     try {
-        program = detail::ReadCallerFileAsString(TTFFile, detail::kMaxFontFileBytes, kOperation);
+        program = detail::ReadCallerFile(TTFFile, detail::kMaxFontFileBytes, kOperation);
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);
         return std::string();
     }
-    const auto bytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    const std::span<const std::uint8_t> bytes(program);
     detail::TrueTypeMetrics metrics =
         detail::ReadTrueType(bytes, detail::GetCharsetUnicodeMap(Encoding));
     for (const detail::TrueTypeFailure& failure : metrics.failures) {
@@ -92,11 +91,11 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
         }
         const std::string descriptor =
             detail::TrueTypeDescriptor(metrics, detail::FormatReal(s, metrics.italic_angle));
-        const int length = Embedded ? static_cast<int>(program.size()) : 0;
         if (s.pdfa_mode) {
-            detail::WritePdfaTrueTypeFont(*m_, alias, program, metrics, Encoding);
+            detail::WritePdfaTrueTypeFont(*m_, alias, bytes, metrics, Encoding);
         } else {
-            detail::WriteFont(*m_, alias, program, length, descriptor);
+            detail::WriteFont(*m_, alias, Embedded ? bytes : std::span<const std::uint8_t>(),
+                              descriptor);
         }
     } catch (...) {
         // A record without its dictionary would be named in content that no font object

@@ -7,6 +7,7 @@
 #include "pdf/writer/Pagora.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,10 +65,9 @@ void SelectStandardFont(Pagora::Members& m, std::string_view family, float size,
 
 // Writes the font dictionary of the newest font, the last of the list, under the resource name
 // ResourcePrefix + alias, and adds it to the font resources; a TrueType font also gets its
-// descriptor and, when program_length is above 0, its embedded program (the first
-// program_length bytes of font_program). Returns the dictionary's object number. Write errors
-// pass to the caller.
-int WriteFont(Pagora::Members& m, const std::string& alias, const std::string& font_program,
-              int program_length, std::string_view descriptor);
+// descriptor and, when program is not empty, program embedded as it lies (not copied). Returns
+// the dictionary's object number. Write errors pass to the caller.
+int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std::uint8_t> program,
+              std::string_view descriptor);
 
 } // namespace pagora::detail

@@ -71,8 +71,9 @@ std::bitset<256> CodesWithoutGlyph(std::span<const std::uint8_t> program,
     return missing;
 }
 
-int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::string& original,
-                  TrueTypeMetrics metrics, std::int32_t charset) {
+int WriteEmbedded(Pagora::Members& m, const std::string& alias,
+                  std::span<const std::uint8_t> original, TrueTypeMetrics metrics,
+                  std::int32_t charset) {
     WriterState& s = m.writer;
     FontRecord& record = NewestFont(m.fonts);
     // A damaged or unread program would be embedded as it stands and fail every reader.
@@ -89,15 +90,17 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias, const std::strin
     // glyphs and widths other than those the map gives and the document measured.
     const bool symbolic = metrics.symbolic || metrics.mac_roman || charset != 0;
     const CodePageMap& code_page = GetCharsetUnicodeMap(charset);
-    const auto original_bytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(original.data()), original.size());
-    record.no_glyph = CodesWithoutGlyph(original_bytes, code_page);
-    std::string program = original;
+    record.no_glyph = CodesWithoutGlyph(original, code_page);
+    // A symbolic font's program is rewritten; any other is embedded from where it lies.
+    std::string rewritten;
+    std::span<const std::uint8_t> program = original;
     if (symbolic) {
-        program = SymbolicFontProgram(original_bytes, code_page);
-        if (program.empty()) {
+        rewritten = SymbolicFontProgram(original, code_page);
+        if (rewritten.empty()) {
             RaiseError(kErrInvalidFileFormat, "WriteFont");
         }
+        program =
+            std::span(reinterpret_cast<const std::uint8_t*>(rewritten.data()), rewritten.size());
     }
     metrics.symbolic = symbolic;
     const std::string descriptor = TrueTypeDescriptor(metrics, FormatReal(s, metrics.italic_angle));
@@ -151,19 +154,17 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     if (record.base_name.find("Italic") != std::string::npos) style |= 2;
 
     const std::string path = m.host->StandardFontFile(family, style);
-    std::string program;
+    std::vector<std::uint8_t> program;
     // A file read whole that holds no font to embed (an empty one too) is of the wrong format.
     int failure = kErrInvalidFileFormat;
     try {
         // The host's file is read as a caller's is: a pipe or a device in its place is refused.
-        program = ReadCallerFileAsString(path, kMaxFontFileBytes, "SetFont");
+        program = ReadCallerFile(path, kMaxFontFileBytes, "SetFont");
     } catch (const PdfError& error) {
         failure = error.Number();
     }
     if (!program.empty()) {
-        const auto bytes =
-            std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
-        TrueTypeMetrics metrics = ReadTrueType(bytes, GetCharsetUnicodeMap(record.charset));
+        TrueTypeMetrics metrics = ReadTrueType(program, GetCharsetUnicodeMap(record.charset));
         if (metrics.failures.empty() && !metrics.full_name.empty()) {
             try {
                 return WriteEmbedded(m, alias, program, metrics, record.charset);
@@ -178,11 +179,12 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     std::string what = "no font file to embed " + record.base_name + " in a PDF/A document";
     if (!path.empty()) what += " (" + path + ")";
     RecordError(s, PdfError(failure, "", ErrorText(failure)), "SetFont", what);
-    return WriteFont(m, alias, std::string(), 0, std::string_view());
+    return WriteFont(m, alias, {}, std::string_view());
 }
 
-int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias, const std::string& program,
-                          const TrueTypeMetrics& metrics, std::int32_t charset) {
+int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias,
+                          std::span<const std::uint8_t> program, const TrueTypeMetrics& metrics,
+                          std::int32_t charset) {
     return WriteEmbedded(m, alias, program, metrics, charset);
 }
 

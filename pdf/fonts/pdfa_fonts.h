@@ -5,6 +5,7 @@
 #include "pdf/writer/members.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pagora::detail {
@@ -21,7 +22,8 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias);
 // and a symbolic font or one with only a Macintosh Roman map, gets its program rewritten with one
 // symbol character map for the charset's code page, no encoding, and a ToUnicode map so that its
 // text still reads back. Raises error 321 when the program cannot be rewritten, and write errors.
-int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias, const std::string& program,
-                          const TrueTypeMetrics& metrics, std::int32_t charset);
+int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias,
+                          std::span<const std::uint8_t> program, const TrueTypeMetrics& metrics,
+                          std::int32_t charset);
 
 } // namespace pagora::detail

@@ -7,8 +7,8 @@
 
 namespace pagora::detail {
 
-int WriteFont(Pagora::Members& m, const std::string& alias, const std::string& font_program,
-              int program_length, std::string_view descriptor) {
+int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std::uint8_t> program,
+              std::string_view descriptor) {
     WriterState& s = m.writer;
     const FontRecord& record = NewestFont(m.fonts);
     const int object = BeginIndirectObject(s);
@@ -26,7 +26,7 @@ int WriteFont(Pagora::Members& m, const std::string& alias, const std::string& f
     if (!record.truetype) return object;
 
     BeginIndirectObject(s, object + 1);
-    const bool embedded = program_length > 0;
+    const bool embedded = !program.empty();
     for (const std::string& line :
          FontDescriptorLines(std::string_view(base_font).substr(1), descriptor, embedded, object)) {
         WriteFileLine(s, line);
@@ -35,8 +35,7 @@ int WriteFont(Pagora::Members& m, const std::string& alias, const std::string& f
     if (embedded) {
         BeginIndirectObject(s, object + 2);
         WriteFileLine(s, "<<");
-        std::string data = font_program.substr(0, static_cast<std::size_t>(program_length));
-        WriteStream(s, data, 0, "", program_length, StreamKind::kFile);
+        WriteStream(s, program, 0, "", static_cast<int>(program.size()), StreamKind::kFile);
         EndIndirectObject(s);
     }
     return object;

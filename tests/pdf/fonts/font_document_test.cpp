@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -133,7 +134,8 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
     record.alias = "DejaVu";
     record.widths.fill(600);
     const int object = pagora::detail::WriteFont(
-        pagora::detail::StateOf(pdf_), "DejaVu", program, static_cast<int>(program.size()),
+        pagora::detail::StateOf(pdf_), "DejaVu",
+        std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()),
         "/Flags 32 /FontBBox [-1021 -463 1793 1232] /MissingWidth 600 /StemV 70 /ItalicAngle 0 "
         "/CapHeight 729 /XHeight 547 /Ascent 928 /Descent -236 /MaxWidth 2000 /AvgWidth 600");
     EXPECT_EQ(object, 4);
