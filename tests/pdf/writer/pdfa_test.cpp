@@ -191,6 +191,7 @@ TEST_F(PdfaDocument, ThePacketKnowsWhereItsClaimStands) {
 
 // A cause found after the packet went out (the page size is written after it) blanks the claim
 // where the packet writer put it: the file keeps its offsets, and the packet its other lines.
+KERBOLT_TEST_LABEL(oracle, "PdfaDocument.AClaimDroppedAfterThePacketWentOutIsBlankedInTheFile");
 TEST_F(PdfaDocument, AClaimDroppedAfterThePacketWentOutIsBlankedInTheFile) {
     pdf_.SetPDFa(true);
     pdf_.SetPaperSize(255, 40000.5f, 200);
