@@ -59,6 +59,11 @@ void SetPosition(Pagora::Members& m, float x, float y);
 bool CompleteBox(double natural_width, double natural_height, double k, float& width,
                  float& height);
 
+// The colours and line width the library believes current, and putting them back without writing
+// anything (for the content around a container that ends, which never saw the container's).
+PaintColours SavePaintColours(const ContentState& c);
+void RestorePaintColours(ContentState& c, const PaintColours& saved);
+
 // Saves the drawing state (position, unit, colours, font, line width); writes nothing.
 void PushGraphicState(Pagora::Members& m);
 // Restores the last saved state and writes its colours, line width and font again; nothing when

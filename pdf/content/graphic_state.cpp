@@ -83,12 +83,8 @@ bool CompleteBox(double natural_width, double natural_height, double k, float& w
     return true;
 }
 
-void PushGraphicState(Pagora::Members& m) {
-    ContentState& c = m.content;
-    GraphicStateRecord& saved = AppendRecord(c.state_stack, m.writer.memory_factor);
-    saved.scale_factor = m.writer.scale_factor;
-    saved.current_x = m.content.current_x;
-    saved.current_y = m.content.current_y;
+PaintColours SavePaintColours(const ContentState& c) {
+    PaintColours saved;
     saved.fill_color = c.fill_color;
     saved.fill_pattern_color = c.kept.fill_pattern_color;
     saved.fill_color_chosen = c.fill_color_chosen;
@@ -99,12 +95,36 @@ void PushGraphicState(Pagora::Members& m) {
     saved.no_fill = c.no_fill;
     saved.no_stroke = c.no_stroke;
     saved.no_text_color = c.no_text_color;
+    saved.line_width = c.kept.line_width;
+    return saved;
+}
+
+void RestorePaintColours(ContentState& c, const PaintColours& saved) {
+    c.line_color = saved.line_color;
+    c.kept.line_pattern_color = saved.line_pattern_color;
+    c.no_stroke = saved.no_stroke;
+    c.fill_color = saved.fill_color;
+    c.kept.fill_pattern_color = saved.fill_pattern_color;
+    c.fill_color_chosen = saved.fill_color_chosen;
+    c.no_fill = saved.no_fill;
+    c.text_color = saved.text_color;
+    c.kept.text_pattern_color = saved.text_pattern_color;
+    c.no_text_color = saved.no_text_color;
+    c.kept.line_width = saved.line_width;
+}
+
+void PushGraphicState(Pagora::Members& m) {
+    ContentState& c = m.content;
+    GraphicStateRecord& saved = AppendRecord(c.state_stack, m.writer.memory_factor);
+    saved.scale_factor = m.writer.scale_factor;
+    saved.current_x = m.content.current_x;
+    saved.current_y = m.content.current_y;
+    saved.colours = SavePaintColours(c);
     const FontSelection font = CurrentFontSelection(m);
     saved.font_family = font.family;
     saved.font_style = font.style;
     saved.font_size = font.size;
     saved.font_encoding = font.encoding;
-    saved.line_width = c.kept.line_width;
 }
 
 void PopGraphicState(Pagora::Members& m) {
@@ -114,19 +134,11 @@ void PopGraphicState(Pagora::Members& m) {
     m.content.current_x = saved.current_x;
     m.content.current_y = saved.current_y;
     m.writer.scale_factor = saved.scale_factor;
-    c.line_color = saved.line_color;
-    c.kept.line_pattern_color = saved.line_pattern_color;
-    c.no_stroke = saved.no_stroke;
+    RestorePaintColours(c, saved.colours);
+    // The colours and the width are written again after the "Q", which may have restored others.
     WriteColorLine(m, c.line_color, c.kept.line_pattern_color);
-    c.fill_color = saved.fill_color;
-    c.kept.fill_pattern_color = saved.fill_pattern_color;
-    c.fill_color_chosen = saved.fill_color_chosen;
-    c.no_fill = saved.no_fill;
     WriteColorFill(m, c.fill_color, c.kept.fill_pattern_color);
-    c.text_color = saved.text_color;
-    c.kept.text_pattern_color = saved.text_pattern_color;
-    c.no_text_color = saved.no_text_color;
-    ApplyLineWidth(m, saved.line_width / m.writer.scale_factor);
+    ApplyLineWidth(m, saved.colours.line_width / m.writer.scale_factor);
     // A state saved before any font was chosen has no font to select again; selecting an empty
     // family would register a nameless font.
     if (!saved.font_family.empty())

@@ -122,6 +122,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
     // flip over its height alone would move a box away from the origin out of the cell).
     s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
+    m_->content.outside_tiling = detail::SavePaintColours(m_->content);
     s.in_tiling = true;
     s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
@@ -138,6 +139,7 @@ void Pagora::EndTiling() try {
     s.tiling_content.clear();
     s.in_tiling = false;
     s.tiling_uncoloured = false;
+    detail::RestorePaintColours(m_->content, m_->content.outside_tiling);
     std::string dictionary = std::move(s.tiling_dictionary);
     // A cell that paints with patterns names them in resources of its own; the common ones
     // hold no patterns, and readers would find none.
@@ -231,11 +233,34 @@ struct TokenOf {
     std::string_view operator()(std::size_t position) const { return s.patterns[position].Token(); }
 };
 
-// The object of the pattern written under the matrix, written now when it is the first.
+// The key a copy is found by.
+struct CopyKeyOf {
+    const WriterState& s;
+    std::string_view operator()(std::size_t position) const { return s.copies[position].key; }
+};
+
+// The object of the copy written under key, 0 for none yet.
+int FindCopy(const WriterState& s, std::string_view key) {
+    const std::size_t found = s.copy_index.Find(key, CopyKeyOf{s});
+    return found == NameIndex::kNone ? 0 : s.copies[found].object;
+}
+
+void AddCopy(WriterState& s, std::string key, int object) {
+    CopyRecord& copy = AppendRecord(s.copies, s.memory_factor);
+    copy.key = std::move(key);
+    copy.object = object;
+    s.copy_index.Add(copy.key, s.copies.size() - 1, CopyKeyOf{s});
+}
+
+// The object of the pattern written under the matrix, written now when it is the first. Its
+// key is the pattern's token, which holds no blank, a blank and the matrix.
 int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
-    for (const auto& [written, object] : pattern.variants) {
-        if (written == matrix) return object;
-    }
+    std::string key;
+    key.reserve(pattern.Token().size() + 1 + matrix.size());
+    key += pattern.Token();
+    key += ' ';
+    key += matrix;
+    if (const int written = FindCopy(s, key); written != 0) return written;
     const int n = BeginIndirectObject(s, 0);
     WriteFileLine(s, ObjectText(pattern, matrix));
     if (pattern.tiling) {
@@ -243,7 +268,7 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    pattern.variants.emplace_back(matrix, n);
+    AddCopy(s, std::move(key), n);
     return n;
 }
 
@@ -265,9 +290,10 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     if (record.recording.empty()) return 0; // placed alike everywhere, or not ended yet
     std::string key = SpaceKey(s, space, record.depends);
     if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
-    for (const auto& [written, object] : record.variants) {
-        if (written == key) return object;
-    }
+    // An object's copies are keyed by "#", its position and the space's key; a pattern's begin
+    // with its token's "/".
+    key.insert(0, "#" + std::to_string(index) + " ");
+    if (const int written = FindCopy(s, key); written != 0) return written;
     ContainerResources used;
     used.patterns = s.container_resources[static_cast<std::size_t>(record.uses)].patterns;
     used.objects = s.container_resources[static_cast<std::size_t>(record.uses)].objects;
@@ -287,7 +313,7 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     std::string data = object.recording.substr(object.head_end);
     WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     EndIndirectObject(s);
-    object.variants.emplace_back(std::move(key), n);
+    AddCopy(s, std::move(key), n);
     return n;
 }
 

@@ -95,6 +95,7 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     record.top = s.margin_top;
     record.height = s.page_height;
     s.object_annots.clear();
+    m_->content.outside_object = detail::SavePaintColours(m_->content);
     s.in_object = true;
     s.tiling_innermost = false;
     s.object_content.clear();
@@ -144,6 +145,7 @@ void Pagora::EndObject() try {
         s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
     }
     s.in_object = false;
+    detail::RestorePaintColours(m_->content, m_->content.outside_object);
     record.annots = std::move(s.object_annots);
     s.object_annots.clear();
     // Pages that painted the object before it existed, the open one included.

@@ -53,11 +53,18 @@ struct FormObjectRecord {
     float left = 0, top = 0, height = 0;
     std::uint8_t depends = 0;
     // Of an object that depends on its space: the dictionary up to its resources and the
-    // content, so that a copy can be written for another space (head_end splits them), and the
-    // copies written: space key -> object.
+    // content, so that a copy can be written for another space (head_end splits them). Its
+    // copies are found in the document's table of copies (CopyRecord).
     std::string recording;
     std::size_t head_end = 0;
-    std::vector<std::pair<std::string, int>> variants;
+};
+
+// A copy of a pattern or of an object written for a space other than its own: what it copies
+// and for which space, as a key (see patterns.cpp), and its object. A pattern painted on pages of
+// a hundred thousand sizes has as many copies, so they are found by key in one table.
+struct CopyRecord {
+    std::string key;
+    int object = 0;
 };
 
 // What a container's space is measured by where it paints: its content stands under
@@ -84,9 +91,6 @@ struct PatternRecord {
     std::int32_t uses = -1;    // a tiling's entry in container_resources, if its cell uses any
     float page_height = 0;     // a gradient's: the page height its own matrix turns over
     std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
-    // The copies written for containers' spaces: matrix -> object. A pattern has one or two,
-    // kept with it so that a copy is found where the pattern is, not in a table of all copies.
-    std::vector<std::pair<std::string, int>> variants;
     // The serial of the last object and the last tiling cell that noted it (ContainerResources),
     // so that a second use in the same container costs no search.
     std::uint32_t object_note = 0;
@@ -318,6 +322,8 @@ struct WriterState {
     std::vector<ContainerResources> container_resources;
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns
+    std::vector<CopyRecord> copies;      // the copies of patterns and objects, as written
+    NameIndex copy_index;                // key -> position in copies
     // The last serial given to a ContainerResources; each takes an object number, so that the
     // serials never outrun the object numbers.
     std::uint32_t container_serials = 0;

@@ -565,6 +565,144 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
     }
 }
 
+// ---- What a container chooses stays in it ---------------------------------------------------------
+
+// A container chooses its fill and line for its own drawing; the page around it goes on with its
+// own. Each case draws with the tiling as its last fill and a thick red line.
+struct OwnChoiceCase {
+    const char* name;
+    void (*record)(Pagora&); // on the page, its fill blue
+};
+
+void ChoicesOfItsOwn(Pagora& pdf) {
+    pdf.SetColorLine("red");
+    pdf.SetLineWidth(9);
+    pdf.SetColorFill("checks");
+    pdf.DrawRect(5, 5, 260, 240, 5);
+}
+
+const OwnChoiceCase kOwnChoices[] = {
+    {"reusable object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("chooser");
+         ChoicesOfItsOwn(pdf);
+         pdf.EndObject();
+     }},
+    {"tiling cell",
+     [](Pagora& pdf) {
+         pdf.BeginTiling("chosen cell", 0, 0, 20, 20, 20, 20);
+         ChoicesOfItsOwn(pdf);
+         pdf.EndTiling();
+     }},
+    {"tiling cell begun in an object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("holder of a cell");
+         pdf.BeginTiling("cell in an object", 0, 0, 20, 20, 20, 20);
+         ChoicesOfItsOwn(pdf);
+         pdf.EndTiling();
+         pdf.EndObject();
+     }},
+};
+
+// The page's own drawing after the container: a square in the page's fill, a rule in its line,
+// and a line of text, which takes the fill to paint with and gives it back.
+void PageDrawingAfter(Pagora& pdf) {
+    pdf.DrawRect(300, 300, 60, 60, 5);
+    pdf.DrawLine(300, 380, 400, 380);
+    pdf.SetColorText("#008000");
+    pdf.DrawText(300, 420, "Text");
+    pdf.DrawRect(300, 440, 60, 60, 5);
+}
+
+KERBOLT_LINUX_ONLY("OwnChoices.*");
+KERBOLT_TEST_LABEL(oracle, "OwnChoices.*");
+TEST(OwnChoices, AContainerLeavesThePageItsFillAndLine) {
+    for (const OwnChoiceCase& c : kOwnChoices) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("choices.pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(path);
+        pdf.SetMargins(25, 10, 35, 10, false);
+        pdf.SetFont("Helvetica", 0, 12);
+        Checks(pdf);
+        pdf.BeginPage();
+        pdf.SetColorFill("#0000FF");
+        c.record(pdf);
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        // The next page starts with the page's choices, not the container's.
+        pdf.BeginPage();
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        // The same drawing on a page that never held a container.
+        pdf.BeginPage();
+        pdf.SetColorFill("#0000FF");
+        pdf.SetColorLine("black");
+        pdf.SetLineWidth(1);
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        pdf.EndDoc();
+        ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        const std::vector<Picture> here = content_test::RenderWithBoth(path, 3, dir);
+        for (const int page : {1, 2}) {
+            const std::vector<Picture> there = content_test::RenderWithBoth(path, page, dir);
+            for (std::size_t r = 0; r < 2; ++r) {
+                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                // The page's own drawing lies right of and below what the container drew.
+                for (const auto& [x, y] : {std::pair{355, 365}, std::pair{380, 415},
+                                           std::pair{355, 505}, std::pair{400, 450}}) {
+                    EXPECT_EQ(there[r].At(x, y), here[r].At(x, y))
+                        << "page " << page << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// A tiling chosen in an object recorded beside an A4 page, the object painted on pages of other
+// sizes and the tiling named by those pages too: each page's resources hold the patterns its
+// content names, and it renders as the same calls made on that page.
+TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
+    TempDir dir;
+    const std::string path = dir.File("tiling in object.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Checks(pdf);
+    pdf.BeginPage();
+    pdf.BeginObject("tiled");
+    pdf.SetColorFill("checks");
+    pdf.DrawRect(5, 5, 260, 240, 5);
+    pdf.EndObject();
+    pdf.EndPage();
+    for (const PageShape& shape : kShapes) {
+        UseShape(pdf, shape);
+        pdf.BeginPage();
+        pdf.DrawObject("tiled");
+        pdf.SetColorFill("checks");
+        pdf.DrawRect(270, 5, 20, 240, 5);
+        pdf.EndPage();
+        pdf.BeginPage();
+        pdf.SetColorFill("checks");
+        pdf.DrawRect(5, 5, 260, 240, 5);
+        pdf.DrawRect(270, 5, 20, 240, 5);
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        SCOPED_TRACE(kShapes[i].name);
+        const int painted = static_cast<int>(2 + 2 * i);
+        ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
+    }
+}
+
 // ---- A field leaves the text state as it found it ----------------------------------------------
 
 struct FieldCase {
