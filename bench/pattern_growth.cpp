@@ -9,7 +9,8 @@
 //   objects_early_gradients, objects_early_tilings  reusable objects, each painting with a
 //                      pattern of its own, all recorded before the first page and painted at the
 //                      end, a thousand to a page of another size than the one they were recorded
-//                      beside (a copy of each for that space): peak_mb is what they hold until then.
+//                      beside (a copy of each for that space): peak_mb is what they hold until
+//                      then.
 // libharu has no patterns, so no peer runs beside them. Each run writes its whole document in a
 // forked child; the time is the child's CPU time, and peak_mb / grown_mb its peak resident memory
 // (grown_mb counts from the start of the work). After the table the reporter prints the time per

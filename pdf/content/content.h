@@ -103,9 +103,10 @@ std::string TrimmedUpper(std::string_view text);
 enum class Container : std::uint8_t; // writer.h
 
 // The record of a pattern named token, its object's text the head, the matrix's numbers and the
-// tail, followed, for a tiling, by the cell's content.
-PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
-                               std::string_view cell);
+// tail, followed, for a tiling, by the cell's content; head, tail and cell are kept among the
+// copy sources.
+PatternRecord NewPatternRecord(WriterState& s, std::string_view token, std::string_view head,
+                               std::string_view tail, std::string_view cell);
 // Lists a written pattern in the page's resources under its token and keeps its record for the
 // copies containers paint with.
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number);
@@ -122,6 +123,10 @@ std::string EndPageResources(WriterState& s, PageRecord& page);
 // Notes that the open container paints the object named alias (as painting names it), writing
 // the copy of it that the container's space needs (a page notes only those).
 void NoteObjectUse(WriterState& s, const std::string& alias);
+// Notes that a page painted the object form_objects[index] before it was recorded: the ended
+// page given, or the open page (null). A page of another space than the object's gets the copy
+// for its own, so that the object lands as it would have had it been recorded beforehand.
+void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended);
 // Whether the ended container whose uses are entry (in container_resources; -1 for none) paints,
 // directly or through what it paints, the object being recorded.
 bool PaintsOpenObject(const WriterState& s, std::int32_t entry);

@@ -82,7 +82,7 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         "/C0 [" +
         start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
     detail::PatternRecord record =
-        detail::NewPatternRecord(detail::FormatName(s.resource_prefix + alias), head, tail, "");
+        detail::NewPatternRecord(s, detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;
     const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
@@ -151,7 +151,7 @@ void Pagora::EndTiling() try {
     const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
     const std::string_view text = dictionary;
     detail::PatternRecord record = detail::NewPatternRecord(
-        detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
+        s, detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
         text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
     if (resources != 0) record.uses = static_cast<std::int32_t>(s.container_resources.size() - 1);
@@ -219,14 +219,6 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
     return ObjectMatrix(s, pattern, SpaceOf(s, where));
 }
 
-// The pattern's object text under the matrix given (its numbers).
-std::string ObjectText(const PatternRecord& pattern, std::string_view matrix) {
-    std::string object(pattern.Head());
-    object += matrix;
-    object += pattern.Tail();
-    return object;
-}
-
 // The name the pattern index finds a pattern by.
 struct TokenOf {
     const WriterState& s;
@@ -261,10 +253,17 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
     key += ' ';
     key += matrix;
     if (const int written = FindCopy(s, key); written != 0) return written;
+    // The object's text under the matrix given (its numbers), then a tiling's cell.
+    const std::string source =
+        CopySource(s, pattern.source_at, pattern.head_size + pattern.tail_size + pattern.cell_size);
+    const std::string_view text = source;
+    std::string object(text.substr(0, pattern.head_size));
+    object += matrix;
+    object += text.substr(pattern.head_size, pattern.tail_size);
     const int n = BeginIndirectObject(s, 0);
-    WriteFileLine(s, ObjectText(pattern, matrix));
+    WriteFileLine(s, object);
     if (pattern.tiling) {
-        std::string data(pattern.Cell());
+        std::string data(text.substr(pattern.head_size + pattern.tail_size));
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
@@ -287,7 +286,7 @@ std::string SpaceKey(const WriterState& s, const PaintSpace& space, std::uint8_t
 // copy for the same space, the objects within painted in the space of the one around them.
 int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     const FormObjectRecord& record = s.form_objects[index];
-    if (record.recording.empty()) return 0; // placed alike everywhere, or not ended yet
+    if (record.recording_at < 0) return 0; // placed alike everywhere, or not ended yet
     std::string key = SpaceKey(s, space, record.depends);
     if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
     // An object's copies are keyed by "#", its position and the space's key; a pattern's begin
@@ -308,9 +307,10 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     const int resources = EndContainerResources(s, used);
     const int n = BeginIndirectObject(s, 0);
     FormObjectRecord& object = s.form_objects[index];
-    WriteFileLine(s, object.recording.substr(0, object.head_end) + "\r/Resources " +
+    const std::string recording = CopySource(s, object.recording_at, object.recording_size);
+    WriteFileLine(s, recording.substr(0, object.head_end) + "\r/Resources " +
                          std::to_string(resources) + " 0 R");
-    std::string data = object.recording.substr(object.head_end);
+    std::string data = recording.substr(object.head_end);
     WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     EndIndirectObject(s);
     AddCopy(s, std::move(key), n);
@@ -347,19 +347,14 @@ void AppendPageEntries(const WriterState& s, const ContainerResources& used, std
 
 } // namespace
 
-PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
-                               std::string_view cell) {
-    // One string for all four: a hundred thousand patterns make a hundred thousand allocations,
-    // not four hundred thousand.
+PatternRecord NewPatternRecord(WriterState& s, std::string_view token, std::string_view head,
+                               std::string_view tail, std::string_view cell) {
     PatternRecord record;
-    record.text.reserve(token.size() + head.size() + tail.size() + cell.size());
-    record.text.append(token);
-    record.text.append(head);
-    record.text.append(tail);
-    record.text.append(cell);
-    record.head_at = static_cast<std::uint32_t>(token.size());
-    record.tail_at = static_cast<std::uint32_t>(token.size() + head.size());
-    record.cell_at = static_cast<std::uint32_t>(token.size() + head.size() + tail.size());
+    record.token = token;
+    record.head_size = static_cast<std::uint32_t>(head.size());
+    record.tail_size = static_cast<std::uint32_t>(tail.size());
+    record.cell_size = cell.size();
+    record.source_at = KeepCopySource(s, {head, tail, cell});
     return record;
 }
 
@@ -468,6 +463,31 @@ void NoteObjectUse(WriterState& s, const std::string& alias) {
         if (object == alias) return;
     }
     used->objects.emplace_back(alias, copy);
+}
+
+void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
+    const PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
+                                              : PaintSpace{ended->left, ended->top, ended->height};
+    const int copy = ObjectVariant(s, index, space);
+    if (copy == 0) return;
+    const std::string& alias = s.form_objects[index].alias;
+    if (ended == nullptr) {
+        s.page_resources.objects.emplace_back(alias, copy);
+        return;
+    }
+    if (ended->resources >= 0) {
+        s.container_resources[static_cast<std::size_t>(ended->resources)].objects.emplace_back(
+            alias, copy);
+        return;
+    }
+    // The page named the resources every page names; it now names its own, the copy in them.
+    ContainerResources own;
+    own.whole_page = true;
+    own.objects.emplace_back(alias, copy);
+    const int n = EndContainerResources(s, own);
+    ended->resources = static_cast<std::int32_t>(s.container_resources.size() - 1);
+    ended->dictionary = ReplaceText(ended->dictionary, "/Resources 2 0 R",
+                                    "/Resources " + std::to_string(n) + " 0 R", 0, 1);
 }
 
 std::string EndPageResources(WriterState& s, PageRecord& page) {

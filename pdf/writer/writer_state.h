@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,11 @@ struct FormObjectRecord {
     float left = 0, top = 0, height = 0;
     std::uint8_t depends = 0;
     // Of an object that depends on its space: the dictionary up to its resources and the
-    // content, so that a copy can be written for another space (head_end splits them). Its
-    // copies are found in the document's table of copies (CopyRecord).
-    std::string recording;
+    // content, kept among the copy sources (at recording_at, -1 for none) so that a copy can be
+    // written for another space; head_end splits them. Its copies are found in the document's
+    // table of copies (CopyRecord).
+    std::int64_t recording_at = -1;
+    std::size_t recording_size = 0;
     std::size_t head_end = 0;
 };
 
@@ -80,31 +83,26 @@ constexpr std::uint8_t kSpaceHeight = 2;
 // a container whose space is not the page's. A document may hold a hundred thousand: the record
 // stays small, as every one is moved each time the list outgrows its room.
 struct PatternRecord {
-    // Its resource name as content names it (the token), the object's text up to its matrix's
+    // Its resource name as content names it (the token). The object's text up to its matrix's
     // numbers (the head), the text after them (the tail), and a tiling's cell content as
-    // recorded, before any filter, one after another (see NewPatternRecord).
-    std::string text;
-    std::uint32_t head_at = 0; // where the head starts in text (a dictionary is never 4 GB)
-    std::uint32_t tail_at = 0; // where the tail starts
-    std::uint32_t cell_at = 0; // where the cell starts
-    bool tiling = false;       // a tiling pattern, whose cell follows as a stream
-    std::int32_t uses = -1;    // a tiling's entry in container_resources, if its cell uses any
-    float page_height = 0;     // a gradient's: the page height its own matrix turns over
-    std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
+    // recorded, before any filter, lie one after another among the copy sources from source_at:
+    // a document that paints a pattern in no other space never reads them back.
+    std::string token;
+    std::int64_t source_at = 0;
+    std::uint32_t head_size = 0; // a dictionary is never 4 GB
+    std::uint32_t tail_size = 0;
+    std::size_t cell_size = 0;
+    bool tiling = false;      // a tiling pattern, whose cell follows as a stream
+    std::int32_t uses = -1;   // a tiling's entry in container_resources, if its cell uses any
+    float page_height = 0;    // a gradient's: the page height its own matrix turns over
+    std::size_t entry_at = 0; // where its line starts in the page's pattern resources
     // The serial of the last object and the last tiling cell that noted it (ContainerResources),
     // so that a second use in the same container costs no search.
     std::uint32_t object_note = 0;
     std::uint32_t tiling_note = 0;
     std::uint32_t page_note = 0;
 
-    std::string_view Token() const { return std::string_view(text).substr(0, head_at); }
-    std::string_view Head() const {
-        return std::string_view(text).substr(head_at, tail_at - head_at);
-    }
-    std::string_view Tail() const {
-        return std::string_view(text).substr(tail_at, cell_at - tail_at);
-    }
-    std::string_view Cell() const { return std::string_view(text).substr(cell_at); }
+    std::string_view Token() const { return token; }
 };
 
 // The resources of a reusable object or tiling cell that paints with patterns or objects: the
@@ -198,6 +196,17 @@ using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
 struct DocProperty {
     std::string text;
     int charset = 0;
+};
+
+// What later copies of patterns and reusable objects are written from (KeepCopySource): the
+// first `spilled` bytes in a nameless temporary file, the rest held in memory until they make a
+// piece. A hundred thousand objects recorded early then hold their recordings on disk, as a page
+// does its content. Where no temporary file can be made or written, everything stays in memory.
+struct CopySources {
+    OutputFile file;
+    std::int64_t spilled = 0;
+    std::string held;
+    bool memory_only = false;
 };
 
 struct WriterState {
@@ -307,6 +316,8 @@ struct WriterState {
     std::vector<FormObjectRecord> form_objects; // reusable objects begun, the open one last
     // The first object of each alias, which painting by name finds among thousands.
     std::unordered_map<std::string, std::size_t> form_object_index;
+    // The aliases an object or tiling cell painted before any object of theirs was recorded.
+    std::unordered_set<std::string> painted_unrecorded;
     // The objects placed on pages by their options, in the order begun: a page's start and end
     // visit these alone, not every object the document holds.
     std::vector<std::size_t> auto_objects;
@@ -323,7 +334,8 @@ struct WriterState {
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns
     std::vector<CopyRecord> copies;      // the copies of patterns and objects, as written
-    NameIndex copy_index;                // key -> position in copies
+    CopySources copy_sources;
+    NameIndex copy_index; // key -> position in copies
     // The last serial given to a ContainerResources; each takes an object number, so that the
     // serials never outrun the object numbers.
     std::uint32_t container_serials = 0;

@@ -565,7 +565,114 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
     }
 }
 
-// ---- What a container chooses stays in it ---------------------------------------------------------
+// Objects painted by name on pages of many sizes, turns and margins (directly, and on a page
+// reopened) before they are recorded beside an A5 page with margins of its own: each lands as the
+// same calls made on the page it is painted on.
+TEST(PaintedPlacement, AnObjectPaintedBeforeItIsRecordedLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("painted early.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    Gradient(pdf, "early");
+    Checks(pdf);
+    // Per shape: the reference and the object painted directly, then on a page reopened.
+    struct Late {
+        const char* object;
+        void (*drawing)(Pagora&, const char* gradient);
+    };
+    const Late lates[] = {{"late gradient", Drawing},
+                          {"late tiling", [](Pagora& p, const char*) { TiledDrawing(p); }}};
+    // A tall page, a turned one and one of wide margins.
+    const PageShape shapes[] = {kShapes[0], kShapes[3], kShapes[5]};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const Late& late : lates) {
+            pdf.BeginPage();
+            const std::string here = "here" + std::to_string(&shape - shapes) + late.object;
+            Gradient(pdf, here.c_str());
+            late.drawing(pdf, here.c_str());
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.DrawObject(late.object);
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.EndPage();
+            pdf.BeginOnPage(pdf.GetPage());
+            pdf.DrawObject(late.object);
+            pdf.EndPage();
+        }
+    }
+    pdf.SetPaperSize(11);
+    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.BeginPage();
+    for (const Late& late : lates) {
+        pdf.BeginObject(late.object);
+        late.drawing(pdf, "early");
+        pdf.EndObject();
+    }
+    pdf.EndPage();
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    int page = 1;
+    for (const PageShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (const Late& late : lates) {
+            SCOPED_TRACE(late.object);
+            const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
+            for (const int painted : {page + 1, page + 2})
+                ExpectRendersAs(path, painted, here, dir);
+            page += 3;
+        }
+    }
+}
+
+// An object or tiling cell is written before objects recorded after it, and paints them as they
+// are recorded: one whose patterns depend on its space is then told by number when it is
+// recorded; one without patterns is painted quietly.
+TEST(PaintedPlacement, AContainerPaintingAnObjectRecordedLaterIsToldWhenItMatters) {
+    for (const bool cell : {false, true}) {
+        for (const bool patterned : {false, true}) {
+            SCOPED_TRACE(std::string(cell ? "tiling cell" : "object") +
+                         (patterned ? ", with a gradient" : ", plain"));
+            TempDir dir;
+            const std::string path = dir.File("unrecorded.pdf");
+            Pagora pdf(testing_support::MakeFixedHost());
+            pdf.BeginDoc(path);
+            Gradient(pdf, "early");
+            pdf.BeginPage();
+            if (cell) {
+                pdf.BeginTiling("cell", 0, 0, 20, 20, 20, 20);
+            } else {
+                pdf.BeginObject("holder");
+            }
+            pdf.DrawObject("later");
+            if (cell) {
+                pdf.EndTiling();
+                pdf.SetColorFill("cell");
+                pdf.DrawRect(0, 0, 100, 100, 5);
+            } else {
+                pdf.EndObject();
+                pdf.DrawObject("holder");
+            }
+            pdf.BeginObject("later");
+            Square(pdf, patterned ? "early" : "blue", 0, 0, 10);
+            const Raised raised = RaisedBy([&] { pdf.EndObject(); });
+            EXPECT_EQ(raised.number, patterned ? 5 : 0);
+            if (patterned) EXPECT_EQ(raised.source, "Pagora.EndObject");
+            pdf.EndPage();
+            pdf.EndDoc();
+            const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+            EXPECT_EQ(check.status, 0) << check.out;
+            content_test::RenderWithBoth(path, 1, dir);
+        }
+    }
+}
+
+// ---- What a container chooses stays in it
+// ---------------------------------------------------------
 
 // A container chooses its fill and line for its own drawing; the page around it goes on with its
 // own. Each case draws with the tiling as its last fill and a thick red line.
