@@ -370,6 +370,15 @@ void ExpectRendersAs(const std::string& path, int painted, const std::vector<Pic
     }
 }
 
+// Ends the document: no error, qpdf finds nothing to say, no dictionary holds a key twice.
+void EndCleanly(Pagora& pdf, const std::string& path) {
+    pdf.EndDoc();
+    EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+}
+
 KERBOLT_LINUX_ONLY("PaintedPlacement.*");
 KERBOLT_TEST_LABEL(oracle, "PaintedPlacement.*");
 // A gradient and a drawing recorded beside an A4 page, painted on later pages of other sizes,
@@ -611,11 +620,7 @@ TEST(PaintedPlacement, AnObjectPaintedBeforeItIsRecordedLandsAsOnThePageItIsPain
         pdf.EndObject();
     }
     pdf.EndPage();
-    pdf.EndDoc();
-    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
-    EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    EndCleanly(pdf, path);
     int page = 1;
     for (const PageShape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -798,11 +803,7 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
         pdf.DrawRect(270, 5, 20, 240, 5);
         pdf.EndPage();
     }
-    pdf.EndDoc();
-    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
-    EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+    EndCleanly(pdf, path);
     for (std::size_t i = 0; i < std::size(kShapes); ++i) {
         SCOPED_TRACE(kShapes[i].name);
         const int painted = static_cast<int>(2 + 2 * i);
