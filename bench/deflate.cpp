@@ -14,6 +14,7 @@
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // The 1000 MB text is made only when a run selects it (it needs about 4 GB).
 #include "pdf/writer/deflate.h"
+#include "pdf/writer/stream_encoders.h"
 
 #include "bench/peer_ratios.h"
 #include "tests/support/sample_data.h"
@@ -132,6 +133,37 @@ void Ours(benchmark::State& state, Input* input, int level) {
     Report(state, *input, out_total);
 }
 
+// Ours as the writer runs it on a stream it codes as it comes (a long page content or an embedded
+// file): the input handed to the deflate stage 64 KB at a time, coded in pieces.
+class CountingSink : public pagora::detail::ByteSink {
+public:
+    void Write(std::span<const std::uint8_t> bytes) override {
+        benchmark::DoNotOptimize(bytes.data());
+        size += bytes.size();
+    }
+    void Finish() override {}
+    std::size_t size = 0;
+};
+
+void OursStage(benchmark::State& state, Input* input, int level) {
+    const std::vector<Bytes>& streams = input->Streams();
+    std::size_t out_total = 0;
+    for (auto _ : state) {
+        out_total = 0;
+        for (const Bytes& s : streams) {
+            CountingSink sink;
+            const auto stage = pagora::detail::MakeEncoderStage(
+                pagora::detail::StreamEncoder::kFlate, level, sink);
+            for (std::size_t at = 0; at < s.size(); at += std::size_t{64} << 10)
+                stage->Write(
+                    std::span(s).subspan(at, std::min(s.size() - at, std::size_t{64} << 10)));
+            stage->Finish();
+            out_total += sink.size;
+        }
+    }
+    Report(state, *input, out_total);
+}
+
 void Zlib(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
     std::size_t largest = 0;
@@ -226,6 +258,8 @@ const bool kRegistered = [] {
             const std::string suffix =
                 "page_text/level" + std::to_string(level) + "/" + std::to_string(mb);
             benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), Ours, input, level)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("ours_stage/" + suffix).c_str(), OursStage, input, level)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), Zlib, input, level + 4)
                 ->Unit(benchmark::kMillisecond);

@@ -15,6 +15,12 @@
 // `mutool merge`; time and peak memory of a fresh process each, per tenfold growth read from the
 // three sizes.
 //
+// And the same 100 MB page stored without a filter (bigstored100.pdf), GetContentPage beside
+// the same two peers; and 10,000 page queries of one small page (smallpage.pdf) by one object,
+// beside 10,000 reads of its content through pikepdf (the library qpdf is) and through mutool's
+// scripting, each in one process with the file open: their CPU time less that of the same
+// program reading it no time.
+//
 // And the claims of small files that the reader's budget holds to what the file's size allows,
 // each beside qpdf on the same file (`qpdf --empty --pages`, which copies the page, and for the
 // page query `qpdf --show-object=5 --filtered-stream-data`), with the peak memory of each:
@@ -99,33 +105,49 @@ void ImportPages(benchmark::State& state) {
     PerPage(state);
 }
 
-// A peer as a program: its CPU time and peak memory, taken from the child it ran in; what it
-// writes to its standard output goes to /dev/null.
-void RunPeer(benchmark::State& state, std::vector<std::string> args) {
+// A program run once in a child, what it writes to its standard output going to /dev/null:
+// its CPU time (user and system) and peak memory; ok false when it failed.
+struct ProgramRun {
+    double seconds = 0;
+    double peak_kb = 0;
+    bool ok = false;
+};
+
+ProgramRun RunProgram(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    ProgramRun run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peak_kb = static_cast<double>(usage.ru_maxrss);
+    return run;
+}
+
+// A peer as a program: its CPU time and peak memory, taken from the child it ran in.
+void RunPeer(benchmark::State& state, const std::vector<std::string>& args) {
     double peak_kb = 0;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ProgramRun run = RunProgram(args);
+        if (!run.ok) {
             state.SkipWithError("the peer failed");
             break;
         }
-        const auto seconds = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-        };
-        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
-        peak_kb = std::max(peak_kb, static_cast<double>(usage.ru_maxrss));
+        state.SetIterationTime(run.seconds);
+        peak_kb = std::max(peak_kb, run.peak_kb);
     }
     state.counters["peak_mb"] = peak_kb / 1024;
 }
@@ -135,12 +157,13 @@ void Qpdf(benchmark::State& state) {
     PerPage(state);
 }
 
-std::string BigPage(const benchmark::State& state) {
-    return File("bigpage" + std::to_string(state.range(0)) + ".pdf");
+// A page of state.range(0) megabytes: kind "bigpage" (Flate) or "bigstored" (no filter).
+std::string BigPage(const benchmark::State& state, const char* kind = "bigpage") {
+    return File(kind + std::to_string(state.range(0)) + ".pdf");
 }
 
-void BigContent(benchmark::State& state) {
-    const std::string source = BigPage(state);
+void BigContent(benchmark::State& state, const char* kind) {
+    const std::string source = BigPage(state, kind);
     bench_support::MeasureInChildren(state, [&] {
         pagora::Pagora pdf;
         if (pdf.GetInfo(source) != 1) return false;
@@ -163,12 +186,69 @@ void BigImport(benchmark::State& state) {
     });
 }
 
-void QpdfShow(benchmark::State& state) {
-    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state)});
+void QpdfShow(benchmark::State& state, const char* kind) {
+    RunPeer(state, {"qpdf", "--show-object=4", "--filtered-stream-data", BigPage(state, kind)});
 }
 
-void MutoolShow(benchmark::State& state) {
-    RunPeer(state, {"mutool", "show", "-b", BigPage(state), "4"});
+void MutoolShow(benchmark::State& state, const char* kind) {
+    RunPeer(state, {"mutool", "show", "-b", BigPage(state, kind), "4"});
+}
+
+// The page query of a small page, called kSmallCalls times by one object.
+constexpr int kSmallCalls = 10000;
+
+void SmallCalls(benchmark::State& state) {
+    const std::string source = File("smallpage.pdf");
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        if (pdf.GetInfo(source) != 1) return false;
+        std::size_t total = 0;
+        for (int i = 0; i < kSmallCalls; ++i)
+            total += pdf.GetContentPage(source, 1).size();
+        return total > 0;
+    });
+}
+
+// A peer's kSmallCalls reads of the small page's content in one process, with the file open:
+// the CPU time of a run that reads it kSmallCalls times less that of a run that opens the file
+// and reads it no time, so that neither the interpreter's start nor the opening counts. The
+// library under pikepdf reads the stream from the file on each call, as mutool's does.
+void PeerSmallCalls(benchmark::State& state, const std::vector<std::string>& program) {
+    const std::string source = File("smallpage.pdf");
+    for (auto _ : state) {
+        auto with = [&](int calls) {
+            std::vector<std::string> args = program;
+            args.push_back(source);
+            args.push_back(std::to_string(calls));
+            return RunProgram(args);
+        };
+        const ProgramRun none = with(0);
+        const ProgramRun all = with(kSmallCalls);
+        if (!none.ok || !all.ok) {
+            state.SkipWithError("the peer failed");
+            break;
+        }
+        state.SetIterationTime(std::max(all.seconds - none.seconds, 0.0));
+    }
+}
+
+void PikepdfSmallCalls(benchmark::State& state) {
+    PeerSmallCalls(state, {"/usr/bin/python3", "-c",
+                           "import pikepdf, sys\n"
+                           "pdf = pikepdf.open(sys.argv[1])\n"
+                           "contents = pdf.pages[0].Contents\n"
+                           "total = 0\n"
+                           "for _ in range(int(sys.argv[2])):\n"
+                           "    total += len(contents.read_bytes())\n"});
+}
+
+void MutoolSmallCalls(benchmark::State& state) {
+    const std::string script = Folder() + "/small_calls.js";
+    std::ofstream(script) << "var doc = new PDFDocument(scriptArgs[0]);\n"
+                             "var total = 0;\n"
+                             "for (var i = 0; i < parseInt(scriptArgs[1]); ++i)\n"
+                             "    total += doc.findPage(0).get('Contents').readStream().length;\n";
+    PeerSmallCalls(state, {"mutool", "run", script});
 }
 
 void QpdfPages(benchmark::State& state) {
@@ -295,9 +375,36 @@ void Megabytes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(ImportPages)->Name("ImportPage/flat")->Apply(PageCounts);
 BENCHMARK(Qpdf)->Name("Qpdf/flat")->Apply(PageCounts);
-BENCHMARK(BigContent)->Name("GetContentPage/bigpage")->Apply(Megabytes);
-BENCHMARK(QpdfShow)->Name("QpdfShow/bigpage")->Apply(Megabytes);
-BENCHMARK(MutoolShow)->Name("MutoolShow/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(BigContent, bigpage, "bigpage")->Name("GetContentPage/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(QpdfShow, bigpage, "bigpage")->Name("QpdfShow/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(MutoolShow, bigpage, "bigpage")->Name("MutoolShow/bigpage")->Apply(Megabytes);
+BENCHMARK_CAPTURE(BigContent, bigstored, "bigstored")
+    ->Name("GetContentPage/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QpdfShow, bigstored, "bigstored")
+    ->Name("QpdfShow/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MutoolShow, bigstored, "bigstored")
+    ->Name("MutoolShow/bigstored")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallCalls)
+    ->Name("GetContentPage/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PikepdfSmallCalls)
+    ->Name("Pikepdf/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MutoolSmallCalls)
+    ->Name("MutoolRun/small10000")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BigImport)->Name("ImportPage/bigpage")->Apply(Megabytes);
 BENCHMARK(QpdfPages)->Name("QpdfPages/bigpage")->Apply(Megabytes);
 BENCHMARK(MutoolMerge)->Name("MutoolMerge/bigpage")->Apply(Megabytes);

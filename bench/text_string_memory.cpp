@@ -9,6 +9,11 @@
 //   uptime; MALLOC_TRIM_THRESHOLD_=4294967296 taskset -c 3 \
 //       build/bench/bench/bench_text_string_memory --benchmark_filter=long_text \
 //       --benchmark_repetitions=3
+// The first_add_font rows give the first AddFont of each of ten installed fonts in a fresh
+// process (a forked child per run, the document begun in it first, the font embedded), beside
+// libharu loading the same font embedded into a new document the same way:
+//   taskset -c 3 build/bench/bench/bench_text_string_memory --benchmark_filter=first_add_font \
+//       --benchmark_repetitions=3
 // and the font rows with the allocator's defaults (--benchmark_filter=add_font, no variable):
 // a fixed trim threshold also fixes glibc's mapping threshold at 128 KB, so that every buffer
 // the size of a font file is mapped afresh and first touched again (about twenty times the time).
@@ -115,6 +120,54 @@ void AddFontNotEmbeddedWithLibharu(benchmark::State& state) {
     state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
 }
 
+// Ten installed fonts of different sizes and outlines (fonts-dejavu-core, fonts-liberation).
+const std::string kFirstFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Italic.ttf",
+};
+
+// The first AddFont of a process: a fresh child per run begins a document and embeds the font.
+void FirstAddFont(benchmark::State& state) {
+    const std::string& font = kFirstFonts[state.range(0)];
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("the font is not installed");
+        return;
+    }
+    const std::string pdf_path = TempPath("bench-first-add-font.pdf");
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        pdf.BeginDoc(pdf_path);
+        const bool ok = !pdf.AddFont(font).empty();
+        return ok;
+    });
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+    std::filesystem::remove(pdf_path);
+}
+
+// The same font loaded and embedded by libharu into a new document, in a fresh child per run.
+void FirstAddFontWithLibharu(benchmark::State& state) {
+    const std::string& font = kFirstFonts[state.range(0)];
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("the font is not installed");
+        return;
+    }
+    bench_support::MeasureInChildren(state, [&] {
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        const bool ok = HPDF_LoadTTFontFromFile(pdf, font.c_str(), HPDF_TRUE) != nullptr;
+        HPDF_Free(pdf);
+        return ok;
+    });
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+}
+
 const bool kRegistered = [] {
     benchmark::RegisterBenchmark("pagora/long_text_string", LongTextString)
         ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
@@ -126,6 +179,18 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("libharu/add_font_not_embedded", AddFontNotEmbeddedWithLibharu)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pagora/first_add_font", FirstAddFont)
+        ->DenseRange(0, 9)
+        ->ArgName("font")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("libharu/first_add_font", FirstAddFontWithLibharu)
+        ->DenseRange(0, 9)
+        ->ArgName("font")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -1,8 +1,10 @@
 #include "app/platform/curl_ftp.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -59,8 +61,11 @@ CertificateFault FaultOf(long verify_result) {
     case kExpired:
         return CertificateFault::Expired;
     case kSelfSignedLeaf:
-    case kSelfSignedInChain:
         return CertificateFault::SelfSigned;
+    // A chain that ends in a root signing itself is under an authority, one this computer does
+    // not know: the server's own certificate is not self-signed.
+    case kSelfSignedInChain:
+        return CertificateFault::UnknownAuthority;
     // The chain is checked during the handshake, which ends at the first fault; a refusal after
     // a handshake that went through is for the host name. The code then is OK (0), the
     // "unspecified" the library starts with (1) when the name is checked before the chain's
@@ -203,6 +208,102 @@ std::size_t ReadFromFile(char* data, std::size_t size, std::size_t count, void* 
     return n;
 }
 
+// What was said on a connection: each command sent with the server's final reply to it
+// ("257 ..."), in order. A command prefixed "*" may be refused without ending the exchange, and
+// its reply says what became of it; the replies are paired with the commands, as libcurl may
+// send commands of its own before and after them.
+struct Replies {
+    struct Exchange {
+        std::string sent;
+        std::string reply;
+    };
+    std::vector<Exchange> exchanges;
+    void clear() { exchanges.clear(); }
+    // The code of the last reply to `command` as sent, 0 when it got none.
+    int CodeFor(const std::string& command) const;
+};
+
+std::string WithoutLineEnd(const char* data, std::size_t size) {
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+int Listen(CURL*, curl_infotype type, char* data, std::size_t size, void* replies) {
+    auto& said = static_cast<Replies*>(replies)->exchanges;
+    if (type == CURLINFO_HEADER_OUT) {
+        said.push_back({WithoutLineEnd(data, size), {}});
+    } else if (type == CURLINFO_HEADER_IN) {
+        // Several lines may come at once; "ddd-" begins a reply of several lines, "ddd " (or
+        // "ddd" alone) ends one.
+        const std::string text(data, size);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = WithoutLineEnd(text.data() + start, end - start);
+            start = end + 1;
+            const bool coded = line.size() >= 3 &&
+                               std::isdigit(static_cast<unsigned char>(line[0])) &&
+                               std::isdigit(static_cast<unsigned char>(line[1])) &&
+                               std::isdigit(static_cast<unsigned char>(line[2]));
+            if (!coded || (line.size() > 3 && line[3] != ' ')) continue;
+            if (said.empty() || !said.back().reply.empty()) said.push_back({});
+            said.back().reply = line;
+        }
+    }
+    return 0;
+}
+
+// Pairs the commands with their replies until StopCollecting.
+void CollectReplies(CURL* curl, Replies& replies) {
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Listen);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+}
+
+// The handle lets go of the replies before they go (its connection may still speak at the end).
+void StopCollecting(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
+}
+
+int CodeOf(const std::string& reply) {
+    return reply.size() >= 3 ? std::atoi(reply.substr(0, 3).c_str()) : 0;
+}
+
+int Replies::CodeFor(const std::string& command) const {
+    for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
+        if (it->sent == command) return CodeOf(it->reply);
+    }
+    return 0;
+}
+
+// A refusal for lack of room: the codes for it (452, 552), or any refusal whose words say so
+// (a server that gives a folder it cannot make the code of every refusal, 550).
+bool SaysNoSpace(const std::string& reply) {
+    const int code = CodeOf(reply);
+    if (code == 452 || code == 552) return true;
+    if (code < 400) return false;
+    std::string words;
+    for (const char c : reply)
+        words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* sign :
+         {"no space", "not enough space", "storage space", "disk full", "quota", "space left"}) {
+        if (words.find(sign) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool AnySaysNoSpace(const Replies& replies) {
+    for (const Replies::Exchange& exchange : replies.exchanges) {
+        if (SaysNoSpace(exchange.reply)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CurlFtp::CurlFtp(ServerConfig config) : config_(std::move(config)) {}
@@ -237,19 +338,80 @@ std::string UploadTag() {
     return text;
 }
 
-// Sends the open file to `url`; `after` are commands the server gets once the file is stored.
-CURLcode Store(const ServerConfig& config, std::FILE* file, curl_off_t size, const std::string& url,
-               curl_slist* after) {
-    CurlHandle curl = OpenCurl();
-    if (!curl) return CURLE_FAILED_INIT;
+// A list of commands for libcurl; empty when it could not be made.
+std::unique_ptr<curl_slist, SlistDeleter> CommandList(const std::vector<std::string>& commands) {
+    std::unique_ptr<curl_slist, SlistDeleter> list;
+    for (const std::string& command : commands) {
+        curl_slist* grown = curl_slist_append(list.get(), command.c_str());
+        if (grown == nullptr) return nullptr;
+        // The grown list is the same list: the holder lets go of it before taking it again, so
+        // that its head is never freed.
+        static_cast<void>(list.release());
+        list.reset(grown);
+    }
+    return list;
+}
+
+// Sends the open file to `url` on `curl`; `after` are commands the server gets once the file is
+// stored. The replies are collected.
+CURLcode Store(CURL* curl, const ServerConfig& config, std::FILE* file, curl_off_t size,
+               const std::string& url, curl_slist* after, Replies& replies) {
     std::fseek(file, 0, SEEK_SET);
-    SetCommonOptions(curl.get(), config, url);
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &ReadFromFile);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, file);
-    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, size);
-    if (after != nullptr) curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, after);
-    return Perform(curl.get());
+    SetCommonOptions(curl, config, url);
+    CollectReplies(curl, replies);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFromFile);
+    curl_easy_setopt(curl, CURLOPT_READDATA, file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after);
+    const CURLcode code = Perform(curl);
+    StopCollecting(curl);
+    return code;
+}
+
+// Sends the commands on `curl`'s connection once signed in, each prefixed "*" so that a refusal
+// neither stops the others nor ends the connection; the replies say what the server did.
+CURLcode Quote(CURL* curl, const ServerConfig& config, const std::string& root_url,
+               const std::vector<std::string>& commands, Replies& replies) {
+    std::vector<std::string> starred;
+    starred.reserve(commands.size());
+    for (const std::string& command : commands)
+        starred.push_back("*" + command);
+    const std::unique_ptr<curl_slist, SlistDeleter> list = CommandList(starred);
+    if (!list) return CURLE_FAILED_INIT;
+    SetCommonOptions(curl, config, root_url);
+    CollectReplies(curl, replies);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
+    const CURLcode code = Perform(curl);
+    StopCollecting(curl);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    return code;
+}
+
+// What a question by name says besides its answer ("Content-Length: ..."), not kept.
+std::size_t IgnoreBody(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
+// Whether the server holds a file under `url`, asked by name: Ok, NotFound, or why it could not
+// be asked.
+FtpStatus FileThere(CURL* curl, const ServerConfig& config, const std::string& url) {
+    Replies replies;
+    SetCommonOptions(curl, config, url);
+    CollectReplies(curl, replies);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &IgnoreBody);
+    const CURLcode code = Perform(curl);
+    StopCollecting(curl);
+    return StatusOf(code);
 }
 
 } // namespace
@@ -261,7 +423,8 @@ FtpStatus CurlFtp::Upload(const std::string& local_path, const std::string& remo
 FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
                                          const std::string& remote_path,
                                          const std::string& previous_path) {
-    if (!OpenCurl()) return FtpStatus::SessionFailed;
+    CurlHandle curl = OpenCurl();
+    if (!curl) return FtpStatus::SessionFailed;
     FileHandle file(std::fopen(local_path.c_str(), "rb"));
     if (!file) return FtpStatus::Failed;
     std::fseek(file.get(), 0, SEEK_END);
@@ -273,31 +436,46 @@ FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
     // so the server's copy is always the old one or the new one. The name is this upload's own:
     // two computers uploading at once must not rename each other's half-sent file.
     const std::string temporary = remote_path + "." + UploadTag() + ".part";
-    std::vector<std::string> after;
-    if (!previous_path.empty()) {
-        // The copy being replaced steps aside first, for the caller to read what it held; a
-        // server without a copy yet refuses this pair, which is no failure ("*").
-        after.push_back("*RNFR " + remote_path);
-        after.push_back("*RNTO " + previous_path);
+    const std::string root = UrlOf("");
+    // The copy being replaced steps aside first, for the caller to read what it held.
+    std::vector<std::string> aside;
+    if (!previous_path.empty()) aside = {"*RNFR " + remote_path, "*RNTO " + previous_path};
+    const std::unique_ptr<curl_slist, SlistDeleter> after = CommandList(aside);
+    if (!aside.empty() && !after) return FtpStatus::SessionFailed;
+    Replies replies;
+    const CURLcode stored =
+        Store(curl.get(), config_, file.get(), size, UrlOf(temporary), after.get(), replies);
+    // What a refused upload leaves under its own name holds nothing anyone reads.
+    const auto refused = [&](FtpStatus status) {
+        Replies ignored;
+        Quote(curl.get(), config_, root, {"DELE " + temporary}, ignored);
+        return status;
+    };
+    if (stored != CURLE_OK) {
+        if (stored == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+        if (AnySaysNoSpace(replies)) return refused(FtpStatus::NoSpace);
+        // The server refused the temporary name: nothing is stored over its copy instead, which
+        // would replace it with nothing kept aside.
+        if (stored == CURLE_UPLOAD_FAILED || stored == CURLE_REMOTE_ACCESS_DENIED)
+            return refused(FtpStatus::Refused);
+        return StatusOf(stored);
     }
-    after.push_back("RNFR " + temporary);
-    after.push_back("RNTO " + remote_path);
-    std::unique_ptr<curl_slist, SlistDeleter> rename;
-    for (const std::string& command : after) {
-        curl_slist* grown = curl_slist_append(rename.get(), command.c_str());
-        if (grown == nullptr) return FtpStatus::SessionFailed;
-        // The grown list is the same list: the holder lets go of it before taking it again, so
-        // that its head is never freed.
-        static_cast<void>(rename.release());
-        rename.reset(grown);
-    }
-    const CURLcode code = Store(config_, file.get(), size, UrlOf(temporary), rename.get());
-    // A server that refuses the rename (or a temporary name) still takes the file directly.
-    if (code == CURLE_QUOTE_ERROR || code == CURLE_UPLOAD_FAILED ||
-        code == CURLE_REMOTE_ACCESS_DENIED)
-        return StatusOf(Store(config_, file.get(), size, UrlOf(remote_path), nullptr));
-    if (code == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
-    return StatusOf(code);
+    // A server without a copy yet refuses to move it aside, which is no failure; one that keeps
+    // its copy where it is refuses the upload, or the copy would be replaced unread.
+    if (!aside.empty() && replies.CodeFor("RNTO " + previous_path) / 100 != 2 &&
+        FileThere(curl.get(), config_, UrlOf(remote_path)) != FtpStatus::NotFound)
+        return refused(FtpStatus::Refused);
+    replies.clear();
+    const CURLcode renamed =
+        Quote(curl.get(), config_, root, {"RNFR " + temporary, "RNTO " + remote_path}, replies);
+    if (renamed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+    if (renamed != CURLE_OK) return StatusOf(renamed);
+    // Refused: the copy moved aside stays under its name, where a synchronisation takes it in
+    // as after a program ended between the renames; the one sent goes, or each try on such a
+    // server would leave one more (the caller still holds what it sent).
+    if (replies.CodeFor("RNTO " + remote_path) / 100 != 2)
+        return refused(AnySaysNoSpace(replies) ? FtpStatus::NoSpace : FtpStatus::Refused);
+    return FtpStatus::Ok;
 }
 
 long CurlFtp::StaleSeconds() const {
@@ -306,10 +484,18 @@ long CurlFtp::StaleSeconds() const {
 }
 
 FtpStatus CurlFtp::Remove(const std::string& remote_path) {
-    const int removed = Command("DELE " + remote_path);
-    if (removed == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
-    if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
-    return StatusOf(static_cast<CURLcode>(removed));
+    CurlHandle curl = OpenCurl();
+    if (!curl) return FtpStatus::SessionFailed;
+    Replies replies;
+    const CURLcode asked = Quote(curl.get(), config_, UrlOf(""), {"DELE " + remote_path}, replies);
+    if (asked == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+    if (asked != CURLE_OK) return StatusOf(asked);
+    if (replies.CodeFor("DELE " + remote_path) / 100 == 2) return FtpStatus::Ok;
+    // Most servers refuse a missing file and a file they keep in the same words: the file asked
+    // for by name tells them apart.
+    const FtpStatus there = FileThere(curl.get(), config_, UrlOf(remote_path));
+    if (there == FtpStatus::NotFound) return FtpStatus::NotFound;
+    return there == FtpStatus::Ok ? FtpStatus::Refused : there;
 }
 
 namespace {
@@ -329,6 +515,9 @@ std::vector<std::string> SplitNames(const std::string& names) {
         std::string name = names.substr(start, end - start);
         start = end + 1;
         if (!name.empty() && name.back() == '\r') name.pop_back();
+        // Some servers pad the names they list with blanks, which no name of ours ends with.
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) name.erase(0, slash + 1);
         if (!name.empty() && name != "." && name != "..") out.push_back(std::move(name));
@@ -354,8 +543,14 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
     const CURLcode listed = Perform(curl.get());
     if (listed != CURLE_OK) return StatusOf(listed);
     for (const std::string& name : SplitNames(names)) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        RemoteFile entry{name, -1};
+        // Compared as a server that ignores case compares it (some list every name in capitals).
+        if (name.size() < prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        RemoteFile entry{name, -1, -1};
         curl_easy_setopt(curl.get(), CURLOPT_URL, UrlOf(folder + name).c_str());
         curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 0L);
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
@@ -364,6 +559,10 @@ FtpStatus CurlFtp::List(const std::string& remote_folder, const std::string& pre
             curl_off_t time = -1;
             if (curl_easy_getinfo(curl.get(), CURLINFO_FILETIME_T, &time) == CURLE_OK)
                 entry.modified = static_cast<long long>(time);
+            curl_off_t bytes = -1;
+            if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &bytes) ==
+                CURLE_OK)
+                entry.size = static_cast<long long>(bytes);
         }
         files.push_back(std::move(entry));
     }
@@ -389,12 +588,14 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
     curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(0));
     const CURLcode written = Perform(curl.get());
     if (written != CURLE_OK) return StatusOf(written);
-    const std::string remove = "DELE " + scratch_path;
+    // A server that refuses to let the file go keeps it under its name, written over next time.
+    const std::string remove = "*DELE " + scratch_path;
     std::unique_ptr<curl_slist, SlistDeleter> after(curl_slist_append(nullptr, remove.c_str()));
     if (!after) return FtpStatus::SessionFailed;
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &IgnoreBody);
     curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, after.get());
     const CURLcode asked = Perform(curl.get());
     curl_off_t time = -1;
@@ -402,17 +603,6 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
         seconds = static_cast<long long>(time);
     if (asked != CURLE_OK) return StatusOf(asked);
     return seconds >= 0 ? FtpStatus::Ok : FtpStatus::Failed;
-}
-
-int CurlFtp::Command(const std::string& command) const {
-    CurlHandle curl = OpenCurl();
-    if (!curl) return CURLE_FAILED_INIT;
-    std::unique_ptr<curl_slist, SlistDeleter> commands(curl_slist_append(nullptr, command.c_str()));
-    if (!commands) return CURLE_FAILED_INIT;
-    SetCommonOptions(curl.get(), config_, UrlOf(""));
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
-    return Perform(curl.get());
 }
 
 namespace {
@@ -425,11 +615,15 @@ public:
         : curl_(OpenCurl()), ftp_(ftp), config_(config), root_url_(ftp.UrlOf("")) {}
     bool Open() const { return curl_ != nullptr; }
 
+    // Each command is sent so that a refusal leaves the connection open: a waiter that asks for
+    // the lock at every look signs in once.
     FtpStatus MakeFolder(const std::string& path) override {
-        const CURLcode made = Quote({"MKD " + path});
-        if (made == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
-        if (made == CURLE_QUOTE_ERROR) return FtpStatus::Refused;
-        return StatusOf(made);
+        Replies replies;
+        const CURLcode sent = Quote(curl_.get(), config_, root_url_, {"MKD " + path}, replies);
+        if (sent == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+        if (sent != CURLE_OK) return StatusOf(sent);
+        if (replies.CodeFor("MKD " + path) / 100 == 2) return FtpStatus::Ok;
+        return AnySaysNoSpace(replies) ? FtpStatus::NoSpace : FtpStatus::Refused;
     }
     FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
         names.clear();
@@ -440,49 +634,57 @@ public:
         curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, &AppendText);
         curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &listing);
         const CURLcode listed = Perform(curl_.get());
+        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 0L);
         if (listed != CURLE_OK) return StatusOf(listed);
         names = SplitNames(listing);
-        return FtpStatus::Ok;
+        if (!names.empty()) return FtpStatus::Ok;
+        // Some servers list a folder that is not there as an empty one: only entering it tells.
+        return FolderThere(folder);
     }
     FtpStatus Rename(const std::string& from, const std::string& to) override {
-        return StatusOf(Quote({"RNFR " + from, "RNTO " + to}));
+        Replies replies;
+        const CURLcode sent =
+            Quote(curl_.get(), config_, root_url_, {"RNFR " + from, "RNTO " + to}, replies);
+        if (sent == CURLE_FAILED_INIT) return FtpStatus::SessionFailed;
+        if (sent != CURLE_OK) return StatusOf(sent);
+        return replies.CodeFor("RNTO " + to) / 100 == 2 ? FtpStatus::Ok : FtpStatus::Refused;
     }
     FtpStatus ClearFolders(const std::vector<std::string>& paths) override {
         std::vector<std::string> commands;
         commands.reserve(paths.size());
         for (const std::string& path : paths)
-            commands.push_back("*RMD " + path);
-        return StatusOf(Quote(commands));
+            commands.push_back("RMD " + path);
+        Replies replies;
+        return StatusOf(Quote(curl_.get(), config_, root_url_, commands, replies));
     }
     FtpStatus RemoveFolder(const std::string& folder,
                            const std::vector<std::string>& inside) override {
         std::vector<std::string> commands;
         commands.reserve(inside.size() + 1);
         for (const std::string& path : inside)
-            commands.push_back("*RMD " + path);
+            commands.push_back("RMD " + path);
         commands.push_back("RMD " + folder);
-        const CURLcode removed = Quote(commands);
-        if (removed == CURLE_QUOTE_ERROR) return FtpStatus::NotFound;
-        return StatusOf(removed);
+        Replies replies;
+        const CURLcode removed = Quote(curl_.get(), config_, root_url_, commands, replies);
+        if (removed != CURLE_OK) return StatusOf(removed);
+        return replies.CodeFor("RMD " + folder) / 100 == 2 ? FtpStatus::Ok : FtpStatus::NotFound;
     }
 
 private:
-    // Sends the commands in order; one prefixed "*" may fail without stopping the others.
-    CURLcode Quote(const std::vector<std::string>& commands) {
-        std::unique_ptr<curl_slist, SlistDeleter> list;
-        for (const std::string& command : commands) {
-            curl_slist* grown = curl_slist_append(list.get(), command.c_str());
-            if (grown == nullptr) return CURLE_FAILED_INIT;
-            static_cast<void>(list.release());
-            list.reset(grown);
-        }
-        SetCommonOptions(curl_.get(), config_, root_url_);
-        curl_easy_setopt(curl_.get(), CURLOPT_DIRLISTONLY, 0L);
-        curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, list.get());
-        const CURLcode code = Perform(curl_.get());
-        curl_easy_setopt(curl_.get(), CURLOPT_QUOTE, nullptr);
-        return code;
+    // Ok when the folder is there, NotFound when not: entered, and left for the folder the
+    // connection began in, so that a relative path means what it meant.
+    FtpStatus FolderThere(const std::string& folder) {
+        Replies replies;
+        const CURLcode sent = Quote(curl_.get(), config_, root_url_, {"CWD " + folder}, replies);
+        if (sent != CURLE_OK) return StatusOf(sent);
+        if (replies.CodeFor("CWD " + folder) / 100 != 2) return FtpStatus::NotFound;
+        const char* entry = nullptr;
+        if (curl_easy_getinfo(curl_.get(), CURLINFO_FTP_ENTRY_PATH, &entry) != CURLE_OK ||
+            entry == nullptr)
+            entry = "/";
+        Replies back;
+        Quote(curl_.get(), config_, root_url_, {std::string("CWD ") + entry}, back);
+        return FtpStatus::Ok;
     }
 
     CurlHandle curl_;

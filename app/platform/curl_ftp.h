@@ -32,9 +32,6 @@ public:
     std::string UrlOf(const std::string& remote_path) const;
 
 private:
-    // Sends one command once signed in; CURLE_QUOTE_ERROR when the server refuses it.
-    int Command(const std::string& command) const;
-
     ServerConfig config_;
 };
 

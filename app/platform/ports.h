@@ -79,8 +79,11 @@ enum class FtpStatus {
     Untrusted,     // the server offered encryption under a certificate this computer does not
                    // trust: refused before the account's password was sent; the port's
                    // RefusedCertificate says why
-    Refused,       // the server refused to make a folder: it is there already (whoever made it
-                   // at the same moment), or the server makes none there
+    Refused,       // the server refused the command: a folder it makes is there already
+                   // (whoever made it at the same moment), or it makes none there; a file it
+                   // keeps; a name or a rename it does not allow
+    NoSpace,       // the server refused to store for lack of room (its disk or the account's
+                   // quota is full)
 };
 
 // Why a server's certificate was refused. The user can do something about an issuer this
@@ -100,13 +103,17 @@ enum class CertificateFault {
 class IFtpSession {
 public:
     virtual ~IFtpSession() = default;
-    // Makes a folder: Ok; Refused when the server makes none (there is one already, or it makes
-    // none there).
+    // Makes a folder: Ok; NoSpace when the server has no room for it; Refused when it makes
+    // none for another cause (there is one already, or it makes none there). A refusal leaves
+    // the connection open for the next call.
     virtual FtpStatus MakeFolder(const std::string& path) = 0;
-    // The names in a folder, without the folder's path: Ok, or the failure when there is no
-    // such folder or no listing.
+    // The names in a folder, without the folder's path and as compared by the server (some list
+    // them in another case, or padded with blanks, which are left off): Ok; NotFound when there
+    // is no such folder, even where the server lists a missing folder as an empty one; or the
+    // failure of the listing.
     virtual FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) = 0;
-    // Renames a file or folder in one exchange (nothing is renamed when the server refuses).
+    // Renames a file or folder in one exchange: Ok, or Refused when nothing was renamed (there
+    // is no such name, or the server does not allow it).
     virtual FtpStatus Rename(const std::string& from, const std::string& to) = 0;
     // Removes the folders in order in one exchange, passing over each the server refuses (gone
     // already, or not empty): Ok once the server was asked.
@@ -124,10 +131,15 @@ public:
 class IFtp {
 public:
     virtual ~IFtp() = default;
-    // Puts a local file under the remote path, replacing the server's copy.
+    // Puts a local file under the remote path, replacing the server's copy in one step: the
+    // server's copy is the old one or the new one, never a part. NoSpace when the server has no
+    // room for it; Refused when it refuses the step (nothing is then stored over its copy).
     virtual FtpStatus Upload(const std::string& local_path, const std::string& remote_path) = 0;
     // Upload, keeping the copy it replaces under `previous_path`, so that what was written into
-    // that copy since it was read is not lost (nothing is kept when there was no copy).
+    // that copy since it was read is not lost (nothing is kept when there was no copy). Refused
+    // when the server will not move its copy aside: nothing replaces it then. A server that
+    // moved it aside and then refuses to put the new copy in its place leaves both under their
+    // names, as a program ended between the two steps leaves them.
     virtual FtpStatus UploadKeepingPrevious(const std::string& local_path,
                                             const std::string& remote_path,
                                             const std::string& previous_path) = 0;
@@ -135,20 +147,24 @@ public:
     // begins, so an empty remote file gives an empty local one. On failure the local file may
     // hold a part of the data.
     virtual FtpStatus Download(const std::string& remote_path, const std::string& local_path) = 0;
-    // Deletes a remote file: Ok, or NotFound when the server holds no such file.
+    // Deletes a remote file: Ok; NotFound when the server holds no such file; Refused when it
+    // keeps the file.
     virtual FtpStatus Remove(const std::string& remote_path) = 0;
-    // The files of a remote folder whose names begin with `prefix`, each with the time it was
-    // last written in seconds since 1970 by the server's clock (-1 when the server does not
-    // say).
+    // The files of a remote folder whose names begin with `prefix` (as a server that ignores
+    // case compares them), each named as the server lists it (blanks it pads names with left
+    // off), with the time it was last written in seconds since 1970 by the server's clock and
+    // its size in bytes (each -1 when the server does not say).
     struct RemoteFile {
         std::string name;
         long long modified = -1;
+        long long size = -1;
     };
     virtual FtpStatus List(const std::string& remote_folder, const std::string& prefix,
                            std::vector<RemoteFile>& files) = 0;
     // The server's clock now, in seconds since 1970: the time the server gives a file it writes
-    // under `scratch_path` for the purpose and removes again. Files on the server are judged old
-    // by it, whatever this computer's clock says.
+    // under `scratch_path` for the purpose, empty, and removes again when it lets it go (a
+    // server that keeps it keeps it under that name, and the next call writes over it). Files on
+    // the server are judged old by it, whatever this computer's clock says.
     virtual FtpStatus ServerTime(const std::string& scratch_path, long long& seconds) = 0;
     // A connection for commands on folders (the account's lock); none when the transfer layer
     // cannot be set up.

@@ -127,6 +127,12 @@ bool Application::Start() {
             texts::FileNotUsableMessage(context_.state.Language, decision.unusable_file),
             MessageIcon::Exclamation);
     }
+    // Copies of the password and the IBAN that the server keeps: the operator is to remove them.
+    if (decision.sync && !decision.sync->kept_on_server.empty()) {
+        context_.prompts.Show(
+            texts::KeptOnServerMessage(context_.state.Language, decision.sync->kept_on_server),
+            MessageIcon::Exclamation);
+    }
     if (decision.window == session::FirstWindow::frmMain)
         ShowMain();
     else

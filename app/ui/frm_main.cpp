@@ -490,7 +490,7 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
         context_.prompts.Show(texts::ServerSkippedMessage(state.Language),
                               MessageIcon::Information);
     else if (!claimed.saved.uploaded)
-        OfferUploadAgain(claimed.server_refused);
+        OfferUploadAgain(claimed.server_refused, claimed.refusal);
 }
 
 void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
@@ -508,25 +508,36 @@ void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
         context_.prompts.Show(texts::FileNotUsableMessage(state.Language, claimed.unusable_file),
                               MessageIcon::Exclamation);
     }
+    if (!claimed.kept_on_server.empty()) {
+        context_.prompts.Show(texts::KeptOnServerMessage(state.Language, claimed.kept_on_server),
+                              MessageIcon::Exclamation);
+    }
 }
 
-void frmMain::OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate) {
+void frmMain::OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate,
+                               web::ServerRefusal refusal) {
     const store::State& state = context_.state;
     const std::string question = texts::NotUpdatedQuestion(
-        state.Language, texts::frmMain::Message(state.Language, texts::frmMain::kMsgUploadFailed),
+        state.Language,
+        NotUpdatedText(state.Language,
+                       texts::frmMain::Message(state.Language, texts::frmMain::kMsgUploadFailed),
+                       refusal),
         refused_certificate);
     // The upload stays owed either way: the next save or start sends it.
     if (!context_.prompts.Ask(question, MessageIcon::Information)) return;
     // Copies: the window's state may change while the job runs.
     const auto refused = std::make_shared<std::atomic<std::optional<CertificateFault>>>();
-    auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey, refused] {
+    const auto refused_file = std::make_shared<std::atomic<web::ServerRefusal>>();
+    auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey, refused,
+                   refused_file] {
         const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/true);
         *refused = web::RefusedCertificate(sync);
+        *refused_file = sync.refusal;
         return sync.uploaded;
     };
     const QPointer<frmMain> self(this);
-    auto report = [self, refused](bool uploaded) {
-        if (self && !uploaded) self->OfferUploadAgain(*refused);
+    auto report = [self, refused, refused_file](bool uploaded) {
+        if (self && !uploaded) self->OfferUploadAgain(*refused, *refused_file);
     };
     if (context_.transfers == nullptr) {
         report(upload());

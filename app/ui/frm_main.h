@@ -56,7 +56,8 @@ private:
     void TellSyncFindings(const kerbolt::ticket::ClaimedTicket& claimed);
     // Tells that the server's copy is behind and sends the data file again on Yes.
     // `refused_certificate`: why the server's certificate was refused, which the question names.
-    void OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate);
+    void OfferUploadAgain(const std::optional<CertificateFault>& refused_certificate,
+                          web::ServerRefusal refusal);
     void FetchMandate();
     void cmbPrinters_Click();
     // A setting the settings file did not take: it holds for this run only.

@@ -234,18 +234,22 @@ bool RunTransfer(TransferRunner* runner, const std::string& step,
 namespace {
 
 // UploadDataFileWaiting; `refused_certificate` tells why the server's certificate was refused,
-// when it was.
+// when it was, and `refusal` what the server refused.
 bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
-                   std::optional<CertificateFault>& refused_certificate) {
+                   std::optional<CertificateFault>& refused_certificate,
+                   web::ServerRefusal& refusal) {
     std::atomic<std::optional<CertificateFault>> refused{};
+    std::atomic<web::ServerRefusal> refused_file{web::ServerRefusal::None};
     const bool uploaded =
         RunTransfer(runner, texts::StepText(state.Language, texts::Step::Upload), [&] {
             const web::SyncResult sync =
                 web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/true);
             refused = web::RefusedCertificate(sync);
+            refused_file = sync.refusal;
             return sync.uploaded;
         });
     refused_certificate = refused;
+    refusal = refused_file;
     return uploaded;
 }
 
@@ -253,18 +257,28 @@ bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
 
 bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state) {
     std::optional<CertificateFault> refused_certificate;
-    return UploadWaiting(runner, ftp, state, refused_certificate);
+    web::ServerRefusal refusal = web::ServerRefusal::None;
+    return UploadWaiting(runner, ftp, state, refused_certificate, refusal);
 }
 
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated) {
     std::optional<CertificateFault> refused_certificate;
-    while (!UploadWaiting(runner, ftp, state, refused_certificate)) {
-        const std::string question =
-            texts::NotUpdatedQuestion(state.Language, not_updated, refused_certificate);
+    web::ServerRefusal refusal = web::ServerRefusal::None;
+    while (!UploadWaiting(runner, ftp, state, refused_certificate, refusal)) {
+        const std::string question = texts::NotUpdatedQuestion(
+            state.Language, NotUpdatedText(state.Language, not_updated, refusal),
+            refused_certificate);
         if (!prompts.Ask(question, MessageIcon::Exclamation)) return false;
     }
     return true;
+}
+
+std::string NotUpdatedText(int language, const std::string& not_updated,
+                           web::ServerRefusal refusal) {
+    if (refusal == web::ServerRefusal::None) return not_updated;
+    return not_updated + "\n" +
+           texts::ServerRefusedMessage(language, refusal == web::ServerRefusal::NoSpace);
 }
 
 std::string UnprintedTicketsMessage(int language,

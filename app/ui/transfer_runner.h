@@ -5,6 +5,7 @@
 
 #include "app/core/store/app_state.h"
 #include "app/core/store/data_merge.h"
+#include "app/core/web/data_transfers.h"
 #include "app/platform/ports.h"
 
 #include <QObject>
@@ -116,6 +117,11 @@ bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State
 // owed either way). True when the server holds the file in the end.
 bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
                          IPrompts& prompts, const std::string& not_updated);
+
+// A window's "could not be updated" message, followed by what the server refused and why when it
+// did (see texts::ServerRefusedMessage).
+std::string NotUpdatedText(int language, const std::string& not_updated,
+                           web::ServerRefusal refusal);
 
 // The message naming tickets recorded but never printed that took a new reference (see
 // texts::UnprintedTicketsMessage).

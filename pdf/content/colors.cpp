@@ -72,17 +72,6 @@ std::string ParseComponents(const Pagora::Members& m, std::string_view text) {
     const std::vector<std::string> parts = SplitText(body, ";");
     if (parts.size() != 3 && parts.size() != 4) return {};
     const bool cmyk = parts.size() == 4;
-    if (cmyk && m.writer.pdfa_mode) {
-        // An archived document's colours are judged against its RGB output profile, which has
-        // no place for device CMYK: the colour is given in RGB as a screen shows the CMYK one.
-        const double black = 100.0 - ReadNumber(parts[3]);
-        std::string rgb = "#";
-        for (size_t i = 0; i < 3; ++i) {
-            const double value = std::clamp((100.0 - ReadNumber(parts[i])) * black, 0.0, 1e4);
-            rgb += (i > 0 ? " " : "") + Component(m, value, 1e4);
-        }
-        return rgb;
-    }
     std::string result = cmyk ? "@" : "#";
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) result += ' ';
@@ -132,6 +121,23 @@ std::string HexColorToRgb(const Pagora::Members& m, std::string_view hex,
 
 std::string ColorComponentText(const Pagora::Members& m, uint8_t value) {
     return Component(m, value, 255.0);
+}
+
+std::string ArchivalColor(const WriterState& s, const std::string& color) {
+    if (!s.pdfa_mode || color.empty() || color[0] != '@') return color;
+    // An archived document's colours are judged against its RGB output profile, which has no
+    // place for device CMYK: the colour is given in RGB as a screen shows the CMYK one. It is
+    // converted where it is written, so that a colour chosen before the document became
+    // archival is written as the document's others are.
+    const std::vector<std::string> parts = SplitText(color.substr(1), " ");
+    if (parts.size() != 4) return color;
+    const double black = 1.0 - ReadNumber(parts[3]);
+    std::string rgb = "#";
+    for (size_t i = 0; i < 3; ++i) {
+        const double value = std::clamp((1.0 - ReadNumber(parts[i])) * black, 0.0, 1.0);
+        rgb += (i > 0 ? " " : "") + FormatReal(s, static_cast<float>(value));
+    }
+    return rgb;
 }
 
 std::string BoolToText(bool value) {
@@ -190,8 +196,10 @@ ParsedColor ParseColor(const Pagora::Members& m, std::string_view color,
 }
 
 // The operator line of a colour string: fill operators when `fill`, else stroke operators.
-std::string ColorOperator(const Pagora::Members& m, const std::string& color,
-                          const std::string& pattern_color, bool fill) {
+std::string ColorOperator(const Pagora::Members& m, const std::string& given,
+                          const std::string& given_pattern_color, bool fill) {
+    const std::string color = ArchivalColor(m.writer, given);
+    const std::string pattern_color = ArchivalColor(m.writer, given_pattern_color);
     const std::string rest = color.substr(1);
     switch (color[0]) {
     case '#':

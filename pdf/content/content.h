@@ -34,6 +34,10 @@ std::string HexColorToRgb(const Pagora::Members& m, std::string_view hex,
 // A colour byte as a component 0 to 1.
 std::string ColorComponentText(const Pagora::Members& m, uint8_t value);
 
+// A colour string as an archival document writes it: a CMYK colour given in RGB; any other
+// colour, and every colour of another document, as it is.
+std::string ArchivalColor(const WriterState& s, const std::string& color);
+
 std::string BoolToText(bool value);
 
 // Write the operator line that makes a colour string the fill (stroke) colour, and switch

@@ -235,12 +235,16 @@ std::uint32_t Read32(std::span<const std::uint8_t> data, std::size_t at) {
 }
 
 // The PostScript section of a file with a DOS binary header (which may carry a TIFF or metafile
-// preview); other files whole.
-std::string_view PostScriptText(std::span<const std::uint8_t> data) {
+// preview); other files whole. A section that runs past the end of the file sets `cut`.
+std::string_view PostScriptText(std::span<const std::uint8_t> data, std::string& cut) {
     if (data.size() >= 12 && data[0] == 0xC5 && data[1] == 0xD0 && data[2] == 0xD3 &&
         data[3] == 0xC6) {
         const std::uint64_t offset = Read32(data, 4);
         const std::uint64_t length = Read32(data, 8);
+        if (offset + length > data.size()) {
+            cut = "the PostScript section runs " + std::to_string(offset + length - data.size()) +
+                  " bytes past the end of the file";
+        }
         if (offset >= data.size()) return {};
         data = data.subspan(static_cast<std::size_t>(offset));
         if (length < data.size()) data = data.first(static_cast<std::size_t>(length));
@@ -574,7 +578,7 @@ EpsDrawing ConvertEps(std::span<const std::uint8_t> data) {
 EpsDrawing ConvertEps(std::span<const std::uint8_t> data, ConvertedLines& lines,
                       bool until_painted) {
     EpsDrawing drawing;
-    const std::string_view text = PostScriptText(data);
+    const std::string_view text = PostScriptText(data, drawing.cut);
     const Markers markers = FindMarkers(text);
     if (!markers.box) {
         drawing.error = 5;
@@ -590,8 +594,10 @@ EpsDrawing ConvertEps(std::span<const std::uint8_t> data, ConvertedLines& lines,
     }
 
     const std::size_t end = markers.End().line;
-    if (end == kNone) return drawing;
-    drawing.ended = true;
+    if (end == kNone) {
+        drawing.cut = "no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)";
+        return drawing;
+    }
     const std::size_t box_line = markers.End().box_before;
     std::size_t start = 0;
     if (markers.end_setup != kNone) {

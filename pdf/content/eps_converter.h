@@ -25,8 +25,10 @@ struct EpsDrawing {
     std::string content;
     // Whether any path is painted: without, nothing of the drawing would show.
     bool painted = false;
-    // Whether a line marks the end of the drawing; without one nothing is converted.
-    bool ended = false;
+    // Why the drawing cannot be read to its end, empty when it can: no line marks its end (then
+    // nothing is converted), or the PostScript section a DOS binary header gives runs past the
+    // end of the file.
+    std::string cut;
     // The lines of the drawing section that the converter could not draw (PostScript it does not
     // know, text, images, custom colours, lines it cannot read), and the first few of their
     // operators, distinct, separated by ", " ("data" for a token too long to be one). Comments

@@ -217,7 +217,7 @@ std::string Pagora::AddImagePattern(std::string_view Alias, std::int32_t ImgWidt
 
     detail::ImageObject object;
     object.coding = detail::ImageCoding::kPattern;
-    object.samples.assign(ImgSample.begin(), ImgSample.end());
+    object.held_samples = ImgSample;
     object.palette.assign(ImgPalette.begin(), ImgPalette.end());
     object.width = ImgWidth;
     object.height = ImgHeight;

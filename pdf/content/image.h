@@ -28,6 +28,9 @@ enum class ImageCoding : std::uint8_t {
 struct ImageObject {
     ImageCoding coding = ImageCoding::kRgb;
     std::string samples;
+    // Samples the caller keeps until WriteImage returns, written from where they lie in place of
+    // samples when they are given: raw samples handed in by the caller are not copied first.
+    std::span<const std::uint8_t> held_samples;
     std::string palette; // red, green, blue per entry
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -41,6 +44,9 @@ struct ImageObject {
     std::string mask;
     std::string decode; // "/Decode" ranges, empty for none
 };
+
+// The samples WriteImage writes: the held ones when given, else the object's own.
+std::span<const std::uint8_t> SamplesOf(const ImageObject& image);
 
 // Writes the image object and, for an indexed image, its palette object right after it, then
 // its mask object when it has one; an indexed palette shorter than its declared range is padded

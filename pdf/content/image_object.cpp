@@ -31,15 +31,19 @@ void KeyToMask(ImageObject& image) {
     if (one.ec != std::errc() || one.ptr == end) return;
     const auto two = std::from_chars(one.ptr + 1, end, last);
     if (two.ec != std::errc()) return;
-    const std::vector<std::uint8_t> mask = MaskFromIndexRange(
-        {reinterpret_cast<const std::uint8_t*>(image.samples.data()), image.samples.size()},
-        image.bits, static_cast<std::size_t>(image.width), static_cast<std::size_t>(image.height),
-        first, last);
+    const std::vector<std::uint8_t> mask =
+        MaskFromIndexRange(SamplesOf(image), image.bits, static_cast<std::size_t>(image.width),
+                           static_cast<std::size_t>(image.height), first, last);
     image.mask.assign(mask.begin(), mask.end());
     image.colour_key.clear();
 }
 
 } // namespace
+
+std::span<const std::uint8_t> SamplesOf(const ImageObject& image) {
+    if (image.held_samples.data() != nullptr) return image.held_samples;
+    return {reinterpret_cast<const std::uint8_t*>(image.samples.data()), image.samples.size()};
+}
 
 int WriteImage(WriterState& s, ImageObject& image) {
     KeyToMask(image);
@@ -87,7 +91,11 @@ int WriteImage(WriterState& s, ImageObject& image) {
     // A stencil mask, which archived documents allow where they forbid soft masks.
     const int mask = image.mask.empty() ? 0 : number + (has_palette ? 2 : 1);
     if (mask != 0) WriteFileLine(s, "/Mask " + std::to_string(mask) + " 0 R");
-    WriteStream(s, image.samples, 0, image.filter, 0, StreamKind::kImage);
+    if (image.held_samples.data() != nullptr) {
+        WriteStream(s, image.held_samples, 0, image.filter, 0, StreamKind::kImage);
+    } else {
+        WriteStream(s, image.samples, 0, image.filter, 0, StreamKind::kImage);
+    }
     EndIndirectObject(s);
 
     if (has_palette) {

@@ -48,10 +48,10 @@ std::string ReadImageFileAsString(const std::string& name, std::string_view oper
 
 MaskColour ParseMaskColour(const Pagora::Members& m, std::string_view colour,
                            std::string_view operation) {
-    const ParsedColor parsed = ParseColor(m, colour, operation);
+    const std::string parsed = ArchivalColor(m.writer, ParseColor(m, colour, operation).color);
     MaskColour mask;
-    if (parsed.color.empty() || parsed.color.front() != '#') return mask;
-    const std::vector<std::string> parts = SplitText(parsed.color.substr(1), " ");
+    if (parsed.empty() || parsed.front() != '#') return mask;
+    const std::vector<std::string> parts = SplitText(parsed.substr(1), " ");
     std::uint8_t* components[] = {&mask.red, &mask.green, &mask.blue};
     for (std::size_t i = 0; i < 3 && i < parts.size(); ++i) {
         *components[i] = ComponentByte(ReadNumber(parts[i]), operation);

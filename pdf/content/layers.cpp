@@ -101,10 +101,22 @@ void WriteMembershipGroups(Pagora::Members& m, LayerOutput& out) {
 
 } // namespace
 
+namespace {
+
+// Layers recorded before the document became archival are left out of it: an archival document
+// has no optional content. No content names them: a layer begun on a page takes the claim away
+// when the document is made archival after it.
+bool LayersLeftOut(const WriterState& s) {
+    return s.pdfa_mode && !s.pdfa_broken;
+}
+
+} // namespace
+
 LayerOutput WriteLayerObjects(Pagora::Members& m) {
     auto& s = m.writer;
     auto& c = m.content;
     LayerOutput out;
+    if (LayersLeftOut(s)) return out;
     int printer = 0, screen = 0;
     for (std::size_t i = 0; i < c.layers.size(); ++i) {
         LayerRecord& layer = c.layers[i];
@@ -146,7 +158,7 @@ LayerOutput WriteLayerObjects(Pagora::Members& m) {
 
 void WriteLayerCatalogLine(Pagora::Members& m, const LayerOutput& layers) {
     auto& s = m.writer;
-    if (m.content.layers.empty()) return;
+    if (m.content.layers.empty() || layers.groups.empty()) return;
     std::string line = "/OCProperties <</OCGs [" + layers.groups + "] /D <</AS [ ";
     if (layers.has_printer)
         line += "<</Event /Print /OCGs [" + layers.usage + "] /Category [/Print]>> ";

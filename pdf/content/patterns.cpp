@@ -56,8 +56,10 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
     auto& s = m_->writer;
     const std::string alias = detail::TrimmedUpper(Alias);
     RefuseDefinedPattern(s, alias, "AddGradient");
-    const std::string start = detail::ParseColor(*m_, StartColor, "AddGradient").color;
-    const std::string end = detail::ParseColor(*m_, EndColor, "AddGradient").color;
+    const std::string start =
+        detail::ArchivalColor(s, detail::ParseColor(*m_, StartColor, "AddGradient").color);
+    const std::string end =
+        detail::ArchivalColor(s, detail::ParseColor(*m_, EndColor, "AddGradient").color);
     // A shading needs one device space for both ends; anything else would be unreadable.
     const std::string space = GradientSpace(start, end);
     if (space.empty()) detail::RaiseError(detail::kErrInvalidCall, "AddGradient");

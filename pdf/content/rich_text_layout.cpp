@@ -21,17 +21,34 @@ const TextTagRecord& MarkedTag(const TextTags& tags, unsigned char number) {
     return number >= 1 && number <= tags.size() ? tags[number - 1u] : kNoTag;
 }
 
-// The text with every occurrence of a non-empty `find` replaced, searched from left to right.
+// The text with every occurrence of a non-empty `find` replaced, searched from left to right in
+// the text between markers: a marker's number is never part of what is found.
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
     std::string out;
-    std::size_t from = 0;
-    for (std::size_t hit = text.find(find); hit != std::string_view::npos;
-         hit = text.find(find, from)) {
-        out.append(text.substr(from, hit - from));
-        out.append(replacement);
-        from = hit + find.size();
-    }
-    out.append(text.substr(from));
+    out.reserve(text.size());
+    ForEachRichRun(
+        text,
+        [&](std::string_view run) {
+            std::size_t from = 0;
+            for (std::size_t hit = run.find(find); hit != std::string_view::npos;
+                 hit = run.find(find, from)) {
+                out.append(run.substr(from, hit - from));
+                out.append(replacement);
+                from = hit + find.size();
+            }
+            out.append(run.substr(from));
+        },
+        [&](std::string_view marker) { out.append(marker); });
+    return out;
+}
+
+// The text with each paragraph end between markers as one CR.
+std::string WithRichCrEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    ForEachRichRun(
+        text, [&](std::string_view run) { out += WithCrEnds(run); },
+        [&](std::string_view marker) { out.append(marker); });
     return out;
 }
 
@@ -443,15 +460,36 @@ std::string PrepareRichText(std::string_view text, const TextTags& tags, bool& c
     continued = !text.empty() && text.front() == kRichContinuation;
     if (continued) text.remove_prefix(1);
     // Every paragraph end becomes the one CR the layout reads.
-    std::string prepared = WithCrEnds(text);
+    std::string prepared = WithRichCrEnds(text);
     if (prepared.find('<') == std::string::npos) return prepared;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const std::string& name = tags[i].name;
         const auto number = static_cast<char>(i + 1);
-        prepared = ReplaceAll(prepared, "<" + name + ">", std::string{kRichOpenMarker, number});
-        prepared = ReplaceAll(prepared, "</" + name + ">", std::string{kRichCloseMarker, number});
+        std::string marker;
+        AppendRichMarker(marker, kRichOpenMarker, number);
+        prepared = ReplaceAll(prepared, "<" + name + ">", marker);
+        marker.clear();
+        AppendRichMarker(marker, kRichCloseMarker, number);
+        prepared = ReplaceAll(prepared, "</" + name + ">", marker);
     }
     return prepared;
+}
+
+std::size_t FindRichMarker(std::string_view text, std::size_t from) {
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (IsRichMarker(text[at])) return at;
+    }
+    return std::string_view::npos;
+}
+
+bool AtRichBoundary(std::string_view text, std::size_t at) {
+    // Before a run of marker kinds stands text or a marker's number (which is no marker kind, or
+    // the run would be longer): the run's first byte begins a marker, and its bytes pair off as
+    // kind and number from there.
+    std::size_t run = 0;
+    while (run < at && IsRichMarker(text[at - run - 1]))
+        ++run;
+    return run % 2 == 0;
 }
 
 RichTextPreparer::RichTextPreparer(const TextTags& tags) {
@@ -463,18 +501,14 @@ RichTextPreparer::RichTextPreparer(const TextTags& tags) {
         for (const char c : name)
             in_name[static_cast<unsigned char>(c)] = true;
         const auto number = static_cast<char>(i + 1);
-        patterns_.push_back(Pattern{"<" + name + ">", {kRichOpenMarker, number}});
-        patterns_.push_back(Pattern{"</" + name + ">", {kRichCloseMarker, number}});
+        Pattern& open = patterns_.emplace_back(Pattern{"<" + name + ">", {}});
+        AppendRichMarker(open.marker, kRichOpenMarker, number);
+        Pattern& close = patterns_.emplace_back(Pattern{"</" + name + ">", {}});
+        AppendRichMarker(close.marker, kRichCloseMarker, number);
         longest_ = std::max(longest_, name.size() + 3);
     }
-    constexpr std::size_t kLess = '<';
-    constexpr std::size_t kGreater = '>';
-    for (const std::size_t b : {kLess, kGreater, std::size_t{'\r'}, std::size_t{'\n'}}) {
+    for (const unsigned char b : {'<', '>', '\r', '\n'}) {
         if (in_name[b]) piecewise_ = false;
-    }
-    // The bytes markers are made of: their two kinds and the tag numbers.
-    for (std::size_t b = 1; b <= std::max<std::size_t>(count, 2); ++b) {
-        if (in_name[b] || b == kLess || b == kGreater) piecewise_ = false;
     }
 }
 
@@ -485,14 +519,16 @@ std::size_t RichTextPreparer::Cut(std::string_view text, std::size_t length) con
     const std::size_t open = text.substr(window, length - window).find('<');
     if (open != std::string_view::npos) length = window + open;
     if (length > 0 && text[length - 1] == '\r' && text[length] == '\n') ++length;
+    // A marker's kind and number go together, into the piece that ends with the number.
+    if (!AtRichBoundary(text, length)) --length;
     return length;
 }
 
-void RichTextPreparer::AppendTagAt(std::string& out, std::string_view piece, std::size_t at,
+void RichTextPreparer::AppendTagAt(std::string& out, std::string_view run, std::size_t at,
                                    std::size_t& from) const {
     for (const Pattern& pattern : patterns_) {
-        if (piece.compare(at, pattern.text.size(), pattern.text) == 0) {
-            out.append(pattern.marker, 2);
+        if (run.compare(at, pattern.text.size(), pattern.text) == 0) {
+            out += pattern.marker;
             from = at + pattern.text.size();
             return;
         }
@@ -501,27 +537,33 @@ void RichTextPreparer::AppendTagAt(std::string& out, std::string_view piece, std
 }
 
 void RichTextPreparer::Append(std::string& out, std::string_view piece) const {
+    ForEachRichRun(
+        piece, [&](std::string_view run) { AppendPlain(out, run); },
+        [&](std::string_view marker) { out.append(marker); });
+}
+
+void RichTextPreparer::AppendPlain(std::string& out, std::string_view run) const {
     std::size_t from = 0;
     // The next paragraph end and the next '<' are each found by searches for one byte, much
     // faster over a long text than a search for any of them.
-    ParagraphEnds ends(piece);
+    ParagraphEnds ends(run);
     std::size_t next_end = ends.Find(0);
-    std::size_t next_open = piece.find('<');
+    std::size_t next_open = run.find('<');
     while (next_end != std::string_view::npos || next_open != std::string_view::npos) {
         const std::size_t at = std::min(next_end, next_open);
-        out.append(piece, from, at - from);
+        out.append(run, from, at - from);
         if (at == next_end) {
             // Every paragraph end becomes the one CR the layout reads.
             out += '\r';
             from = at + ends.LengthAt(at);
         } else {
             from = at + 1;
-            AppendTagAt(out, piece, at, from);
+            AppendTagAt(out, run, at, from);
         }
         if (next_end < from) next_end = ends.Find(from);
-        if (next_open < from) next_open = piece.find('<', from);
+        if (next_open < from) next_open = run.find('<', from);
     }
-    out.append(piece, from, std::string_view::npos);
+    out.append(run, from, std::string_view::npos);
 }
 
 TextTagRecord DeriveLevel(const TextTagRecord& outer, const TextTagRecord& tag) {
@@ -606,19 +648,19 @@ float RichTrailingBlank(const TextMeasure& measure, const RichFragmentRecord& fr
 std::string RichRemainder(const RichTextLayout& layout, std::string_view prepared,
                           const RichLineRecord& line, std::string_view unprepared,
                           const RichTextPreparer* preparer) {
-    std::string open;
+    std::vector<char> open; // the numbers of the open markers, innermost first
     for (std::int32_t node = line.open_markers; node > 0;
          node = layout.markers[static_cast<std::size_t>(node)].parent) {
-        open += layout.markers[static_cast<std::size_t>(node)].index;
-        open += kRichOpenMarker;
+        open.push_back(layout.markers[static_cast<std::size_t>(node)].index);
     }
-    std::reverse(open.begin(), open.end());
     const std::string_view kept = prepared.substr(std::min(line.remainder, prepared.size()));
     std::string rest;
     // Room for the rest at once: it may be most of a long text.
-    rest.reserve(3 + open.size() + kept.size() + unprepared.size());
-    rest += {kRichContinuation, kRichOpenMarker, kRichNeutralIndex};
-    rest += open;
+    rest.reserve(3 + 2 * open.size() + kept.size() + unprepared.size());
+    rest += kRichContinuation;
+    AppendRichMarker(rest, kRichOpenMarker, kRichNeutralIndex);
+    for (auto number = open.rbegin(); number != open.rend(); ++number)
+        AppendRichMarker(rest, kRichOpenMarker, *number);
     rest += kept;
     if (preparer != nullptr) {
         preparer->Append(rest, unprepared);

@@ -25,6 +25,45 @@ inline constexpr char kRichContinuation = '\xFF';
 // The index of the neutral entry that begins every list of open markers.
 inline constexpr char kRichNeutralIndex = '\xFF';
 
+// A marker is its kind and the one byte after it, whatever that byte is: a tag's number may be any
+// byte (a CR, an LF, a '<', a blank), so every reader of a prepared text, and of a rest handed
+// back, walks it marker by marker and never reads a number as text, nor text as a number. These are
+// the one writer and the one reader of that form.
+inline bool IsRichMarker(char c) {
+    return c == kRichOpenMarker || c == kRichCloseMarker;
+}
+inline void AppendRichMarker(std::string& out, char kind, char number) {
+    out += kind;
+    out += number;
+}
+// Where the next marker begins at or after `from`, which is the start of a marker or of text
+// (never a marker's number); npos when none does.
+std::size_t FindRichMarker(std::string_view text, std::size_t from);
+// The bytes of the marker that begins at `at`: its kind and number, or its kind alone when the text
+// ends before the number.
+inline std::size_t RichMarkerLength(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() ? 2 : 1;
+}
+// Whether a marker or text begins at `at` (rather than a marker's number), the text read from its
+// start.
+bool AtRichBoundary(std::string_view text, std::size_t at);
+// Hands each stretch of text between markers to `plain` and each marker to `marker`, in order.
+template <typename Plain, typename Marker>
+void ForEachRichRun(std::string_view text, Plain&& plain, Marker&& marker) {
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t at = FindRichMarker(text, from);
+        if (at == std::string_view::npos) {
+            plain(text.substr(from));
+            return;
+        }
+        if (at > from) plain(text.substr(from, at - from));
+        const std::size_t length = RichMarkerLength(text, at);
+        marker(text.substr(at, length));
+        from = at + length;
+    }
+}
+
 // One run of text in one style, as read back from its line: at most one word and its blank. Its
 // text is the word's letters as they stand in the prepared text, then the cut marker when the word
 // was cut to the box, then the blank when it has one.
@@ -112,33 +151,37 @@ struct RichTextArea {
     float stop_height = std::numeric_limits<float>::infinity();
 };
 
-// Turns every tag into its markers (tags in the order defined, opening before closing) and every CR
-// LF into CR. A leading continuation character is removed and reported.
+// Turns every tag into its markers (tags in the order defined, opening before closing) and every
+// paragraph end into CR, in the text between the markers already there. A leading continuation
+// character is removed and reported.
 std::string PrepareRichText(std::string_view text, const TextTags& tags, bool& continued);
 
 // A text prepared piece by piece, each piece up to where the box reads: the tags are replaced in
 // one pass, each by the first of them in order that matches where it begins. That gives what
 // replacing them one after another gives when no replacement can make or break another match:
-// tag names free of '<', '>', CR, LF and of the bytes markers are made of, and marker numbers
-// that are neither '<' nor '>'. Otherwise the text is prepared whole.
+// non-empty tag names free of '<', '>', CR and LF (a marker, whatever its number, is never part of
+// a match). Otherwise the text is prepared whole.
 class RichTextPreparer {
 public:
     explicit RichTextPreparer(const TextTags& tags);
     bool Piecewise() const { return piecewise_; }
-    // Where a piece of the text may end at the latest given length: never inside a CR LF or a tag.
+    // Where a piece of the text may end at the latest given length: never inside a CR LF, a tag or
+    // a marker.
     std::size_t Cut(std::string_view text, std::size_t length) const;
     // Appends the prepared piece (without the leading continuation character).
     void Append(std::string& out, std::string_view piece) const;
 
 private:
+    // Appends a stretch of text between markers with its tags and paragraph ends replaced.
+    void AppendPlain(std::string& out, std::string_view run) const;
     // At a '<': the markers of the first tag that begins there, or the '<' itself; `from` moves
     // past what was read.
-    void AppendTagAt(std::string& out, std::string_view piece, std::size_t at,
+    void AppendTagAt(std::string& out, std::string_view run, std::size_t at,
                      std::size_t& from) const;
 
     struct Pattern {
         std::string text;
-        char marker[2];
+        std::string marker;
     };
     std::vector<Pattern> patterns_; // in the order they are replaced
     std::size_t longest_ = 0;

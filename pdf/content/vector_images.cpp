@@ -93,6 +93,15 @@ void RecordFailure(WriterState& s, int number, std::string_view name) {
     RaiseError(kErrInvalidFileFormat, kOperation, description + ")");
 }
 
+// A drawing that cannot be read to its end (a file cut short, a size past its end) is refused
+// whole, nothing of it written, and the error says where it stops: drawn in part, it would pass
+// for the whole drawing.
+void RefuseIfCut(const std::string& cut) {
+    if (cut.empty()) return;
+    RaiseError(kErrInvalidFileFormat, kOperation,
+               ErrorText(kErrInvalidFileFormat) + " (cut short: " + cut + ")");
+}
+
 // What a converter passed over, as the error tells it ("3 lines of PostScript it does not
 // draw: x, Tf"); empty for nothing.
 std::string SkippedText(std::size_t count, std::string_view one, std::string_view many,
@@ -152,10 +161,9 @@ void DrawEpsImage(Pagora::Members& m, std::string_view file_name, float x, float
         const auto check = CheckDrawing<EpsDrawing>(
             [&](ConvertedLines& lines) { return ConvertEps(bytes, lines, true); });
         if (check.error != 0) RaiseError(check.error, kOperation);
+        RefuseIfCut(check.cut);
         // A drawing of which nothing shows is refused rather than placed as an empty box; the
         // error says why when nothing was passed over.
-        if (!check.painted && !check.ended)
-            RefuseDrawing("no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)");
         if (!check.painted) {
             const std::string skipped = SkippedText(check.skipped_lines, "line", "lines",
                                                     " of PostScript", check.skipped_operators);
@@ -224,6 +232,7 @@ void DrawWmfImage(Pagora::Members& m, std::string_view file_name, float x, float
         const auto check = CheckDrawing<WmfDrawing>(
             [&](ConvertedLines& lines) { return ConvertWmf(bytes, components, lines, true); });
         if (check.error == kErrFileNotFound) RaiseError(check.error, kOperation);
+        RefuseIfCut(check.cut);
         if (!check.painted) {
             // A damaged file keeps the error the walk met.
             if (check.error != 0) RaiseError(check.error, kOperation);

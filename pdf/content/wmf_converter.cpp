@@ -392,6 +392,58 @@ std::uint32_t Read32(std::span<const std::uint8_t> data, std::uint64_t at) {
            static_cast<std::uint32_t>(data[i + 3]) << 24;
 }
 
+// The size and function of the record at p, or why it cannot be read: every record must move
+// the walk forward and end inside the data.
+struct RecordHead {
+    std::uint64_t words = 0;
+    std::uint16_t function = 0;
+    std::string fault;
+};
+
+RecordHead ReadRecordHead(std::span<const std::uint8_t> data, std::uint64_t p) {
+    RecordHead head;
+    const std::string at = " at byte " + std::to_string(p);
+    if (p + 6 > data.size()) {
+        head.fault = "the file ends inside the header of the record" + at;
+        return head;
+    }
+    head.words = Read32(data, p);
+    head.function = static_cast<std::uint16_t>(data[static_cast<std::size_t>(p + 4)] |
+                                               data[static_cast<std::size_t>(p + 5)] << 8);
+    if (head.words < 3) {
+        head.fault = "the record" + at + " gives a size of " + std::to_string(head.words) +
+                     " words, less than its header";
+    } else if (p + 2 * head.words > data.size()) {
+        head.fault = "the record" + at + " runs " +
+                     std::to_string(p + 2 * head.words - data.size()) +
+                     " bytes past the end of the file";
+    }
+    return head;
+}
+
+// Data that ends, with no end-of-file record, before the size the header gives (in words at
+// byte 6 of the standard header) was cut where a record ended.
+std::string CutAtRecord(std::span<const std::uint8_t> data, std::uint64_t header) {
+    if (header + 10 > data.size()) return "the file ends inside its header";
+    const std::uint64_t declared = 2 * std::uint64_t{Read32(data, header + 6)};
+    const std::uint64_t present = data.size() - header;
+    if (declared <= present) return {};
+    return "the file ends " + std::to_string(declared - present) +
+           " bytes before the size its header gives, without an end-of-file record";
+}
+
+// The rest of the records' sizes after p, read to the end-of-file record: why they cannot be,
+// empty when they can.
+std::string CutAfter(std::span<const std::uint8_t> data, std::uint64_t header, std::uint64_t p) {
+    while (p < data.size()) {
+        const RecordHead head = ReadRecordHead(data, p);
+        if (!head.fault.empty()) return head.fault;
+        if (head.function == kEof) return {};
+        p += 2 * head.words;
+    }
+    return CutAtRecord(data, header);
+}
+
 } // namespace
 
 WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
@@ -413,27 +465,32 @@ WmfDrawing ConvertWmf(std::span<const std::uint8_t> data,
     }
     Walker walker(drawing, lines, component_text);
     const bool placeable = data.size() >= 4 && Read32(data, 0) == 0x9AC6CDD7u;
-    std::uint64_t p = placeable ? 40 : 18;
-    if (p > data.size()) walker.Fail(kErrSubscript);
+    const std::uint64_t header = placeable ? 22 : 0;
+    std::uint64_t p = header + 18;
+    if (p > data.size()) {
+        walker.Fail(kErrSubscript);
+        drawing.cut = "the file ends inside its header";
+        return drawing;
+    }
     // Sizes are counted in 64 bits and every record must move the walk forward and end inside
     // the data: a walk that trusted a size of 0, or started over at the end, would never end.
     while (p < data.size()) {
-        if (p + 6 > data.size()) {
+        const RecordHead head = ReadRecordHead(data, p);
+        if (!head.fault.empty()) {
             walker.Fail(kErrSubscript);
-            break;
+            drawing.cut = head.fault;
+            return drawing;
         }
-        const std::uint64_t words = Read32(data, p);
-        const auto function = static_cast<std::uint16_t>(
-            data[static_cast<std::size_t>(p + 4)] | data[static_cast<std::size_t>(p + 5)] << 8);
-        if (words < 3 || p + 2 * words > data.size()) {
-            walker.Fail(kErrSubscript);
-            break;
+        const Params params(data.subspan(static_cast<std::size_t>(p + 6),
+                                         static_cast<std::size_t>(2 * head.words - 6)));
+        p += 2 * head.words;
+        if (!walker.Record(head.function, params)) return drawing;
+        if (until_painted && drawing.painted) {
+            drawing.cut = CutAfter(data, header, p);
+            return drawing;
         }
-        const Params params(
-            data.subspan(static_cast<std::size_t>(p + 6), static_cast<std::size_t>(2 * words - 6)));
-        p += 2 * words;
-        if (!walker.Record(function, params) || (until_painted && drawing.painted)) break;
     }
+    drawing.cut = CutAtRecord(data, header);
     return drawing;
 }
 

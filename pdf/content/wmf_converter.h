@@ -34,6 +34,11 @@ struct WmfDrawing {
     // separated by ", ".
     std::size_t skipped_records = 0;
     std::string skipped_kinds;
+    // Why the records cannot be read to their end, empty when they can: a record whose header or
+    // body runs past the end of the data or whose size cannot be, or data ending before the size
+    // the header gives without an end-of-file record. Found even by a walk that stops once
+    // something is painted.
+    std::string cut;
 };
 
 // component_text holds the content text of each colour byte as a fraction (0 to 1), as the

@@ -41,6 +41,10 @@ public:
     }
 
     Table Whole() const { return {0, bytes_.size(), true}; }
+    // The bytes of a table, which lies inside the file as Cut made it.
+    std::span<const std::uint8_t> Bytes(const Table& table) const {
+        return bytes_.subspan(table.offset, table.length);
+    }
     Table Cut(std::uint64_t offset, std::uint64_t length) const {
         Table table;
         table.present = true;
@@ -92,6 +96,22 @@ constexpr std::uint32_t kMaxpTrueTypeVersion = 0x00010000;
 constexpr std::size_t kMaxpTrueTypeSize = 32;
 constexpr std::uint32_t kHheaVersion = 0x00010000;
 constexpr std::size_t kHheaSize = 36;
+constexpr std::uint32_t kMinUnitsPerEm = 16;
+constexpr std::uint32_t kMaxUnitsPerEm = 16384;
+constexpr std::uint32_t kHighestUnicode = 0x10FFFF;
+
+// The flags of a simple glyph's points and of a composite glyph's components.
+constexpr std::uint32_t kPointXShort = 0x02;
+constexpr std::uint32_t kPointYShort = 0x04;
+constexpr std::uint32_t kPointRepeat = 0x08;
+constexpr std::uint32_t kPointXSame = 0x10;
+constexpr std::uint32_t kPointYSame = 0x20;
+constexpr std::uint32_t kComponentWords = 0x0001;
+constexpr std::uint32_t kComponentScale = 0x0008;
+constexpr std::uint32_t kComponentMore = 0x0020;
+constexpr std::uint32_t kComponentXYScale = 0x0040;
+constexpr std::uint32_t kComponentMatrix = 0x0080;
+constexpr std::uint32_t kComponentInstructions = 0x0100;
 
 class Reader {
 public:
@@ -105,6 +125,8 @@ public:
             const std::uint32_t units = file_.U16(t_.head, 18);
             if (units == 0) throw StepError{kErrDivisionByZero};
             if (units > 32767) throw StepError{kErrOverflow};
+            // Viewers refuse an em outside 16 to 16384 units and draw nothing of the font.
+            if (units < kMinUnitsPerEm || units > kMaxUnitsPerEm) throw StepError{kErrSubscript};
             r_.scale = 1000.0F / static_cast<float>(units);
         });
         Step("OS/2", [&] { r_.avg_width = Scaled(file_.S16(t_.os2, 2)); });
@@ -252,6 +274,7 @@ private:
         Step("loca", [&] { CheckLocations(); });
         Step("glyf", [&] {
             if (!t_.glyf.present) throw StepError{kErrSubscript};
+            if (locations_sound_) CheckOutlines();
         });
     }
 
@@ -270,7 +293,20 @@ private:
         for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
             const std::size_t end = Location(glyph + 1);
             if (end < start || end > t_.glyf.length) throw StepError{kErrSubscript};
-            if (end > start) CheckOutlineHeader(start, end - start);
+            start = end;
+        }
+        locations_sound_ = true;
+    }
+
+    // Every outline as a viewer reads it before it draws: a header whose box is a box, then the
+    // contours' ends, instructions, flags and coordinates of a simple glyph, or the components of
+    // a composite one, all inside the glyph's own bytes. A count damaged (30000 contours in a
+    // glyph of a few hundred bytes) has viewers refuse the outline and draw nothing.
+    void CheckOutlines() const {
+        std::size_t start = Location(0);
+        for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
+            const std::size_t end = Location(glyph + 1);
+            if (end > start) CheckOutline(glyph, {t_.glyf.offset + start, end - start, true});
             start = end;
         }
     }
@@ -280,27 +316,140 @@ private:
         return file_.U32(t_.loca, 4 * std::size_t{glyph});
     }
 
-    void CheckOutlineHeader(std::size_t at, std::size_t length) const {
-        constexpr std::size_t kOutlineHeader = 10;
-        if (length < kOutlineHeader || file_.S16(t_.glyf, at) < -1 ||
-            file_.S16(t_.glyf, at + 2) > file_.S16(t_.glyf, at + 6) ||
-            file_.S16(t_.glyf, at + 4) > file_.S16(t_.glyf, at + 8)) {
+    void CheckOutline(std::uint32_t glyph, const Table& outline) const {
+        const std::int32_t contours = file_.S16(outline, 0);
+        if (contours < -1 || file_.S16(outline, 2) > file_.S16(outline, 6) ||
+            file_.S16(outline, 4) > file_.S16(outline, 8)) {
             throw StepError{kErrSubscript};
+        }
+        if (contours >= 0) {
+            CheckSimpleOutline(outline, static_cast<std::size_t>(contours));
+        } else {
+            CheckCompositeOutline(glyph, outline);
         }
     }
 
-    // Every segmented map of the font (format 4), whichever platform a viewer takes it for:
-    // segments in ascending order, none overlapping the one before, the last ending at 0xFFFF.
-    // Viewers search them by halves; out of order, each finds another glyph for a character.
+    // Each contour ends after the one before; the flags, a repeat never running past the last
+    // point, say how many bytes of coordinates follow, and they follow inside the glyph.
+    // The bytes are read in place, each read checked: every glyph of the font is walked, so a
+    // check per byte through the table reader would cost more than the rest of the reading.
+    void CheckSimpleOutline(const Table& outline, std::size_t contours) const {
+        const std::span<const std::uint8_t> g = file_.Bytes(outline);
+        std::size_t at = 10 + 2 * contours;
+        if (at + 2 > g.size()) throw StepError{kErrSubscript};
+        const std::size_t points = PointCount(g, contours);
+        at += 2 + Word(g, at);
+        const std::size_t coordinates = CoordinateBytes(g, at, points);
+        if (at > g.size() || coordinates > g.size() - at) throw StepError{kErrSubscript};
+    }
+
+    static std::size_t Word(std::span<const std::uint8_t> g, std::size_t at) {
+        return static_cast<std::size_t>(g[at]) << 8 | g[at + 1];
+    }
+
+    // The points of a simple glyph whose contour ends lie inside it: each contour ends after the
+    // one before.
+    static std::size_t PointCount(std::span<const std::uint8_t> g, std::size_t contours) {
+        std::size_t points = 0;
+        for (std::size_t i = 0; i < contours; ++i) {
+            const std::size_t end = Word(g, 10 + 2 * i);
+            if (end < points) throw StepError{kErrSubscript};
+            points = end + 1;
+        }
+        return points;
+    }
+
+    // Walks the flags of `points` points from `at`, a repeat never running past the last point,
+    // and returns how many bytes of coordinates they say follow.
+    static std::size_t CoordinateBytes(std::span<const std::uint8_t> g, std::size_t& at,
+                                       std::size_t points) {
+        std::size_t coordinates = 0;
+        for (std::size_t point = 0; point < points;) {
+            if (at >= g.size()) throw StepError{kErrSubscript};
+            const std::uint32_t flags = g[at++];
+            std::size_t repeat = 1;
+            if ((flags & kPointRepeat) != 0) {
+                if (at >= g.size()) throw StepError{kErrSubscript};
+                repeat += g[at++];
+            }
+            if (repeat > points - point) throw StepError{kErrSubscript};
+            const std::size_t x = (flags & kPointXShort) != 0  ? 1
+                                  : (flags & kPointXSame) != 0 ? 0
+                                                               : 2;
+            const std::size_t y = (flags & kPointYShort) != 0  ? 1
+                                  : (flags & kPointYSame) != 0 ? 0
+                                                               : 2;
+            coordinates += repeat * (x + y);
+            point += repeat;
+        }
+        return coordinates;
+    }
+
+    // Each component names another glyph of the font, and its arguments, its scale and the
+    // instructions after the last lie inside the glyph.
+    void CheckCompositeOutline(std::uint32_t glyph, const Table& outline) const {
+        std::size_t at = 10;
+        std::uint32_t flags = 0;
+        do {
+            flags = file_.U16(outline, at);
+            const std::uint32_t component = file_.U16(outline, at + 2);
+            if (component >= glyph_count_ || component == glyph) throw StepError{kErrSubscript};
+            at += 4 + ((flags & kComponentWords) != 0 ? 4 : 2);
+            if ((flags & kComponentScale) != 0) {
+                at += 2;
+            } else if ((flags & kComponentXYScale) != 0) {
+                at += 4;
+            } else if ((flags & kComponentMatrix) != 0) {
+                at += 8;
+            }
+            if (at > outline.length) throw StepError{kErrSubscript};
+        } while ((flags & kComponentMore) != 0);
+        if ((flags & kComponentInstructions) != 0) {
+            const std::size_t instructions = file_.U16(outline, at);
+            if (instructions > outline.length - at - 2) throw StepError{kErrSubscript};
+        }
+    }
+
+    // Every segmented map of the font (formats 4 and 12), whichever platform a viewer takes it
+    // for: segments in ascending order, none overlapping the one before, the last of format 4
+    // ending at 0xFFFF. Viewers search them by halves; out of order, each finds another glyph for
+    // a character.
     void CheckSegmentedMaps() {
         Step("cmap", [&] {
             const Table& c = t_.cmap;
             const std::uint32_t count = file_.U16(c, 2);
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::size_t sub = file_.U32(c, 4 + 8 * static_cast<std::size_t>(i) + 4);
-                if (file_.U16(c, sub) == 4) CheckFormat4(sub);
+                const std::uint32_t format = file_.U16(c, sub);
+                if (format == 4) CheckFormat4(sub);
+                if (format == 12) CheckFormat12(sub);
             }
         });
+    }
+
+    // A map of format 12: its groups inside the length it gives itself, each beginning after the
+    // one before ends and ending no sooner than it begins, within Unicode, and naming glyphs the
+    // font has.
+    void CheckFormat12(std::size_t sub) const {
+        const Table& c = t_.cmap;
+        constexpr std::size_t kHeader = 16;
+        constexpr std::size_t kGroup = 12;
+        const std::size_t length = file_.U32(c, sub + 4);
+        const std::size_t groups = file_.U32(c, sub + 12);
+        if (length < kHeader || length > c.length - sub || groups > (length - kHeader) / kGroup)
+            throw StepError{kErrSubscript};
+        std::int64_t previous_end = -1;
+        for (std::size_t g = 0; g < groups; ++g) {
+            const std::size_t at = sub + kHeader + kGroup * g;
+            const std::uint32_t first = file_.U32(c, at);
+            const std::uint32_t last = file_.U32(c, at + 4);
+            const std::uint32_t glyph = file_.U32(c, at + 8);
+            if (first > last || std::int64_t{first} <= previous_end || last > kHighestUnicode ||
+                glyph >= glyph_count_ || last - first >= glyph_count_ - glyph) {
+                throw StepError{kErrSubscript};
+            }
+            previous_end = last;
+        }
     }
 
     void CheckFormat4(std::size_t sub) const {
@@ -541,6 +690,7 @@ private:
     std::uint32_t long_metrics_ = 0;
     std::uint32_t glyph_count_ = 0;
     bool directory_damaged_ = false;
+    bool locations_sound_ = false;
     std::size_t directory_end_ = 0;
     std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
     TrueTypeMetrics r_;

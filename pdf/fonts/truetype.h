@@ -16,7 +16,9 @@ namespace pagora::detail {
 inline constexpr char32_t kHighestCodePoint = 8482;
 
 // A step of the reading that failed, with the run-time error number it records: 9 a table that
-// is missing or a value outside its table (a cut or damaged file), 11 a unitsPerEm of 0, 6 a
+// is missing, a value outside its table (a cut or damaged file) or outside the range viewers
+// take (a unitsPerEm from 1 to 15 or 16385 to 32767, an outline or a character map whose counts,
+// ends or glyphs disagree with their bytes or with the other tables), 11 a unitsPerEm of 0, 6 a
 // unitsPerEm above 32767 or a width beyond the 16-bit range.
 struct TrueTypeFailure {
     int number = 0;
@@ -51,8 +53,9 @@ struct TrueTypeMetrics {
 // format 4, else of format 12, else the Macintosh Roman one), loca, glyf and name, giving each
 // byte code the width of the glyph of its code point in code_page (a code from 128 up that maps
 // to 0 is undefined and gets the missing width; a glyph past the font's glyph count is glyph
-// 0). A directory that lists a table past the end of the file, a font without glyphs, or
-// glyph tables shorter than the counts they declare fail with 9, as viewers refuse such fonts.
+// 0). A directory that lists a table past the end of the file, a font without glyphs, glyph
+// tables shorter than the counts they declare, or an outline or map that viewers refuse fail
+// with 9, as viewers refuse such fonts.
 // Each step runs even when an earlier one failed; no read leaves its table or the file.
 TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page);
 

@@ -22,8 +22,8 @@ constexpr std::size_t kTrailerBytes = 65536;
 // The fewest bytes a section takes: "xref", a subsection's two numbers and "trailer".
 constexpr std::int64_t kLeastSectionBytes = 16;
 
-[[noreturn]] void BadFormat() {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+[[noreturn]] void BadFormat(const std::string& what) {
+    RaiseFault(kErrInvalidFileFormat, kOperation, what);
 }
 
 [[noreturn]] void PastEnd() {
@@ -63,17 +63,25 @@ void SkipWhite(ByteCursor& cursor) {
         cursor.Next();
 }
 
+// The whole number of a table at the cursor; what stands there when it is none raises 321 naming
+// the byte, the end of the file 62.
 std::int64_t ReadDigits(ByteCursor& cursor) {
     std::int64_t value = 0;
     int digits = 0;
+    const std::int64_t at = cursor.Pos();
     while (IsDigit(cursor.Peek())) {
-        if (++digits > 18) BadFormat();
+        if (++digits > 18) {
+            BadFormat("the cross-reference table holds a number of more than 18 digits at byte " +
+                      std::to_string(at));
+        }
         value = value * 10 + (cursor.Peek() - '0');
         cursor.Next();
     }
     if (digits == 0) {
         if (cursor.Peek() < 0) PastEnd();
-        BadFormat();
+        BadFormat("the cross-reference table holds " +
+                  Quoted(std::string(1, static_cast<char>(cursor.Peek()))) + " at byte " +
+                  std::to_string(at) + ", where a number belongs");
     }
     return value;
 }
@@ -83,7 +91,10 @@ std::int64_t ReadDigits(ByteCursor& cursor) {
 // additional stream (they are free only to readers of the table alone).
 bool ListEntry(SourceDocRecord& doc, std::int64_t number, const SourceXrefRecord& entry,
                const std::unordered_set<std::int32_t>* freed = nullptr) {
-    if (number < 0 || number > kMaxSourceObjects) BadFormat();
+    if (number < 0 || number > kMaxSourceObjects) {
+        BadFormat("the index lists object " + std::to_string(number) + ", past the " +
+                  std::to_string(kMaxSourceObjects) + " a document may hold");
+    }
     const auto n = static_cast<std::int32_t>(number);
     if (doc.objects.Listed(n) && !(freed != nullptr && freed->contains(n))) return false;
     doc.objects.Put(n, entry);
@@ -216,7 +227,10 @@ private:
                 break;
             }
         }
-        if (!std::string_view(text).starts_with("trailer")) BadFormat();
+        if (!std::string_view(text).starts_with("trailer")) {
+            BadFormat(SectionName(current_) + " holds " + Quoted(text.substr(0, 12)) + " at byte " +
+                      std::to_string(position) + ", where its trailer belongs");
+        }
         const std::string_view dict = std::string_view(text).substr(7);
         Common(dict);
         // The hybrid file's stream is read right after its table, before older sections.

@@ -35,6 +35,7 @@ template <typename Value> void GiveValue(Value* out, Value value) {
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each answer checked as it is given
 std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
                              std::string* PDFSubject, std::string* PDFAuthor, bool* PDFEncrypted,
                              bool* PDFa, std::int16_t* PDFVersion) try {
@@ -57,8 +58,15 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
         return fail(number == 0 ? detail::kErrFileNotFound : number);
     }
     const std::string key = SourceKey(FileName);
-    const auto cached = std::find_if(state.source_docs.begin(), state.source_docs.end(),
-                                     [&key](const auto& doc) { return doc.name == key; });
+    auto cached = std::find_if(state.source_docs.begin(), state.source_docs.end(),
+                               [&key](const auto& doc) { return doc.name == key; });
+    // A file changed since it was read is read as it is now, under a record of its own: the
+    // record of the old file is emptied and named after nothing, and stays in its place only so
+    // that the pages imported from it keep their resource names, which count the records.
+    if (cached != state.source_docs.end() && !detail::SourceStillCurrent(*cached, stamp)) {
+        *cached = detail::SourceDocRecord{};
+        cached = state.source_docs.end();
+    }
     std::optional<std::size_t> found;
     bool encrypted = false;
     if (cached != state.source_docs.end()) {
@@ -67,12 +75,14 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
         detail::SourceDocRecord doc;
         doc.name = key;
         doc.path = FileName;
-        doc.stamp = stamp;
         detail::SourceReadReport report;
         try {
             detail::FileSourceBytes bytes(FileName); // closed on every way out of this block
             detail::ReadSourceDocument(bytes, doc, report);
             detail::ConfirmSourceUnchanged(bytes, "GetInfo");
+            doc.stamp = bytes.Stamp();
+            doc.stamp_trusted = bytes.StampWasTrusted();
+            if (!doc.stamp_trusted) doc.trails.push_back(bytes.Trail());
         } catch (const PdfError& error) {
             record(error);
             state.current_source_doc.reset();
@@ -97,6 +107,13 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
         return fail(detail::kErrInvalidFileFormat,
                     std::string(detail::ErrorText(detail::kErrInvalidFileFormat)) +
                         " - the file is encrypted, and this reader reads no encrypted file");
+    }
+    // What readings of the other documents decoded is given back: the object holds one
+    // document's decoded streams at a time, however many files it reads one after another.
+    if (state.current_source_doc != found) {
+        for (std::size_t i = 0; i < state.source_docs.size(); ++i) {
+            if (i != *found) detail::ReleaseDecoded(state.source_docs[i]);
+        }
     }
     state.current_source_doc = found;
     const detail::SourceDocRecord& doc = state.source_docs[*found];

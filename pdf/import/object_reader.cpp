@@ -20,23 +20,48 @@ constexpr std::size_t kBlockSize = 4096;
 // may nest this deep; deeper means a cycle in a damaged or hostile file.
 constexpr int kMaxReadDepth = 32;
 
-// The fault is named at each call for whoever reads the code; the caller is told 321.
-[[noreturn]] void BadFormat(const char* /*fault*/) {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+[[noreturn]] void BadFormat(const std::string& what) {
+    RaiseFault(kErrInvalidFileFormat, kOperation, what);
 }
 
 [[noreturn]] void PastEnd() {
     RaiseError(kErrInputPastEnd, kOperation, kInputPastEndText);
 }
 
+// How a description names an object being read: 0 is one read at a section's offset.
+std::string ReadObjectName(std::int32_t number) {
+    return number != 0 ? ObjectName(number) : "the cross-reference stream";
+}
+
+// How a description names the objects of a chain: all of a short one, the ends of a long one.
+std::string ChainText(const std::vector<std::int32_t>& chain) {
+    constexpr std::size_t kEnds = 4;
+    std::string text;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        if (chain.size() > 2 * kEnds && k == kEnds) {
+            text += " -> ...";
+            k = chain.size() - kEnds;
+        }
+        text += (text.empty() ? "" : " -> ") + ReadObjectName(chain[k]);
+    }
+    return text;
+}
+
+// Notes an object being read (0: a read at a byte offset) for as long as it is read.
 struct DepthGuard {
-    explicit DepthGuard(SourceReader& r) : reader(r) {
-        if (++reader.depth > kMaxReadDepth) {
-            --reader.depth;
-            BadFormat("references nested too deep");
+    DepthGuard(SourceReader& r, std::int32_t number) : reader(r) {
+        reader.reads.push_back(number);
+        if (reader.reads.size() > static_cast<std::size_t>(kMaxReadDepth)) {
+            const std::vector<std::int32_t> chain = reader.reads;
+            reader.reads.pop_back();
+            BadFormat("reading " + ReadObjectName(chain.front()) + " needs more than " +
+                      std::to_string(kMaxReadDepth) +
+                      " objects read one inside another (object streams, or stream lengths that "
+                      "lie in further object streams), each needed to read the one before: " +
+                      ChainText(chain));
         }
     }
-    ~DepthGuard() { --reader.depth; }
+    ~DepthGuard() { reader.reads.pop_back(); }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     SourceReader& reader;
@@ -77,15 +102,16 @@ bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-std::int64_t ReadDigits(BlockText& block, std::size_t& i) {
+// The whole number of a header at i; none for no digits, or more than a number of it can have.
+std::optional<std::int64_t> ReadDigits(BlockText& block, std::size_t& i) {
     std::int64_t value = 0;
     const std::size_t from = i;
     while (IsDigit(block.At(i))) {
-        if (i - from >= 18) BadFormat("number too long");
+        if (i - from >= 18) return std::nullopt;
         value = value * 10 + (block.At(i) - '0');
         ++i;
     }
-    if (i == from) BadFormat("no object header");
+    if (i == from) return std::nullopt;
     return value;
 }
 
@@ -169,10 +195,6 @@ FoundValue FindValueEnd(BlockText& block, std::size_t i) {
     }
 }
 
-std::string ObjectWhere(std::int32_t number) {
-    return number != 0 ? "object " + ObjectName(number) : std::string("the object read");
-}
-
 // Whether "endstream" begins at offset, after white space, or "endobj" where a writer left the
 // first out (and the data does not itself end in "endstream").
 bool EndsStreamAt(SourceBytes& bytes, std::int64_t offset, std::int64_t data_start) {
@@ -218,7 +240,7 @@ std::int64_t TrueLength(SourceReader& reader, std::int64_t data_start, std::int6
 
 void SetType(SourceObject& object) {
     if (const auto key = FindDictKey(object.text, "Type")) {
-        const std::string_view name = NameAt(object.text, *key);
+        const std::string name = NameAt(object.text, *key);
         if (!name.empty()) object.type = std::string(name.substr(1));
     }
 }
@@ -242,17 +264,27 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     SourceObject object;
     // The header: number, generation, "obj". Its number must be the one asked for, so that a
     // stale or damaged offset never yields another object's text in silence.
+    const std::string placed =
+        (expected != 0 ? "the index places " + ObjectName(expected)
+                       : std::string("a section's offset places a cross-reference stream")) +
+        " at byte " + std::to_string(start);
     std::size_t i = 0;
     SkipWhite(block, i);
-    const std::int64_t number = ReadDigits(block, i);
+    const auto number = ReadDigits(block, i);
     SkipWhite(block, i);
-    ReadDigits(block, i);
+    const auto generation = number ? ReadDigits(block, i) : std::nullopt;
     SkipWhite(block, i);
-    if (!block.Matches(i, "obj")) BadFormat("no object header");
+    if (!generation || !block.Matches(i, "obj")) {
+        const std::string found =
+            block.Text().substr(0, std::min<std::size_t>(block.Text().size(), 24));
+        BadFormat(placed + ", where no object header (\"n g obj\") begins but " + Quoted(found));
+    }
     i += 3;
-    if (number > std::numeric_limits<std::int32_t>::max()) BadFormat("object number too large");
-    object.number = static_cast<std::int32_t>(number);
-    if (expected != 0 && object.number != expected) BadFormat("object header does not match");
+    if (*number > std::numeric_limits<std::int32_t>::max() ||
+        (expected != 0 && *number != expected)) {
+        BadFormat(placed + ", where the header of object " + std::to_string(*number) + " begins");
+    }
+    object.number = static_cast<std::int32_t>(*number);
     if (block.At(i) == '\r') ++i;
     if (block.At(i) == '\n') ++i;
     const FoundValue value = FindValueEnd(block, i);
@@ -262,7 +294,10 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     if (!value.stream || stream == StreamData::kNone) return object;
 
     const auto declared =
-        WholeNumberEntry(reader, object.text, "Length", ObjectWhere(object.number));
+        WholeNumberEntry(reader, object.text, "Length",
+                         expected != 0 ? "object " + ObjectName(object.number)
+                                       : "the cross-reference stream " + ObjectName(object.number) +
+                                             " at byte " + std::to_string(start));
     if (!declared) return object; // a stream without its length carries no data for this reader
     const std::int64_t length = *declared;
     object.has_stream = true;
@@ -313,16 +348,31 @@ void ReadObjectStreamHeader(std::string_view header, const std::string& where,
     }
 }
 
-const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t stream_number) {
+// Why the index gives no object stream at stream_number (record: its entry) for object number.
+[[noreturn]] void NoObjectStream(std::int32_t number, std::int32_t stream_number,
+                                 const std::optional<SourceXrefRecord>& record) {
+    const std::string stream = "object stream " + ObjectName(stream_number);
+    std::string why = stream + " is not in the file";
+    if (record && record->kind == 2 && record->stream_number == stream_number) {
+        why = stream + " is listed by the index as held in itself";
+    } else if (record && record->kind == 2) {
+        why = stream + " is listed by the index as held in object stream " +
+              ObjectName(record->stream_number) + ", and an object stream is never held in another";
+    } else if (record && record->kind == 0) {
+        why = stream + " is a free entry of the index";
+    }
+    RaiseFault(kErrInvalidFileFormat, kOperation,
+               "the index places object " + ObjectName(number) + " in " + stream + ", but " + why);
+}
+
+const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t stream_number,
+                                          std::int32_t number) {
     auto& streams = reader.doc.object_streams;
     if (const auto found = streams.find(stream_number); found != streams.end()) {
         return found->second;
     }
     const auto record = reader.doc.objects.Find(stream_number);
-    if (!record || record->kind != 1) {
-        RaiseFault(kErrInvalidFileFormat, kOperation,
-                   "object stream " + ObjectName(stream_number) + " is not in the file");
-    }
+    if (!record || record->kind != 1) NoObjectStream(number, stream_number, record);
     // A stream whose own Length lies inside itself would otherwise load itself without end.
     if (!reader.loading.insert(stream_number).second) {
         RaiseFault(kErrInvalidFileFormat, kOperation,
@@ -374,7 +424,7 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
 SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
                                   const SourceXrefRecord& record,
                                   TextForm form = TextForm::kNormalised) {
-    const ObjectStreamCache& cache = LoadObjectStream(reader, record.stream_number);
+    const ObjectStreamCache& cache = LoadObjectStream(reader, record.stream_number, number);
     const std::size_t count = cache.object_numbers.size();
     SourceObject object;
     // A stream of one object serves it whatever index the entry gives.
@@ -401,7 +451,7 @@ SourceObject ReadFromObjectStream(SourceReader& reader, std::int32_t number,
 // The object a number names, located through the document's index.
 SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, StreamData stream,
                          TextForm form) {
-    DepthGuard guard(reader);
+    DepthGuard guard(reader, number);
     const auto record = reader.doc.objects.Find(number);
     if (!record) {
         // Beyond every number the sections declared: no such object.
@@ -423,7 +473,7 @@ SourceObject ReadObject(SourceReader& reader, std::int32_t number, bool with_str
                         std::int64_t position) {
     const StreamData stream = with_stream ? StreamData::kRead : StreamData::kNone;
     if (number == 0) {
-        DepthGuard guard(reader);
+        DepthGuard guard(reader, 0);
         return ReadFromFile(reader, position, 0, stream);
     }
     return ReadIndexed(reader, number, stream, TextForm::kNormalised);
@@ -449,13 +499,6 @@ std::int32_t WholeReference(std::string_view value) {
     const std::int32_t ref = ReferenceAt(value, pos);
     if (ref == 0 || SkipPdfWhite(value, SkipPdfValue(value, pos)) != value.size()) return 0;
     return ref;
-}
-
-std::string ChainText(const std::vector<std::int32_t>& chain) {
-    std::string text;
-    for (const std::int32_t n : chain)
-        text += (text.empty() ? "" : " -> ") + ObjectName(n);
-    return text;
 }
 
 std::string_view Trimmed(std::string_view value) {
@@ -551,6 +594,23 @@ std::vector<std::int32_t> ReferenceList(std::string_view value, std::string_view
     return numbers;
 }
 
+namespace {
+
+// What a value that reads as null is, for a description: null as written, or the reference and
+// why the object it names reads as null.
+std::string NullText(const SourceReader& reader, std::string_view written) {
+    const std::int32_t ref = WholeReference(written);
+    if (ref == 0) return "null";
+    const auto record = reader.doc.objects.Find(ref);
+    if (!record) {
+        return ObjectName(ref) + ", an object no cross-reference section read so far lists";
+    }
+    if (record->kind == 0) return ObjectName(ref) + ", an object the index gives as free";
+    return ObjectName(ref) + ", whose value is null";
+}
+
+} // namespace
+
 std::optional<std::int64_t> WholeNumberEntry(SourceReader& reader, std::string_view dict,
                                              std::string_view key, std::string_view where) {
     const auto value = ResolvedEntry(reader, dict, key);
@@ -560,7 +620,7 @@ std::optional<std::int64_t> WholeNumberEntry(SourceReader& reader, std::string_v
     if (!number || SkipPdfWhite(*value, end) != value->size()) {
         RaiseFault(kErrTypeMismatch, kOperation,
                    "/" + std::string(key) + " of " + std::string(where) + " is " +
-                       (value->empty() ? std::string("null") : Quoted(*value)) +
+                       (value->empty() ? NullText(reader, DictValue(dict, key)) : Quoted(*value)) +
                        ", not a whole number");
     }
     return number;
@@ -598,7 +658,7 @@ std::string ParametersOf(SourceReader& reader, std::string_view value) {
             const std::string whole = written.substr(0, dot);
             written = whole.empty() || whole == "+" || whole == "-" ? "0" : whole;
         }
-        out += " /" + std::string(e.key) + " " + written;
+        out += " /" + PdfNameText(e.key) + " " + written;
     }
     return out + " >>";
 }

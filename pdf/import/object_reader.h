@@ -25,7 +25,7 @@ struct SourceReader {
           decoded(static_cast<std::size_t>(record.object_stream_bytes)) {}
     SourceBytes& bytes;
     SourceDocRecord& doc;
-    int depth = 0;                              // nested reads (a Length that is a reference...)
+    std::vector<std::int32_t> reads{}; // objects being read, outermost first (0: at an offset)
     std::unordered_set<std::int32_t> loading{}; // object streams being decoded
     std::size_t decoded = 0;                    // bytes decoded or taken on the file's claims
 };

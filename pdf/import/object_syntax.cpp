@@ -1,10 +1,10 @@
 #include "pdf/import/object_syntax.h"
 
-#include "pdf/import/reader_errors.h"
 #include "pdf/import/scanner.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pagora::detail {
 
@@ -77,8 +77,8 @@ std::size_t SkipPdfValue(std::string_view text, std::size_t pos) {
 namespace {
 
 // Walks the keys of the first dictionary in the text (its first level only): visit(key, end)
-// hears each key without its "/" and the index just past it, and stops the walk by giving true;
-// that key's end is returned, none when the walk reached the dictionary's end.
+// hears each key as it decodes, without its "/", and the index just past it, and stops the walk
+// by giving true; that key's end is returned, none when the walk reached the dictionary's end.
 template <typename Visit>
 std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) {
     // The first dictionary: values before it are passed over whole.
@@ -98,10 +98,9 @@ std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) 
             pos = next > pos ? next : pos + 1;
             continue;
         }
-        std::size_t end = pos + 1;
-        while (IsPdfRegular(At(text, end)))
-            ++end;
-        if (visit(text.substr(pos + 1, end - pos - 1), end)) return end;
+        NameRead key = ReadName(text, pos);
+        const std::size_t end = key.end;
+        if (visit(std::move(key.bytes), end)) return end;
         pos = SkipPdfValue(text, end);
         if (pos == end) {
             // A key without a value before ">>" or the end.
@@ -113,7 +112,8 @@ std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) 
 } // namespace
 
 std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view key) {
-    return WalkDictionary(text, [key](std::string_view name, std::size_t) { return name == key; });
+    return WalkDictionary(text,
+                          [key](const std::string& name, std::size_t) { return name == key; });
 }
 
 std::string_view DictValue(std::string_view text, std::string_view key) {
@@ -126,9 +126,9 @@ std::string_view DictValue(std::string_view text, std::string_view key) {
 std::vector<DictEntry> DictEntries(std::string_view text) {
     std::vector<DictEntry> entries;
     if (!text.substr(SkipPdfWhite(text, 0)).starts_with("<<")) return entries;
-    WalkDictionary(text, [&](std::string_view key, std::size_t end) {
+    WalkDictionary(text, [&](std::string key, std::size_t end) {
         const std::size_t from = SkipPdfWhite(text, end);
-        entries.push_back({key, text.substr(from, SkipPdfValue(text, from) - from)});
+        entries.push_back({std::move(key), text.substr(from, SkipPdfValue(text, from) - from)});
         return false;
     });
     return entries;
@@ -209,27 +209,10 @@ std::vector<std::int32_t> ReferencesAt(std::string_view text, std::size_t pos) {
     return numbers;
 }
 
-std::string_view NameAt(std::string_view text, std::size_t pos) {
+std::string NameAt(std::string_view text, std::size_t pos) {
     pos = SkipPdfWhite(text, pos);
     if (At(text, pos) != '/') return {};
-    return text.substr(pos, SkipPdfValue(text, pos) - pos);
-}
-
-std::vector<std::int64_t> IntegerArray(std::string_view value) {
-    std::size_t pos = SkipPdfWhite(value, 0);
-    if (At(value, pos) != '[') RaiseError(kErrInvalidFileFormat, "GetInfo");
-    std::vector<std::int64_t> numbers;
-    ++pos;
-    while (true) {
-        pos = SkipPdfWhite(value, pos);
-        if (pos >= value.size()) RaiseError(kErrInvalidFileFormat, "GetInfo");
-        if (At(value, pos) == ']') return numbers;
-        std::size_t end = 0;
-        const auto number = IntegerAt(value, pos, &end);
-        if (!number) RaiseError(kErrTypeMismatch, "GetInfo");
-        numbers.push_back(*number);
-        pos = end;
-    }
+    return "/" + ReadName(text, pos).bytes;
 }
 
 std::string ParsedValueAt(std::string_view text, std::size_t pos) {
@@ -386,6 +369,13 @@ std::string NormaliseObjectText(std::string_view raw) {
         if (in == TextPart::kSyntax && raw[i] == '<' && i + 1 < raw.size() && raw[i + 1] == '<') {
             lines += "<<";
             ++i;
+            continue;
+        }
+        if (in == TextPart::kSyntax && raw[i] == '/') {
+            // A name in its one written form, so that no reader of the text meets another.
+            std::size_t end = 0;
+            lines += CanonicalName(raw, i, end);
+            i = end - 1;
             continue;
         }
         if (in == TextPart::kComment && !line_end) continue;

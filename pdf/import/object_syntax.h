@@ -24,17 +24,18 @@ std::size_t SkipPdfWhite(std::string_view text, std::size_t pos);
 std::size_t SkipPdfValue(std::string_view text, std::size_t pos);
 
 // The index just past "/key" where key is a key of the first dictionary in the text (its first
-// level only, the key's name complete: "Length" does not find "/Length1").
+// level only, the key's name complete: "Length" does not find "/Length1"), keys read as they
+// decode ("Kids" finds "/K#69ds").
 std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view key);
 
 // The value that follows a key of the first dictionary, as its written text (empty when the key
 // is absent).
 std::string_view DictValue(std::string_view text, std::string_view key);
 
-// The entries of a dictionary value ("<< /A 1 /B [2] >>") in written order: each key without
-// its "/" and its value as written. Empty for a value that is no dictionary.
+// The entries of a dictionary value ("<< /A 1 /B [2] >>") in written order: each key as it
+// decodes, without its "/", and its value as written. Empty for a value that is no dictionary.
 struct DictEntry {
-    std::string_view key;
+    std::string key;
     std::string_view value;
 };
 std::vector<DictEntry> DictEntries(std::string_view text);
@@ -56,12 +57,8 @@ std::int32_t ReferenceAt(std::string_view text, std::size_t pos);
 // elements of an array that are not references are passed over.
 std::vector<std::int32_t> ReferencesAt(std::string_view text, std::size_t pos);
 
-// The name at pos with its "/", or empty.
-std::string_view NameAt(std::string_view text, std::size_t pos);
-
-// The whole numbers of an array value (such as "[1 2 1]"). Raises error 13 for an element that
-// is no whole number and error 321 when the value is no array.
-std::vector<std::int64_t> IntegerArray(std::string_view value);
+// The name at pos with its "/", as it decodes ("/Pag#65" is "/Page"), or empty.
+std::string NameAt(std::string_view text, std::size_t pos);
 
 // The value at pos as the scanner's value parser gives it: a literal string unescaped, a
 // hexadecimal string decoded, a name, a number or a reference as text.
@@ -76,7 +73,8 @@ std::string DecodeLiteralString(std::string_view written);
 std::string DecodeHexString(std::string_view written);
 
 // An object's text as the reader returns it: the trailing line end dropped, NUL bytes removed
-// from strings, comments and NUL bytes outside them made blanks,
+// from strings, comments and NUL bytes outside them made blanks, every name in its one written
+// form (CanonicalName: "/F#69lter /Fl#61teDecode" reads "/Filter /FlateDecode"),
 // CR and LF made blanks and, in one pass, every pair of blanks made one.
 std::string NormaliseObjectText(std::string_view raw);
 

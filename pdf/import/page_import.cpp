@@ -109,48 +109,59 @@ std::int64_t WholeNumber(std::string_view token) {
 
 namespace {
 
-[[noreturn]] void RefuseCopy() {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+[[noreturn]] void RefuseCopy(std::string_view where, const std::string& what) {
+    RaiseFault(kErrInvalidFileFormat, kOperation,
+               std::string(where) + " cannot be copied: " + what);
 }
 
 // The end of the string that begins at pos (past its closing bracket); a string that does not
 // close cannot be copied.
-std::size_t CheckedStringEnd(std::string_view text, std::size_t pos) {
+std::size_t CheckedStringEnd(std::string_view text, std::size_t pos, std::string_view where) {
     const std::size_t end =
         text[pos] == '(' ? LiteralStringEnd(text, pos) : HexStringEnd(text, pos);
-    if (end == kNoSyntaxEnd) RefuseCopy();
+    if (end == kNoSyntaxEnd) {
+        RefuseCopy(where, "its string at character " + std::to_string(pos) + " does not end");
+    }
     return end;
 }
 
 // Closes the innermost of open, which must be kind.
-void CloseNesting(std::vector<char>& open, char kind) {
-    if (open.empty() || open.back() != kind) RefuseCopy();
+void CloseNesting(std::vector<char>& open, char kind, std::size_t pos, std::string_view where) {
+    if (open.empty() || open.back() != kind) {
+        const std::string what = open.empty()         ? " where nothing is open"
+                                 : open.back() == '[' ? " inside an array not closed"
+                                                      : " inside a dictionary not closed";
+        RefuseCopy(where, std::string(kind == '[' ? "\"]\"" : "\">>\"") + " stands at character " +
+                              std::to_string(pos) + what);
+    }
     open.pop_back();
 }
 
 } // namespace
 
-void CheckWritableText(std::string_view text) {
+void CheckWritableText(std::string_view text, std::string_view where) {
     std::vector<char> open; // '[' and '<' (a dictionary), innermost last
     std::size_t pos = 0;
     while (pos < text.size()) {
         const int c = CharAt(text, pos);
         if (c == '(') {
-            pos = CheckedStringEnd(text, pos);
+            pos = CheckedStringEnd(text, pos, where);
         } else if (c == '<' && CharAt(text, pos + 1) == '<') {
             open.push_back('<');
             pos += 2;
         } else if (c == '<') {
-            pos = CheckedStringEnd(text, pos);
+            pos = CheckedStringEnd(text, pos, where);
         } else if (c == '>') {
-            if (CharAt(text, pos + 1) != '>') RefuseCopy();
-            CloseNesting(open, '<');
+            if (CharAt(text, pos + 1) != '>') {
+                RefuseCopy(where, "a lone \">\" stands at character " + std::to_string(pos));
+            }
+            CloseNesting(open, '<', pos, where);
             pos += 2;
         } else if (c == '[' || c == ']') {
             if (c == '[') {
                 open.push_back('[');
             } else {
-                CloseNesting(open, '[');
+                CloseNesting(open, '[', pos, where);
             }
             ++pos;
         } else if (c == '%') {
@@ -158,9 +169,15 @@ void CheckWritableText(std::string_view text) {
         } else {
             ++pos;
         }
-        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) RefuseCopy();
+        if (open.size() > static_cast<std::size_t>(kMaxCopiedNesting)) {
+            RefuseCopy(where, "its arrays and dictionaries nest more than " +
+                                  std::to_string(kMaxCopiedNesting) + " deep");
+        }
     }
-    if (!open.empty()) RefuseCopy();
+    if (!open.empty()) {
+        RefuseCopy(where,
+                   std::string(open.back() == '[' ? "an array" : "a dictionary") + " does not end");
+    }
 }
 
 std::string RewriteObjectText(std::string_view text,
@@ -267,7 +284,7 @@ public:
             PendingCopy copy;
             copy.source = n;
             SourceObject object = ReadObject(reader_, n, true);
-            CheckWritableText(object.text);
+            CheckWritableText(object.text, "object " + ObjectName(n));
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
             copy.data = std::move(object.data);
@@ -479,10 +496,21 @@ GlyphProcedures(CopyPlan& plan, std::string_view page_resources, const CopiesByS
 // What content the import copies holds that the gate refuses in content of its own, and any
 // "Tf" naming a font its resources lack.
 std::string JudgedContent(std::string_view content, std::string_view resources,
-                          const CopiesBySource& copies) {
+                          const CopiesBySource& copies, DrawnCodes& drawn) {
     std::string why = PdfaContentObstacle(content);
     if (why.empty()) why = PdfaMissingFontObstacle(content, resources, copies.text_of);
+    if (why.empty()) PdfaNoteDrawnCodes(content, resources, copies.text_of, drawn);
     return why;
+}
+
+// The first font whose widths of the codes the page draws in it disagree with its program.
+std::string DrawnWidthsObstacle(const DrawnCodes& drawn, const CopiesBySource& copies) {
+    for (const auto& [font, codes] : drawn) {
+        std::string why =
+            PdfaTrueTypeWidthsObstacle(copies.text_of(font), codes, copies.text_of, copies.data_of);
+        if (!why.empty()) return why;
+    }
+    return {};
 }
 
 // The graphics-state levels of the content streams a page brings, by their numbers in the source
@@ -536,10 +564,10 @@ private:
 // decoded, or not within what the file may cost, cannot be vouched for.
 std::string ContentObstacle(SourceReader& reader, const PageContent& content,
                             std::string_view resources, const CopiesBySource& copies,
-                            CopiedNesting& nesting) {
+                            CopiedNesting& nesting, DrawnCodes& drawn) {
     const auto judge = [&](std::span<const std::uint8_t> bytes) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::string why = JudgedContent(text, resources, copies);
+        std::string why = JudgedContent(text, resources, copies, drawn);
         if (why.empty()) nesting.Note(CopiedNesting::kPage, text, resources);
         return why;
     };
@@ -572,7 +600,9 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
     DecodedCopies decoded(reader);
     const CopiesBySource copies(plan, decoded);
     CopiedNesting nesting(copies);
-    const std::string content_why = ContentObstacle(reader, content, resources, copies, nesting);
+    DrawnCodes codes;
+    const std::string content_why =
+        ContentObstacle(reader, content, resources, copies, nesting, codes);
     std::string why = PdfaObjectObstacle(resources);
     if (why.empty()) why = FontsObstacle(plan, copies);
     if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
@@ -580,6 +610,7 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return {why};
         why = PdfaObjectObstacle(copy.text);
+        if (why.empty() && copy.has_stream) why = PdfaStreamObstacle(copy.text);
         const auto procedure = procedures.find(copy.source);
         const bool drawn = DictValue(copy.text, "Subtype") == "/Form" ||
                            DictValue(copy.text, "PatternType") == "1" ||
@@ -594,10 +625,12 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
         const std::string drawn_with = procedure != procedures.end()
                                            ? procedure->second
                                            : ResourcesOf(copy.text, resources, copies);
-        why = JudgedContent(text, drawn_with, copies);
+        why = JudgedContent(text, drawn_with, copies, codes);
         if (why.empty()) nesting.Note(copy.source, text, drawn_with);
     }
     if (!why.empty() || !content_why.empty()) return {why.empty() ? content_why : why};
+    why = DrawnWidthsObstacle(codes, copies);
+    if (!why.empty()) return {why};
     const std::optional<int> levels = nesting.PageLevels();
     if (!levels) return {kDeepNesting};
     return {"", *levels};
@@ -674,7 +707,7 @@ ReadSourcePage ReadSourcePageOf(SourceReader& reader, const SourcePageRecord& pa
         resources = "<< >>"; // no resources anywhere, or a value that is no dictionary
     }
     // What is copied must read back: nothing damaged or nested past what readers take.
-    CheckWritableText(resources);
+    CheckWritableText(resources, "the resources of the page");
     return read;
 }
 
@@ -777,7 +810,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
         return;
     }
     PageContent content = ReadPageContent(reader, read.text, ContentJoin::kForImport);
-    CheckWritableText(content.decode_parms);
+    CheckWritableText(content.decode_parms, "the /DecodeParms of the page's content");
     const FormPlacement placement = FormPlacementOf(s, read.box);
 
     CopyPlan plan(reader, s.last_object_number + 1);

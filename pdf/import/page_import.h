@@ -30,8 +30,8 @@ inline constexpr int kMaxCopiedNesting = 256;
 // Raises 321 unless the text reads back as written: every string closed, every array and
 // dictionary closed in order and nested at most kMaxCopiedNesting deep. The import writes nothing
 // it has not checked so: a damaged object is refused with its page, never copied on into a file
-// no reader opens.
-void CheckWritableText(std::string_view text);
+// no reader opens. where names the text in the description ("object 9 0 R").
+void CheckWritableText(std::string_view text, std::string_view where);
 
 // The numbers the references of a text name, in order, repeats included.
 std::vector<std::int64_t> ReferencedNumbers(std::string_view text);

@@ -76,7 +76,11 @@ std::string GetInheritedAttribute(SourceReader& reader, std::string_view page_te
     std::unordered_set<std::int32_t> entered;
     std::int32_t parent = tree_node >= 0 ? tree_node : ParentOf(page_text);
     while (parent != 0) {
-        if (!entered.insert(parent).second) RaiseError(kErrInvalidFileFormat, kImportOperation);
+        if (!entered.insert(parent).second) {
+            RaiseFault(kErrInvalidFileFormat, kImportOperation,
+                       "the /Parent entries above the page come back to the page tree node " +
+                           ObjectName(parent) + " while /" + std::string(key) + " is looked for");
+        }
         const PageTreeNode& node = TreeNode(reader, parent);
         for (const auto& [name, value] : node.inherited) {
             if (name == key) return value;
@@ -276,10 +280,50 @@ private:
     std::size_t size_ = 0;
 };
 
-// Hands on content bytes with CR LF made LF (a lone CR stays), across the ends of pieces.
-class FoldLineEnds {
+// The page query's text, grown as the content is decoded into it. A text past a megabyte is
+// given at once the room its content may take at most (see PageText), which costs address space
+// only: the pages of memory are taken as the bytes are written, once each, with no copy as the
+// text grows and none at the end.
+class PageTextOut {
 public:
-    explicit FoldLineEnds(ContentPieces& out) : out_(out) {}
+    explicit PageTextOut(std::size_t most) : most_(most) {}
+
+    void Append(std::span<const std::uint8_t> bytes) {
+        if (!roomy_ && text_.size() + bytes.size() > kSmall) MakeRoom();
+        text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    std::string Take() { return std::move(text_); }
+
+private:
+    static constexpr std::size_t kSmall = std::size_t{1} << 20;
+
+    void MakeRoom() {
+        roomy_ = true;
+#ifndef _WIN32
+        // Where room cannot be had in one piece, the text grows as texts do.
+        std::string room;
+        try {
+            room.reserve(most_);
+        } catch (const std::bad_alloc&) {
+            return;
+        } catch (const std::length_error&) {
+            return;
+        }
+        room.append(text_);
+        text_.swap(room);
+#endif
+    }
+
+    std::size_t most_;
+    bool roomy_ = false;
+    std::string text_;
+};
+
+// Hands on content bytes with CR LF made LF (a lone CR stays), across the ends of pieces.
+template <typename Out> class FoldLineEnds {
+public:
+    explicit FoldLineEnds(Out& out) : out_(out) {}
 
     void Append(std::span<const std::uint8_t> bytes) {
         if (bytes.empty()) return;
@@ -311,32 +355,59 @@ public:
 private:
     static constexpr std::uint8_t kCrByte[1] = {'\r'};
     static constexpr std::span<const std::uint8_t> kCr{kCrByte};
-    ContentPieces& out_;
+    Out& out_;
     bool pending_cr_ = false;
 };
+
+// Hands on a stream stored without a filter as it is read, a megabyte at a time through one
+// buffer: its bytes are copied once, into what the sink keeps.
+void HandOnStored(SourceReader& reader, const SourceObject& object, std::string_view operation,
+                  const InflateSink& sink) {
+    constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min(object.data_length, kPiece)));
+    for (std::int64_t done = 0; done < object.data_length;) {
+        const auto n = static_cast<std::size_t>(std::min(object.data_length - done, kPiece));
+        const std::span<std::uint8_t> piece(buffer.data(), n);
+        // The file was measured when it was opened; a cut since then leaves the data short.
+        if (reader.bytes.ReadAt(object.data_start + done, piece) != n) {
+            RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
+        }
+        SpendBudget(reader, n);
+        sink(piece);
+        done += static_cast<std::int64_t>(n);
+    }
+}
 
 // Decodes each of the streams in order into sink, every part decoded whatever its filters and
 // parameters; a part this reader cannot decode is refused by name, never handed on. Every byte
 // handed on counts against the reading's budget, a stream named twice as much as two. Between
 // parts, separate hands on a line feed.
+// The first part may come located already (first).
 void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
-                 std::string_view operation, bool separate, const InflateSink& sink) {
+                 std::string_view operation, bool separate, const InflateSink& sink,
+                 const SourceObject* first = nullptr) {
     static constexpr std::uint8_t kLineFeed[1] = {'\n'};
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         // The stored bytes are read once, front to back, the part behind the decoding given
         // back as it goes.
-        const SourceObject object = LocateObject(reader, numbers[i]);
+        const SourceObject object =
+            i == 0 && first != nullptr ? *first : LocateObject(reader, numbers[i]);
+        // Operators at the ends of two parts never run together in one stream.
+        if (separate && i > 0) {
+            SpendBudget(reader, 1);
+            sink(kLineFeed);
+        }
+        if (object.filter.empty()) {
+            HandOnStored(reader, object, operation, sink);
+            continue;
+        }
         SourceRun run =
             reader.bytes.Run(object.data_start, static_cast<std::size_t>(object.data_length));
         const std::span<const std::uint8_t> data = run.Bytes();
         // The file was measured when it was opened; a cut since then leaves the data short.
         if (std::cmp_not_equal(data.size(), object.data_length)) {
             RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
-        }
-        // Operators at the ends of two parts never run together in one stream.
-        if (separate && i > 0) {
-            SpendBudget(reader, 1);
-            sink(kLineFeed);
         }
         const std::string& parms = object.decode_parms;
         const bool decodes = DecodeFiltersTo(
@@ -393,12 +464,25 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
 
 std::string ReadPageText(SourceReader& reader, std::string_view page_text) {
     const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
-    ContentPieces pieces;
-    FoldLineEnds fold(pieces);
-    DecodeParts(reader, numbers, "GetContentPage", false,
-                [&fold](std::span<const std::uint8_t> piece) { fold.Append(piece); });
+    // The most the text may take: what the reading may still decode, or for a single stream
+    // stored without a filter, its stored bytes.
+    std::size_t most = BudgetLeft(reader);
+    std::optional<SourceObject> first;
+    if (numbers.size() == 1) {
+        first = LocateObject(reader, numbers.front());
+        if (first->filter.empty()) {
+            most = std::min(
+                most, static_cast<std::size_t>(std::max<std::int64_t>(first->data_length, 0)));
+        }
+    }
+    PageTextOut text(most);
+    FoldLineEnds fold(text);
+    DecodeParts(
+        reader, numbers, "GetContentPage", false,
+        [&fold](std::span<const std::uint8_t> piece) { fold.Append(piece); },
+        first ? &*first : nullptr);
     fold.Finish();
-    return pieces.Take<std::string>();
+    return text.Take();
 }
 
 } // namespace pagora::detail

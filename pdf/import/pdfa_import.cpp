@@ -1,13 +1,18 @@
 #include "pdf/import/pdfa_import.h"
 
+#include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/truetype.h"
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/scanner.h"
 #include "pdf/writer/syntax_limits.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -237,15 +242,6 @@ std::uint32_t CmapSubtables(const std::vector<std::uint8_t>& program) {
     return 0;
 }
 
-std::string CidFontObstacle(std::string_view font, std::string_view subtype,
-                            std::string_view descriptor) {
-    if (subtype == "/CIDFontType2" && EntryValue(font, "CIDToGIDMap").empty())
-        return "a CIDFontType2 font without a CIDToGIDMap";
-    if (SubsetName(EntryValue(font, "BaseFont")) && EntryValue(descriptor, "CIDSet").empty())
-        return "a subset CID font without a CIDSet";
-    return {};
-}
-
 } // namespace
 
 std::string PdfaObjectObstacle(std::string_view text) {
@@ -289,44 +285,6 @@ std::string PdfaContentObstacle(std::string_view content) {
             return "an unknown rendering intent";
     }
     return NamesObstacle(tokens);
-}
-
-std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
-                             const ObjectData& data_of) {
-    if (EntryValue(font, "Type") != "/Font") return {};
-    const std::string subtype = EntryValue(font, "Subtype");
-    const std::string descriptor_ref = EntryValue(font, "FontDescriptor");
-    const std::int32_t descriptor_number = ReferenceAt(descriptor_ref, 0);
-    const std::string descriptor = descriptor_number > 0 ? text_of(descriptor_number) : "";
-    if (subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
-        return CidFontObstacle(font, subtype, descriptor);
-    const bool type1 = subtype == "/Type1" || subtype == "/MMType1";
-    if (type1 && SubsetName(EntryValue(font, "BaseFont")) &&
-        EntryValue(descriptor, "CharSet").empty())
-        return "a Type1 subset without a CharSet";
-    if (subtype != "/TrueType") return {};
-    const auto flags = IntegerAt(EntryValue(descriptor, "Flags"), 0);
-    const bool symbolic = flags && (*flags & 4) != 0;
-    const std::int32_t program = ReferenceAt(EntryValue(descriptor, "FontFile2"), 0);
-    if (symbolic && program > 0 && CmapSubtables(data_of(program)) > 1)
-        return "a symbolic TrueType font with more than one cmap subtable";
-    return {};
-}
-
-int PdfaClaimedPart(std::string_view xmp) {
-    // "<pdfaid:part>1</pdfaid:part>" or "pdfaid:part='1'" (or with double quotes).
-    for (std::size_t at = xmp.find("pdfaid:part"); at != std::string_view::npos;
-         at = xmp.find("pdfaid:part", at + 1)) {
-        std::size_t pos = at + 11;
-        while (pos < xmp.size() && (xmp[pos] == ' ' || xmp[pos] == '=' || xmp[pos] == '>' ||
-                                    xmp[pos] == '\'' || xmp[pos] == '"'))
-            ++pos;
-        int part = 0;
-        while (pos < xmp.size() && xmp[pos] >= '0' && xmp[pos] <= '9' && part < 100)
-            part = part * 10 + (xmp[pos++] - '0');
-        if (part > 0) return part;
-    }
-    return 0;
 }
 
 namespace {
@@ -446,6 +404,245 @@ std::string PdfaProfileObstacle(const std::vector<std::uint8_t>& profile) {
     const unsigned major = profile[8];
     if (major <= 2) return {};
     return "an ICC profile of version " + std::to_string(major);
+}
+
+namespace {
+
+// The numbers of an array's text in written order; none when an element is no number.
+std::optional<std::vector<double>> NumberArray(std::string_view array) {
+    std::vector<double> numbers;
+    for (const ScanToken& token : ReadTokens(array)) {
+        if (token.kind == ScanTokenKind::kBracket) continue;
+        const auto value = TokenNumber(token);
+        if (!value) return std::nullopt;
+        numbers.push_back(*value);
+    }
+    return numbers;
+}
+
+// The keys every font descriptor holds, whatever its font: a reader takes its metrics from them.
+constexpr std::array<std::string_view, 8> kDescriptorKeys{
+    "FontName", "Flags", "FontBBox", "ItalicAngle", "Ascent", "Descent", "CapHeight", "StemV"};
+
+// What a font descriptor or its embedded program's stream lacks: the lengths that part a Type 1
+// program, the length of a TrueType program, the kind of a compact one.
+std::string DescriptorObstacle(std::string_view descriptor, const ObjectText& text_of) {
+    for (const std::string_view key : kDescriptorKeys) {
+        if (EntryValue(descriptor, key).empty())
+            return "a font descriptor without /" + std::string(key);
+    }
+    struct Program {
+        std::string_view key;
+        std::vector<std::string_view> needs;
+    };
+    const Program programs[] = {{"FontFile", {"Length1", "Length2"}},
+                                {"FontFile2", {"Length1"}},
+                                {"FontFile3", {"Subtype"}}};
+    for (const Program& program : programs) {
+        const std::int32_t number = ReferenceAt(EntryValue(descriptor, program.key), 0);
+        if (number <= 0) continue;
+        const std::string stream = text_of(number);
+        for (const std::string_view key : program.needs) {
+            if (EntryValue(stream, key).empty())
+                return "a /" + std::string(program.key) + " stream without /" + std::string(key);
+        }
+    }
+    return {};
+}
+
+std::string CidFontObstacle(std::string_view font, std::string_view subtype,
+                            std::string_view descriptor, const ObjectText& text_of) {
+    if (subtype == "/CIDFontType2" && EntryValue(font, "CIDToGIDMap").empty())
+        return "a CIDFontType2 font without a CIDToGIDMap";
+    if (SubsetName(EntryValue(font, "BaseFont")) && EntryValue(descriptor, "CIDSet").empty())
+        return "a subset CID font without a CIDSet";
+    return DescriptorObstacle(descriptor, text_of);
+}
+
+// A composite font's encoding: a CMap of its own is embedded; of the predefined ones only the
+// identities need no file an archival reader may lack.
+std::string Type0Obstacle(std::string_view font) {
+    const std::string encoding = EntryValue(font, "Encoding");
+    if (encoding.empty() || encoding.front() != '/') return {};
+    if (encoding == "/Identity-H" || encoding == "/Identity-V") return {};
+    return "a composite font with the predefined CMap " + encoding;
+}
+
+// The glyph names a Type 3 font's /Differences give its codes.
+std::unordered_map<std::int64_t, std::string> EncodedGlyphs(std::string_view font,
+                                                            const ObjectText& text_of) {
+    const std::string encoding = DictionaryText(EntryValue(font, "Encoding"), text_of);
+    const std::string differences = DictionaryText(EntryValue(encoding, "Differences"), text_of);
+    std::unordered_map<std::int64_t, std::string> glyphs;
+    std::int64_t code = -1;
+    for (const ScanToken& token : ReadTokens(differences)) {
+        if (token.kind == ScanTokenKind::kNumber) {
+            code = IntegerAt(token.text, 0).value_or(-1);
+        } else if (token.kind == ScanTokenKind::kName && code >= 0) {
+            glyphs.emplace(code++, token.text.substr(1));
+        }
+    }
+    return glyphs;
+}
+
+// The width a glyph procedure declares ("wx wy d0" or "wx wy llx lly urx ury d1" before anything
+// else it paints); none for a procedure that begins otherwise.
+std::optional<double> DeclaredWidth(const std::vector<std::uint8_t>& procedure) {
+    const std::string_view text(reinterpret_cast<const char*>(procedure.data()), procedure.size());
+    const std::vector<ScanToken> tokens = ReadTokens(text);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != ScanTokenKind::kKeyword) continue;
+        const std::size_t operands = tokens[i].text == "d0" ? 2 : tokens[i].text == "d1" ? 6 : 0;
+        if (operands == 0 || i != operands) return std::nullopt;
+        return TokenNumber(tokens[0]);
+    }
+    return std::nullopt;
+}
+
+// Widths a reader takes as one: the glyph space of a Type 3 font is the font's own, so the
+// procedures and the array write the same numbers.
+constexpr double kWidthTolerance = 1e-3;
+
+// A Type 3 font whose encoding names a glyph it has no procedure for, or whose /Widths say
+// another width than the procedure of the code declares.
+std::string Type3Obstacle(std::string_view font, std::int64_t first,
+                          const std::vector<double>& widths, const ObjectText& text_of,
+                          const ObjectData& data_of) {
+    const auto procedures =
+        ReferencedEntries(DictionaryText(EntryValue(font, "CharProcs"), text_of));
+    const auto glyphs = EncodedGlyphs(font, text_of);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const auto glyph = glyphs.find(first + static_cast<std::int64_t>(i));
+        if (glyph == glyphs.end()) continue;
+        const auto procedure = procedures.find(glyph->second);
+        if (procedure == procedures.end())
+            return "a Type 3 font without the glyph procedure of /" + glyph->second;
+        const auto width = DeclaredWidth(data_of(procedure->second));
+        if (!width)
+            return "a Type 3 glyph procedure that declares no width (/" + glyph->second + ")";
+        if (std::abs(*width - widths[i]) > kWidthTolerance)
+            return "a Type 3 font whose /Widths disagree with its glyph procedure of /" +
+                   glyph->second;
+    }
+    return {};
+}
+
+// What a simple font's dictionary lacks: its range of codes and their widths, in agreement; a
+// non-symbolic TrueType font's standard encoding; a Type 3 font's glyphs as encoded.
+std::string SimpleFontObstacle(std::string_view font, std::string_view subtype,
+                               std::string_view descriptor, const ObjectText& text_of,
+                               const ObjectData& data_of) {
+    for (const std::string_view key : {"FirstChar", "LastChar", "Widths"}) {
+        if (EntryValue(font, key).empty()) return "a font without /" + std::string(key);
+    }
+    const auto first = IntegerAt(EntryValue(font, "FirstChar"), 0);
+    const auto last = IntegerAt(EntryValue(font, "LastChar"), 0);
+    const auto widths = NumberArray(DictionaryText(EntryValue(font, "Widths"), text_of));
+    if (!first || !last || !widths || *first < 0 || *last < *first ||
+        static_cast<std::int64_t>(widths->size()) != *last - *first + 1)
+        return "a font whose /Widths do not match its /FirstChar and /LastChar";
+    if (subtype == "/Type3") return Type3Obstacle(font, *first, *widths, text_of, data_of);
+    if (std::string why = DescriptorObstacle(descriptor, text_of); !why.empty()) return why;
+    const bool type1 = subtype == "/Type1" || subtype == "/MMType1";
+    if (type1 && SubsetName(EntryValue(font, "BaseFont")) &&
+        EntryValue(descriptor, "CharSet").empty())
+        return "a Type1 subset without a CharSet";
+    if (subtype != "/TrueType") return {};
+    const auto flags = IntegerAt(EntryValue(descriptor, "Flags"), 0);
+    const bool symbolic = flags && (*flags & 4) != 0;
+    if (!symbolic) {
+        const std::string encoding = EntryValue(font, "Encoding");
+        if (encoding != "/WinAnsiEncoding" && encoding != "/MacRomanEncoding")
+            return "a non-symbolic TrueType font without the WinAnsi or MacRoman encoding";
+    }
+    const std::int32_t program = ReferenceAt(EntryValue(descriptor, "FontFile2"), 0);
+    if (symbolic && program > 0 && CmapSubtables(data_of(program)) > 1)
+        return "a symbolic TrueType font with more than one cmap subtable";
+    return {};
+}
+
+} // namespace
+
+std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
+                             const ObjectData& data_of) {
+    if (EntryValue(font, "Type") != "/Font") return {};
+    const std::string subtype = EntryValue(font, "Subtype");
+    if (subtype == "/Type0") return Type0Obstacle(font);
+    const std::int32_t descriptor_number = ReferenceAt(EntryValue(font, "FontDescriptor"), 0);
+    const std::string descriptor = descriptor_number > 0 ? text_of(descriptor_number) : "";
+    if (subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
+        return CidFontObstacle(font, subtype, descriptor, text_of);
+    if (subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType" ||
+        subtype == "/Type3")
+        return SimpleFontObstacle(font, subtype, descriptor, text_of, data_of);
+    return {};
+}
+
+void PdfaNoteDrawnCodes(std::string_view content, std::string_view resources,
+                        const ObjectText& text_of, DrawnCodes& drawn) {
+    const auto fonts = ReferencedEntries(DictionaryText(EntryValue(resources, "Font"), text_of));
+    const std::vector<ScanToken> tokens = ReadTokens(content);
+    std::bitset<256>* codes = nullptr;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const ScanToken& token = tokens[i];
+        if (token.kind == ScanTokenKind::kKeyword && token.text == "Tf") {
+            codes = nullptr;
+            if (i < 2 || tokens[i - 2].kind != ScanTokenKind::kName) continue;
+            const auto font = fonts.find(tokens[i - 2].text.substr(1));
+            if (font != fonts.end()) codes = &drawn[font->second];
+            continue;
+        }
+        // Strings shown are operands of the text operators; others (marked content) add codes
+        // the font never draws, which errs towards judging more of it.
+        if (token.kind != ScanTokenKind::kString || codes == nullptr) continue;
+        const std::string_view written = content.substr(static_cast<std::size_t>(token.begin),
+                                                        static_cast<std::size_t>(token.end) -
+                                                            static_cast<std::size_t>(token.begin));
+        const std::string bytes = !written.empty() && written.front() == '('
+                                      ? DecodeLiteralString(written)
+                                      : DecodeHexString(written);
+        for (const char c : bytes)
+            codes->set(static_cast<unsigned char>(c));
+    }
+}
+
+std::string PdfaTrueTypeWidthsObstacle(std::string_view font, const std::bitset<256>& drawn,
+                                       const ObjectText& text_of, const ObjectData& data_of) {
+    if (drawn.none() || EntryValue(font, "Subtype") != "/TrueType" ||
+        EntryValue(font, "Encoding") != "/WinAnsiEncoding")
+        return {};
+    const std::string descriptor = text_of(ReferenceAt(EntryValue(font, "FontDescriptor"), 0));
+    const auto flags = IntegerAt(EntryValue(descriptor, "Flags"), 0);
+    const std::int32_t program = ReferenceAt(EntryValue(descriptor, "FontFile2"), 0);
+    if (!flags || (*flags & 4) != 0 || program <= 0) return {};
+    const auto first = IntegerAt(EntryValue(font, "FirstChar"), 0);
+    const auto widths = NumberArray(DictionaryText(EntryValue(font, "Widths"), text_of));
+    if (!first || !widths) return {};
+    const std::vector<std::uint8_t> data = data_of(program);
+    // The Western code page gives each code the character its WinAnsi name stands for.
+    const TrueTypeMetrics metrics = ReadTrueType(data, GetCharsetUnicodeMap(0));
+    for (const TrueTypeFailure& failure : metrics.failures) {
+        const std::string_view step = failure.step;
+        if (step == "head" || step == "hhea" || step == "hmtx" || step == "cmap" || step == "maxp")
+            return "a TrueType program whose widths this reader cannot read";
+    }
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto at = static_cast<std::int64_t>(code) - *first;
+        if (!drawn[code] || at < 0 || at >= static_cast<std::int64_t>(widths->size())) continue;
+        // A reader allows a thousandth; the program's widths read here are whole thousandths,
+        // so a width within it of the exact one may still be taken for one beyond it.
+        if (std::abs((*widths)[static_cast<std::size_t>(at)] - metrics.widths[code]) > 1)
+            return "a TrueType font whose /Widths disagree with its program (code " +
+                   std::to_string(code) + ")";
+    }
+    return {};
+}
+
+std::string PdfaStreamObstacle(std::string_view dictionary) {
+    for (const std::string_view key : {"F", "FFilter", "FDecodeParms"}) {
+        if (!EntryValue(dictionary, key).empty()) return "a stream whose data lies in another file";
+    }
+    return {};
 }
 
 } // namespace pagora::detail

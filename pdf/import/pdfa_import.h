@@ -3,6 +3,7 @@
 // feature no archival file may hold takes the document's claim away.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,16 +30,35 @@ using ObjectText = std::function<std::string(std::int32_t)>;
 using ObjectData = std::function<std::vector<std::uint8_t>(std::int32_t)>;
 
 // What a font the import copies lacks that an archival file needs, found in its dictionary, its
-// descriptor and its program: a CIDFontType2 font without a CIDToGIDMap, a subset CID font
-// without a CIDSet, a Type1 subset without a CharSet, a symbolic TrueType program with more than
-// one cmap subtable. Empty for any other object.
+// descriptor and its program: a simple font without its codes' widths, or with widths a Type 3
+// glyph procedure contradicts, a descriptor without a metric key, a program stream without the
+// lengths or kind its reader needs, a non-symbolic TrueType font without a standard encoding, an
+// encoded Type 3 glyph without its procedure, a composite font with a predefined CMap other
+// than the identities, a CIDFontType2 font without a CIDToGIDMap, a subset CID font without a
+// CIDSet, a Type1 subset without a CharSet, a symbolic TrueType program with more than one cmap
+// subtable. Empty for any other object.
 std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
                              const ObjectData& data_of);
 
-// The part of the archival standard a metadata packet claims (1 for "pdfaid:part" 1, written as
-// an element or an attribute); 0 when it claims none. Only a claim of part 1 lets the library
-// take what a font program alone can tell (widths, glyphs) from the source as it stands.
-int PdfaClaimedPart(std::string_view xmp);
+// The codes drawn in each font, by the font's object number in the source.
+using DrawnCodes = std::unordered_map<std::int32_t, std::bitset<256>>;
+
+// Adds the codes a content stream draws: the font a "Tf" selects through the resources' /Font
+// dictionary (text_of gives the text of a referenced dictionary), and the bytes of the strings
+// "Tj", "TJ", "'" and "\"" show in it.
+void PdfaNoteDrawnCodes(std::string_view content, std::string_view resources,
+                        const ObjectText& text_of, DrawnCodes& drawn);
+
+// A simple TrueType font of the WinAnsi encoding whose /Widths give a code it draws another
+// width than its embedded program (by more than a thousandth of the text size), or whose program
+// gives no widths this reader can read. Empty for any other font: another encoding's or a
+// symbolic font's codes reach glyphs by ways this reader does not follow.
+std::string PdfaTrueTypeWidthsObstacle(std::string_view font, const std::bitset<256>& drawn,
+                                       const ObjectText& text_of, const ObjectData& data_of);
+
+// A stream dictionary whose data lies in another file (/F, /FFilter, /FDecodeParms), which an
+// archival file may not depend on; empty for any other.
+std::string PdfaStreamObstacle(std::string_view dictionary);
 
 // A "Tf" in content naming a font that the resources' /Font dictionary lacks (text_of gives the
 // text of a referenced dictionary): a reader has no font to draw it with, whoever made the file.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,10 @@ bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void Unterminated() {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+[[noreturn]] void Unterminated(std::string_view what, std::size_t at) {
+    RaiseError(kErrInvalidFileFormat, kOperation,
+               std::string(ErrorText(kErrInvalidFileFormat)) + " - " + std::string(what) +
+                   " at character " + std::to_string(at) + " of a value does not end");
 }
 
 // CR and LF become blanks, and every run of blanks one blank.
@@ -105,22 +108,23 @@ std::int32_t RegularRunEnd(const ScanState& scan, std::int32_t from) {
     return from;
 }
 
-// A name as it stands for: "#xx" is the byte it escapes.
-std::string DecodedName(std::string_view name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const int high =
-            i + 2 < name.size() ? HexDigitValue(static_cast<unsigned char>(name[i + 1])) : -1;
-        const int low =
-            i + 2 < name.size() ? HexDigitValue(static_cast<unsigned char>(name[i + 2])) : -1;
-        if (name[i] == '#' && high >= 0 && low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += name[i];
-        }
+// The byte the name's bytes at i stand for into out; returns the index after them.
+std::size_t NameByte(std::string_view text, std::size_t i, char& out) {
+    const auto digit = [text](std::size_t at) {
+        return at < text.size() ? HexDigitValue(static_cast<unsigned char>(text[at])) : -1;
+    };
+    const int high = digit(i + 1);
+    const int low = digit(i + 2);
+    if (text[i] == '#' && high >= 0 && low >= 0) {
+        out = static_cast<char>(high * 16 + low);
+        return i + 3;
     }
-    return out;
+    out = text[i];
+    return i + 1;
+}
+
+bool InName(std::string_view text, std::size_t i) {
+    return i < text.size() && IsPdfRegular(static_cast<unsigned char>(text[i]));
 }
 
 bool IsNumberToken(std::string_view token) {
@@ -271,27 +275,26 @@ std::string ParseValue(ScanState& scan) {
     auto finish = [&scan](std::size_t end) { scan.pos = static_cast<std::int32_t>(end); };
 
     if (c == '/') {
-        std::size_t end = index + 1;
-        while (end < s.size() && IsPdfRegular(static_cast<unsigned char>(s[end])))
-            ++end;
+        std::size_t end = 0;
+        std::string name = CanonicalName(s, index, end);
         finish(end);
-        return s.substr(index, end - index);
+        return name;
     }
     if (c == '[' || (c == '<' && At(scan, scan.pos + 1) == '<')) {
         const std::size_t end = ContainerEnd(s, index);
-        if (end == kNoSyntaxEnd) Unterminated();
+        if (end == kNoSyntaxEnd) Unterminated(c == '[' ? "the array" : "the dictionary", index);
         finish(end);
         return NormaliseBlanks(std::string_view(s).substr(index, end - index));
     }
     if (c == '(') {
         const std::size_t end = LiteralStringEnd(s, index);
-        if (end == kNoSyntaxEnd) Unterminated();
+        if (end == kNoSyntaxEnd) Unterminated("the string", index);
         finish(end);
         return UnescapeLiteral(std::string_view(s).substr(index + 1, end - index - 2));
     }
     if (c == '<') {
         const std::size_t end = HexStringEnd(s, index);
-        if (end == kNoSyntaxEnd) Unterminated();
+        if (end == kNoSyntaxEnd) Unterminated("the hexadecimal string", index);
         std::string text = HexText(std::string_view(s).substr(index + 1, end - index - 2));
         finish(end);
         return text;
@@ -314,38 +317,74 @@ std::string ParseValue(ScanState& scan) {
     return {};
 }
 
+NameRead ReadName(std::string_view text, std::size_t slash) {
+    NameRead name;
+    std::size_t i = slash + 1;
+    while (InName(text, i)) {
+        char byte = 0;
+        i = NameByte(text, i, byte);
+        name.bytes.push_back(byte);
+    }
+    name.end = i;
+    return name;
+}
+
+std::string CanonicalName(std::string_view text, std::size_t slash, std::size_t& end) {
+    NameRead name = ReadName(text, slash);
+    end = name.end;
+    return "/" + PdfNameText(name.bytes);
+}
+
+namespace {
+
+// Where the part of the name at slash that decodes to key ends; none when the name does not
+// begin with key.
+std::optional<std::size_t> KeyPrefixEnd(std::string_view text, std::size_t slash,
+                                        std::string_view key) {
+    std::size_t i = slash + 1;
+    for (const char wanted : key) {
+        if (!InName(text, i)) return std::nullopt;
+        char byte = 0;
+        i = NameByte(text, i, byte);
+        if (byte != wanted) return std::nullopt;
+    }
+    return i;
+}
+
+} // namespace
+
 bool FindKey(ScanState& scan, std::string_view key, std::int32_t& start) {
     if (start == kScanCursor) start = scan.pos;
-    const std::string pattern = "/" + std::string(key);
-    const std::int64_t length = static_cast<std::int64_t>(scan.source.size());
-    std::int64_t p = start;
-    int depth = 0;
-    auto find = [&scan](std::string_view text, std::int64_t from) -> std::int64_t {
-        if (from < 0 || from >= static_cast<std::int64_t>(scan.source.size())) return -1;
-        const std::size_t found = scan.source.find(text, static_cast<std::size_t>(from));
-        return found == std::string::npos ? -1 : static_cast<std::int64_t>(found);
-    };
-    while (p < length) {
-        if (depth == 0) {
-            const std::int64_t open = find("<<", p);
-            if (open < 0) return false;
-            depth = 1;
-            p = open + 2;
-        } else if (depth == 1) {
-            const std::int64_t open = find("<<", p);
-            const std::int64_t k = find(pattern, p);
-            if (k < 0) return false;
-            if (open < 0 || k < open) {
-                scan.pos = static_cast<std::int32_t>(k + static_cast<std::int64_t>(pattern.size()));
+    // A blank after the key stands for the name's end.
+    std::string_view prefix = key;
+    while (!prefix.empty() && IsPdfWhite(static_cast<unsigned char>(prefix.back())))
+        prefix.remove_suffix(1);
+    const bool whole = prefix.size() < key.size();
+    const std::string_view text = scan.source;
+    if (start < 0 || static_cast<std::size_t>(start) >= text.size()) return false;
+    std::size_t i = text.find("<<", static_cast<std::size_t>(start));
+    if (i == std::string_view::npos) return false;
+    i += 2;
+    // The dictionary's own end is not looked for: a key after it is found as one of its own.
+    int depth = 1;
+    while (i < text.size()) {
+        const bool doubled = i + 1 < text.size() && text[i + 1] == text[i];
+        if (text[i] == '<' && doubled) {
+            ++depth;
+            i += 2;
+        } else if (text[i] == '>' && doubled && depth > 1) {
+            --depth;
+            i += 2;
+        } else if (text[i] == '/' && depth == 1) {
+            const auto after = KeyPrefixEnd(text, i, prefix);
+            const std::size_t end = ReadName(text, i).end;
+            if (after && (!whole || *after == end)) {
+                scan.pos = static_cast<std::int32_t>(whole ? end : *after);
                 return true;
             }
-            depth = 2;
-            p = open + 2;
+            i = end;
         } else {
-            const std::int64_t close = find(">>", p);
-            if (close < 0) return false;
-            depth = 1;
-            p = close + 2;
+            ++i;
         }
     }
     return false;
@@ -399,7 +438,8 @@ void ReadWord(ScanState& scan, ScanToken& token) {
     token.kind = name                 ? ScanTokenKind::kName
                  : IsNumberToken(raw) ? ScanTokenKind::kNumber
                                       : ScanTokenKind::kKeyword;
-    token.text = name ? DecodedName(raw) : std::string(raw);
+    token.text = name ? "/" + ReadName(scan.source, static_cast<std::size_t>(scan.pos)).bytes
+                      : std::string(raw);
     scan.pos = end;
     if (token.kind == ScanTokenKind::kKeyword && token.text == "ID")
         scan.pos = InlineDataEnd(scan, scan.pos);
@@ -438,6 +478,17 @@ ScanToken ReadToken(ScanState& scan) {
         token.end = scan.pos;
         return token;
     }
+}
+
+std::optional<double> TokenNumber(const ScanToken& token) {
+    if (token.kind != ScanTokenKind::kNumber) return std::nullopt;
+    const char* first = token.text.data();
+    const char* last = first + token.text.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return value;
 }
 
 std::vector<ScanToken> ReadTokens(std::string_view text) {

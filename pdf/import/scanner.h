@@ -4,7 +4,9 @@
 // 0-based indexes into the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,10 +71,29 @@ void ReadReferenceList(ScanState& scan, std::vector<std::int32_t>& numbers);
 std::string ParseValue(ScanState& scan);
 
 // Looks for "/" + key at the first nesting level of the dictionary that begins at or after start
-// (kScanCursor: the cursor, whose position start then receives). Found: the cursor right after the
-// key. The match is a plain prefix match ("Length" finds "/Length1"); callers add a blank where
-// that matters.
+// (kScanCursor: the cursor, whose position start then receives), the names read as they decode.
+// Found: the cursor right after the key. The match is a prefix match ("Length" finds "/Length1");
+// callers add a blank where that matters, which then stands for the name's end.
 bool FindKey(ScanState& scan, std::string_view key, std::int32_t& start);
+
+// ---- Names --------------------------------------------------------------------------------------
+// The one reader of names: every name the reader compares, the keys of dictionaries among them,
+// is read through here, so a name is what it decodes to however it is written ("/K#69ds" is
+// "/Kids"), and no comparison sees it as written.
+
+// A name read at its "/": the bytes it stands for, without the "/", and the index just past it.
+// "#" and two hexadecimal digits are the byte they give; a "#" without two digits after it stands
+// for itself, as other readers take it.
+struct NameRead {
+    std::string bytes;
+    std::size_t end = 0;
+};
+NameRead ReadName(std::string_view text, std::size_t slash);
+
+// The name at its "/" in its one written form: "/" and its bytes, escaped only where a name must
+// be (PdfNameText). Every spelling of a name gives the same text, and that text is a valid name;
+// end receives the index just past the name as written.
+std::string CanonicalName(std::string_view text, std::size_t slash, std::size_t& end);
 
 // ---- Tokens ------------------------------------------------------------------------------------
 
@@ -97,6 +118,10 @@ ScanToken ReadToken(ScanState& scan);
 // Every token of a text in order, as ReadToken reads them one after another (the end is not one
 // of them): the one pass that every judge of a whole text reads it through.
 std::vector<ScanToken> ReadTokens(std::string_view text);
+
+// The value of a number token (a sign "+" allowed); none for another token, or a number that
+// does not read whole.
+std::optional<double> TokenNumber(const ScanToken& token);
 
 // ---- Texts given as arguments ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace pagora::detail {
 
@@ -23,6 +24,9 @@ inline SourcePageRecord* CurrentSourcePage(Pagora::Members& m, std::int32_t page
     return &doc.pages[static_cast<std::size_t>(page_number - 1)];
 }
 
+// How many readings a record keeps the trail of while its stamp cannot tell a change.
+inline constexpr std::size_t kMostReadTrails = 16;
+
 // Runs read(SourceReader&) over the current document's file. The reader's errors reach the
 // caller under the operation's name.
 template <typename F>
@@ -31,7 +35,25 @@ auto WithCurrentSource(Pagora::Members& m, std::string_view operation, F&& read)
     try {
         const auto bytes = ReopenSource(doc, operation);
         SourceReader reader{*bytes, doc};
-        return read(reader);
+        // While the stamp cannot tell, the bytes this reading relied on are checked too before
+        // the record is used again (a page it imported is drawn again from the record, the
+        // nodes it read answer again). Past a few such readings the record is read afresh.
+        const auto note = [&] {
+            if (doc.stamp_trusted) return;
+            if (doc.trails.size() >= kMostReadTrails) {
+                doc.stamp = {};
+                return;
+            }
+            doc.trails.push_back(bytes->Trail());
+        };
+        if constexpr (std::is_void_v<decltype(read(reader))>) {
+            read(reader);
+            note();
+        } else {
+            auto result = read(reader);
+            note();
+            return result;
+        }
     } catch (const PdfError& error) {
         throw PdfError(error.Number(), "Pagora." + std::string(operation), error.Description());
     } catch (const std::bad_alloc&) {

@@ -1,10 +1,11 @@
 #include "pdf/import/source_bytes.h"
 
 #include "pdf/import/reader_errors.h"
-#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
 #include <utility>
@@ -14,6 +15,10 @@
 #else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/inotify.h>
 #endif
 
 namespace pagora::detail {
@@ -87,10 +92,150 @@ std::size_t MemorySourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_
     return count;
 }
 
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87u;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9u;
+
+std::uint64_t Rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
+
+std::uint64_t Word(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    return h ^ (h >> 32);
+}
+
+std::atomic<std::int64_t> file_time_resolution{0};
+
+std::int64_t Coarse(std::int64_t ns) {
+    const std::int64_t step = file_time_resolution.load(std::memory_order_relaxed);
+    if (step <= 0) return ns;
+    const std::int64_t rest = ns % step;
+    return ns - (rest < 0 ? rest + step : rest);
+}
+
+#ifndef _WIN32
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modified_ns = Coarse(static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                               static_cast<std::int64_t>(info.st_mtim.tv_nsec));
+    stamp.changed_ns = Coarse(static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 +
+                              static_cast<std::int64_t>(info.st_ctim.tv_nsec));
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.file_id = static_cast<std::uint64_t>(info.st_ino);
+    return stamp;
+}
+#endif
+
+} // namespace
+
+WriteWatch::~WriteWatch() {
+#ifdef __linux__
+    if (descriptor_ >= 0) close(descriptor_);
+#endif
+}
+
+void WriteWatch::Begin([[maybe_unused]] const std::string& path) {
+#ifdef __linux__
+    descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor_ < 0) return;
+    if (inotify_add_watch(descriptor_, path.c_str(), IN_MODIFY) < 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+#endif
+}
+
+bool WriteWatch::Written() {
+    bool written = false;
+#ifdef __linux__
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = read(descriptor_, events, sizeof events);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        written = true;
+    }
+#endif
+    return written;
+}
+
+void ByteDigest::Block(const std::uint8_t* block) {
+    for (int lane = 0; lane < 4; ++lane) {
+        std::uint64_t& v = lanes_[lane];
+        v += Word(block + 8 * lane) * kPrime2;
+        v = Rotl(v, 31) * kPrime1;
+    }
+}
+
+void ByteDigest::Add(std::span<const std::uint8_t> bytes) {
+    total_ += bytes.size();
+    if (pending_size_ > 0) {
+        const std::size_t n = std::min(bytes.size(), sizeof pending_ - pending_size_);
+        std::memcpy(pending_ + pending_size_, bytes.data(), n);
+        pending_size_ += n;
+        bytes = bytes.subspan(n);
+        if (pending_size_ < sizeof pending_) return;
+        Block(pending_);
+        pending_size_ = 0;
+    }
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size() / 32 * 32;
+    for (; at != end; at += 32)
+        Block(at);
+    pending_size_ = bytes.size() % 32;
+    if (pending_size_ > 0) std::memcpy(pending_, at, pending_size_);
+}
+
+std::uint64_t ByteDigest::Value() const {
+    std::uint64_t h = Rotl(lanes_[0], 1) + Rotl(lanes_[1], 7) + Rotl(lanes_[2], 12) +
+                      Rotl(lanes_[3], 18) + total_;
+    for (std::size_t k = 0; k < pending_size_; ++k)
+        h = Rotl(h ^ (pending_[k] * kPrime1), 11) * kPrime2;
+    return Mix(h);
+}
+
+std::int64_t WallClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool StampTrusted(const FileStamp& stamp, std::int64_t now_ns) {
+    // A time after now (a server's clock ahead of ours) tells nothing either.
+    const std::int64_t latest = std::max(stamp.modified_ns, stamp.changed_ns);
+    return now_ns - latest >= kStampDoubtNs;
+}
+
+void SetFileTimeResolution(std::int64_t resolution_ns) {
+    file_time_resolution.store(resolution_ns, std::memory_order_relaxed);
+}
+
 FileSourceBytes::FileSourceBytes(const std::string& path) : path_(path) {
+    const std::int64_t now = WallClockNs();
     if (!StampFile(path, opened_)) RaiseError(kErrFileNotFound, "GetInfo");
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) RaiseError(kErrPathFileAccess, "GetInfo");
+    // Every read goes to the file, never to bytes a buffer kept: reading a place again must see
+    // what the file holds there now.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    // The stamp of the file opened, which a rename over the name after the look above would
+    // not be.
+    if (!StampOpen(opened_)) RaiseError(kErrPathFileAccess, "GetInfo");
+    trusted_ = StampTrusted(opened_, now);
+    watch_.Begin(path);
     if (std::fseek(file_.get(), 0, SEEK_END) != 0) RaiseError(kErrPathFileAccess, "GetInfo");
 #ifdef _WIN32
     const long long end = _ftelli64(file_.get()); // long is 32 bits there
@@ -101,22 +246,57 @@ FileSourceBytes::FileSourceBytes(const std::string& path) : path_(path) {
     size_ = end;
 }
 
-bool FileSourceBytes::Unchanged() const {
-    FileStamp now;
-    return StampFile(path_, now) && now == opened_;
+bool FileSourceBytes::StampOpen(FileStamp& stamp) const {
+#ifdef _WIN32
+    return StampFile(path_, stamp);
+#else
+    struct stat info {};
+    if (::fstat(fileno(file_.get()), &info) != 0) return false;
+    stamp = StampOf(info);
+    return true;
+#endif
 }
 
-std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
+void FileSourceBytes::Note(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    digest_.Add(bytes);
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (!trail_.ranges.empty()) {
+        ReadTrail::Range& last = trail_.ranges.back();
+        if (last.offset + last.length == offset) {
+            last.length += length;
+            return;
+        }
+    }
+    trail_.ranges.push_back({offset, length});
+}
+
+std::size_t FileSourceBytes::ReadRaw(std::int64_t offset, std::span<std::uint8_t> out) {
     if (offset < 0 || offset >= size_ || out.empty()) return 0;
+    const std::size_t wanted =
+        std::min<std::size_t>(out.size(), static_cast<std::size_t>(size_ - offset));
 #ifdef _WIN32
     // long is 32 bits there: files past 2 GiB need the 64-bit seek.
     if (_fseeki64(file_.get(), static_cast<long long>(offset), SEEK_SET) != 0) return 0;
-#else
-    if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) return 0;
-#endif
-    const std::size_t wanted =
-        std::min<std::size_t>(out.size(), static_cast<std::size_t>(size_ - offset));
     return std::fread(out.data(), 1, wanted, file_.get());
+#else
+    const int descriptor = fileno(file_.get());
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t read = pread(descriptor, out.data() + got, wanted - got,
+                                   static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break; // the file ends sooner than it did when it was measured
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+#endif
+}
+
+std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
+    const std::size_t got = ReadRaw(offset, out);
+    Note(offset, out.first(got));
+    return got;
 }
 
 SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
@@ -134,17 +314,15 @@ SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
             SourceRun run;
             run.mapping_ = static_cast<std::uint8_t*>(memory);
             run.mapping_size_ = wanted;
-            AdviseLargePages(run.mapping_, wanted);
-            constexpr std::size_t kPiece = std::size_t{8} << 20;
-            const int descriptor = fileno(file_.get());
+            // Pieces small enough that the digest finds each one still in the cache.
+            constexpr std::size_t kPiece = std::size_t{1} << 20;
             std::size_t got = 0;
             while (got < wanted) {
-                const ssize_t read =
-                    pread(descriptor, run.mapping_ + got, std::min(kPiece, wanted - got),
-                          static_cast<off_t>(offset) + static_cast<off_t>(got));
-                if (read < 0 && errno == EINTR) continue;
-                if (read <= 0) break; // the file ends sooner than it did when it was measured
-                got += static_cast<std::size_t>(read);
+                const std::int64_t at = offset + static_cast<std::int64_t>(got);
+                const std::size_t read =
+                    ReadAt(at, std::span(run.mapping_ + got, std::min(kPiece, wanted - got)));
+                if (read == 0) break;
+                got += read;
             }
             run.bytes_ = std::span<const std::uint8_t>(run.mapping_, got);
             return run;
@@ -152,6 +330,84 @@ SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
     }
 #endif
     return SourceBytes::Run(offset, count);
+}
+
+bool FileSourceBytes::OpenForWriting() const {
+#ifdef __linux__
+    // A read lease is refused while any program holds the file open for writing; where leases
+    // cannot be had at all (another owner's file, a network file system), nothing is known.
+    const int descriptor = fileno(file_.get());
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+#else
+    return false;
+#endif
+}
+
+const ReadTrail& FileSourceBytes::Trail() {
+    trail_.digest = digest_.Value();
+    return trail_;
+}
+
+bool FileSourceBytes::Holds(const ReadTrail& trail) {
+    ByteDigest again;
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (const ReadTrail::Range& range : trail.ranges) {
+        std::int64_t done = 0;
+        while (done < range.length) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+                range.length - done, static_cast<std::int64_t>(buffer.size())));
+            const std::size_t got = ReadRaw(range.offset + done, std::span(buffer.data(), n));
+            if (got != n) return false; // the file is shorter now than where the bytes were
+            again.Add(std::span(buffer.data(), n));
+            done += static_cast<std::int64_t>(n);
+        }
+    }
+    return again.Value() == trail.digest;
+}
+
+std::string FileSourceBytes::Changed() {
+    const std::int64_t looked = WallClockNs();
+    FileStamp now;
+    if (!StampOpen(now)) return "the file could no longer be examined while it was read";
+    const bool watched = watch_.Watching();
+    // No write since the file was opened, and a stamp that shows every write: whatever else the
+    // stamp says (a touch), the bytes read are the file's. The system tells of a write once it
+    // ends, so a recent stamp never suffices: a write begun before the file was opened may have
+    // gone on under the reading and not yet ended.
+    const bool written = watched ? watch_.Written() : !(now == opened_);
+    if (trusted_ && !written) return {};
+    // The stamp moved, or could not show a move: the places read are read again. A read again
+    // while another write goes on could meet the very mix the reading met (a writer and a
+    // reader that keep pace), so only a read again that no write overlapped tells.
+    constexpr int kTries = 3;
+    for (int attempt = 0;; ++attempt) {
+        if (watched) watch_.Written();
+        const bool holds = Holds(Trail());
+        const bool quiet = !watched || !watch_.Written();
+        if (!holds) {
+            if (StampOpen(now) && now.size < opened_.size) {
+                return "the file was cut short while it was read";
+            }
+            return "the file was rewritten while it was read";
+        }
+        if (quiet) break;
+        if (attempt + 1 == kTries) return "the file was being written all the while it was read";
+    }
+    // A write the system holds up halfway (its pages waiting to be written out) leaves a mix that
+    // reads the same twice and tells of its end only later: while another program holds the file
+    // open for writing, the bytes may be such a mix.
+    if (OpenForWriting()) {
+        return "the file was written while it was read, and another program still holds it open "
+               "for writing";
+    }
+    // What was read is what the file holds under its stamp of now.
+    opened_ = now;
+    trusted_ = StampTrusted(now, looked);
+    return {};
 }
 
 bool StampFile(const std::string& path, FileStamp& stamp) {
@@ -170,13 +426,12 @@ bool StampFile(const std::string& path, FileStamp& stamp) {
                                 info.ftLastWriteTime.dwLowDateTime;
     constexpr std::uint64_t kTicksTo1970 = 116444736000000000; // from 1601, in tenths of a us
     stamp.modified_ns =
-        (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100;
+        Coarse((static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100);
+    stamp.changed_ns = stamp.modified_ns;
 #else
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                        static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    stamp = StampOf(info);
 #endif
     return true;
 }

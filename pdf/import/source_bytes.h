@@ -76,10 +76,11 @@ public:
     // Up to count bytes from offset, to be read once from front to back.
     virtual SourceRun Run(std::int64_t offset, std::size_t count);
 
-    // False once another program has written to the bytes since they were opened: what was read
-    // may then mix old and new bytes (a file being rewritten can even read as zeros where its
-    // new bytes are not yet written).
-    virtual bool Unchanged() const = 0;
+    // Empty while every byte read so far is still what the source holds; otherwise why not (a
+    // file another program rewrote, cut short or replaced meanwhile): what was read may then mix
+    // old and new bytes (a file being rewritten can even read as zeros where its new bytes are
+    // not yet written).
+    virtual std::string Changed() = 0;
 };
 
 class MemorySourceBytes final : public SourceBytes {
@@ -88,17 +89,78 @@ public:
     std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
     SourceRun Run(std::int64_t offset, std::size_t count) override;
-    bool Unchanged() const override { return true; } // the caller's buffer, which only it changes
+    std::string Changed() override { return {}; } // the caller's buffer, which only it changes
 
 private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// What tells a file apart from the same name rewritten: its length and modification time.
+// What tells a file apart from the same name rewritten: its length, its last write, its last
+// change of any kind and which file of which device it is (a file renamed over it is another).
 struct FileStamp {
     std::int64_t size = -1;
     std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    std::uint64_t device = 0;
+    std::uint64_t file_id = 0;
     bool operator==(const FileStamp&) const = default;
+};
+
+// A stamp may fail to show a change: a file system keeps its times to the second (or two), and
+// even one that keeps nanoseconds takes them from a clock that moves in steps of milliseconds, so
+// a file written twice within one step keeps one stamp. A stamp whose times are older than this,
+// when the reading begins, tells every later write; a more recent one is checked by its bytes.
+inline constexpr std::int64_t kStampDoubtNs = 2'000'000'000;
+
+// True when the stamp, looked at the moment now_ns (nanoseconds since 1970), shows every write
+// made after it.
+bool StampTrusted(const FileStamp& stamp, std::int64_t now_ns);
+
+// Nanoseconds since 1970 by the clock file times are taken from.
+std::int64_t WallClockNs();
+
+// Where a reading read, in the order it read, and a digest of the bytes it found: what tells,
+// by reading the same places again, whether they still hold the same bytes.
+struct ReadTrail {
+    struct Range {
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+    };
+    std::vector<Range> ranges;
+    std::uint64_t digest = 0;
+};
+
+// A digest of bytes handed in piece by piece: the same bytes give the same digest however they
+// are cut. Fast enough to follow every byte a reading reads (several gigabytes a second); not
+// meant to withstand anyone making two texts alike on purpose.
+class ByteDigest {
+public:
+    void Add(std::span<const std::uint8_t> bytes);
+    std::uint64_t Value() const;
+
+private:
+    void Block(const std::uint8_t* block);
+    std::uint64_t lanes_[4] = {0x60EA27EEADC0B5D6u, 0xC2B2AE3D27D4EB4Fu, 0, 0x61C8864E7A143579u};
+    std::uint8_t pending_[32] = {};
+    std::size_t pending_size_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// Where the system tells of writes to a file (Linux), whether any was made since the last look:
+// what a stamp whose times move in steps cannot tell.
+class WriteWatch {
+public:
+    WriteWatch() = default;
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+    ~WriteWatch();
+    void Begin(const std::string& path);
+    bool Watching() const { return descriptor_ >= 0; }
+    // Whether the file was written since Begin or the last call.
+    bool Written();
+
+private:
+    int descriptor_ = -1;
 };
 
 class FileSourceBytes final : public SourceBytes {
@@ -109,20 +171,45 @@ public:
     std::int64_t Size() const override { return size_; }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
     SourceRun Run(std::int64_t offset, std::size_t count) override;
-    // The file's length and last write are still those it had when it was opened.
-    bool Unchanged() const override;
+    // A change of the file's stamp alone (a touch, bytes appended past those read, the name
+    // given to another file) refuses nothing. After a write to the file (where the system tells
+    // of writes), or a stamp that moved or could not show a move (kStampDoubtNs), the places
+    // read are read again, and bytes that are no longer those read are a change.
+    std::string Changed() override;
+
+    // Where this reading has read so far, and whether the bytes there are the same as those of
+    // trail (read by another reading of the same file).
+    const ReadTrail& Trail();
+    bool Holds(const ReadTrail& trail);
+    // The stamp of the file this reading opened, and whether it showed every write when opened.
+    const FileStamp& Stamp() const { return opened_; }
+    bool StampWasTrusted() const { return trusted_; }
 
 private:
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
+    void Note(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    std::size_t ReadRaw(std::int64_t offset, std::span<std::uint8_t> out);
+    bool StampOpen(FileStamp& stamp) const;
+    // Whether another program holds the file open for writing, where the system tells.
+    bool OpenForWriting() const;
+
     std::unique_ptr<std::FILE, Closer> file_;
     std::int64_t size_ = 0;
     std::string path_;
     FileStamp opened_;
+    bool trusted_ = false;
+    ReadTrail trail_;
+    ByteDigest digest_;
+    WriteWatch watch_;
 };
 
 // The stamp of a file; false when the file does not exist (or cannot be examined).
 bool StampFile(const std::string& path, FileStamp& stamp);
+
+// Tests stand in for a file system whose times are coarser than the one they run on: stamps then
+// keep their times only to a multiple of resolution_ns (0: as the system gives them).
+void SetFileTimeResolution(std::int64_t resolution_ns);
 
 } // namespace pagora::detail

@@ -3,7 +3,7 @@
 #include "pdf/import/cross_reference.h"
 #include "pdf/import/object_reader.h"
 #include "pdf/import/object_syntax.h"
-#include "pdf/import/pdfa_import.h"
+#include "pdf/import/pdfa_claim.h"
 #include "pdf/import/reader_errors.h"
 #include "pdf/import/text_string.h"
 
@@ -50,7 +50,8 @@ std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
         std::uint8_t byte = 0;
         do {
             if (bytes.ReadAt(skip, std::span(&byte, 1)) == 0) {
-                RaiseError(kErrInvalidFileFormat, kOperation); // nothing but line ends
+                RaiseFault(kErrInvalidFileFormat, kOperation,
+                           "the file holds no \"%PDF-\" header, nothing but line ends");
             }
             ++skip;
         } while (byte == '\r' || byte == '\n');
@@ -71,7 +72,9 @@ std::int64_t ReadHeader(SourceBytes& bytes, SourceDocRecord& doc) {
     const bool trailing_white =
         SkipPdfWhite(version, end) == version.size() || version[SkipPdfWhite(version, end)] == '%';
     if (end == from || end - from > 4 || !trailing_white) {
-        RaiseError(kErrTypeMismatch, kOperation);
+        RaiseFault(kErrTypeMismatch, kOperation,
+                   "the header gives the version " + Quoted(bytes.Text(skip, 8)) +
+                       ", not a number after \"PDF-\"");
     }
     const int minor = std::stoi(version.substr(from, end - from));
     doc.version_level = (major == 1 ? minor : major * 10 + minor) - 3;
@@ -180,15 +183,24 @@ void CollectPages(SourceReader& reader, std::int32_t root) {
         }
         const auto at = FindDictKey(text, "Type");
         if (!at) continue; // a kid without a type is not counted
-        const std::string_view type = NameAt(text, *at);
+        const std::string type = NameAt(text, *at);
         if (type == "/Page") {
-            if (doc.PageCount() == kMaxPageCount) RaiseError(kErrOverflow, kOperation);
+            if (doc.PageCount() == kMaxPageCount) {
+                RaiseFault(kErrOverflow, kOperation,
+                           "the page tree holds more than the " + std::to_string(kMaxPageCount) +
+                               " pages a document may have");
+            }
             SourcePageRecord page;
             page.object_number = kid;
             page.tree_node = node;
             doc.pages.push_back(page);
         } else if (type == "/Pages") {
-            if (!entered.insert(kid).second) RaiseError(kErrInvalidFileFormat, kOperation);
+            if (!entered.insert(kid).second) {
+                RaiseFault(kErrInvalidFileFormat, kOperation,
+                           "the page tree node " + ObjectName(node) +
+                               " names among its /Kids the node " + ObjectName(kid) +
+                               ", which the tree entered before");
+            }
             doc.page_tree_parents[kid] = node;
             stack.push_back({kid, kids_of(kid, text)});
         }
@@ -208,8 +220,9 @@ void ReadPageTree(SourceReader& reader, const std::string& catalog) {
     CollectPages(reader, pages);
 }
 
-// PDF/A: the XMP packet as stored names the PDF/A schema, or (without metadata) an output
-// intent of the PDF/A kind.
+// PDF/A: the XMP packet as stored claims a part of the archival standard (read as XML, the one
+// reading page import trusts), or (without metadata) an output intent of the PDF/A kind names
+// one.
 void ReadConformance(SourceReader& reader, const std::string& catalog) {
     SourceDocRecord& doc = reader.doc;
     if (const auto at = FindDictKey(catalog, "Metadata")) {
@@ -218,8 +231,8 @@ void ReadConformance(SourceReader& reader, const std::string& catalog) {
         const SourceObject object = ReadObject(reader, metadata, true);
         const std::string_view stored(reinterpret_cast<const char*>(object.data.data()),
                                       object.data.size());
-        doc.pdfa = stored.find("xmlns:pdfaid=") != std::string_view::npos;
         doc.pdfa_part = PdfaClaimedPart(stored);
+        doc.pdfa = doc.pdfa_part != 0;
         return;
     }
     const auto at = FindDictKey(catalog, "OutputIntents");
@@ -275,17 +288,48 @@ void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadRepo
     Step(report, [&] { ReadConformance(reader, catalog); });
 }
 
+namespace {
+
+bool HoldsAll(FileSourceBytes& bytes, const std::vector<ReadTrail>& trails) {
+    return std::all_of(trails.begin(), trails.end(),
+                       [&bytes](const ReadTrail& trail) { return bytes.Holds(trail); });
+}
+
+} // namespace
+
+bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now) {
+    if (!(now == doc.stamp)) return false;
+    if (doc.stamp_trusted) return true;
+    const std::int64_t looked = WallClockNs();
+    try {
+        FileSourceBytes bytes(doc.path);
+        if (!(bytes.Stamp() == doc.stamp) || !HoldsAll(bytes, doc.trails)) return false;
+    } catch (const PdfError&) {
+        return false;
+    }
+    // Read again at a moment the stamp shows every later write: it alone tells from now on.
+    if (StampTrusted(now, looked)) {
+        doc.stamp_trusted = true;
+        doc.trails.clear();
+    }
+    return true;
+}
+
 std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
                                               std::string_view operation) {
     FileStamp now;
     if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
-    if (!(now == doc.stamp)) RaiseError(kErrInvalidFileFormat, operation);
-    return std::make_unique<FileSourceBytes>(doc.path);
+    auto bytes = std::make_unique<FileSourceBytes>(doc.path);
+    if (!(bytes->Stamp() == doc.stamp) || !HoldsAll(*bytes, doc.trails)) {
+        RaiseFault(kErrInvalidFileFormat, operation,
+                   "the file changed since GetInfo read it, as this call began");
+    }
+    return bytes;
 }
 
-void ConfirmSourceUnchanged(const SourceBytes& bytes, std::string_view operation) {
-    if (!bytes.Unchanged()) {
-        RaiseFault(kErrInvalidFileFormat, operation, "the file changed while it was read");
+void ConfirmSourceUnchanged(SourceBytes& bytes, std::string_view operation) {
+    if (const std::string why = bytes.Changed(); !why.empty()) {
+        RaiseFault(kErrInvalidFileFormat, operation, why);
     }
 }
 

@@ -27,15 +27,20 @@ struct SourceReadReport {
 // record keeps what was read. An encrypted document is marked and read no further.
 void ReadSourceDocument(SourceBytes& bytes, SourceDocRecord& doc, SourceReadReport& report);
 
+// Whether the record still holds the file its path names now, stamped now: the same stamp and,
+// where the stamp could not show a change (see StampTrusted), the same bytes where GetInfo read.
+// A record found current at a moment its stamp is trusted keeps no trail any more.
+bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now);
+
 // Opens the record's file again for a later reading operation. Raises 53 when it is gone and
-// 321 when its length or modification time differ from the first reading (the offsets in the
-// record would point at other bytes).
+// 321, naming the cause, when it is no longer the file the record was read from (the offsets in
+// the record would point at other bytes).
 std::unique_ptr<FileSourceBytes> ReopenSource(const SourceDocRecord& doc,
                                               std::string_view operation);
 
-// Raises 321 when another program changed the bytes while they were read (see
-// SourceBytes::Unchanged). A reading calls it once everything is read and before any of it is
-// given or written.
-void ConfirmSourceUnchanged(const SourceBytes& bytes, std::string_view operation);
+// Raises 321, naming the cause, when another program changed bytes the reading read while it
+// read them (see SourceBytes::Changed). A reading calls it once everything is read and before
+// any of it is given or written.
+void ConfirmSourceUnchanged(SourceBytes& bytes, std::string_view operation);
 
 } // namespace pagora::detail

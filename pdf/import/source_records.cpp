@@ -110,6 +110,13 @@ void SourceXrefTable::SetCopiedAs(std::int32_t number, std::int32_t copy) {
     copied_[number] = copy;
 }
 
+void ReleaseDecoded(SourceDocRecord& doc) {
+    // Swapped with empty maps: a cleared map keeps its buckets.
+    std::unordered_map<std::int32_t, ObjectStreamCache>().swap(doc.object_streams);
+    doc.object_stream_bytes = 0;
+    std::unordered_map<std::int32_t, PageTreeNode>().swap(doc.page_tree_nodes);
+}
+
 void SourceXrefTable::DeclareUpperBound(std::int64_t bound) {
     upper_bound_ = std::clamp<std::int64_t>(std::max(upper_bound_, bound), 0, kMaxSourceObjects);
 }

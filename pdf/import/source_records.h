@@ -93,12 +93,21 @@ struct SourceDocRecord {
     std::string name;               // the cache key
     std::string path;               // the name the file is opened under
     FileStamp stamp;                // the file as it was read
+    // Whether the stamp shows every later write (see StampTrusted); while it does not, where
+    // GetInfo and the readings after it read and a digest of what each found there, so that a
+    // later call tells by the bytes whether the file is still the one read (and the pages
+    // imported from it still those it holds).
+    bool stamp_trusted = false;
+    std::vector<ReadTrail> trails;
     // Line ends before the header's "%": the file's offsets count from the "%", so every offset
     // read from the file is moved by this many bytes.
     std::int64_t offset_base = 0;
     std::vector<SourcePageRecord> pages; // at most 32767
     std::int32_t PageCount() const { return static_cast<std::int32_t>(pages.size()); }
     SourceXrefTable objects;
+    // What readings of this document decoded and keep for the next one: given back when another
+    // document becomes the current one (see ReleaseDecoded), so that the object holds decoded
+    // bytes of one document at a time, within what one reading of it may decode.
     std::unordered_map<std::int32_t, ObjectStreamCache> object_streams;
     std::int64_t object_stream_bytes = 0; // decoded bytes kept in object_streams
     std::unordered_map<std::int32_t, PageTreeNode> page_tree_nodes; // by object number
@@ -119,5 +128,9 @@ struct SourceDocRecord {
     bool pdfa = false;
     int pdfa_part = 0; // the part of the archival standard the metadata claims; 0 for none
 };
+
+// Gives back what readings of the document decoded and kept (its object streams, its page-tree
+// nodes): a later reading decodes them again.
+void ReleaseDecoded(SourceDocRecord& doc);
 
 } // namespace pagora::detail

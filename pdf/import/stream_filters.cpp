@@ -3,6 +3,7 @@
 #include "pdf/import/inflate.h"
 #include "pdf/import/object_syntax.h"
 #include "pdf/import/reader_errors.h"
+#include "pdf/import/scanner.h"
 #include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/row_filters.h"
 
@@ -19,20 +20,20 @@ namespace {
 
 constexpr std::string_view kOperation = "GetContentPage";
 
-[[noreturn]] void Damaged() {
-    RaiseError(kErrInvalidFileFormat, kOperation);
+// Data a filter cannot decode: the filter and what is wrong.
+[[noreturn]] void Damaged(std::string_view filter, const std::string& what) {
+    RaiseFault(kErrInvalidFileFormat, kOperation,
+               "the " + std::string(filter) + " data of a stream is damaged: " + what);
 }
 
-// The names of a /Filter value, in order.
+// The names of a /Filter value, in order, as they decode.
 std::vector<std::string> FilterNames(std::string_view filter) {
     std::vector<std::string> names;
     std::size_t pos = 0;
     while ((pos = filter.find('/', pos)) != std::string_view::npos) {
-        std::size_t end = pos + 1;
-        while (end < filter.size() && IsPdfRegular(static_cast<unsigned char>(filter[end])))
-            ++end;
-        names.emplace_back(filter.substr(pos + 1, end - pos - 1));
-        pos = end;
+        NameRead name = ReadName(filter, pos);
+        names.push_back(std::move(name.bytes));
+        pos = name.end;
     }
     return names;
 }
@@ -58,7 +59,11 @@ namespace {
 // reserved blocks and stored blocks of the wrong length, which are damage, not data.
 template <typename Decode>
 void GuardInflate(std::span<const std::uint8_t> data, std::string_view operation, Decode decode) {
-    if (data.size() < 2) RaiseError(kErrInvalidFileFormat, operation);
+    const auto damaged = [operation](const std::string& what) {
+        RaiseFault(kErrInvalidFileFormat, operation,
+                   "the /FlateDecode data of a stream is damaged: " + what);
+    };
+    if (data.size() < 2) damaged("it holds fewer than the two bytes of its header");
     int status = kInflateOk;
     try {
         status = decode(data.subspan(2));
@@ -66,9 +71,13 @@ void GuardInflate(std::span<const std::uint8_t> data, std::string_view operation
         if (error.Number() == kErrOutOfMemory) {
             RaiseError(kErrOutOfMemory, operation, kExpansionText);
         }
-        RaiseError(kErrInvalidFileFormat, operation);
+        damaged("its bits do not decode (a code or a distance outside its tables, or the data "
+                "cut short)");
     }
-    if (status < 0) RaiseError(kErrInvalidFileFormat, operation);
+    if (status < 0) {
+        damaged(status == -1 ? "it holds a block of the reserved type"
+                             : "a stored block's length and its complement disagree");
+    }
 }
 
 } // namespace
@@ -129,9 +138,15 @@ void ASCII85To(std::span<const std::uint8_t> data, const Sink& sink) {
             flush(0, 4);
             continue;
         }
-        if (c < '!' || c > 'u') Damaged();
+        if (c < '!' || c > 'u') {
+            Damaged("/ASCII85Decode", "byte " + std::to_string(i) + " (" + std::to_string(c) +
+                                          ") is no base-85 digit");
+        }
         const std::uint64_t next = std::uint64_t{group} * 85 + (c - '!');
-        if (count == 4 && next > 0xFFFFFFFFu) Damaged();
+        if (count == 4 && next > 0xFFFFFFFFu) {
+            Damaged("/ASCII85Decode", "the group ending at byte " + std::to_string(i) +
+                                          " stands for more than four bytes");
+        }
         group = static_cast<std::uint32_t>(next);
         if (++count == 5) {
             flush(group, 4);
@@ -139,13 +154,15 @@ void ASCII85To(std::span<const std::uint8_t> data, const Sink& sink) {
             count = 0;
         }
     }
-    if (count == 1) Damaged();
+    if (count == 1) Damaged("/ASCII85Decode", "its last group holds a single digit");
     if (count > 1) {
         // A last group of n characters stands for n - 1 bytes, padded with "u" (84).
         std::uint64_t value = group;
         for (int i = count; i < 5; ++i)
             value = value * 85 + 84;
-        if (value > 0xFFFFFFFFu) Damaged();
+        if (value > 0xFFFFFFFFu) {
+            Damaged("/ASCII85Decode", "its last group stands for more than four bytes");
+        }
         flush(static_cast<std::uint32_t>(value), count - 1);
     }
 }
@@ -158,11 +175,16 @@ void RunLengthTo(std::span<const std::uint8_t> data, const Sink& sink) {
         if (length == 128) break;
         if (length < 128) {
             const std::size_t n = std::size_t{length} + 1;
-            if (data.size() - i < n) Damaged();
+            if (data.size() - i < n) {
+                Damaged("/RunLengthDecode", "the run at byte " + std::to_string(i - 1) +
+                                                " reaches past the data's end");
+            }
             sink(data.data() + i, n);
             i += n;
         } else {
-            if (i >= data.size()) Damaged();
+            if (i >= data.size()) {
+                Damaged("/RunLengthDecode", "the data ends inside its last repeated run");
+            }
             const std::size_t n = std::size_t{257} - length;
             std::fill(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n), data[i++]);
             sink(run.data(), n);
@@ -215,7 +237,11 @@ public:
     // Adds the entry that code after previous makes; a code one past the table is the previous
     // entry plus its own first byte.
     void Add(std::uint32_t previous, std::uint32_t code) {
-        if (code > next_ || (code == next_ && next_ == kSize)) Damaged();
+        if (code > next_ || (code == next_ && next_ == kSize)) {
+            Damaged("/LZWDecode", "code " + std::to_string(code) +
+                                      " is past the table's last entry " +
+                                      std::to_string(next_ - 1));
+        }
         if (next_ == kSize) return;
         prefix_[next_] = static_cast<std::uint16_t>(previous);
         last_[next_] = code == next_ ? first_[previous] : first_[code];
@@ -262,7 +288,8 @@ void LZWTo(std::span<const std::uint8_t> data, bool early_change, const Sink& si
         if (have_previous) {
             table->Add(previous, code);
         } else if (code > 255) {
-            Damaged(); // only a byte can follow a clear
+            Damaged("/LZWDecode", "code " + std::to_string(code) +
+                                      " follows a clear, where only a byte's code can");
         }
         table->Emit(code, sink);
         previous = code;
@@ -284,7 +311,9 @@ std::vector<std::uint8_t> DecodeASCIIHex(std::span<const std::uint8_t> data) {
         if (IsPdfWhite(c)) continue;
         if (c == '>') break;
         const int digit = HexDigitValue(c);
-        if (digit < 0) Damaged();
+        if (digit < 0) {
+            Damaged("/ASCIIHexDecode", "byte " + std::to_string(c) + " is no hexadecimal digit");
+        }
         if (high < 0) {
             high = digit;
         } else {
@@ -481,11 +510,11 @@ bool IsDictionary(std::string_view text) {
 // Why a filter with these parameters cannot be decoded; empty when it can.
 std::string Undecodable(const std::string& name, std::string_view parms) {
     const FilterKind kind = KindOf(name);
-    if (kind == FilterKind::kUnknown) return "/" + name;
+    if (kind == FilterKind::kUnknown) return "/" + PdfNameText(name);
     if (!IsDictionary(parms)) return {}; // null or nothing: no parameters
     if (kind != FilterKind::kFlate && kind != FilterKind::kLZW) return {};
     if (!ReadPredictorParms(parms)) {
-        return "/" + name + " with /DecodeParms " + std::string(parms.substr(0, 80));
+        return "/" + PdfNameText(name) + " with /DecodeParms " + std::string(parms.substr(0, 80));
     }
     return {};
 }

@@ -100,7 +100,8 @@ public:
     void SetPaperSize(int PaperSize, float UserWidth = 0, float UserHeight = 0);
     // Makes the document an archival one (PDF/A-1B): every font embedded, an RGB output profile,
     // metadata that identify the file. A file never claims PDF/A without being one; what the
-    // format cannot hold is handled feature by feature:
+    // format cannot hold is handled feature by feature, where the file is written, so that what
+    // was set before SetPDFa(true) (colours, scripts, layers, page modes) is judged alike:
     // - written in the form the format allows: CMYK colours (colour calls, tags, gradients,
     //   bookmarks, fields, notes, the CMYK operators of drawing files) are given in RGB as a
     //   screen shows them; outline items with children carry their count; notes, stamps, fields
@@ -142,7 +143,13 @@ public:
     //   through an escaped name, an inline image's abbreviation or an unknown rendering intent,
     //   or bring a font an archival reader cannot use as it is (a CIDFontType2 font without a
     //   CIDToGIDMap, a subset CID font without a CIDSet, a Type1 subset without a CharSet, a
-    //   symbolic TrueType program with more than one cmap subtable).
+    //   symbolic TrueType program with more than one cmap subtable, a simple font without its
+    //   widths, a descriptor without its metrics, a program stream without its lengths, a
+    //   non-symbolic TrueType font without a standard encoding, a Type 3 font whose encoding
+    //   names a glyph it lacks or whose widths its glyphs contradict, a composite font with a
+    //   predefined CMap other than the identities), a stream whose data lies in another file,
+    //   or a hexadecimal string of an odd length. A page is judged so only from a file whose
+    //   metadata packet claims the first part of the standard (the claim GetInfo reports).
     void SetPDFa(bool Value);
     void SetPrecision(int w);
     // 0 points, 1 inches, 2 millimetres, 3 centimetres, 255 UserFactor points per unit (zero or
@@ -508,7 +515,9 @@ public:
     // returns its page count. The results given are written when the file is known: title,
     // subject and author from its document information (decoded from the file's text encodings
     // and given in the code page of the charset of the last SetFont, "?" for what it lacks, as
-    // FromUtf8 does), whether it declares PDF/A, and the digit after "PDF-1." of its header (for
+    // FromUtf8 does), whether it declares PDF/A (its metadata packet, read as XML, claims a part
+    // of the standard; without metadata, an output intent names one), and the digit after
+    // "PDF-1." of its header (for
     // a later version its major version's tens plus its minor version: 20 for PDF 2.0). Never
     // raises: failures are recorded (ErrNumber; 53 for
     // a missing file, 321 for a damaged one, with the file name in ErrDescription) and the
@@ -531,8 +540,9 @@ public:
     // parameter they name and joined, every CR LF made LF; one character per byte. Empty for a
     // page without content and where GetInfoPage gives false. Errors while the page is read are
     // raised: 321 for damaged data or a filter this reader does not decode (named in the
-    // description), 7 for a stream that expands beyond 16 MB plus 24 times its stored size, or
-    // 256 MB (refused as soon as it passes that, before it takes the memory).
+    // description); 7 when one stream expands beyond 256 MiB, or when all that one call decodes
+    // of the file (the page's streams and the object streams it reads through) passes 48 MiB
+    // plus 48 times the file's size, refused as soon as it passes, before it takes the memory.
     std::string GetContentPage(const std::string& FileName, std::int32_t PageNumber);
     // Draws a page of a PDF file with its top-left corner at (DestX, DestY), xDim wide and YDim
     // high in user units (0 for one of them keeps the page's proportions, 0 for both its own

@@ -2,6 +2,7 @@
 // completes and registers every annotation object.
 #include "pdf/writer/annotations.h"
 
+#include "pdf/content/content.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/annotation_geometry.h"
 #include "pdf/writer/attachments.h"
@@ -119,16 +120,18 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
     // The appearance names the current font and gives the colour operands bare: an array
     // operand, or a size without a font, is no valid appearance text.
     std::string appearance;
-    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    const std::string font_name = detail::FieldFontResourceName(*m_, Text);
     if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
     appearance += detail::FormatReal(s, detail::CurrentFontSize(*m_)) + " Tf";
-    if (!c.no_stroke && detail::IsPlainColor(c.line_color)) {
+    const std::string line_color = detail::ArchivalColor(s, c.line_color);
+    if (!c.no_stroke && detail::IsPlainColor(line_color)) {
         static constexpr std::array<const char*, 3> kOperators = {" rg", " k", " g"};
-        const std::size_t kind = c.line_color[0] == '#' ? 0 : c.line_color[0] == '@' ? 1 : 2;
-        appearance += " " + detail::ColorComponents(c.line_color) + kOperators[kind];
+        const std::size_t kind = line_color[0] == '#' ? 0 : line_color[0] == '@' ? 1 : 2;
+        appearance += " " + detail::ColorComponents(line_color) + kOperators[kind];
     }
-    if (!c.no_fill && detail::IsPlainColor(c.AppearanceFill()))
-        text += "\r/C [" + detail::ColorComponents(c.AppearanceFill()) + "]";
+    const std::string fill_color = detail::ArchivalColor(s, c.AppearanceFill());
+    if (!c.no_fill && detail::IsPlainColor(fill_color))
+        text += "\r/C [" + detail::ColorComponents(fill_color) + "]";
     text += "\r/BS << /Type /Border /W " + detail::FormatReal(s, c.kept.line_width);
     switch (Border) {
     case 0:
@@ -179,8 +182,9 @@ void Pagora::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, flo
     const bool icon = PlaceHolder < 256 || (PlaceHolder > 269 && PlaceHolder < 512);
     if (s.pdfa_mode && icon) flags |= 8 + 16;
     std::string text = "<< /Type /Annot\r/F " + std::to_string(flags);
-    if (!c.no_fill && detail::IsPlainColor(c.AppearanceFill()))
-        text += "\r/C [" + detail::ColorComponents(c.AppearanceFill()) + "]";
+    const std::string fill_color = detail::ArchivalColor(s, c.AppearanceFill());
+    if (!c.no_fill && detail::IsPlainColor(fill_color))
+        text += "\r/C [" + detail::ColorComponents(fill_color) + "]";
 
     if (PlaceHolder >= 256 && PlaceHolder <= 269) {
         text += "\r/Subtype /Stamp\r/Rect [" + detail::AnnotationRect(s, X, Y, Width, Height) +

@@ -111,6 +111,8 @@ std::string FileSpecNames(WriterState& s, std::u32string_view name) {
 
 DocumentScriptObjects WriteDocumentScripts(WriterState& s) {
     DocumentScriptObjects o;
+    // An archival document runs no scripts: those recorded before it became one are left out.
+    if (s.pdfa_mode) return o;
     o.doc_open = WriteScript(s, s.doc_open_script);
     o.will_close = WriteScript(s, s.will_close_script);
     o.will_save = WriteScript(s, s.will_save_script);

@@ -1007,14 +1007,23 @@ void WriteDynamicHeader(BitWriter& bits, const DynamicPlan& plan) {
     WriteCodeLengthItems(bits, plan.distance_items, plan.code_length);
 }
 
+// The most bytes a match and the literals before it take in a coded block (a code is at most 15
+// bits, a match's two codes with their extra bits 48), with the bit writer's 4-byte step.
+std::size_t MostBytesOf(std::uint32_t literals) {
+    return 2 * std::size_t{literals} + 16;
+}
+
 // One block of fixed (type 1) or dynamic (type 2) codes: the literals and matches in order, then
 // the end of block. A block that is not the last is followed by an empty stored block, which
-// brings the stream to a byte boundary where the next piece's blocks begin. Returns the end of
-// what it wrote.
+// brings the stream to a byte boundary where the next piece's blocks begin. room.Ensure(at, k)
+// makes k bytes from at writable before they are written. Returns the end of what it wrote.
+template <typename Room>
 std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
-                              const FlateEncoder::MatchList& matches,
-                              std::uint32_t pending_literals, const std::uint8_t* bytes,
-                              bool last = true) {
+                              FlateEncoder::MatchList& matches, std::uint32_t pending_literals,
+                              const std::uint8_t* bytes, bool last, Room& room) {
+    // The block's header: three bits, the counts, and at most 19 code-length codes and 316 run
+    // codes of 7 bits each with at most 7 extra bits.
+    room.Ensure(o, 1024);
     BitWriter bits(o);
     bits.Put(last ? 1 : 0, 1);
     bits.Put(static_cast<std::uint32_t>(type), 2);
@@ -1034,7 +1043,8 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
             bits.Put(t.literal_bits[b], t.literal_length[b]);
         }
     };
-    matches.ForEach([&](const FlateEncoder::Match& m) {
+    matches.Drain([&](const FlateEncoder::Match& m) {
+        room.Ensure(bits.Position(), MostBytesOf(m.literals_before));
         put_literals(m.literals_before);
         const std::size_t j = kLengthIndex[m.length];
         bits.Put(t.literal_bits[257 + j] | static_cast<std::uint32_t>(m.length - kLengthBase[j])
@@ -1046,6 +1056,8 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
                  t.distance_length[k] + kDistanceExtra[k]);
         next_literal += m.length;
     });
+    // The last literals, the end of block and the empty stored block.
+    room.Ensure(bits.Position(), MostBytesOf(pending_literals) + 16);
     put_literals(pending_literals);
     bits.Put(t.literal_bits[kEndOfBlock], t.literal_length[kEndOfBlock]);
     if (last) {
@@ -1149,6 +1161,7 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler) {
 }
 
 void FlateEncoder::MatchList::Clear() {
+    std::erase_if(pieces_, [](const auto& piece) { return piece == nullptr; });
     if (pieces_.size() > kKeptPieces) pieces_.resize(kKeptPieces);
     used_ = 0;
     used_in_last_ = kPieceRecords;
@@ -1164,15 +1177,66 @@ void FlateEncoder::MatchList::NextPiece() {
     used_in_last_ = 0;
 }
 
+void FlateEncoder::MatchList::GiveBack(std::unique_ptr<std::uint32_t[], Release>& piece) {
+    // The heap may keep a freed piece for later; its pages go back to the system at once.
+    ReleasePages(piece.get(), kPieceBytes);
+    piece.reset();
+}
+
 void FlateEncoder::MatchList::Release::operator()(std::uint32_t* piece) const {
     ::operator delete (piece, std::align_val_t{kPieceBytes});
 }
 
+namespace {
+
+// The zlib stream's two leading bytes and its trailing checksum, most significant byte first.
+template <typename Out> void AppendHeader(Out& out) {
+    out.push_back(static_cast<typename Out::value_type>(0x78));
+    out.push_back(static_cast<typename Out::value_type>(0x5E));
+}
+
+template <typename Out> void AppendTrailer(std::uint32_t adler, Out& out) {
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    PutBigEndian32(reinterpret_cast<std::uint8_t*>(out.data()) + at, adler);
+}
+
+// A coded block's output, reserved whole but made writable a stretch at a time as the block is
+// written: making it all writable at once would fill every page of it before the first match
+// is read, while the pieces of matches it replaces are given back only as they are read.
+template <typename Out> class OutputRoom {
+public:
+    OutputRoom(Out& out, std::uint8_t* base, std::size_t limit)
+        : out_(out), base_(base), limit_(limit) {}
+    void Ensure(const std::uint8_t* at, std::size_t bytes) {
+        const auto want = static_cast<std::size_t>(at - base_) + bytes;
+        if (want > out_.size())
+            out_.resize(std::min(limit_, std::max(want, out_.size() + kStretch)));
+    }
+
+private:
+    static constexpr std::size_t kStretch = std::size_t{1} << 20;
+    Out& out_;
+    std::uint8_t* base_;
+    std::size_t limit_; // the estimate's bound, within the capacity reserved
+};
+
+} // namespace
+
+template <typename Out>
+void FlateEncoder::EncodeWhole(std::span<const std::uint8_t> data, int level, Out& out) {
+    out.clear();
+    AppendHeader(out);
+    AppendTrailer(EncodeBlocks(data, level, true, true, out), out);
+}
+
 void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level,
                           std::vector<std::uint8_t>& out) {
-    out.clear();
-    AppendZlibHeader(out);
-    AppendZlibTrailer(EncodeBlocks(data, level, true, true, out), out);
+    EncodeWhole(data, level, out);
+}
+
+void FlateEncoder::Encode(std::span<const std::uint8_t> data, int level, std::string& out) {
+    EncodeWhole(data, level, out);
 }
 
 void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bool last,
@@ -1180,8 +1244,9 @@ void FlateEncoder::EncodePiece(std::span<const std::uint8_t> data, int level, bo
     EncodeBlocks(data, level, last, false, out);
 }
 
+template <typename Out>
 std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int level, bool last,
-                                         bool with_adler, std::vector<std::uint8_t>& out) {
+                                         bool with_adler, Out& out) {
     if (data.size() >= 0xFFFFFFF0u) throw std::length_error("deflate input too large");
     const ConfigRow& row = kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     const auto n = static_cast<std::uint32_t>(data.size());
@@ -1205,28 +1270,27 @@ std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int
         out.reserve(start + bound);
         AdviseLargePages(out.data(), out.capacity());
     }
-    out.resize(start + bound);
-    std::uint8_t* o = out.data() + start;
+    auto* const base = reinterpret_cast<std::uint8_t*>(out.data());
+    std::uint8_t* o = base + start;
     if (block.type == 0) {
+        out.resize(start + bound);
         o = WriteStoredBlocks(o, data.data(), n, last);
     } else {
-        o = WriteCodedBlock(o, block.type, plan, matches_, pass.pending_literals, data.data(),
-                            last);
+        OutputRoom<Out> room{out, base, start + bound};
+        o = WriteCodedBlock(o, block.type, plan, matches_, pass.pending_literals, data.data(), last,
+                            room);
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    out.resize(static_cast<std::size_t>(o - base));
     matches_.Clear();
     return pass.adler;
 }
 
 void AppendZlibHeader(std::vector<std::uint8_t>& out) {
-    out.push_back(0x78);
-    out.push_back(0x5E);
+    AppendHeader(out);
 }
 
 void AppendZlibTrailer(std::uint32_t adler, std::vector<std::uint8_t>& out) {
-    const std::size_t at = out.size();
-    out.resize(at + 4);
-    PutBigEndian32(out.data() + at, adler);
+    AppendTrailer(adler, out);
 }
 
 std::vector<std::uint8_t> EncodeFlate(std::span<const std::uint8_t> data, int level) {

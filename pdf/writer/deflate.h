@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pagora::detail {
@@ -18,6 +19,8 @@ class FlateEncoder {
 public:
     // Replaces out by the zlib stream of data.
     void Encode(std::span<const std::uint8_t> data, int level, std::vector<std::uint8_t>& out);
+    // The same into a string, so that a stream's text need not be copied out of a byte buffer.
+    void Encode(std::span<const std::uint8_t> data, int level, std::string& out);
     // Appends to out one piece of a longer input as raw deflate blocks, matched within the piece
     // alone. A piece that is not the last ends on a byte boundary (an empty stored block), so
     // that the pieces of an input too large to hold at once follow each other in one stream
@@ -38,8 +41,8 @@ public:
     // its size is what an input's second pass pays for in memory traffic. A long input's list
     // grows without being copied to a larger place, and the pieces are laid on large pages
     // where the system offers them (the first write to a fresh small page costs as much as the
-    // search of several hundred bytes). The first pieces are kept for the next input; the rest
-    // go back once an input is done.
+    // search of several hundred bytes). The pieces of a short input are kept for the next one; a
+    // long input's go back as they are read.
     class MatchList {
     public:
         void Clear();
@@ -53,7 +56,12 @@ public:
             Push(m.distance | static_cast<std::uint32_t>(m.length - 3) << kLengthShift |
                  literals << kLiteralsShift);
         }
-        template <typename F> void ForEach(F f) const {
+        // Hands each match to f in order. The pieces of an input that outgrew those kept go back
+        // as soon as they have been read: the output written meanwhile takes their place, so
+        // that a long input peaks at about the larger of the two rather than at their sum. The
+        // list is empty afterwards.
+        template <typename F> void Drain(F f) {
+            const bool give_back = used_ > kKeptPieces;
             std::uint32_t literals = 0;
             for (std::size_t i = 0; i < used_; ++i) {
                 const std::size_t count = i + 1 == used_ ? used_in_last_ : kPieceRecords;
@@ -70,7 +78,9 @@ public:
                             static_cast<std::uint16_t>(distance)});
                     literals = 0;
                 }
+                if (give_back) GiveBack(pieces_[i]);
             }
+            Clear();
         }
 
     private:
@@ -90,6 +100,7 @@ public:
             pieces_[used_ - 1].get()[used_in_last_++] = record;
         }
         void NextPiece();
+        static void GiveBack(std::unique_ptr<std::uint32_t[], Release>& piece);
         std::vector<std::unique_ptr<std::uint32_t[], Release>> pieces_;
         std::size_t used_ = 0;                     // pieces holding the current input's records
         std::size_t used_in_last_ = kPieceRecords; // records in the last of them
@@ -104,9 +115,13 @@ public:
     };
 
 private:
-    // The blocks of data appended to out; returns data's Adler-32 when with_adler asks for it.
+    // The blocks of data appended to out (a byte vector or a string); returns data's Adler-32
+    // when with_adler asks for it.
+    template <typename Out>
     std::uint32_t EncodeBlocks(std::span<const std::uint8_t> data, int level, bool last,
-                               bool with_adler, std::vector<std::uint8_t>& out);
+                               bool with_adler, Out& out);
+    template <typename Out>
+    void EncodeWhole(std::span<const std::uint8_t> data, int level, Out& out);
 
     Tables tables_;
     MatchList matches_;

@@ -111,7 +111,11 @@ void WriteCatalogLines(detail::WriterState& s, int intent, int metadata,
     default:
         break;
     }
-    switch (prefs & 0x1Fu) {
+    // An archival document has neither layers nor attachments to show, and the modes that show
+    // them would raise its version past the one the archive format is built on: they are left
+    // out, whenever the caller chose them.
+    const std::uint32_t page_mode = prefs & 0x1Fu;
+    switch (s.pdfa_mode && (page_mode == 8 || page_mode == 16) ? 0 : page_mode) {
     case 1:
         detail::WriteFileLine(s, "/PageMode /FullScreen");
         break;

@@ -126,16 +126,28 @@ std::string WidgetStart(detail::WriterState& s, float x, float y, float width, f
     return dict;
 }
 
+// The widget's colours as the document writes them (an archival document's in RGB).
+struct WidgetColors {
+    std::string fill, line, text;
+    bool no_fill = false, no_stroke = false;
+};
+
+WidgetColors WidgetColorsOf(const Pagora::Members& m) {
+    const detail::ContentState& c = m.content;
+    return {detail::ArchivalColor(m.writer, c.AppearanceFill()),
+            detail::ArchivalColor(m.writer, c.line_color),
+            detail::ArchivalColor(m.writer, c.text_color), c.no_fill, c.no_stroke};
+}
+
 // Whether the widget has a background: the fill colour, unless the options or the colour say
 // none.
-bool HasBackground(const detail::ContentState& c, std::int32_t options) {
-    return (options & 4) == 0 && !c.no_fill && detail::IsPlainColor(c.AppearanceFill());
+bool HasBackground(const WidgetColors& c, std::int32_t options) {
+    return (options & 4) == 0 && !c.no_fill && detail::IsPlainColor(c.fill);
 }
 
 // Whether the widget has a border: the line colour given as RGB, unless the options say none.
-bool HasBorder(const detail::ContentState& c, std::int32_t options) {
-    return !c.line_color.empty() && c.line_color[0] == '#' && !c.no_stroke &&
-           (options & 16384) == 0;
+bool HasBorder(const WidgetColors& c, std::int32_t options) {
+    return !c.line.empty() && c.line[0] == '#' && !c.no_stroke && (options & 16384) == 0;
 }
 
 float BorderWidth(std::int32_t options) {
@@ -144,16 +156,14 @@ float BorderWidth(std::int32_t options) {
 
 // The widget's characteristics (the entries inside /MK): border and background colours and the
 // turn; a border also adds its style to the dictionary.
-std::string Characteristics(const detail::ContentState& c, std::int32_t options,
-                            std::string& dict) {
+std::string Characteristics(const WidgetColors& c, std::int32_t options, std::string& dict) {
     std::string characteristics;
     if (HasBackground(c, options))
-        characteristics = " /BG [ " + detail::ColorComponents(c.AppearanceFill()) + " ] ";
+        characteristics = " /BG [ " + detail::ColorComponents(c.fill) + " ] ";
     if (HasBorder(c, options)) {
         const char* width = (options & 32768) ? "2 " : (options & 65536) ? "3 " : "1 ";
         dict += "\r/BS << /Type /Border /W " + std::string(width) + BorderStyle(options) + ">>";
-        characteristics =
-            " /BC [ " + detail::ColorComponents(c.line_color) + " ] " + characteristics;
+        characteristics = " /BC [ " + detail::ColorComponents(c.line) + " ] " + characteristics;
     }
     if (options & 67108864) {
         characteristics += "/R 90 ";
@@ -220,7 +230,7 @@ detail::FieldLook FieldLookFor(const Pagora::Members& m, const detail::FormField
                                std::int32_t type, float width, float height,
                                const std::string& value, std::int32_t options, float size) {
     const detail::WriterState& s = m.writer;
-    const detail::ContentState& c = m.content;
+    const WidgetColors c = WidgetColorsOf(m);
     detail::FieldLook look;
     look.field_type = type;
     look.width = std::fabs(width * s.scale_factor);
@@ -229,17 +239,16 @@ detail::FieldLook FieldLookFor(const Pagora::Members& m, const detail::FormField
     look.default_option = field.default_option;
     look.mark = field.caption;
     look.options = options;
-    if (HasBackground(c, options))
-        look.background = detail::ColorOperator(m, c.AppearanceFill(), "", true);
+    if (HasBackground(c, options)) look.background = detail::ColorOperator(m, c.fill, "", true);
     if (HasBorder(c, options)) {
-        look.border = detail::ColorOperator(m, c.line_color, "", false);
+        look.border = detail::ColorOperator(m, c.line, "", false);
         look.border_width = BorderWidth(options);
     }
     look.font = detail::FormatName(s.resource_prefix + detail::CurrentFontResourceName(m));
     look.font_size = size;
-    if (detail::IsPlainColor(c.text_color)) {
-        look.text_fill = detail::ColorOperator(m, c.text_color, "", true);
-        look.text_stroke = detail::ColorOperator(m, c.text_color, "", false);
+    if (detail::IsPlainColor(c.text)) {
+        look.text_fill = detail::ColorOperator(m, c.text, "", true);
+        look.text_stroke = detail::ColorOperator(m, c.text, "", false);
     }
     look.font_record = detail::CurrentFontRecord(m);
     return look;
@@ -272,12 +281,12 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     if (FieldType < 0 || FieldType > 5) return;
     detail::RefuseNulName(FieldName, "DrawField");
     auto& s = m_->writer;
-    const auto& c = m_->content;
 
     const FieldParamValues param = ReadFieldParam(s, FieldType, Param);
     const std::int32_t ff = FieldFlags(Options, s);
     std::string dict = WidgetStart(s, X, Y, xDim, YDim, Options);
-    std::string characteristics = Characteristics(c, Options, dict);
+    const WidgetColors colors = WidgetColorsOf(*m_);
+    std::string characteristics = Characteristics(colors, Options, dict);
     detail::FormFieldRecord field;
     AddTypeEntries(s, field, FieldType, Value, Options, ff, param, dict);
 
@@ -292,11 +301,12 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
     }
 
     // The font is named as the form's resources name it, with the document's prefix.
-    const std::string& font_name = detail::CurrentFontResourceName(*m_);
+    const std::string font_name =
+        detail::FieldFontResourceName(*m_, FieldType == 5 ? field.caption : Value);
     const float size = (Options & 8192) ? 0.0f : detail::CurrentFontSize(*m_);
     std::string appearance;
     if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
-    appearance += detail::FormatReal(s, size) + " Tf " + ColorOperator(c.text_color);
+    appearance += detail::FormatReal(s, size) + " Tf " + ColorOperator(colors.text);
 
     if (s.pdfa_mode) {
         field.appearance_streams = detail::WriteFieldAppearance(

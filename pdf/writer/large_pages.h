@@ -11,4 +11,9 @@ namespace pagora::detail {
 // small ones, and a range holding no whole large page is left alone.
 void AdviseLargePages(void* bytes, std::size_t size);
 
+// Gives the whole pages inside the range back to the system while the buffer stays allocated:
+// they read as zeros when next touched. For a buffer about to be freed that the heap would keep
+// resident for later use. Does nothing where the system offers no such call.
+void ReleasePages(void* bytes, std::size_t size);
+
 } // namespace pagora::detail

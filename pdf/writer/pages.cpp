@@ -72,6 +72,8 @@ struct PageActions {
 PageActions WritePageActions(detail::WriterState& s) {
     if (!s.form_fields.empty()) detail::WriteFieldScripts(s);
     PageActions actions;
+    // An archival document runs no scripts, whenever they were recorded.
+    if (s.pdfa_mode) return actions;
     if (!s.page_open_script.empty())
         actions.open_script = detail::WriteTextStream(s, s.page_open_script);
     if (!s.page_close_script.empty())

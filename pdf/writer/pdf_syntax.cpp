@@ -1,6 +1,38 @@
 #include "pdf/writer/pdf_syntax.h"
 
+#include <array>
+
 namespace pagora::detail {
+
+namespace {
+
+// Whether a byte stands for itself in a name: printable ASCII other than the delimiters and "#",
+// which starts an escape.
+constexpr std::array<bool, 256> kRegularInName = [] {
+    std::array<bool, 256> regular{};
+    for (int byte = '!'; byte <= '~'; ++byte)
+        regular[static_cast<std::size_t>(byte)] = !IsPdfDelimiter(byte) && byte != '#';
+    return regular;
+}();
+
+} // namespace
+
+std::string PdfNameText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (kRegularInName[byte]) {
+            out += c;
+        } else {
+            out += '#';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
 
 std::size_t LiteralStringEnd(std::string_view text, std::size_t open) {
     LiteralStringCloser closer;

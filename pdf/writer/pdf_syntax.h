@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace pagora::detail {
@@ -56,6 +57,10 @@ private:
     long depth_ = 0;
     bool escaped_ = false;
 };
+
+// A name's bytes as written after its "/": bytes outside the regular characters (and "#", which
+// begins an escape) as #xx, so that any bytes give a valid name; regular names stay unchanged.
+std::string PdfNameText(std::string_view text);
 
 // What the ends below give for a string or container that does not end within the text.
 inline constexpr std::size_t kNoSyntaxEnd = std::string_view::npos;

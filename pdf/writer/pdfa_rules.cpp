@@ -178,24 +178,12 @@ void AppendInfoText(WriterState& s, std::string& out, const DocProperty& propert
 
 namespace {
 
-// The value of a number token; none for a token that is no number.
-std::optional<double> NumberValue(const ScanToken& token) {
-    if (token.kind != ScanTokenKind::kNumber) return std::nullopt;
-    const char* first = token.text.data();
-    const char* last = first + token.text.size();
-    if (first != last && *first == '+') ++first;
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
-
 // The colour of "c m y k k" (or "K") ending at token t as "r g b rg" (or "RG"); empty when the
 // four operands are not numbers.
 std::string RgbOperator(const WriterState& s, const std::vector<ScanToken>& tokens, std::size_t t) {
     double cmyk[4];
     for (std::size_t j = 0; j < 4; ++j) {
-        const auto value = NumberValue(tokens[t - 4 + j]);
+        const auto value = TokenNumber(tokens[t - 4 + j]);
         if (!value) return {};
         cmyk[j] = std::clamp(*value, 0.0, 1.0);
     }

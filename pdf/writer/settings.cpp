@@ -208,12 +208,9 @@ void Pagora::SetScale(int ScaleMode, float UserFactor) try {
 }
 
 void Pagora::SetViewerPreferences(int Mode) try {
-    auto& s = m_->writer;
-    // A PDF/A document keeps the preferences its caller asked for, but for the optional-content
-    // and attachments page modes: it can have neither layers nor attachments, and those modes
-    // would raise its version past the one the archive format is built on.
-    const int page_mode = Mode & 0x1F;
-    s.viewer_preferences = s.pdfa_mode && (page_mode == 8 || page_mode == 16) ? Mode & ~0x1F : Mode;
+    // The page modes an archival document cannot show are left out where the catalog is
+    // written, whenever they were chosen.
+    m_->writer.viewer_preferences = Mode;
 } catch (...) {
     detail::RethrowFailure("SetViewerPreferences");
 }

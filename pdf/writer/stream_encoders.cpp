@@ -28,17 +28,18 @@ void Replace(std::string& data, const std::vector<std::uint8_t>& encoded) {
 // rest of the thread's life would cost more than it saves.
 constexpr std::size_t kReusedFlateInputLimit = std::size_t{8} << 20;
 
-void Deflate(std::string& data, int level) {
-    if (data.size() > kReusedFlateInputLimit) {
-        Replace(data, EncodeFlate(BytesOf(data), level));
+void Deflate(std::span<const std::uint8_t> input, int level, std::string& out) {
+    if (input.size() > kReusedFlateInputLimit) {
+        FlateEncoder encoder;
+        encoder.Encode(input, level, out);
         return;
     }
     // A document writes many small streams (every page's content); their dictionaries and token
     // buffers are kept from one to the next.
     thread_local FlateEncoder encoder;
-    thread_local std::vector<std::uint8_t> out;
-    encoder.Encode(BytesOf(data), level, out);
-    Replace(data, out);
+    thread_local std::vector<std::uint8_t> coded;
+    encoder.Encode(input, level, coded);
+    Replace(out, coded);
 }
 
 // The largest piece a stage hands on at once.
@@ -143,6 +144,10 @@ public:
     static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
 
     FlateStage(ByteSink& next, int level) : next_(next), level_(level) {
+        // Room for a whole piece at once: grown by doubling, the piece would be copied and its
+        // fresh pages first written twice over, which costs a short stream more than its coding.
+        // Reserved pages the input never reaches are never touched.
+        pending_.reserve(kFlatePiece);
         AppendZlibHeader(out_);
         next_.Write(out_);
     }
@@ -219,25 +224,33 @@ std::unique_ptr<ByteSink> MakeEncoderStage(StreamEncoder encoder, int level, Byt
     return nullptr;
 }
 
-bool ApplyStreamEncoder(StreamEncoder encoder, std::string& data, int level) {
+bool EncodeStreamBytes(StreamEncoder encoder, std::span<const std::uint8_t> input, int level,
+                       std::string& out) {
     switch (encoder) {
     case StreamEncoder::kRunLength:
-        Replace(data, EncodeRunLength(BytesOf(data)));
+        Replace(out, EncodeRunLength(input));
         return true;
     case StreamEncoder::kFlate:
-        Deflate(data, level);
+        Deflate(input, level, out);
         return true;
     case StreamEncoder::kLzw:
-        Replace(data, EncodeLZW(BytesOf(data), level));
+        Replace(out, EncodeLZW(input, level));
         return true;
     case StreamEncoder::kAscii85:
-        Replace(data, EncodeASCII85(BytesOf(data)));
+        Replace(out, EncodeASCII85(input));
         return true;
     case StreamEncoder::kAsciiHex:
-        Replace(data, EncodeASCIIHex(BytesOf(data)));
+        Replace(out, EncodeASCIIHex(input));
         return true;
     }
     return false;
+}
+
+bool ApplyStreamEncoder(StreamEncoder encoder, std::string& data, int level) {
+    std::string coded;
+    if (!EncodeStreamBytes(encoder, BytesOf(data), level, coded)) return false;
+    data.swap(coded);
+    return true;
 }
 
 } // namespace pagora::detail

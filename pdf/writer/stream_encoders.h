@@ -13,6 +13,11 @@ enum class StreamEncoder { kRunLength = 1, kFlate = 2, kLzw = 4, kAscii85 = 8, k
 // Replaces data by its encoded form at the given level and returns true; returns false and
 // leaves data alone when the encoder is not available.
 bool ApplyStreamEncoder(StreamEncoder encoder, std::string& data, int level);
+// The same, reading input where it lies and replacing out (which must not overlap it) by the
+// encoded bytes: the input is not copied first, and a large deflated stream is written straight
+// into out.
+bool EncodeStreamBytes(StreamEncoder encoder, std::span<const std::uint8_t> input, int level,
+                       std::string& out);
 
 // A receiver of bytes given piece by piece.
 class ByteSink {

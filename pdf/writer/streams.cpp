@@ -246,21 +246,66 @@ std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head
     return std::nullopt;
 }
 
-void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
-                 int length1, StreamKind kind) {
+namespace {
+
+// Codes input by the kind's encoders into coded, the first of them reading input where it lies,
+// and puts each one's filter in front of list. Returns false when none applied (coded is then
+// untouched).
+bool ApplyEncoders(const WriterState& s, StreamKind kind, std::string_view filter_text,
+                   std::span<const std::uint8_t> input, std::string& coded, std::string& list) {
     const KindSettings settings = SettingsOf(s, kind);
-    std::string list;
+    bool applied = false;
     for (const Filter& filter : FiltersOf(s, settings, filter_text, list)) {
-        if (ApplyStreamEncoder(filter.encoder, data, settings.level)) list = filter.name + list;
+        const bool done = applied ? ApplyStreamEncoder(filter.encoder, coded, settings.level)
+                                  : EncodeStreamBytes(filter.encoder, input, settings.level, coded);
+        if (!done) continue;
+        list = filter.name + list;
+        applied = true;
     }
-    if (s.encrypted) {
-        if (object_number == 0) object_number = s.kept.current_object;
-        if (!data.empty()) EncipherForObject(s, object_number, data);
-    }
+    return applied;
+}
+
+// The dictionary's tail, the data and "endstream".
+void WriteStreamData(WriterState& s, std::string_view data, const std::string& list, int length1) {
     WriteStreamHead(s, list, length1, static_cast<std::int64_t>(data.size()));
     // An archival reader wants an end of line before "endstream" even after no data at all.
     if (!data.empty() || s.pdfa_mode) WriteFileLine(s, data);
     WriteFileLine(s, "endstream");
+}
+
+// The rest of a stream once its encoders have run: the cipher (in place), then the data.
+void FinishStream(WriterState& s, std::string& data, int object_number, const std::string& list,
+                  int length1) {
+    if (s.encrypted) {
+        if (object_number == 0) object_number = s.kept.current_object;
+        if (!data.empty()) EncipherForObject(s, object_number, data);
+    }
+    WriteStreamData(s, data, list, length1);
+}
+
+} // namespace
+
+void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
+                 int length1, StreamKind kind) {
+    std::string list;
+    std::string coded;
+    if (ApplyEncoders(s, kind, filter_text, BytesOf(data), coded, list)) data.swap(coded);
+    FinishStream(s, data, object_number, list, length1);
+}
+
+void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_number,
+                 std::string_view filter_text, int length1, StreamKind kind) {
+    std::string list;
+    std::string coded;
+    if (!ApplyEncoders(s, kind, filter_text, data, coded, list)) {
+        if (!s.encrypted) {
+            WriteStreamData(s, {reinterpret_cast<const char*>(data.data()), data.size()}, list,
+                            length1);
+            return;
+        }
+        coded.assign(data.begin(), data.end());
+    }
+    FinishStream(s, coded, object_number, list, length1);
 }
 
 EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,

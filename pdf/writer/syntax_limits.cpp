@@ -127,10 +127,14 @@ void SyntaxLimits::StepString(unsigned char c) {
 void SyntaxLimits::StepHex(unsigned char c) {
     if (c == '>') {
         if ((length_ + 1) / 2 > kMaxStringBytes) Note("a string longer than 65,535 bytes");
+        // A reader pads the last digit with a zero, which an archival reader must not have to.
+        if (length_ % 2 != 0) Note("a hexadecimal string of an odd number of digits");
         Element();
         state_ = State::kNormal;
     } else if (HexDigitValue(c) >= 0) {
         ++length_;
+    } else if (!IsPdfWhite(c)) {
+        Note("a hexadecimal string holding a character that is no digit");
     }
 }
 

@@ -28,15 +28,6 @@ constexpr std::array<char, 256> kStringEscapes = [] {
     return escapes;
 }();
 
-// Whether a byte stands for itself in a name: printable ASCII other than the delimiters and "#",
-// which starts an escape.
-constexpr std::array<bool, 256> kRegularInName = [] {
-    std::array<bool, 256> regular{};
-    for (int byte = '!'; byte <= '~'; ++byte)
-        regular[static_cast<std::size_t>(byte)] = !IsPdfDelimiter(byte) && byte != '#';
-    return regular;
-}();
-
 // Whether any of the eight bytes of a word is one a literal string escapes: a byte equal to b
 // leaves a zero byte in the word xor b, which the borrow of subtracting one from each byte shows.
 bool HoldsEscapedByte(std::uint64_t word) {
@@ -273,23 +264,6 @@ std::string FormatTextString(WriterState& s, std::string_view text, int charset)
 std::string FormatName(std::string_view text) {
     std::string out = "/";
     out += PdfNameText(text);
-    return out;
-}
-
-std::string PdfNameText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (kRegularInName[byte]) {
-            out += c;
-        } else {
-            out += '#';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/errors.h"
+#include "pdf/writer/pdf_syntax.h"
 #include "pdf/writer/writer_state.h"
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,8 +191,6 @@ void AppendTextString(WriterState& s, std::string& out, std::string_view text, i
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
-// The same without the "/": the body of a name the caller's text ends (a reference's name).
-std::string PdfNameText(std::string_view text);
 
 // Replaces up to count non-overlapping occurrences of find, searching from the index start; the
 // text before start is kept. An empty find changes nothing.
@@ -218,6 +218,11 @@ std::string HexToBytes(std::string_view hex);
 // object. filter_text "none" applies no encoder at all and names no filter.
 void WriteStream(WriterState& s, std::string& data, int object_number, std::string_view filter_text,
                  int length1, StreamKind kind);
+// WriteStream of bytes the caller keeps, which the first encoder reads where they lie: a large
+// input is not copied before it is coded, and one that no encoder or cipher changes is written
+// as it is.
+void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_number,
+                 std::string_view filter_text, int length1, StreamKind kind);
 // WriteStream of a content stream whose data is head followed by content, as the current object.
 // Unfiltered and plain, the parts go to the file as they stand: a page of many megabytes is not
 // copied to put its few bytes of placement in front of it. Content that spilled to its file is

@@ -54,6 +54,7 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.push_back(std::to_string(faults.stall_after));
             if (faults.stall_uploads_only) args.push_back("--stall-uploads-only");
         }
+        if (faults.stall_at_upload_end) args.push_back("--stall-at-upload-end");
         if (!faults.tls_pem.empty()) {
             args.push_back("--tls");
             args.push_back(faults.tls_pem);
@@ -73,6 +74,14 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.insert(args.end(), {"--pause-before", faults.pause_before, "--pause",
                                      std::to_string(faults.pause_ms / 1000.0)});
         }
+        for (const std::string& spec : faults.refuse)
+            args.insert(args.end(), {"--refuse", spec});
+        for (const std::string& spec : faults.no_space)
+            args.insert(args.end(), {"--no-space", spec});
+        if (faults.list_upper) args.push_back("--list-upper");
+        if (faults.list_padded) args.push_back("--list-padded");
+        if (faults.ignore_case) args.push_back("--ignore-case");
+        if (faults.empty_missing_listing) args.push_back("--empty-missing-listing");
         if (!faults.edit_at.empty()) {
             args.insert(args.end(), {"--edit-at", faults.edit_at, "--edit-count",
                                      std::to_string(faults.edit_count), "--edit-target",

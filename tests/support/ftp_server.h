@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -16,9 +17,11 @@ struct FtpFaults {
     // A slow or stalling link, and encryption.
     long rate = 0;         // bytes a second each transfer moves at most (0: no limit)
     long stall_after = -1; // a transfer stops moving, its connection open, after this many bytes
-    bool stall_uploads_only = false; // with stall_after: downloads move whole, uploads stall
-    std::string tls_pem;             // offers TLS with this certificate and key (PEM)
-    bool tls_required = false;       // with tls_pem: no sign-in or transfer without TLS
+    bool stall_uploads_only = false;  // with stall_after: downloads move whole, uploads stall
+    bool stall_at_upload_end = false; // an upload's bytes all arrive and are written, then no
+                                      // reply comes and the connection stays open
+    std::string tls_pem;              // offers TLS with this certificate and key (PEM)
+    bool tls_required = false;        // with tls_pem: no sign-in or transfer without TLS
     // Not the stand-in's: the authority a client made beside it is told to trust, when set.
     std::string tls_authority;
     // Just before the store numbered `edit_before_store` (from 1), the file that upload is to
@@ -39,6 +42,15 @@ struct FtpFaults {
     std::string edit_at;
     int edit_count = 1;
     std::string edit_target;
+    // Servers that answer otherwise. Each matching command ("VERB REGEX") is refused and not
+    // carried out: `refuse` as a server refuses what it does not allow, `no_space` as a full disk
+    // refuses it.
+    std::vector<std::string> refuse;
+    std::vector<std::string> no_space;
+    bool list_upper = false;            // listings give the names in upper case
+    bool list_padded = false;           // listings give the names followed by spaces
+    bool ignore_case = false;           // a path names what differs from it only in case
+    bool empty_missing_listing = false; // a missing folder is listed empty, not refused
 };
 
 class FtpServer {
@@ -75,8 +87,9 @@ bool MakeSelfSignedPem(const std::string& path);
 // Writes into `folder` an authority to trust ("authority.crt") and, each with its key in one PEM
 // file, certificates for 127.0.0.1: "good.pem" under that authority, "expired.pem" and
 // "not_yet_valid.pem" under it outside their validity, "wrong_host.pem" under it for another
-// host, "self_signed.pem" and "unknown_ca.pem" (under an authority never told of); false when
-// it could not.
+// host, "self_signed.pem", "unknown_ca.pem" (under an authority never told of) and
+// "unknown_ca_chain.pem" (the same, with that authority's root in the chain); false when it
+// could not.
 bool MakeTestCertificates(const std::string& folder);
 
 } // namespace testing_support

@@ -20,6 +20,9 @@ A slow or stalling link, and encryption:
                           left open and silent;
   --stall-uploads-only    with --stall-after, only uploads stall (downloads move whole): a
                           client is caught in the middle of its upload;
+  --stall-at-upload-end   an upload's bytes all arrive and are written, then no reply comes
+                          and the connection stays open: a client is caught at the end of its
+                          upload, whatever the network delivered in each read;
   --tls PEM               offer TLS with the certificate and key in PEM (a self-signed one
                           when the test makes it so);
   --tls-required          with --tls, refuse the sign-in and every transfer without TLS.
@@ -39,6 +42,18 @@ its argument must contain), counting its matches from 1:
   --edit-at SPEC          just before the --edit-count-th (1) matching command the file
   --edit-target PATH      PATH (under the root) receives the bytes of --edit-source: the operator
                           writing at that moment.
+
+Servers that answer otherwise than this one, each as some servers do:
+  --refuse SPEC           every matching command is refused with "550 Permission denied." and
+                          not carried out (repeatable): a server that lets no file go (DELE), no
+                          name change (RNFR, RNTO) or no folder be made (MKD);
+  --no-space SPEC         every matching command is refused as a full disk refuses it: "452
+                          Insufficient storage space." for a store, "550 No space left on
+                          device." for anything else (repeatable);
+  --list-upper            listings give every name in upper case;
+  --list-padded           listings give every name followed by spaces;
+  --ignore-case           a path names the file or folder whose name differs only in case;
+  --empty-missing-listing a listing of a folder that does not exist is empty, not refused.
 """
 import argparse
 import logging
@@ -49,6 +64,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
@@ -71,6 +87,7 @@ def main():
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--stall-uploads-only", action="store_true")
+    parser.add_argument("--stall-at-upload-end", action="store_true")
     parser.add_argument("--tls")
     parser.add_argument("--tls-required", action="store_true")
     parser.add_argument("--edit-before-store", type=int, default=0)
@@ -82,6 +99,12 @@ def main():
     parser.add_argument("--edit-at")
     parser.add_argument("--edit-count", type=int, default=1)
     parser.add_argument("--edit-target")
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--no-space", action="append", default=[])
+    parser.add_argument("--list-upper", action="store_true")
+    parser.add_argument("--list-padded", action="store_true")
+    parser.add_argument("--ignore-case", action="store_true")
+    parser.add_argument("--empty-missing-listing", action="store_true")
     args = parser.parse_args()
     stores = [0]
     matches = {"stop": 0, "edit": 0}
@@ -128,6 +151,17 @@ def main():
                     stopped.append(self)
                     self.del_channel()
                     return
+            if any(matching(spec, cmd, arg) for spec in args.refuse):
+                log.write("REFUSED %s %s\n" % (cmd, arg))
+                self.respond("550 Permission denied.")
+                return
+            if any(matching(spec, cmd, arg) for spec in args.no_space):
+                log.write("NO SPACE for %s %s\n" % (cmd, arg))
+                if cmd in ("STOR", "APPE", "STOU"):
+                    self.respond("452 Insufficient storage space.")
+                else:
+                    self.respond("550 No space left on device.")
+                return
             if cmd == "STOR":
                 stores[0] += 1
                 if stores[0] == args.edit_before_store and args.edit_source:
@@ -137,6 +171,40 @@ def main():
                         dst.write(src.read())
                     log.write("EDITED %s\n" % target)
             super().pre_process_command(line, cmd, arg)
+
+        def ftp_NLST(self, path):
+            if args.empty_missing_listing and not self.fs.lexists(path):
+                self.push_dtp_data(b"", cmd="NLST")
+                return path
+            return super().ftp_NLST(path)
+
+    class OtherwiseListingFS(AbstractedFS):
+        """Names listed in upper case or padded with spaces, and paths that ignore case."""
+
+        def listdir(self, path):
+            names = super().listdir(path)
+            if args.list_upper:
+                names = [n.upper() for n in names]
+            if args.list_padded:
+                names = [n + "   " for n in names]
+            return names
+
+        def ftp2fs(self, ftppath):
+            real = super().ftp2fs(ftppath)
+            if not args.ignore_case or os.path.lexists(real):
+                return real
+            # Each part of the path in turn: the one on disk whose name differs only in case.
+            root = os.path.normpath(self.root)
+            parts = os.path.relpath(real, root).split(os.sep)
+            found = root
+            for part in parts:
+                here = os.path.join(found, part)
+                if not os.path.lexists(here) and os.path.isdir(found):
+                    same = [n for n in os.listdir(found) if n.lower() == part.lower()]
+                    if same:
+                        here = os.path.join(found, same[0])
+                found = here
+            return found
 
     class FaultyDTPHandler(DTPHandler):
         def send(self, data):
@@ -183,9 +251,14 @@ def main():
                 for option in (socket.SO_RCVBUF, socket.SO_SNDBUF):
                     self.socket.setsockopt(socket.SOL_SOCKET, option, 16384)
 
-        def _stall_if_due(self):
-            if args.stall_after is None or self.stalled or self.moved < args.stall_after:
+        def _stall_if_due(self, at_end=False):
+            if self.stalled:
                 return
+            if not at_end and (args.stall_after is None or self.moved < args.stall_after):
+                return
+            if self.receive:
+                # What arrived is on the disk, as a server writes it before it answers.
+                self.file_obj.flush()
             log.write("STALLED after %d bytes\n" % self.moved)
             # Out of the loop for good: no more reads or writes, and the socket stays open.
             self.stalled = True
@@ -202,10 +275,24 @@ def main():
                 super().modify_ioloop_events(events, logdebug)
 
         def recv(self, buffer_size):
+            # Never past the stall: the bytes that arrive are exactly those asked for.
+            if args.stall_after is not None:
+                buffer_size = max(1, min(buffer_size, args.stall_after - self.moved))
             chunk = super().recv(buffer_size)
             self.moved += len(chunk)
-            self._stall_if_due()
             return chunk
+
+        def handle_read(self):
+            super().handle_read()
+            self._stall_if_due()
+
+        handle_read_event = handle_read  # the base class binds its own method under this name
+
+        def handle_close(self):
+            if args.stall_at_upload_end and self.receive and not self.stalled:
+                self._stall_if_due(at_end=True)
+                return
+            super().handle_close()
 
         def send(self, data):
             if args.stall_uploads_only:
@@ -223,9 +310,12 @@ def main():
     if args.die_after_download is not None or args.die_after_upload is not None:
         LoggingHandler.dtp_handler = FaultyDTPHandler
         LoggingHandler.use_sendfile = False  # every byte passes through send()
-    if args.rate > 0 or args.stall_after is not None:
+    if args.rate > 0 or args.stall_after is not None or args.stall_at_upload_end:
         LoggingHandler.dtp_handler = SlowLinkDTPHandler
         LoggingHandler.use_sendfile = False
+
+    if args.list_upper or args.list_padded or args.ignore_case:
+        LoggingHandler.abstracted_fs = OtherwiseListingFS
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(USER, PASSWORD, os.path.abspath(args.root), perm="elradfmwMT")

@@ -8,6 +8,8 @@
   wrong_host.pem     the same authority, made out to another host
   self_signed.pem    for 127.0.0.1, signed by its own key
   unknown_ca.pem     for 127.0.0.1, under an authority the client is not told of
+  unknown_ca_chain.pem  the same, sent with that authority's own certificate (a chain that
+                     ends in a root the client does not trust)
 
 Usage: make_certificates.py FOLDER
 """
@@ -92,6 +94,10 @@ def main():
     key = new_key()
     files["unknown_ca.pem"] = pem(key, certificate(key, HOST, stranger_key, "Unknown authority",
                                                    NOW - DAY, NOW + 2 * DAY, HOST))
+    stranger = certificate(stranger_key, "Unknown authority", stranger_key, "Unknown authority",
+                           NOW - DAY, NOW + 30 * DAY, authority=True)
+    files["unknown_ca_chain.pem"] = files["unknown_ca.pem"] + stranger.public_bytes(
+        serialization.Encoding.PEM)
     for file, data in files.items():
         with open(os.path.join(folder, file), "wb") as out:
             out.write(data)

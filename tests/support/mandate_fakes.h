@@ -8,12 +8,16 @@
 #include "app/core/store/app_state.h"
 #include "app/core/store/records.h"
 #include "app/platform/ports.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace testing_support {
 
@@ -23,8 +27,10 @@ struct PdfCall {
     std::string op;   // the operation's name
     std::string text; // text, file name, colour or font family (texts as single bytes)
     float x = 0, y = 0, width = 0, height = 0, size = 0;
-    int a = 0, b = 0; // style and encoding, align and options, page number
-    int page = 0;     // the page the call was made on
+    int a = 0, b = 0;       // style and encoding, align and options, page number
+    int page = 0;           // the page the call was made on
+    std::string file;       // DrawImage: what the image file held when it was drawn
+    unsigned file_mode = 0; // DrawImage: the image file's permission bits then (0 on Windows)
 };
 
 class RecordingPdfWriter : public mandate::IPdfWriter {
@@ -82,8 +88,14 @@ public:
     void DrawImage(const std::string& FileName, float DestX, float DestY, float ImgWidth,
                    float ImgHeight, int FrameNumber, const std::string& ColorMask,
                    bool MantainRatio) override {
-        Record({"DrawImage", FileName + "|" + ColorMask, DestX, DestY, ImgWidth, ImgHeight, 0,
-                FrameNumber, MantainRatio ? 1 : 0});
+        PdfCall call{"DrawImage", FileName + "|" + ColorMask, DestX, DestY, ImgWidth, ImgHeight, 0,
+                     FrameNumber, MantainRatio ? 1 : 0};
+        call.file = ReadFileBytes(FileName);
+#ifndef _WIN32
+        struct stat st {};
+        if (::stat(FileName.c_str(), &st) == 0) call.file_mode = st.st_mode & 07777;
+#endif
+        Record(std::move(call));
     }
     void SetFont(const std::string& FontFamily, float Size, int Style, int Encoding) override {
         Record({"SetFont", FontFamily, 0, 0, 0, 0, Size, Style, Encoding});
@@ -100,7 +112,9 @@ public:
         if (box_throws) throw std::runtime_error("Device I/O error");
         return LayOut(Text, Height);
     }
-    void EndPage() override { Record({"EndPage"}); }
+    void EndPage() override {
+        Record({"EndPage"});
+    }
     void EndDoc() override {
         Record({"EndDoc"});
         if (end_error != 0) {
@@ -108,8 +122,12 @@ public:
             description_ = "Disk full";
         }
     }
-    int ErrNumber() const override { return error_; }
-    std::string ErrDescription() const override { return description_; }
+    int ErrNumber() const override {
+        return error_;
+    }
+    std::string ErrDescription() const override {
+        return description_;
+    }
 
     std::vector<PdfCall> Only(const std::string& op) const {
         std::vector<PdfCall> found;

@@ -578,16 +578,19 @@ def postnet_bars(path, args):
 @query("gif-frame-differences", opens_pdf=False)
 def gif_frame_differences(path, args):
     """How many pixels of the GIF file ARGUMENT's frame ARGUMENT (1-based), laid on white, differ
-    from the rendered page's pixel at the centre of their cell of ARGUMENT page pixels."""
+    from the rendered page's pixel at the centre of their cell of ARGUMENT page pixels. More
+    comparisons may follow, four arguments each (page, GIF file, frame, cell): a line each."""
     from PIL import Image
-    gif = Image.open(args[0])
-    gif.seek(int(args[1]) - 1)
-    picture = Image.alpha_composite(Image.new("RGBA", gif.size, "white"),
-                                    gif.convert("RGBA")).convert("RGB")
-    page = Image.open(path).convert("RGB")
-    s = int(args[2])
-    print(sum(page.getpixel((x * s + s // 2, y * s + s // 2)) != picture.getpixel((x, y))
-              for y in range(gif.height) for x in range(gif.width)))
+    comparisons = [[path] + args[:3]] + [args[i:i + 4] for i in range(3, len(args) - 3, 4)]
+    for rendered, gif_file, frame, cell in comparisons:
+        gif = Image.open(gif_file)
+        gif.seek(int(frame) - 1)
+        picture = Image.alpha_composite(Image.new("RGBA", gif.size, "white"),
+                                        gif.convert("RGBA")).convert("RGB")
+        page = Image.open(rendered).convert("RGB")
+        s = int(cell)
+        print(sum(page.getpixel((x * s + s // 2, y * s + s // 2)) != picture.getpixel((x, y))
+                  for y in range(gif.height) for x in range(gif.width)))
 
 
 @query("make-palette-png", opens_pdf=False)

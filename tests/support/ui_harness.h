@@ -85,7 +85,7 @@ public:
             ftp_server = std::make_unique<testing_support::FtpServer>(
                 dir.File("ftp"), dir.File("ftp.log"), 300, faults);
             config.ftp_port = ftp_server->Port();
-            if (faults.hang || faults.stall_after >= 0) {
+            if (faults.hang || faults.stall_after >= 0 || faults.stall_at_upload_end) {
                 config.ftp_connect_timeout_s = hung_timeout_s;
                 config.ftp_response_timeout_s = hung_timeout_s;
                 config.ftp_transfer_timeout_s = hung_timeout_s;

@@ -1,8 +1,6 @@
 #include "app/core/mandate/mandate_bmp.h"
 
-#include <cstdio>
 #include <limits>
-#include <memory>
 
 namespace kerbolt::mandate {
 
@@ -62,16 +60,6 @@ std::string EncodeBmp24(const RgbImage& image) {
         out.append(padding, '\0');
     }
     return out;
-}
-
-bool SaveBmp24(const std::string& path, const RgbImage& image) {
-    const std::string bytes = EncodeBmp24(image);
-    if (bytes.empty()) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
 }
 
 } // namespace kerbolt::mandate

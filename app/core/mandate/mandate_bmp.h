@@ -22,7 +22,4 @@ struct RgbImage {
 // its size, or the file would pass the format's 4 GB limit.
 std::string EncodeBmp24(const RgbImage& image);
 
-// Writes the bitmap file; false when the picture cannot be encoded or the file not written.
-bool SaveBmp24(const std::string& path, const RgbImage& image);
-
 } // namespace kerbolt::mandate

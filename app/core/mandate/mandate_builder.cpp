@@ -2,6 +2,7 @@
 
 #include "app/core/store/records.h"
 #include "app/core/web/data_transfers.h"
+#include "app/platform/file_replace.h"
 
 #include <exception>
 #include <filesystem>
@@ -28,11 +29,30 @@ MandateResult WriteWith(const PdfWriterFactory& make_writer, const MandateDocume
     }
 }
 
-} // namespace
+// The logo handed to the writer as a file of this build's own: new in the temporary folder, under
+// a name nobody had, its owner's alone, and gone when the document is written. A fixed name in a
+// folder every user writes to could be a link another planted there.
+class LogoFile {
+public:
+    LogoFile() = default;
+    LogoFile(const LogoFile&) = delete;
+    LogoFile& operator=(const LogoFile&) = delete;
+    ~LogoFile() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove(path_, ignored);
+    }
+    // The writer knows a picture's format by its name's ending.
+    bool Write(const std::string& folder, const RgbImage& logo) {
+        const std::string bytes = EncodeBmp24(logo);
+        return !bytes.empty() && WriteNewPrivateFile(folder, "LogoMandat-", ".bmp", bytes, path_);
+    }
+    const std::string& Path() const { return path_; }
 
-std::string LogoPath(const store::State& state) {
-    return PathIn(state.TempFolder, "LogoMandat.bmp");
-}
+private:
+    std::string path_;
+};
+
+} // namespace
 
 MandateResult BuildMandatePdf(const store::State& state, const RgbImage& logo, IShell& shell,
                               const PdfWriterFactory& make_writer, const MandateOperator& op) {
@@ -43,9 +63,10 @@ MandateResult BuildMandatePdf(const store::State& state, const RgbImage& logo, I
     for (const store::PlaceRecord& place : store::ReadPlaces(state.DataFile))
         doc.place_addresses.push_back(place.adresse);
 
+    LogoFile logo_file;
     if (!logo.empty()) {
-        doc.logo_path = LogoPath(state);
-        if (!SaveBmp24(doc.logo_path, logo)) return {false, AccessError(doc.logo_path)};
+        if (!logo_file.Write(state.TempFolder, logo)) return {false, AccessError(state.TempFolder)};
+        doc.logo_path = logo_file.Path();
         doc.logo_height = LogoHeight(logo.width, logo.height);
     }
 

@@ -17,11 +17,9 @@ namespace kerbolt::mandate {
 // Makes the writer of one document.
 using PdfWriterFactory = std::function<std::unique_ptr<IPdfWriter>()>;
 
-// The logo file, "LogoMandat.bmp" in the temporary folder; every build writes it and leaves it.
-std::string LogoPath(const store::State& state);
-
-// Reads the contact details and spots from the data file, saves `logo` as the logo file, writes
-// the document "Mandat_" + key + ".pdf" in the data folder and opens it through `shell`.
+// Reads the contact details and spots from the data file, saves `logo` in a private temporary
+// file for the writer (removed when the build ends), writes the document "Mandat_" + key + ".pdf"
+// in the data folder and opens it through `shell`.
 // The document is written under a temporary name and renamed into place only when complete, so
 // a failure never leaves a partial document where the finished one belongs; the result then
 // describes the failure and nothing is opened. Exceptions of the writer end up in the result.

@@ -69,8 +69,11 @@ SignInNext SignIn::Attempt(const std::string& mail_text, const std::string& pass
         const SignInNext next = Fail(3, 2);
         // A local file that was kept because it is larger may hold tickets the server has not
         // seen yet: only a copy that a sign-in of this window fetched goes.
-        if (next == SignInNext::EndProcess && fetched_account_ == state_.AccountKey)
+        if (next == SignInNext::EndProcess && fetched_account_ == state_.AccountKey) {
             std::filesystem::remove(state_.DataFile, ec);
+            // The copy last agreed with the server holds the same password and IBAN.
+            std::filesystem::remove(web::AgreedCopyPath(state_.DataFile), ec);
+        }
         return next;
     }
     if (local_exists) {

@@ -2,6 +2,7 @@
 
 #include "app/core/store/records.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/platform/file_replace.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,8 +58,7 @@ StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& pr
     // The parents are created too: on a fresh account the folder above may be missing.
     std::error_code ec;
     if (!fs::is_directory(state.DataFolder, ec)) {
-        fs::create_directories(state.DataFolder, ec);
-        if (ec || !fs::is_directory(state.DataFolder, ec)) {
+        if (!MakePrivateFolder(state.DataFolder)) {
             decision.error = "Impossible de créer le dossier de données : " + state.DataFolder;
             return decision;
         }

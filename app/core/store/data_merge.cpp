@@ -56,6 +56,10 @@ public:
             sections_.push_back(i);
             names_.push_back(name);
         }
+        if (count > 0) last_ = Find(doc_->SectionNameAt(count - 1), doc_->SectionHashAt(count - 1));
+        // The section the cut line stood in, or the one before a section name cut short, may
+        // have held more keys after the cut.
+        cut_ = whole.EndsMidLine();
     }
 
     // The names in file order, each once, and their hashes.
@@ -70,6 +74,8 @@ public:
     void Fetch(std::size_t hash) const { table_.Fetch(hash); }
     // The keys of the name at `at` in `Names()`, as stored.
     Entries KeysAt(std::size_t at) const { return doc_->EntryViewsAt(sections_[at]); }
+    // True when the section of the name at `at` was cut short with the copy's last line.
+    bool CutAt(std::size_t at) const { return cut_ && last_ == at; }
 
 private:
     // Names are told apart as stored.
@@ -84,6 +90,8 @@ private:
     std::vector<std::string_view> names_;
     std::vector<std::size_t> sections_; // the document's section for each name
     NameTable table_;                   // places in `names_` by their names
+    std::optional<std::size_t> last_;   // the place in `names_` of the last section
+    bool cut_ = false;                  // the copy ends mid-line
 };
 
 // A data file repeats a handful of key names in every section: each is unscrambled once per
@@ -113,53 +121,101 @@ bool IsOperatorKey(const std::string& plain_lower_key) {
 }
 
 // Each entry of a section with its key unscrambled and lower-cased, looked up once: the merge
-// compares every key of a section with every key of its other copy.
+// compares every key of a section with every key of its other copy. Two names stored apart may
+// read as one (a damaged file): each keeps its place among those, so that the n-th of them in one
+// copy is merged with the n-th in the other and none takes another's value.
 struct KeyedEntry {
     const Entry* entry;
     const std::string* key;
+    std::size_t occurrence = 0; // how many entries before it read as the same name
 };
 using KeyedEntries = std::vector<KeyedEntry>;
 
 KeyedEntries Keyed(PlainKeys& keys, const Entries& entries) {
     KeyedEntries keyed;
     keyed.reserve(entries.size());
-    for (const auto& e : entries)
-        keyed.push_back({&e, &keys.Of(e.key)});
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (const auto& e : entries) {
+        const std::string& key = keys.Of(e.key);
+        keyed.push_back({&e, &key, seen[key]++});
+    }
     return keyed;
 }
 
-const Entry* FindKey(const KeyedEntries& entries, const std::string& plain_lower_key) {
+const Entry* FindKey(const KeyedEntries& entries, const std::string& plain_lower_key,
+                     std::size_t occurrence = 0) {
     for (const KeyedEntry& e : entries) {
-        if (*e.key == plain_lower_key) return e.entry;
+        if (e.occurrence == occurrence && *e.key == plain_lower_key) return e.entry;
     }
     return nullptr;
 }
 
-// The keys of one section present in both copies.
-Entries MergeSection(const KeyedEntries& local, const KeyedEntries& server) {
-    Entries merged;
-    std::vector<const std::string*> merged_keys;
-    merged.reserve(local.size() + server.size());
-    merged_keys.reserve(local.size() + server.size());
-    for (const KeyedEntry& mine : local) {
-        const auto& e = *mine.entry;
-        const std::string& key = *mine.key;
-        const Entry* theirs = FindKey(server, key);
-        // A line cut short that the server's section does not know is a damaged key, not one.
-        if (theirs == nullptr && !e.complete) continue;
-        if (theirs != nullptr && (IsOperatorKey(key) || !e.complete))
-            merged.push_back({e.key, theirs->value, true});
-        else
-            merged.push_back({e.key, e.value, true});
-        merged_keys.push_back(&key);
+// A key's value in one copy of a section, as stored; nothing when the copy has no such key.
+using Value = std::optional<std::string_view>;
+
+// A section's keys in one copy, and which keys it lacks are gone. The operator deletes lines of
+// its own keys; the program never deletes a key of its own, so one missing from a copy was lost
+// (a copy cut short at a line's end, a damaged file) and says nothing. Nor does a key of a
+// section cut short mid-line (the last one of such a copy): the cut may have taken it.
+struct Side {
+    KeyedEntries entries;
+    bool cut = false;
+
+    Value Of(const KeyedEntry& named, const Value& base) const {
+        const std::string& plain_lower_key = *named.key;
+        const Entry* e = FindKey(entries, plain_lower_key, named.occurrence);
+        if (e != nullptr) return e->value;
+        return cut || !IsOperatorKey(plain_lower_key) ? base : Value();
     }
-    for (const KeyedEntry& theirs : server) {
-        const bool known = std::any_of(merged_keys.begin(), merged_keys.end(),
-                                       [&](const std::string* key) { return *key == *theirs.key; });
-        if (!known) {
-            merged.push_back({theirs.entry->key, theirs.entry->value, true});
-            merged_keys.push_back(theirs.key);
-        }
+};
+
+// A copy's section as a side of the merge. A section that lacks a key of the program's was cut
+// short (at a line's end, where nothing shows it) or damaged: no key it lacks says anything, the
+// operator's included.
+Side SideOf(const Copy& copy, std::size_t at, KeyedEntries entries, const KeyedEntries& base) {
+    const bool lost_a_key = std::any_of(base.begin(), base.end(), [&](const KeyedEntry& agreed) {
+        return !IsOperatorKey(*agreed.key) &&
+               FindKey(entries, *agreed.key, agreed.occurrence) == nullptr;
+    });
+    return {std::move(entries), copy.CutAt(at) || lost_a_key};
+}
+
+// The three-way rule for one key: a side that changed it since the base wins; when both did,
+// the operator's keys take the server's value and the program's keys take this computer's. A
+// deleted key is a change to nothing. Without a base (never agreed, or the base lost) every key
+// that differs counts as changed on both sides and nothing counts as deleted: the rule then
+// keeps whatever either side holds.
+const Value& Pick(const std::string& plain_lower_key, const Value& mine, const Value& theirs,
+                  const Value& base) {
+    if (mine == theirs || theirs == base) return mine;
+    if (mine == base) return theirs;
+    return IsOperatorKey(plain_lower_key) ? theirs : mine;
+}
+
+// The keys of one section present in both copies, against the section as both last agreed on
+// it (empty when they never did): this computer's order first, then the server's new keys.
+Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& base) {
+    Entries merged;
+    merged.reserve(local.entries.size() + server.entries.size());
+    const auto take = [&](const KeyedEntry& named) {
+        const std::string& key = *named.key;
+        const Entry* agreed = FindKey(base, key, named.occurrence);
+        const Value base_value = agreed != nullptr ? Value(agreed->value) : Value();
+        const Value mine = local.Of(named, base_value);
+        const Value theirs = server.Of(named, base_value);
+        const Value& value = Pick(key, mine, theirs, base_value);
+        // A name already written, as a reader tells names apart, would hide this line from
+        // every reader: the one written first is the key.
+        const auto written = [&](const Entry& e) {
+            return texts::SameIgnoringAsciiCase(e.key, named.entry->key);
+        };
+        if (value && std::none_of(merged.begin(), merged.end(), written))
+            merged.push_back({named.entry->key, *value, true});
+    };
+    for (const KeyedEntry& mine : local.entries)
+        take(mine);
+    for (const KeyedEntry& theirs : server.entries) {
+        if (FindKey(local.entries, *theirs.key, theirs.occurrence) == nullptr) take(theirs);
     }
     return merged;
 }
@@ -169,7 +225,7 @@ Entries MergeSection(const KeyedEntries& local, const KeyedEntries& server) {
 bool SameTicket(const KeyedEntries& local, const KeyedEntries& server) {
     for (const KeyedEntry& mine : local) {
         if (IsOperatorKey(*mine.key) || !mine.entry->complete) continue;
-        const Entry* theirs = FindKey(server, *mine.key);
+        const Entry* theirs = FindKey(server, *mine.key, mine.occurrence);
         if (theirs != nullptr && theirs->value != mine.entry->value) return false;
     }
     return true;
@@ -282,8 +338,8 @@ namespace {
 // the local tickets that leave their number go, the order of the sections, then their bytes.
 class Merge {
 public:
-    Merge(const Document& local_doc, const Document& server_doc)
-        : local_(local_doc), server_(server_doc) {
+    Merge(const Document& local_doc, const Document& server_doc, const Document& base_doc)
+        : local_(local_doc), server_(server_doc), base_(base_doc) {
         merged_.reserve(local_.Names().size() + server_.Names().size());
         local_moved_.assign(local_.Names().size(), false);
         of_server_.resize(server_.Names().size());
@@ -431,13 +487,22 @@ private:
         case From::Both:
             break;
         }
-        return MergeSection(Keyed(keys_, local_.KeysAt(section.local)),
-                            Keyed(keys_, server_.KeysAt(section.server)));
+        // The keyed entries point into these.
+        const Entries local = local_.KeysAt(section.local);
+        const Entries server = server_.KeysAt(section.server);
+        const std::optional<std::size_t> agreed =
+            base_.Find(section.name, local_.HashAt(section.local));
+        const Entries base = agreed ? base_.KeysAt(*agreed) : Entries();
+        const KeyedEntries base_keys = Keyed(keys_, base);
+        return MergeSection(SideOf(local_, section.local, Keyed(keys_, local), base_keys),
+                            SideOf(server_, section.server, Keyed(keys_, server), base_keys),
+                            base_keys);
     }
 
     PlainKeys keys_;
     const Copy local_;
     const Copy server_;
+    const Copy base_;
     std::deque<std::string> new_names_;
     std::vector<Section> merged_;
     std::vector<bool> local_moved_;
@@ -448,27 +513,32 @@ private:
 
 } // namespace
 
-void MergeDataFiles(const Document& local_doc, const Document& server_doc, MergeReport* report,
-                    const std::vector<TicketIdentity>& unprinted,
+void MergeDataFiles(const Document& local_doc, const Document& server_doc, const Document& base_doc,
+                    MergeReport* report, const std::vector<TicketIdentity>& unprinted,
                     const std::function<bool(std::string_view)>& take) {
-    Merge merge(local_doc, server_doc);
+    Merge merge(local_doc, server_doc, base_doc);
     merge.TakeLocal();
     merge.TakeServer();
     merge.MoveTickets(unprinted, report);
     merge.Write(merge.Order(), take);
 }
 
-std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
-                           const std::vector<TicketIdentity>& unprinted) {
+std::string MergeDataFiles(const Document& local, const Document& server, const Document& base,
+                           MergeReport* report, const std::vector<TicketIdentity>& unprinted) {
     // The result is at most both copies together: its buffer is made once, not copied over and
     // over while it grows.
     std::string bytes;
     bytes.reserve(local.SerializedSize() + server.SerializedSize());
-    MergeDataFiles(local, server, report, unprinted, [&](std::string_view piece) {
+    MergeDataFiles(local, server, base, report, unprinted, [&](std::string_view piece) {
         bytes.append(piece);
         return true;
     });
     return bytes;
+}
+
+std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
+                           const std::vector<TicketIdentity>& unprinted) {
+    return MergeDataFiles(local, server, Document::Parse({}), report, unprinted);
 }
 
 bool HoldsAll(const Document& copy_doc, const Document& mine_doc) {

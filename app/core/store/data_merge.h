@@ -1,6 +1,7 @@
-// Bringing two copies of the data file together: this computer's and the server's. Neither copy
-// may lose anything: the program never deletes a key or a section, the operator writes only
-// "Mandat" and "datepaiement" into the server's copy, and the program writes everything else.
+// Bringing two copies of the data file together, this computer's and the server's, against the
+// copy both last agreed on (the base): what either side changed since then is kept. The operator
+// writes only "Mandat" and "datepaiement" into the server's copy and may delete their lines; the
+// program writes everything else and never deletes a key or a section.
 #pragma once
 
 #include "app/core/store/ini_file.h"
@@ -50,11 +51,17 @@ struct MergeReport {
 };
 
 // The merged file's bytes:
-// - every section and key of both copies;
-// - "Mandat" and "datepaiement" take the server's value where it has one; every other key takes
-//   the local value where the local copy has it, else the server's;
+// - every section of both copies: a section one copy lacks is kept as the other holds it (a
+//   copy cut short or damaged must never take sections away);
+// - within a section both hold, each key by the three-way rule against the same section of
+//   `base`: a side that changed or deleted the key since the base wins; when both changed it,
+//   "Mandat" and "datepaiement" take the server's value (or its deletion) and every other key
+//   takes this computer's. Emptying a value is a change. Only the operator's keys are ever
+//   deleted: a key of the program's that a copy lacks was lost, not deleted, and keeps the
+//   other side's value or the base's;
 // - the last line of either copy cut short mid-line (a save or an upload broken off) counts for
-//   nothing: the other copy's value wins, and a cut section name makes no section;
+//   nothing, and neither do the keys its section lacks after it: a cut section name makes no
+//   section;
 // - two different tickets under one "INDEMNITE" number: the server's keeps the number, the local
 //   one moves to the next free number. A ticket named in `unprinted` (recorded but never handed
 //   to the printer) takes the next free reference as well and goes to the report's
@@ -62,14 +69,20 @@ struct MergeReport {
 //   goes to `shared_references` when another ticket carries it too;
 // - sections in the order the program writes them: "INFOS", the spots, the tickets by number,
 //   then any other section.
-// Merging the result with the same server copy again gives the same bytes.
+// Merging the result again with the same server copy and base, or with itself, gives the same
+// bytes.
+std::string MergeDataFiles(const Document& local, const Document& server, const Document& base,
+                           MergeReport* report = nullptr,
+                           const std::vector<TicketIdentity>& unprinted = {});
+// The same without a base (the copies never agreed, or the base was lost): nothing can be told
+// deleted, and every key the copies hold differently counts as changed on both sides.
 std::string MergeDataFiles(const Document& local, const Document& server,
                            MergeReport* report = nullptr,
                            const std::vector<TicketIdentity>& unprinted = {});
 // The same bytes handed to `take` a section at a time, in order, until it returns false: a caller
 // that only compares them with a file's needs no buffer of the file's size.
-void MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
-                    const std::vector<TicketIdentity>& unprinted,
+void MergeDataFiles(const Document& local, const Document& server, const Document& base,
+                    MergeReport* report, const std::vector<TicketIdentity>& unprinted,
                     const std::function<bool(std::string_view)>& take);
 
 // The number in a ticket reference "KEY-n", or -1 when it is none.

@@ -58,9 +58,10 @@ std::vector<std::string> Fields(const std::string& line) {
 constexpr const char* kHandedOver = "h";
 constexpr const char* kNotHandedOver = "n";
 
-bool Write(const std::string& data_file, const std::vector<NotedTicket>& tickets) {
+bool Write(const std::string& data_file, const UnprintedNote& note) {
     const std::string path = UnprintedNotePath(data_file);
-    if (tickets.empty()) {
+    const std::vector<NotedTicket>& tickets = note.tickets;
+    if (tickets.empty() && note.unknown_lines.empty()) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
         return !ec;
@@ -71,6 +72,8 @@ bool Write(const std::string& data_file, const std::vector<NotedTicket>& tickets
         bytes += Escape(t.reference) + "\t" + Escape(t.plates) + "\t" + Escape(t.date) + "\t" +
                  Escape(t.time) + "\t" + (n.handed_over ? kHandedOver : kNotHandedOver) + "\n";
     }
+    for (const std::string& line : note.unknown_lines)
+        bytes += line + "\n";
     // The plates are the user's data as much as the data file's: only its owner reads them.
     return WriteFileAtomically(path, bytes, /*owner_only=*/true);
 }
@@ -118,7 +121,7 @@ template <typename Change> bool Rewrite(const std::string& data_file, Change cha
     UnprintedNote note = ReadNote(data_file);
     if (!note.readable) return false;
     if (!change(note.tickets)) return true; // nothing to write
-    return Write(data_file, note.tickets);
+    return Write(data_file, note);
 }
 
 } // namespace
@@ -137,10 +140,13 @@ UnprintedNote ReadNote(const std::string& data_file) {
     // A line cut short names no ticket.
     for (std::size_t end = bytes.find('\n'); end != std::string::npos;
          start = end + 1, end = bytes.find('\n', start)) {
-        const std::vector<std::string> f = Fields(bytes.substr(start, end - start));
+        const std::string line = bytes.substr(start, end - start);
+        const std::vector<std::string> f = Fields(line);
         if (f.size() == 4 || (f.size() == 5 && (f[4] == kHandedOver || f[4] == kNotHandedOver)))
             note.tickets.push_back(
                 {{f[0], f[1], f[2], f[3]}, f.size() == 4 || f[4] == kHandedOver});
+        else if (!line.empty())
+            note.unknown_lines.push_back(line);
     }
     return note;
 }

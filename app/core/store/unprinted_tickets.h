@@ -32,6 +32,9 @@ struct UnprintedNote {
     // False when the note is there but could not be read: it names nobody for sure.
     bool readable = true;
     std::vector<NotedTicket> tickets;
+    // Lines this release does not read (written by a later one, or changed by hand): each change
+    // writes them back as they stand, and they name no ticket to renumber.
+    std::vector<std::string> unknown_lines;
 };
 
 // The note as it stands; no tickets when there is none. A last line cut short names nobody, as

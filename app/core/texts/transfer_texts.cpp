@@ -12,6 +12,14 @@ std::string Pick(int language, const Texts4& texts) {
     return text.empty() ? texts[0] : text;
 }
 
+// The names apart by commas.
+std::string Listed(const std::vector<std::string>& names) {
+    std::string listed;
+    for (const std::string& name : names)
+        listed += (listed.empty() ? "" : ", ") + name;
+    return listed;
+}
+
 } // namespace
 
 std::string StepText(int language, Step step) {
@@ -31,15 +39,20 @@ std::string SkipServerCaption(int language) {
 }
 
 std::string ServerSkippedMessage(int language) {
+    // The user stopped waiting: the server may well have answered, and the synchronisation goes on
+    // beside the program.
     static const Texts4 kText = {
-        "Le serveur ne répond pas. Le programme continue avec les données de cet ordinateur ; "
-        "elles seront synchronisées au prochain enregistrement.",
-        "Der Server antwortet nicht. Das Programm arbeitet mit den Daten dieses Computers "
-        "weiter; sie werden beim nächsten Speichern abgeglichen.",
-        "The server does not answer. The program goes on with the data of this computer; they "
-        "will be synchronised at the next save.",
-        "Il server non risponde. Il programma continua con i dati di questo computer; saranno "
-        "sincronizzati al prossimo salvataggio."};
+        "Le programme continue sans attendre le serveur, avec les données de cet ordinateur ; "
+        "elles seront synchronisées dès que le serveur aura répondu, au plus tard au prochain "
+        "enregistrement.",
+        "Das Programm arbeitet weiter, ohne auf den Server zu warten, mit den Daten dieses "
+        "Computers; sie werden abgeglichen, sobald der Server geantwortet hat, spätestens beim "
+        "nächsten Speichern.",
+        "The program goes on without waiting for the server, with the data of this computer; "
+        "they will be synchronised as soon as the server has answered, at the latest at the next "
+        "save.",
+        "Il programma continua senza attendere il server, con i dati di questo computer; saranno "
+        "sincronizzati appena il server avrà risposto, al più tardi al prossimo salvataggio."};
     return Pick(language, kText);
 }
 
@@ -150,24 +163,61 @@ std::string NotUpdatedQuestion(int language, const std::string& not_updated,
 }
 
 std::string SharedReferenceMessage(int language, const std::vector<std::string>& references) {
+    // True whatever kept the first ticket from the server: no connection, a server that refused
+    // the file, a user who went on without the server.
     static const Texts4 kText = {
-        "Ces références de paiement ont été imprimées sur deux tickets, l'un pendant que cet "
-        "ordinateur n'atteignait pas le serveur : ",
-        "Diese Zahlungsreferenzen wurden auf zwei Belege gedruckt, einer davon, während dieser "
-        "Computer den Server nicht erreichte: ",
-        "These payment references were printed on two tickets, one of them while this computer "
-        "could not reach the server: ",
-        "Questi riferimenti di pagamento sono stati stampati su due ticket, uno mentre questo "
-        "computer non raggiungeva il server: "};
+        "Ces références de paiement ont été imprimées sur deux tickets, l'un avant que l'autre "
+        "n'ait atteint le serveur : ",
+        "Diese Zahlungsreferenzen wurden auf zwei Belege gedruckt, einer davon, bevor der andere "
+        "den Server erreicht hatte: ",
+        "These payment references were printed on two tickets, one of them before the other had "
+        "reached the server: ",
+        "Questi riferimenti di pagamento sono stati stampati su due ticket, uno prima che l'altro "
+        "avesse raggiunto il server: "};
     static const Texts4 kAfter = {
         ". Les deux tickets restent enregistrés ; signalez-le à l'exploitant.",
         ". Beide Belege bleiben gespeichert; melden Sie es dem Betreiber.",
         ". Both tickets stay recorded; tell the operator.",
         ". Entrambi i ticket restano registrati; segnalatelo al gestore."};
-    std::string named;
-    for (const std::string& reference : references)
-        named += (named.empty() ? "" : ", ") + reference;
-    return Pick(language, kText) + named + Pick(language, kAfter);
+    return Pick(language, kText) + Listed(references) + Pick(language, kAfter);
+}
+
+std::string ServerRefusedMessage(int language, bool no_space) {
+    static const Texts4 kNoSpace = {
+        "Le serveur a refusé le fichier de données : son disque est plein (ou le quota du compte "
+        "est atteint). Les données restent sur cet ordinateur ; l'exploitant doit libérer de la "
+        "place.",
+        "Der Server hat die Datendatei abgelehnt: sein Datenträger ist voll (oder das Kontingent "
+        "des Kontos erreicht). Die Daten bleiben auf diesem Computer; der Betreiber muss Platz "
+        "schaffen.",
+        "The server refused the data file: its disk is full (or the account's quota is reached). "
+        "The data stay on this computer; the operator must free some space.",
+        "Il server ha rifiutato il file dei dati: il suo disco è pieno (o la quota dell'account è "
+        "raggiunta). I dati restano su questo computer; il gestore deve liberare spazio."};
+    static const Texts4 kRefused = {
+        "Le serveur a refusé le fichier de données. Les données restent sur cet ordinateur ; "
+        "signalez-le à l'exploitant si cela se répète.",
+        "Der Server hat die Datendatei abgelehnt. Die Daten bleiben auf diesem Computer; melden "
+        "Sie es dem Betreiber, wenn es sich wiederholt.",
+        "The server refused the data file. The data stay on this computer; tell the operator if "
+        "it happens again.",
+        "Il server ha rifiutato il file dei dati. I dati restano su questo computer; segnalatelo "
+        "al gestore se si ripete."};
+    return Pick(language, no_space ? kNoSpace : kRefused);
+}
+
+std::string KeptOnServerMessage(int language, const std::vector<std::string>& names) {
+    static const Texts4 kText = {
+        "Le serveur garde des copies des données de ce compte qu'il ne laisse pas supprimer : ",
+        "Der Server behält Kopien der Daten dieses Kontos, die er nicht löschen lässt: ",
+        "The server keeps copies of this account's data that it does not let be removed: ",
+        "Il server conserva copie dei dati di questo account che non lascia eliminare: "};
+    static const Texts4 kAfter = {
+        ". Elles contiennent le mot de passe et l'IBAN ; demandez à l'exploitant de les supprimer.",
+        ". Sie enthalten das Passwort und die IBAN; bitten Sie den Betreiber, sie zu löschen.",
+        ". They hold the password and the IBAN; ask the operator to remove them.",
+        ". Contengono la password e l'IBAN; chiedete al gestore di eliminarle."};
+    return Pick(language, kText) + Listed(names) + Pick(language, kAfter);
 }
 
 namespace {

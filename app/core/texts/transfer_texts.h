@@ -48,9 +48,20 @@ std::string NotUpdatedQuestion(int language, const std::string& not_updated,
                                const std::optional<CertificateFault>& refused);
 
 // Shown when a synchronisation found one printed payment reference on two tickets (one printed
-// while this computer could not reach the server, the other on another computer): both tickets
-// stay recorded; the operator needs to be told which payment belongs to which.
+// before the other had reached the server, whatever kept it from there): both tickets stay
+// recorded; the operator needs to be told which payment belongs to which.
 std::string SharedReferenceMessage(int language, const std::vector<std::string>& references);
+
+// Added to a "could not be updated on our server" message when the server refused what this
+// computer sent, the data file or the lock's folder: that it refused it, and, when it said so
+// (`no_space`), that its disk or the account's quota is full. Without it the user would read a
+// refusal as a connection that may come back.
+std::string ServerRefusedMessage(int language, bool no_space);
+
+// Shown once when the server keeps copies of the account's data (left by broken uploads) that it
+// lets the program neither remove nor empty: their names, and that the operator should remove
+// them.
+std::string KeptOnServerMessage(int language, const std::vector<std::string>& names);
 
 // A ticket recorded but never printed that took a new reference: its plates and that reference.
 struct UnprintedTicketText {

@@ -70,6 +70,8 @@ ClaimedTicket TicketClaim::Run(IFtp& ftp) {
     claimed.shared_references = sync.shared_references;
     claimed.server_refused = web::RefusedCertificate(sync);
     claimed.renumbered = sync.renumbered;
+    claimed.refusal = sync.refusal;
+    claimed.kept_on_server = sync.kept_on_server;
     if (claimed.unusable_file.empty()) claimed.unusable_file = sync.unusable_file;
     return claimed;
 }
@@ -83,9 +85,12 @@ ClaimedTicket TicketClaim::WithoutServer() {
         recorded_before = recorded_;
     }
     // The synchronisation goes on beside: it finds the ticket recorded, and sends it if it can.
-    if (!recorded_before && Record(state_.DataFile)) web::OweUpload(state_.DataFile);
+    const bool unowed =
+        !recorded_before && Record(state_.DataFile) && !web::OweUpload(state_.DataFile);
     const std::lock_guard<std::mutex> claim(mutex_);
     ClaimedTicket claimed = claimed_;
+    if (unowed && claimed.unusable_file.empty())
+        claimed.unusable_file = web::OwedMark(state_.DataFile);
     claimed.saved.uploaded = false;
     return claimed;
 }

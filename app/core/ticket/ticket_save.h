@@ -5,6 +5,7 @@
 #include "app/core/store/data_merge.h"
 #include "app/core/store/records.h"
 #include "app/core/ticket/ticket_draft.h"
+#include "app/core/web/data_transfers.h"
 #include "app/platform/ports.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct ClaimedTicket {
     // A file beside the data file that could not be read or written (see SyncResult); empty
     // when none.
     std::string unusable_file;
+    // What the server refused, and the copies of the account's data it keeps (see SyncResult).
+    web::ServerRefusal refusal = web::ServerRefusal::None;
+    std::vector<std::string> kept_on_server;
 };
 
 // What tells a recorded ticket apart in the note of tickets not yet printed.

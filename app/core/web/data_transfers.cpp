@@ -6,6 +6,8 @@
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/core/texts/ascii_case.h"
+#include "app/platform/file_replace.h"
 #include "app/platform/ports.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -93,6 +97,7 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
         return fail(SyncOutcome::NotOnServer);
     case FtpStatus::Failed:
     case FtpStatus::Refused:
+    case FtpStatus::NoSpace:
         return fail(SyncOutcome::Failed);
     }
 
@@ -124,19 +129,25 @@ bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string&
     return SyncDataFile(ftp, nullptr, local_path, name, /*upload=*/true).uploaded;
 }
 
-namespace {
-
 std::string OwedMark(const std::string& data_file) {
     return data_file + ".unsynced";
 }
 
-void SetOwed(const std::string& data_file, bool owed) {
+namespace {
+
+// False when the mark could not be written or removed: the caller names the file rather than let
+// a debt go unrecorded (a program ended before its upload would forget it) or a paid one linger.
+bool SetOwed(const std::string& data_file, bool owed) {
     std::error_code ec;
     if (!owed) {
         fs::remove(OwedMark(data_file), ec);
-        return;
+        return !ec;
     }
-    if (!fs::exists(OwedMark(data_file), ec)) store::WriteFileAtomically(OwedMark(data_file), "1");
+    const fs::file_status found = fs::symlink_status(OwedMark(data_file), ec);
+    if (fs::is_regular_file(found)) return true;
+    // Something else in its place (a folder) would pass for the mark without being one.
+    if (fs::exists(found)) return false;
+    return store::WriteFileAtomically(OwedMark(data_file), "1");
 }
 
 // "yyyymmdd-hhmmss-mmm" in UTC: names that sort by time.
@@ -164,8 +175,7 @@ std::string Stamp() {
 bool KeepBackup(const std::string& data_file, const std::string& bytes) {
     const fs::path folder = BackupFolder(data_file);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return false;
+    if (!MakePrivateFolder(folder.string())) return false;
     const std::string base = fs::path(data_file).filename().string() + "-" + Stamp();
     std::string name = base;
     for (int n = 1; fs::exists(fs::symlink_status(folder / name, ec)); ++n)
@@ -187,6 +197,10 @@ bool KeepBackup(const std::string& data_file, const std::string& bytes) {
 
 } // namespace
 
+std::string AgreedCopyPath(const std::string& data_file) {
+    return data_file + ".agreed";
+}
+
 std::string BackupFolder(const std::string& data_file) {
     return (fs::path(data_file).parent_path() / "backups").string();
 }
@@ -201,8 +215,8 @@ bool UploadOwed(const std::string& data_file) {
     return fs::exists(OwedMark(data_file), ec);
 }
 
-void OweUpload(const std::string& data_file) {
-    SetOwed(data_file, true);
+bool OweUpload(const std::string& data_file) {
+    return SetOwed(data_file, true);
 }
 
 void RemoveLeftovers(const std::string& data_file) {
@@ -213,8 +227,10 @@ void RemoveLeftovers(const std::string& data_file) {
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
     store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
     store::RemoveLeftoverTemporaries(data_file + ".locked");
+    store::RemoveLeftoverTemporaries(AgreedCopyPath(data_file));
     // The copy an upload replaced, fetched to be read, is another copy of the password.
     fs::remove(data_file + ".previous", ec);
+    fs::remove(data_file + ".empty", ec);
 }
 
 namespace {
@@ -226,11 +242,27 @@ constexpr int kUploadRounds = 4;
 // The name beside the data file on the server under which an upload keeps the copy it replaced.
 constexpr const char* kPreviousSuffix = ".previous";
 
+// Names on the server compared as a server that ignores case compares them: some list every
+// name in capitals.
+bool SameRemoteName(std::string_view listed, std::string_view name) {
+    return texts::SameIgnoringAsciiCase(listed, name);
+}
+
 // "<key>.<tag>.part": an upload of the data file under way, or left by one that was broken off.
-bool IsTemporaryUpload(const std::string& name, const std::string& account_key) {
+bool IsTemporaryUpload(std::string_view name, const std::string& account_key) {
     const std::string prefix = account_key + ".";
-    return name.size() > prefix.size() + 5 && name.compare(0, prefix.size(), prefix) == 0 &&
-           name.compare(name.size() - 5, 5, ".part") == 0;
+    return name.size() > prefix.size() + 5 &&
+           SameRemoteName(name.substr(0, prefix.size()), prefix) &&
+           SameRemoteName(name.substr(name.size() - 5), ".part");
+}
+
+// Leftovers holding account data that the server would not let go, already named to the user
+// by this program: each is named once.
+bool FirstTimeKept(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return named.insert(name).second;
 }
 
 // The mark beside the data file that names this computer's locks while it may hold one.
@@ -404,7 +436,8 @@ private:
         change_made_ = true;
         changed_ = change_(data_file_);
         // Owed from this moment: a program ended before the upload pays it at the next start.
-        if (changed_) SetOwed(data_file_, true);
+        if (changed_ && !SetOwed(data_file_, true) && result_.unusable_file.empty())
+            result_.unusable_file = OwedMark(data_file_);
     }
 
     // What a round of the synchronisation leaves to do: another round (the check of an upload),
@@ -429,7 +462,8 @@ private:
     Step FirstUpload();
     // What was just sent came back as it was sent: nothing came in between, unless the copy it
     // replaced was written to after it was read.
-    Step CheckReplaced();
+    // `in_place`: the server's copy is what was sent.
+    Step CheckReplaced(bool in_place);
     // Merge and record under the local lock; false when the local file could not be read or
     // written.
     bool MergeAndRecord(const store::Document& server, const std::string& server_bytes, Mine& mine);
@@ -447,12 +481,24 @@ private:
     Step UploadLocal();
     Step Upload(std::shared_ptr<const std::string> bytes);
 
-    // Uploads the data file, keeping the server's copy it replaces aside.
+    // Uploads the data file, keeping the server's copy it replaces aside; a refusal is noted
+    // for the user, with its cause when the server gave one.
     bool Send() {
-        return ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
-                                          DataFileUploadPath(account_key_) + kPreviousSuffix) ==
-               FtpStatus::Ok;
+        const FtpStatus sent =
+            ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
+                                       DataFileUploadPath(account_key_) + kPreviousSuffix);
+        NoteRefusal(sent);
+        return sent == FtpStatus::Ok;
     }
+    void NoteRefusal(FtpStatus status) {
+        if (status == FtpStatus::NoSpace) result_.refusal = ServerRefusal::NoSpace;
+        if (status == FtpStatus::Refused) result_.refusal = ServerRefusal::Refused;
+    }
+    // Removes a file beside the data file on the server. One the server keeps is emptied in its
+    // place when it `holds_data` (the password and the IBAN, which no second copy may keep), so
+    // that nothing reads it again; one that cannot be emptied either is named to the user once.
+    // False while the copy may still be read: this computer's agreed copy must not move past it.
+    bool LetGo(const std::string& name, bool holds_data);
     // Reads a copy the server holds beside the data file and merges what it holds into the local
     // file (placing it when there is no local file yet).
     enum class Taken {
@@ -462,17 +508,23 @@ private:
         Merged,  // merged into the local file, or placed as the local file
         Failed,  // the transfer or the local file failed
     };
-    Taken TakeIn(const std::string& remote_name);
+    Taken TakeIn(const std::string& remote_name, const store::Document& base);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
     Taken TakeInPrevious(bool held);
+    // Reads the copy an upload moved aside that was found on the server before this
+    // synchronisation uploaded anything, notes what it held, and merges it in.
+    Taken TakeInPreviousLeft();
     // Before anything else, while the lock is held: what interrupted uploads left beside the data
     // file (the copy an upload moved aside, whole or cut temporary uploads) is merged into the
     // local file, so that nothing replaces it unread and no account is made over it.
     Step TakeInLeftovers();
     // While the lock is held: removes the temporary uploads of this account that broken uploads
-    // left on the server (each a whole copy of the data file, password and IBAN included).
+    // left on the server (each a whole copy of the data file, password and IBAN included). The
+    // server's clock is read from a file under one name for the account, which only the lock's
+    // holder writes: a server that keeps what it is asked to remove keeps that one file, written
+    // over each time.
     void RemoveStaleUploads();
 
     // A server's copy that is empty or the cut start of this account's data file (an upload
@@ -480,6 +532,22 @@ private:
     // repaired by the upload that follows. Only a copy that names another account, or holds
     // anything a data file of this account does not begin with, is refused.
     bool DamagedStart(const std::string& server_bytes) const;
+
+    // The server's copy this computer's file last took in whole: the base the server's copies
+    // are merged against. Read from disk at the start (what this computer last agreed on with
+    // the server), it moves on with each server's copy merged into the local file and each
+    // upload found in place, and goes to disk once both agree (see KeepAgreed).
+    store::Document agreed_ = LoadAgreed();
+    std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
+    // The base when the last upload was sent: the copy that upload moved aside descends from it.
+    store::Document replaced_base_;
+    // True when a copy beside the server's (a temporary upload, a copy moved aside) may stay on
+    // the server after this synchronisation.
+    bool left_beside_ = false;
+    store::Document LoadAgreed() const;
+    void Agree(std::shared_ptr<const std::string> server_copy);
+    // Keeps the base agreed on now on disk, once this computer and the server agree.
+    void KeepAgreed();
 
     std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
@@ -495,7 +563,38 @@ private:
     // A copy moved aside that was found before this synchronisation uploaded anything: it is
     // removed once the server's copy holds what it held.
     bool previous_left_ = false;
+    // The copy moved aside holds no data file of this account (emptied, or junk).
+    bool previous_foreign_ = false;
+    // The server's listing of the leftovers failed: a missing copy cannot make a new account.
+    bool leftovers_unknown_ = false;
+    // The copy an upload moved aside was asked for by its name.
+    bool previous_asked_ = false;
 };
+
+store::Document SyncRun::LoadAgreed() const {
+    // Missing (the first synchronisation of this computer, or of a version without it) or
+    // unreadable: no key can be told deleted, and the merge keeps whatever either side holds.
+    std::optional<std::string> bytes = store::ReadFileBytes(AgreedCopyPath(data_file_));
+    return store::Document::ParseOwned(bytes ? std::move(*bytes) : std::string());
+}
+
+void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
+    agreed_ = store::Document::ParseShared(std::move(server_copy));
+}
+
+void SyncRun::KeepAgreed() {
+    // A copy left beside the server's may be older than the copy agreed on now: merged against a
+    // newer base, what it holds from before would read as changes and come back. The base on
+    // disk moves on only when none is left; until then the older one serves, which every copy
+    // still descends from.
+    if (left_beside_) return;
+    const std::shared_ptr<const std::string> bytes = agreed_.SourceBytes();
+    if (!bytes || (kept_ && *kept_ == *bytes)) return;
+    // Written after the local file took in all the copy holds: a program ended in between keeps
+    // the older base. One that could not be written stays older the same way.
+    if (store::WriteFileAtomically(AgreedCopyPath(data_file_), *bytes, /*owner_only=*/true))
+        kept_ = bytes;
+}
 
 void Report(SyncResult& result, const store::MergeReport& report) {
     result.shared_references.insert(result.shared_references.end(),
@@ -505,7 +604,7 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
+SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
@@ -540,7 +639,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
     const std::string merged =
-        MergeDataFiles(*local, copy, &report, store::Renumberable(data_file_));
+        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
@@ -557,31 +656,64 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name) {
 
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     const std::string previous = account_key_ + kPreviousSuffix;
-    const Taken taken = TakeIn(previous);
+    // The copy the last upload moved aside descends from the server's copy merged before it.
+    const Taken taken = TakeIn(previous, replaced_base_);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
-    if (held && (taken == Taken::Held || taken == Taken::Foreign))
-        ftp_.Remove(DataFileUploadPath(previous));
+    if (held && (taken == Taken::Held || taken == Taken::Foreign) &&
+        !LetGo(previous, taken == Taken::Held))
+        left_beside_ = true;
     return taken;
 }
 
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
-    if (ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok) {
-        // A server that lists nothing may still hold the copy an upload moved aside.
-        files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix, -1});
-    }
+    leftovers_unknown_ = ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok;
+    // A server that lists nothing may still hold the copy an upload moved aside.
+    if (leftovers_unknown_) files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix});
     for (const IFtp::RemoteFile& f : files) {
-        const bool previous = f.name == account_key_ + kPreviousSuffix;
-        if (!previous && !IsTemporaryUpload(f.name, account_key_)) continue;
-        const Taken taken = TakeIn(f.name);
+        const bool previous = SameRemoteName(f.name, account_key_ + kPreviousSuffix);
+        // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
+        // server that would not let it go).
+        if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
+        if (previous) {
+            if (TakeInPreviousLeft() == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+            continue;
+        }
+        // Left by a synchronisation of this computer or of another one since this computer last
+        // agreed with the server, as far as can be known: merged against that base.
+        const Taken taken = TakeIn(f.name, agreed_);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
-        if (previous && taken != Taken::Absent) previous_left_ = true;
+        // Removed only once stale, it may stay after this synchronisation.
+        if (taken != Taken::Absent) left_beside_ = true;
     }
     return Step::Again;
+}
+
+SyncRun::Taken SyncRun::TakeInPreviousLeft() {
+    previous_asked_ = true;
+    const Taken taken = TakeIn(account_key_ + kPreviousSuffix, agreed_);
+    if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
+    previous_left_ = taken != Taken::Absent && taken != Taken::Failed;
+    previous_foreign_ = taken == Taken::Foreign;
+    return taken;
+}
+
+bool SyncRun::LetGo(const std::string& name, bool holds_data) {
+    const std::string path = DataFileUploadPath(name);
+    const FtpStatus removed = ftp_.Remove(path);
+    if (removed == FtpStatus::Ok || removed == FtpStatus::NotFound) return true;
+    if (removed != FtpStatus::Refused || !holds_data) return false;
+    const std::string empty = data_file_ + ".empty";
+    std::error_code ec;
+    const bool emptied = store::WriteFileAtomically(empty, "", /*owner_only=*/true) &&
+                         ftp_.Upload(empty, path) == FtpStatus::Ok;
+    fs::remove(empty, ec);
+    if (!emptied && FirstTimeKept(name)) result_.kept_on_server.push_back(name);
+    return emptied;
 }
 
 void SyncRun::RemoveStaleUploads() {
@@ -595,13 +727,15 @@ void SyncRun::RemoveStaleUploads() {
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp_.ServerTime(folder + account_key_ + "." + NewOwner() + "0000.part", now) !=
-        FtpStatus::Ok)
-        return;
+    if (ftp_.ServerTime(folder + account_key_ + ".clock.part", now) != FtpStatus::Ok) return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
-        // The copy an upload moved aside is no such leftover: it goes once it has been read.
-        if (left(f) && now - f.modified > ftp_.StaleSeconds()) ftp_.Remove(folder + f.name);
+        // One dated far ahead of the server's clock is as old: its date says nothing of when it
+        // was left. The copy an upload moved aside is no such leftover: it goes once it has
+        // been read.
+        const long long age = now - f.modified;
+        if (left(f) && (age > ftp_.StaleSeconds() || -age > ftp_.StaleSeconds()))
+            LetGo(f.name, f.size != 0);
     }
 }
 
@@ -638,14 +772,16 @@ SyncRun::Step SyncRun::GiveUpOn(FtpStatus status) {
 SyncRun::Step SyncRun::Arrived() {
     // The copy the last upload moved aside is read before the synchronisation ends: it may hold
     // what was written into the server's copy after it was read.
-    if (!previous_read_) return CheckReplaced();
+    if (!previous_read_) return CheckReplaced(/*in_place=*/false);
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        ftp_.Remove(DataFileUploadPath(account_key_ + kPreviousSuffix));
+        if (!LetGo(account_key_ + kPreviousSuffix, !previous_foreign_)) left_beside_ = true;
         previous_left_ = false;
     }
     result_.uploaded = true;
+    // A mark that could not be removed costs one more upload at the next start, nothing else.
     SetOwed(data_file_, false);
+    KeepAgreed();
     return Step::Done;
 }
 
@@ -675,6 +811,7 @@ SyncRun::Step SyncRun::Upload(std::shared_ptr<const std::string> bytes) {
         return Step::Done;
     }
     sent_ = std::move(bytes);
+    replaced_base_ = agreed_;
     // The copy moved aside now is the server's copy as it was just before, read next round.
     previous_read_ = false;
     previous_left_ = false;
@@ -693,7 +830,15 @@ SyncRun::Step SyncRun::UploadLocal() {
 SyncRun::Step SyncRun::FirstUpload() {
     // A missing copy beside what an interrupted upload left is a damaged server, not a new
     // account: the upload puts the account's file back.
-    if (round_ == 0 && !found_leftovers_) result_.outcome = SyncOutcome::NotOnServer;
+    if (round_ == 0 && !found_leftovers_) {
+        // No account is new from a listing: the copy an upload moved aside is asked for by its
+        // name (a server may list it in another case, or padded), and without the listing the
+        // server may hold a cut upload of the account all the same.
+        if (!previous_asked_ && TakeInPreviousLeft() == Taken::Failed)
+            return GiveUp(SyncOutcome::Failed);
+        if (!found_leftovers_)
+            result_.outcome = leftovers_unknown_ ? SyncOutcome::Failed : SyncOutcome::NotOnServer;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(data_file_, ec)) return Step::Done;
     {
@@ -704,17 +849,15 @@ SyncRun::Step SyncRun::FirstUpload() {
     return UploadLocal();
 }
 
-SyncRun::Step SyncRun::CheckReplaced() {
+SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     // The copy this upload replaced may hold what was written into it after it was read (the
     // operator's marks): merged in, it goes up again.
-    switch (TakeInPrevious(/*held=*/true)) {
-    case Taken::Failed:
-        return GiveUp(SyncOutcome::Failed);
-    case Taken::Merged:
-        return UploadLocal();
-    default:
-        return Arrived();
-    }
+    const Taken taken = TakeInPrevious(/*held=*/true);
+    if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+    // The server holds what this computer sent: the copy the next ones descend from. Not
+    // before the copy it replaced was read: that one descends from the copy merged before it.
+    if (in_place) Agree(sent_);
+    return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
 
 bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
@@ -737,7 +880,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, &report, store::Renumberable(data_file_),
+    MergeDataFiles(*local, server, agreed_, &report, store::Renumberable(data_file_),
                    [&](std::string_view piece) {
                        if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
                            same += piece.size();
@@ -814,7 +957,7 @@ SyncRun::Step SyncRun::Round() {
     const auto server_shared = std::make_shared<const std::string>(std::move(*read));
     const std::string& server_bytes = *server_shared;
     const store::Document server = store::Document::ParseShared(server_shared);
-    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced();
+    if (sent_ && !sent_->empty() && server_bytes == *sent_) return CheckReplaced(/*in_place=*/true);
     if (!IsAccountDataFile(server, account_key_) && !DamagedStart(server_bytes)) {
         std::fprintf(stderr, "The server's copy of the data file is no data file of this "
                              "account; it was ignored.\n");
@@ -823,12 +966,18 @@ SyncRun::Step SyncRun::Round() {
 
     Mine mine;
     if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
+    // The local file now holds all the server's copy holds, or what this computer decided
+    // instead: the server's later copies are merged against this one.
+    Agree(server_shared);
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
-    // with nothing sent since the last synchronisation, needs no comparison key by key.
-    if (*mine.bytes == server_bytes ||
-        HoldsAll(server, mine.doc ? *mine.doc : store::Document::Parse(*mine.bytes)))
-        return Arrived();
+    // with nothing sent since the last synchronisation, needs no comparison key by key. A key
+    // deleted here is still held there: then the copies differ the other way too.
+    if (*mine.bytes == server_bytes) return Arrived();
+    const store::Document parsed_mine =
+        mine.doc ? store::Document() : store::Document::Parse(*mine.bytes);
+    const store::Document& mine_doc = mine.doc ? *mine.doc : parsed_mine;
+    if (HoldsAll(server, mine_doc) && HoldsAll(mine_doc, server)) return Arrived();
     return Upload(std::move(mine.bytes));
 }
 
@@ -840,10 +989,11 @@ SyncResult SyncRun::Run() {
         return stopped;
     }
     const FtpStatus locked = server_lock.Status();
-    // Held; or a server that makes no lock: the check after each upload still finds an upload
-    // that came in between.
-    const bool go_on =
-        locked == FtpStatus::Ok || locked == FtpStatus::Failed || locked == FtpStatus::NotFound;
+    // Held; or a server that makes no lock (or has no room for one): the check after each
+    // upload still finds an upload that came in between.
+    const bool go_on = locked == FtpStatus::Ok || locked == FtpStatus::Failed ||
+                       locked == FtpStatus::NotFound || locked == FtpStatus::NoSpace;
+    NoteRefusal(locked);
     Step step = go_on ? TakeInLeftovers() : GiveUpOn(locked);
     for (round_ = 0; step == Step::Again && round_ <= kUploadRounds; ++round_)
         step = Round();
@@ -853,9 +1003,13 @@ SyncResult SyncRun::Run() {
         SyncResult stopped{0, given_up_};
         stopped.certificate = certificate_;
         stopped.unusable_file = result_.unusable_file;
+        stopped.refusal = result_.refusal;
+        stopped.kept_on_server = result_.kept_on_server;
         return stopped;
     }
     if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
+    // What the server refused on the way no longer matters once it holds the file.
+    if (result_.uploaded) result_.refusal = ServerRefusal::None;
     std::vector<std::string>& shared = result_.shared_references;
     std::sort(shared.begin(), shared.end());
     shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
@@ -878,14 +1032,19 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
     std::error_code ec;
     // The debt is written down before the transfers begin: a program ended in the middle of them
     // (the window closed while the upload ran beside it) pays it at the next start.
-    if (upload && fs::is_regular_file(data_file, ec)) SetOwed(data_file, true);
+    if (upload && fs::is_regular_file(data_file, ec) && !SetOwed(data_file, true)) {
+        SyncResult unmarked{0, SyncOutcome::Failed};
+        unmarked.unusable_file = OwedMark(data_file);
+        return unmarked;
+    }
     SyncRun run(ftp, prompts, data_file, account_key, change, upload || UploadOwed(data_file));
     SyncResult result = run.Run();
     // Without the server the change is made on the local file alone.
     run.RecordTicketLocally();
     // The server did not get what it should have: the next save or start tries again.
-    if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec))
-        SetOwed(data_file, true);
+    if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec) &&
+        !SetOwed(data_file, true) && result.unusable_file.empty())
+        result.unusable_file = OwedMark(data_file);
     return result;
 }
 

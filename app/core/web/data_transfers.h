@@ -43,6 +43,13 @@ enum class SyncOutcome {
                  // replacement failed
 };
 
+// What the server refused of what this computer sent (the data file, or the lock's folder).
+enum class ServerRefusal {
+    None,
+    Refused, // refused without a cause the client can name (a name or a rename not allowed)
+    NoSpace, // refused for lack of room: its disk or the account's quota is full
+};
+
 struct SyncResult;
 // Why the server's certificate was refused, when it was.
 std::optional<CertificateFault> RefusedCertificate(const SyncResult& sync);
@@ -69,6 +76,13 @@ struct SyncResult {
     // tickets, the backups' folder) that could not be read or written: the synchronisation
     // stopped there rather than go on without it. Empty otherwise.
     std::string unusable_file;
+    // When the server was left without this computer's file: what it refused, and why when it
+    // said. None when nothing was refused, or the file arrived after all.
+    ServerRefusal refusal = ServerRefusal::None;
+    // Copies of the account's data on the server beside the data file (left by broken uploads)
+    // that the server would neither let go nor let be emptied: each named once by the program,
+    // for the operator to remove.
+    std::vector<std::string> kept_on_server;
     // True when the local file now holds exactly the server's copy.
     bool local_is_server_copy() const {
         return outcome == SyncOutcome::Placed || outcome == SyncOutcome::Replaced;
@@ -119,8 +133,15 @@ void SetLockWaiting(LockWaiting waiting);
 
 // True while an upload of the data file is owed to the server.
 bool UploadOwed(const std::string& data_file);
-// Notes that an upload is owed: a change made on the local file alone.
-void OweUpload(const std::string& data_file);
+// Notes that an upload is owed: a change made on the local file alone. False when the mark could
+// not be written.
+bool OweUpload(const std::string& data_file);
+// The mark beside the data file that says an upload is owed.
+std::string OwedMark(const std::string& data_file);
+
+// The copy of the data file this computer last agreed on with the server (the base of the
+// three-way merge), kept beside the data file in the same form and mode.
+std::string AgreedCopyPath(const std::string& data_file);
 
 // The folder of the data file's backups, and how many dated copies it keeps.
 std::string BackupFolder(const std::string& data_file);

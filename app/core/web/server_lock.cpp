@@ -1,8 +1,11 @@
 #include "app/core/web/server_lock.h"
 
+#include "app/core/texts/ascii_case.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -51,9 +54,16 @@ std::string NextMarker(const std::string& marker) {
     return MarkerOf(marker.substr(0, marker.find('.')), TakenAt(marker), count);
 }
 
-// A wait for the lock another computer holds, on one connection: it only looks at the lock
-// (a refused command could end the connection) until the lock is gone, is this computer's own,
-// or counts as abandoned.
+// True when a listed name begins with `start`, compared as a server that ignores case compares
+// it: such a server may list this computer's own marker in capitals.
+bool BeginsWith(const std::string& name, const std::string& start) {
+    return name.size() >= start.size() &&
+           texts::SameIgnoringAsciiCase(std::string_view(name).substr(0, start.size()), start);
+}
+
+// A wait for the lock another computer holds, on one connection, one look at a time: between
+// two looks the waiter asks for the lock again, so that a lock given back is taken within one
+// pause, whatever the server lists for a folder that is gone.
 class LockWait {
 public:
     LockWait(IFtpSession& session, const std::string& folder, const std::string& owner,
@@ -61,38 +71,54 @@ public:
         : session_(session), folder_(folder), owner_(owner), time_(time), stale_(stale),
           unchanged_since_(time.Now()) {}
 
-    // Nothing when the lock may be made again (given back, or broken here); else how the wait
-    // ends: Ok with the marker of this computer's own lock, left by a program that ended while
-    // holding it, in `own`.
-    std::optional<FtpStatus> UntilFree(const LockWaiting& waiting, std::string& own) {
-        for (;;) {
-            std::vector<std::string> markers;
-            if (session_.ListNames(folder_, markers) != FtpStatus::Ok) {
-                // Given back in between, or no folder at all: only a second refusal without a
-                // folder means the server makes none.
-                if (++no_folder_ == 2) return FtpStatus::Failed;
-                return std::nullopt;
-            }
-            no_folder_ = 0;
-            if (FindOwn(markers, own)) return FtpStatus::Ok;
-            if (Abandoned(markers)) {
-                // A lock that outlives its breaking too cannot be taken at all: go on without it.
-                if (broken_) return FtpStatus::Failed;
-                Break(markers);
-                return std::nullopt;
-            }
-            if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
-                return FtpStatus::Unreachable;
-            // Back-off: a holder that works long is asked less and less often.
-            time_.Pause(pause_);
-            pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
+    // After the server refused to make the lock: nothing when it is to be asked for again (given
+    // back, broken here, or a pause went by); else how the wait ends: Ok with the marker this
+    // computer holds the lock under in `own` (its own, left by a program that ended while
+    // holding it, or the abandoned one it took over).
+    std::optional<FtpStatus> Look(const LockWaiting& waiting, std::string& own) {
+        std::vector<std::string> markers;
+        const FtpStatus listed = session_.ListNames(folder_, markers);
+        if (listed == FtpStatus::Unreachable) {
+            // A look the server did not answer in time says nothing of the lock: the holder may
+            // be at work. It is a look missed, the wait goes on (its stale time running); only
+            // a server that answers no look at all is out of reach.
+            if (++unanswered_ == kUnansweredLooks) return listed;
+            Pause();
+            return std::nullopt;
         }
+        unanswered_ = 0;
+        if (listed != FtpStatus::Ok) {
+            // Not there: given back in between, or the server makes no folder there at all;
+            // only a second refusal without a folder means the latter.
+            if (++no_folder_ == 2) return FtpStatus::Failed;
+            return std::nullopt;
+        }
+        no_folder_ = 0;
+        if (FindOwn(markers, own)) return FtpStatus::Ok;
+        if (Abandoned(markers)) {
+            // A lock that outlives its breaking too cannot be taken at all: go on without it.
+            if (broken_) return FtpStatus::Failed;
+            if (Break(markers, own)) return FtpStatus::Ok;
+            return std::nullopt;
+        }
+        if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
+            return FtpStatus::Unreachable;
+        Pause();
+        return std::nullopt;
     }
 
 private:
+    static constexpr int kUnansweredLooks = 3;
+
+    // Back-off: a holder that works long is asked less and less often.
+    void Pause() {
+        time_.Pause(pause_);
+        pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
+    }
+
     bool FindOwn(const std::vector<std::string>& markers, std::string& own) const {
         for (const std::string& marker : markers) {
-            if (marker.compare(0, owner_.size() + 1, owner_ + ".") == 0) {
+            if (BeginsWith(marker, owner_ + ".")) {
                 own = marker;
                 return true;
             }
@@ -111,16 +137,29 @@ private:
         return time_.Now() - unchanged_since_ >= stale_;
     }
 
-    void Break(const std::vector<std::string>& markers) {
+    // Breaks the abandoned lock by one command only one waiter can carry out, on the very names
+    // it saw unchanged: two waiters that judge it abandoned at once never both break it, and a
+    // lock another waiter has taken meanwhile is not touched. The abandoned marker is renamed to
+    // this computer's own, which takes the lock over (true, the marker in `own`); a lock without
+    // a marker is removed only while it is empty, and then asked for again.
+    bool Break(const std::vector<std::string>& markers, std::string& own) {
         broken_ = true;
-        std::vector<std::string> removal;
-        removal.reserve(markers.size() + 1);
-        for (const std::string& marker : markers)
-            removal.push_back(folder_ + "/" + marker);
-        removal.push_back(folder_);
-        session_.ClearFolders(removal);
         seen_.reset();
         pause_ = std::chrono::milliseconds(200);
+        if (markers.empty()) {
+            session_.RemoveFolder(folder_, {});
+            return false;
+        }
+        const std::string mine = MarkerOf(owner_, time_.SecondsSince1970(), 0);
+        if (session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine) != FtpStatus::Ok)
+            return false;
+        // Markers of still older holders beside it would keep the lock from being given back.
+        std::vector<std::string> older;
+        for (std::size_t i = 1; i < markers.size(); ++i)
+            older.push_back(folder_ + "/" + markers[i]);
+        if (!older.empty()) session_.ClearFolders(older);
+        own = mine;
+        return true;
     }
 
     IFtpSession& session_;
@@ -132,6 +171,7 @@ private:
     std::chrono::steady_clock::time_point unchanged_since_;
     std::chrono::milliseconds pause_{200};
     int no_folder_ = 0;
+    int unanswered_ = 0; // looks in a row the server did not answer
     bool broken_ = false;
 };
 
@@ -154,19 +194,26 @@ FtpStatus RemoteLock::Take(const std::string& owner, const LockWaiting& waiting)
         return FtpStatus::Ok;
     };
     LockWait wait(*session, folder_, owner, time_, std::chrono::seconds(ftp_.StaleSeconds()));
-    for (;;) {
+    for (int unmarked = 0;;) {
         const FtpStatus made = session->MakeFolder(folder_);
         if (made == FtpStatus::Ok) {
             std::string marker = MarkerOf(owner, time_.SecondsSince1970(), 0);
+            std::vector<std::string> inside;
+            // A waiter that judged the bare folder abandoned may have removed it between the
+            // two steps: then the lock is not this computer's, and it is asked for again.
+            if (session->MakeFolder(folder_ + "/" + marker) != FtpStatus::Ok &&
+                session->ListNames(folder_, inside) == FtpStatus::NotFound && ++unmarked < 3)
+                continue;
             // Without its marker the lock still holds; waiters break it after the stale time.
-            session->MakeFolder(folder_ + "/" + marker);
             return take(std::move(marker));
         }
+        // The server has no room for the lock: nobody holds it, and waiting would not help.
+        if (made == FtpStatus::NoSpace) return made;
         // Anything but a refusal: the server cannot be reached, or refuses this computer.
         if (made != FtpStatus::Refused) return made;
         // Refused: another computer holds the lock, or the server makes no folder there.
         std::string own;
-        const std::optional<FtpStatus> ended = wait.UntilFree(waiting, own);
+        const std::optional<FtpStatus> ended = wait.Look(waiting, own);
         if (!ended) continue;
         return *ended == FtpStatus::Ok ? take(std::move(own)) : *ended;
     }

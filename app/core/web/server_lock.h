@@ -34,18 +34,23 @@ LockTime& SystemLockTime();
 // A lock on the server is the folder `folder`, made by the computer that takes it: the server
 // refuses to make a folder that exists, whoever asks at the same moment. Inside it the holder
 // keeps its marker, a folder named "<owner>.<seconds since 1970 when taken>.<count of signs of
-// life>", and renames it now and then as a sign of life. A waiter breaks the lock only once its
-// content has not changed for the port's StaleSeconds; a lock whose marker names the waiter
-// itself was left by a program of its own that ended while holding it, and is taken back at once.
-// The names and the order of the commands are what other computers of the account read.
+// life>", and renames it now and then as a sign of life. A waiter asks for the lock again at
+// every pause, and tells a lock that is held (the folder is there) from a server that makes none
+// (it is not there after a refusal). It breaks the lock only once its content has not changed
+// for the port's StaleSeconds, by renaming the abandoned marker to its own (a bare folder is
+// removed while it is empty): one command that only one waiter can carry out. A lock whose
+// marker names the waiter itself was left by a program of its own that ended while holding it,
+// and is taken back at once. The names and the order of the commands are what other computers
+// of the account read.
 class RemoteLock {
 public:
     RemoteLock(IFtp& ftp, std::string folder, LockTime& time = SystemLockTime());
 
     // Takes the lock for the computer named `owner` (letters and digits, its own for good),
     // waiting while another computer holds it, `waiting` asked between the looks. Ok when held;
-    // Unreachable when the server cannot be reached or `waiting` stopped the wait; Failed when
-    // the server makes no such folder at all, or a lock it broke stays.
+    // Unreachable when the server cannot be reached or `waiting` stopped the wait; NoSpace when
+    // the server has no room for the lock; Failed when the server makes no such folder at all,
+    // or a lock it broke stays.
     FtpStatus Take(const std::string& owner, const LockWaiting& waiting);
     // A sign of life of the holder: its marker renamed with the next count. NotFound when this
     // lock holds none.

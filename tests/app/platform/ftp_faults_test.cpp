@@ -158,13 +158,13 @@ TEST_F(StandInSync, AnAbandonedLockIsBrokenAfterItsLimit) {
     ServerConfig config;
     config.ftp_host = "127.0.0.1";
     config.ftp_port = server->Port();
-    config.ftp_connect_timeout_s = 1;
-    config.ftp_response_timeout_s = 1;
-    config.ftp_transfer_timeout_s = 1;
+    // The transfers keep their usual limits: on a loaded machine a slow answer must not pass
+    // for a lock given back.
+    config.ftp_stale_s = 8;
     CurlFtp ftp(config);
     const auto started = std::chrono::steady_clock::now();
     const auto result = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
-    // Never broken before its limit: four times a transfer's limits.
+    // Never broken before its limit.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     EXPECT_TRUE(result.uploaded);
     EXPECT_EQ(ReadIndemnite(server_file, 1).nPlaques, "GE 1");
@@ -228,6 +228,8 @@ TEST_F(StandInSync, AServerDyingMidTransferLeavesOldOrMergedCopies) {
         WriteFileBytes(local, old_local);
         WriteFileBytes(server_file, old_server);
         fs::remove_all(web::BackupFolder(local));
+        // Both copies as they were before any case: so is what they last agreed on.
+        fs::remove(web::AgreedCopyPath(local));
         const std::size_t size = c.upload ? merged.size() : old_server.size();
         const long at = static_cast<long>(size * c.at);
         FtpFaults faults;

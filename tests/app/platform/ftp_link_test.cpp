@@ -195,6 +195,8 @@ TEST(FtpLink, EachCertificateFaultIsNamedAndNoneReceivesThePassword) {
         {"good.pem", std::nullopt},
         {"self_signed.pem", CertificateFault::SelfSigned},
         {"unknown_ca.pem", CertificateFault::UnknownAuthority},
+        // The root that ends the chain signed itself, but it is an authority all the same.
+        {"unknown_ca_chain.pem", CertificateFault::UnknownAuthority},
         {"expired.pem", CertificateFault::Expired},
         {"not_yet_valid.pem", CertificateFault::NotYetValid},
         {"wrong_host.pem", CertificateFault::WrongHost},

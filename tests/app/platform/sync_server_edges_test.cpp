@@ -132,6 +132,8 @@ void ExpectNoDataFileForTwoCommandsAtMost(const std::string& log) {
         const std::size_t next = at + aside.size();
         const std::size_t end = log.find('\n', next);
         const std::string rename_from = log.substr(next, end - next);
+        // Nothing was moved aside: the server, asked whether it holds a copy, had none.
+        if (rename_from == "SIZE /web/ctrl/KB/" + std::string(kKey)) continue;
         EXPECT_EQ(rename_from.rfind("RNFR /web/ctrl/KB/" + std::string(kKey) + ".", 0), 0u)
             << log.substr(at);
         EXPECT_EQ(rename_from.substr(rename_from.size() - 5), ".part") << log.substr(at);
@@ -143,9 +145,9 @@ void ExpectNoDataFileForTwoCommandsAtMost(const std::string& log) {
     EXPECT_GT(moved, 0u) << log;
 }
 
-// Temporary uploads of this account older than the stale time are removed by the next
-// synchronisation that holds the lock; a fresh one (another computer's upload under way) and
-// another account's stay.
+// Temporary uploads of this account older than the stale time, or dated further ahead of the
+// server's clock than that, are removed by the next synchronisation that holds the lock; a fresh
+// one (another computer's upload under way) and another account's stay.
 TEST_F(StandInEdges, StaleTemporaryUploadsAreRemovedAndFreshOnesKept) {
     const auto now = fs::file_time_type::clock::now();
     struct Left {
@@ -158,6 +160,8 @@ TEST_F(StandInEdges, StaleTemporaryUploadsAreRemovedAndFreshOnesKept) {
         {std::string(kKey) + ".fedcba98765432100002.part", std::chrono::minutes(2), true},
         {std::string(kKey) + ".previous", std::chrono::minutes(60), true},
         {std::string(kKey) + ".1111111111111111000a.part", std::chrono::minutes(0), false},
+        // Dated five hours ahead of the server's clock: its date says nothing of its age.
+        {std::string(kKey) + ".2222222222222222000b.part", std::chrono::minutes(-300), true},
         {"111AAAAA.0123456789abcdef0001.part", std::chrono::minutes(60), false},
         {std::string(kKey) + "-notes.part", std::chrono::minutes(60), false},
     };
@@ -251,7 +255,8 @@ TEST_F(StandInEdges, AnAbandonedLockIsBrokenAfterTheStaleTimeAndItsOwnerTakesItB
             continue;
         }
         EXPECT_GE(took, std::chrono::seconds(stale_s));
-        const std::size_t broken = log.find("RMD /web/ctrl/KB/000NZFAP.lock/" + owner, from);
+        // Broken by renaming the abandoned marker to this computer's own, which takes it over.
+        const std::size_t broken = log.find("RNFR /web/ctrl/KB/000NZFAP.lock/" + owner, from);
         ASSERT_NE(broken, std::string::npos) << log.substr(from);
         // A sign-in or two for the whole wait (a refused lock ends the first connection), and a
         // few looks at the lock, not a new sign-in every 200 ms.

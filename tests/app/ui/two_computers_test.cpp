@@ -333,12 +333,11 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         const std::string folder = root + "/web/ctrl/KB/";
 
         // A: its own data folder holding the same file, reaching the same folders on the server
-        // through a stand-in of its own whose uploads stop moving after a few bytes, the
-        // connection left open: A is caught with its upload under way.
-        ASSERT_GT(fs::file_size(b.DataFile()), 64u);
+        // through a stand-in of its own whose uploads are written whole and then never answered,
+        // the connection left open: A is caught with its upload under way, and its temporary
+        // upload holds its ticket however the network cut the bytes on the way.
         FtpFaults stalling;
-        stalling.stall_after = 64;
-        stalling.stall_uploads_only = true;
+        stalling.stall_at_upload_end = true;
         testing_support::KilledComputer a(root, b.DataFile(), stalling, kStaleSeconds);
         const std::string& a_file = a.file;
         b.Open();
@@ -401,11 +400,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
             EXPECT_EQ(Find(log, "STOR " + kb + part), std::string::npos) << log;
             EXPECT_TRUE(b_harness.prompts.prompts.empty());
             if (!c.b_prints_first) return;
-            // B waited for A's lock to show no sign of life for the stale time, broke it, and
-            // then took its own.
-            const std::size_t broken = Find(log, "RMD " + a_marker);
+            // B waited for A's lock to show no sign of life for the stale time, broke it by
+            // renaming A's marker to its own, and then uploaded under it.
+            const std::size_t broken = Find(log, "RNFR " + a_marker);
             ASSERT_NE(broken, std::string::npos) << log;
-            EXPECT_NE(Find(log, upload, Find(log, lock_made, broken)), std::string::npos) << log;
+            EXPECT_NE(Find(log, "RNTO " + kb + kKey + ".lock/", broken), std::string::npos) << log;
+            EXPECT_NE(Find(log, upload, broken), std::string::npos) << log;
         };
 
         // A starts again on its own files, the server within reach.
@@ -481,23 +481,31 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
 // Computer A's program is killed in the middle of its upload, at a moment the stand-in stops it
 // at: between the two renames that put the upload in place (the server then holds the copy moved
 // aside and the whole temporary upload, and no data file), before it reads the copy moved aside,
-// or once it removed that copy. The operator wrote a mark between A's download and its upload.
+// or once it removed that copy. The operator wrote a mark between A's download and its upload, or
+// cleared one that every computer had agreed on (emptied it, or deleted its line).
 // A new computer signing in with a wrong password is refused and puts the server's copy back; B,
 // a second data folder of the account, prints; A starts again. Every printed reference then
 // names one ticket on the server, A's ticket keeps its number, the mark is on the server and on
-// both computers, nobody is told anything untrue, and nothing of the kill stays on the server.
+// both computers as the operator left it, nobody is told anything untrue, and nothing of the kill
+// stays on the server.
 TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
     struct Case {
         const char* name;
         const char* stop_before; // the command A is stopped and killed at
         int stop_count;
-        bool marked; // the operator marks ticket 0 between A's download and its upload
+        // What the operator does to ticket 0's mark between A's download and its upload: nothing,
+        // mark it, or clear the mark every computer had (empty it, delete its line).
+        enum { Untouched, Marked, Emptied, Deleted } mark;
     };
     const Case cases[] = {
-        {"between the two renames", "RNFR \\.part$", 1, false},
-        {"between the two renames, marked", "RNFR \\.part$", 1, true},
-        {"before the copy moved aside is read", "RETR \\.previous$", 1, true},
-        {"once the copy moved aside is removed", "NLST KB/?$", 2, true},
+        {"between the two renames", "RNFR \\.part$", 1, Case::Untouched},
+        {"between the two renames, marked", "RNFR \\.part$", 1, Case::Marked},
+        {"before the copy moved aside is read", "RETR \\.previous$", 1, Case::Marked},
+        {"once the copy moved aside is removed", "NLST KB/?$", 2, Case::Marked},
+        {"between the two renames, mark emptied", "RNFR \\.part$", 1, Case::Emptied},
+        {"before the copy moved aside is read, mark line deleted", "RETR \\.previous$", 1,
+         Case::Deleted},
+        {"once the copy moved aside is removed, mark emptied", "NLST KB/?$", 2, Case::Emptied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,29 +516,46 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         ASSERT_TRUE(store::WriteIndemnite(
             b.DataFile(), 0,
             store::MakeIndemniteRecord(0, {2026, 12, 10, 9, 0, 0}, "VS 1", "50", kKey, 0)));
+        // The mark the operator clears has reached every computer, and the server agrees.
+        if (c.mark == Case::Emptied || c.mark == Case::Deleted)
+            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "01.12.2026", b.DataFile()));
         ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 0).datepaiement,
+                  c.mark == Case::Emptied || c.mark == Case::Deleted ? "01.12.2026" : "");
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
         FtpFaults faults;
         faults.stop_before = c.stop_before;
         faults.stop_count = c.stop_count;
-        if (c.marked) {
+        const std::string mark_left = c.mark == Case::Marked ? "11.12.2026" : "";
+        if (c.mark != Case::Untouched) {
             const std::string edited = b_harness.dir.File("edited");
             fs::copy_file(folder + kKey, edited);
-            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "11.12.2026", edited));
+            if (c.mark == Case::Deleted) {
+                std::string bytes = *store::ReadFileBytes(edited);
+                const std::string line = "\r\n" + store::EncodeText("datepaiement") + "=";
+                const std::size_t at = bytes.find(line);
+                ASSERT_NE(at, std::string::npos);
+                bytes.erase(at, bytes.find("\r\n", at + 2) - at);
+                ASSERT_TRUE(store::WriteFileAtomically(edited, bytes));
+            } else {
+                ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", mark_left, edited));
+            }
             faults.edit_at = "STOR \\.part$";
             faults.edit_target = std::string("web/ctrl/KB/") + kKey;
             faults.edit_source = edited;
         }
         testing_support::KilledComputer a(root, b.DataFile(), faults, kStaleSeconds);
         const std::string& a_file = a.file;
+        // A agreed with the server on the same copy as B.
+        fs::copy_file(web::AgreedCopyPath(b.DataFile()), web::AgreedCopyPath(a_file));
         b.Open();
 
         const testing_support::KilledPrint killed = a.PrintAndKillAt("STOPPED");
         const std::string& a_log = killed.log;
         ASSERT_TRUE(killed.caught) << a_log;
-        if (c.marked) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
+        if (c.mark != Case::Untouched) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
         std::string a_reference;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
             if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
@@ -605,8 +630,8 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
                 plates.insert(r.nPlaques);
             if (file != b.DataFile())
                 EXPECT_EQ(plates, (std::multiset<std::string>{"VS 1", "FR 5", "VD 5"})) << file;
-            if (c.marked)
-                EXPECT_EQ(store::ReadIndemnite(file, 0).datepaiement, "11.12.2026") << file;
+            if (c.mark != Case::Untouched)
+                EXPECT_EQ(store::ReadIndemnite(file, 0).datepaiement, mark_left) << file;
         }
         // A's user is told of no shared reference and no new reference: there is none.
         for (const std::string& shown : restarted.prompts.Texts()) {

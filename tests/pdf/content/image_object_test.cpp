@@ -17,6 +17,7 @@ using pagora::detail::ImageObject;
 using pagora::detail::WriteImage;
 
 KERBOLT_TEST_LABEL(oracle, "ImageObjects.*");
+KERBOLT_TEST_LABEL(oracle, "Filters/HeldSamples.*");
 class ImageObjects : public writer_test::WriterTest {
 protected:
     ImageObjects() { pdf_.BeginDoc(Path()); }
@@ -89,6 +90,58 @@ TEST_F(ImageObjects, RgbSamplesHaveNoPalette) {
     EXPECT_NE(image.find("/ColorSpace /DeviceRGB"), std::string::npos) << image;
     EXPECT_NE(image.find("/BitsPerComponent 8"), std::string::npos) << image;
 }
+
+// Samples the caller holds are coded where they lie, and the object written from them is the one
+// written from samples of its own: the same filters, and data that decodes to the samples, under
+// every image filter (none, each alone, deflate then ASCII85) with and without the cipher.
+struct HeldCase {
+    int filters;
+    bool protect;
+};
+
+class HeldSamples : public writer_test::WriterTest, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldSamples, AreWrittenAsOwnedOnesAre) {
+    const HeldCase c = GetParam();
+    if (c.protect) pdf_.SetProtection(0x1004);
+    pdf_.SetCompression(0, c.filters);
+    pdf_.BeginDoc(Path());
+    std::string samples;
+    for (int i = 0; i < 3000; ++i)
+        samples += static_cast<char>(i % 7 == 0 ? i % 251 : 'a' + i % 5);
+    const std::vector<std::uint8_t> held(samples.begin(), samples.end());
+    int numbers[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        ImageObject image;
+        image.coding = ImageCoding::kPattern;
+        if (k == 0) {
+            image.samples = samples;
+        } else {
+            image.held_samples = held;
+        }
+        image.width = 1000;
+        image.height = 1;
+        image.bits = 24;
+        image.resource_name = "/PIMG_1";
+        numbers[k] = WriteImage(Writer(), image);
+    }
+    pdf_.EndDoc();
+    ExpectValidPdf();
+    std::string dictionaries[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string number = std::to_string(numbers[k]);
+        dictionaries[k] = Run("qpdf --show-object=" + number + " %f").out;
+        EXPECT_EQ(Run("qpdf --show-object=" + number + " --filtered-stream-data %f").out, samples)
+            << k;
+    }
+    EXPECT_EQ(dictionaries[0], dictionaries[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, HeldSamples,
+                         testing::Values(HeldCase{0, false}, HeldCase{0, true},
+                                         HeldCase{0x002, false}, HeldCase{0x002, true},
+                                         HeldCase{0x001, false}, HeldCase{0x004, false},
+                                         HeldCase{0x010, false}, HeldCase{0x002 | 0x008, true}));
 
 TEST(ReadLittleEndian, ReadsTwoAndFourBytesWithinTheData) {
     using pagora::detail::ReadLittleEndian;

@@ -278,18 +278,26 @@ TEST_F(RasterDocuments, ImageMagickGifsRenderAsPilComposesThem) {
     EXPECT_EQ(mutool.out, "");
     const auto poppler = Run("pdftoppm -r 72 -png %f '" + dir_.File("p") + "' 2>&1");
     EXPECT_EQ(poppler.out, "");
+    // One reader run compares every page of both renderers: a line of differences each.
+    std::vector<std::string> arguments;
+    std::string expected, labels;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string page = std::to_string(i + 1);
         const std::string padded = (cases.size() >= 10 && i + 1 < 10 ? "0" : "") + page;
         for (const auto& [render, scale] : {std::pair{dir_.File("m" + page + ".png"), 1},
                                             {dir_.File("p-" + padded + ".png"), 10}}) {
-            const auto compared = testing_support::InspectFile(
-                render, "gif-frame-differences",
-                {dir_.File(cases[i].name), std::to_string(cases[i].frame), std::to_string(scale)});
-            EXPECT_EQ(compared.out, "0\n")
-                << cases[i].name << " frame " << cases[i].frame << " in " << render;
+            arguments.insert(arguments.end(),
+                             {render, dir_.File(cases[i].name), std::to_string(cases[i].frame),
+                              std::to_string(scale)});
+            expected += "0\n";
+            labels +=
+                cases[i].name + " frame " + std::to_string(cases[i].frame) + " in " + render + "\n";
         }
     }
+    const std::string first = arguments.front();
+    arguments.erase(arguments.begin());
+    const auto compared = testing_support::InspectFile(first, "gif-frame-differences", arguments);
+    EXPECT_EQ(compared.out, expected) << labels;
 }
 
 // Bombs (a few bytes claiming a huge picture), damaged and cut data, and refused forms: each is

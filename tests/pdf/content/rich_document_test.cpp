@@ -338,4 +338,48 @@ TEST_F(RichDocument, AnUnpaintedCellLeavesNoFrameForTheNextStroke) {
     }
 }
 
+// A text flowed on from box to box draws each tag in its own colour in every box: the rest of
+// the first box names tag 10 by the byte of a line end, and the next box reads it as tag 10.
+TEST_F(RichDocument, ARestDrawsItsTagsInTheirOwnColours) {
+    pdf.BeginDoc(path);
+    for (int n = 1; n <= 14; ++n) {
+        // Tag 10 blue, tag 13 red, the others greens of their own.
+        const std::string colour = n == 10   ? "@0;0;255"
+                                   : n == 13 ? "@255;0;0"
+                                             : "@0;" + std::to_string(60 + 10 * n) + ";0";
+        pdf.SetTextTag("t" + std::to_string(n), "", 0, -1, 0, colour);
+    }
+    pdf.BeginPage();
+    pdf.SetFont("Arial", 24);
+    std::string rest =
+        pdf.DrawTextRich(50, 50, 200, 40, "<t1>aa bb cc dd ee ff gg</t1> <t10>ten</t10> x");
+    for (float y = 100; !rest.empty() && y < 700; y += 50)
+        rest = pdf.DrawTextRich(50, y, 200, 40, rest);
+    EXPECT_EQ(rest, "");
+    pdf.EndPage();
+    pdf.EndDoc();
+
+    const auto found =
+        testing_support::RunCommand("pdftotext -bbox '" + path + "' - | grep '>ten</word>'");
+    float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+    const std::size_t at = found.out.find("xMin=\"");
+    ASSERT_NE(at, std::string::npos) << found.out;
+    ASSERT_EQ(std::sscanf(found.out.c_str() + at, "xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"",
+                          &x_min, &y_min, &x_max, &y_max),
+              4);
+    for (const Picture& page : CheckAndRender(1)) {
+        int blue = 0, other = 0;
+        for (int y = static_cast<int>(y_min); y <= static_cast<int>(y_max); ++y) {
+            for (int x = static_cast<int>(x_min); x <= static_cast<int>(x_max); ++x) {
+                const uint32_t pixel = page.At(x, y);
+                const uint32_t r = pixel >> 16, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                if (b > 200 && r < 60 && g < 60) ++blue;
+                if ((r > 150 && g < 100) || (g > 100 && r < 60 && b < 60)) ++other;
+            }
+        }
+        EXPECT_GT(blue, 20);
+        EXPECT_EQ(other, 0);
+    }
+}
+
 } // namespace

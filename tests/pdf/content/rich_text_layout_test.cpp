@@ -146,6 +146,12 @@ TEST_F(RichLayout, TagsBecomeMarkersByExactName) {
         {"one\r\ntwo\rthree\nfour", "one\rtwo\rthree\rfour", false},
         {"a\n\rb\n\nc\r\n\n", "a\r\rb\r\rc\r\r", false},
         {"\xFF\x01\xFFrest", "\x01\xFFrest", true},
+        // A marker's number is never text: not a line end, not the '<' of a tag.
+        {"\x01\x0A"
+         "a\x01\x0D\r\nb\x01<b>c\x02>\n\x02\n",
+         "\x01\x0A"
+         "a\x01\x0D\rb\x01<b>c\x02>\r\x02\n",
+         false},
     };
     for (const Case& c : cases) {
         bool continued = false;
@@ -629,6 +635,8 @@ TEST_F(RichLayout, APiecePreparedTextIsTheWholePreparedText) {
         "\r\n\r\n<b>\r\n</b>\r",
         "<b c\r\n>< b></b>\x01<",
         "a\n<b>b\n\r</b>\nc\r\n\n\r\r\n",
+        // Markers whose numbers are line ends or angle brackets, as a rest hands them back.
+        "\x01\x0A\x01\r\n\x01<b>\x02\n\r\x01\x01\x01>\x02<\x01\r<b>a\x02\x0D",
     };
     const RichTextPreparer preparer(tags);
     ASSERT_TRUE(preparer.Piecewise());
@@ -645,22 +653,39 @@ TEST_F(RichLayout, APiecePreparedTextIsTheWholePreparedText) {
         }
     }
 
-    const char* const whole_only[] = {"a<", "a>", "a\r", "a\n", "\x01", "\x02", ""};
+    const char* const whole_only[] = {"a<", "a>", "a\r", "a\n", ""};
     for (const char* name : whole_only) {
         TextTags other;
         other.push_back(Tag(name, 1));
         EXPECT_FALSE(RichTextPreparer(other).Piecewise()) << name;
     }
-    // Tag 60's marker number is '<'.
+    // Tag 60's marker number is '<', tag 62's '>': a marker's number is never part of a tag, so
+    // all 255 tags are replaced piece by piece.
     TextTags many;
-    for (char first = 'a'; many.size() < 60; ++first) {
-        for (char second = 'a'; second <= 'z' && many.size() < 60; ++second)
+    for (char first = 'a'; many.size() < kMaxTextTags; ++first) {
+        for (char second = 'a'; second <= 'z' && many.size() < kMaxTextTags; ++second)
             many.push_back(Tag(std::string{first, second}, 1));
-        if (many.size() == 59) {
-            EXPECT_TRUE(RichTextPreparer(many).Piecewise());
-        }
     }
-    EXPECT_FALSE(RichTextPreparer(many).Piecewise());
+    EXPECT_TRUE(RichTextPreparer(many).Piecewise());
+}
+
+// The preparer never cuts a piece between a marker's kind and its number, whatever bytes stand
+// around them; a run of marker bytes pairs off from its start.
+TEST_F(RichLayout, APieceNeverEndsInsideAMarker) {
+    Define(1, Tag("b", 1));
+    const RichTextPreparer preparer(tags);
+    const std::string text = "ab\x01\x01\x01\x02\x02\x0A\r\n\x01\x0D\x0A<b>\x02<b>";
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const std::size_t cut = preparer.Cut(text, length);
+        EXPECT_TRUE(AtRichBoundary(text, cut)) << length;
+    }
+    EXPECT_TRUE(AtRichBoundary(text, 2));
+    EXPECT_FALSE(AtRichBoundary(text, 3));
+    EXPECT_TRUE(AtRichBoundary(text, 4));
+    EXPECT_FALSE(AtRichBoundary(text, 5));
+    EXPECT_TRUE(AtRichBoundary(text, 6));
+    EXPECT_FALSE(AtRichBoundary(text, 7));
+    EXPECT_TRUE(AtRichBoundary(text, 8));
 }
 
 } // namespace

@@ -251,6 +251,38 @@ TEST_F(RichText, TheRestContinuesInTheSameStylesUnindented) {
     EXPECT_EQ(FontOf(lines), "/PCourierNew,Bold 10 Tf ");
 }
 
+// Every tag slot goes over with a rest and comes back as itself, whatever byte its number is (a
+// line end, an angle bracket, a blank): the rest draws what the same text drawn directly draws,
+// a tag still open at the cut and a tag opened after it alike. Names holding '<' have every text
+// prepared whole rather than piece by piece.
+TEST_F(RichText, EveryTagSlotComesBackThroughARest) {
+    pdf.SetColorFill("");
+    for (const std::string suffix : {"", "<"}) {
+        pdf.SetTextTag("");
+        for (int n = 1; n <= 255; ++n) {
+            pdf.SetTextTag("t" + std::to_string(n) + suffix, "", 0, -1, 0,
+                           "@" + std::to_string(n) + ";" + std::to_string(255 - n) + ";" +
+                               std::to_string(n * 7 % 256));
+        }
+        Written();
+        for (int n = 1; n <= 255; ++n) {
+            const std::string open = "<t" + std::to_string(n) + suffix + ">";
+            const std::string close = "</t" + std::to_string(n) + suffix + ">";
+            const std::string after = "cc" + close + " " + open + "dd" + close + "\r\nee";
+            // "aa bb" fills the one line of the box.
+            const std::string rest = pdf.DrawTextRich(10, 20, 40, 11.33f, open + "aa bb " + after);
+            ASSERT_EQ(rest.substr(0, 5), std::string("\xFF\x01\xFF\x01") + static_cast<char>(n));
+            Written();
+            EXPECT_EQ(pdf.DrawTextRich(10, 40, 200, 0, rest), "");
+            const Lines through = Written();
+            EXPECT_EQ(pdf.DrawTextRich(10, 40, 200, 0, open + after), "");
+            const Lines direct = Written();
+            EXPECT_EQ(through, direct) << n << suffix;
+            EXPECT_EQ(Shown(through), (std::vector<std::string>{"cc ", "dd", "ee"})) << n;
+        }
+    }
+}
+
 TEST_F(RichText, NothingIsLost) {
     pdf.SetColorFill("");
     // A first line taller than the box: the frame is drawn and the text comes back unchanged.

@@ -5,6 +5,7 @@
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
 #include "tests/fuzz/content_paths.h"
+#include "tests/pdf/content/wmf_builder.h"
 #include "tests/pdf/writer/writer_fixture.h"
 #include "tests/support/test_labels.h"
 
@@ -279,6 +280,105 @@ TEST_F(VectorDocuments, FilesCutAnywhereLeaveValidDocuments) {
     pdf_.EndPage();
     pdf_.EndDoc();
     ExpectValidPdf();
+}
+
+// A drawing that cannot be read to its end (cut at any point, a record or section whose size
+// runs past the end) is refused whole with an error that says where it stops, and leaves the
+// page or object it was placed in as it was: whether the page's content already went to its
+// temporary file, and whether streams are compressed, the document written with every such
+// attempt is byte for byte the one written without them, and renders as it.
+TEST_F(VectorDocuments, ADrawingCutShortIsRefusedWholeAndNamesTheCut) {
+    wmf_test::Wmf wmf;
+    wmf_test::Wmf past_end; // the 51st triangle's record runs past the end of the file
+    for (wmf_test::Wmf* file : {&wmf, &past_end}) {
+        file->Brush(0, 200, 0, 0).Select(0);
+        for (int i = 0; i < 100; ++i) {
+            const int x = 10 * (i % 10), y = 10 * (i / 10);
+            if (file == &past_end && i == 50) {
+                file->RawRecord(0x10000, 0x0324,
+                                wmf_test::Wmf::Words({3, x, y, x + 8, y, x + 4, y + 8}));
+                continue;
+            }
+            file->Polygon({{x, y}, {x + 8, y}, {x + 4, y + 8}});
+        }
+        file->End();
+    }
+    const std::string metafile = wmf.Bytes();
+    const std::string eps = ReadFileBytes(Fixture("shapes.eps"));
+    // A DOS binary header before the PostScript section, whose length is given right or too long.
+    const auto dos = [&](std::uint32_t extra) {
+        std::string header = "\xC5\xD0\xD3\xC6";
+        for (const std::uint32_t value :
+             {30u, static_cast<std::uint32_t>(eps.size()) + extra, 0u, 0u, 0u, 0u}) {
+            for (int b = 0; b < 4; ++b)
+                header += static_cast<char>((value >> (8 * b)) & 0xFF);
+        }
+        return header.substr(0, 28) + "\xFF\xFF" + eps;
+    };
+    const struct {
+        std::string name, bytes, cut;
+    } cut[] = {
+        {"wmf70.wmf", metafile.substr(0, metafile.size() * 7 / 10), "the record at byte "},
+        {"wmf95.wmf", metafile.substr(0, metafile.size() * 95 / 100), "the record at byte "},
+        {"wmfrecord.wmf", metafile.substr(0, metafile.size() - 6), "without an end-of-file record"},
+        {"wmfheader.wmf", metafile.substr(0, metafile.size() - 3), "inside the header"},
+        {"wmfsize.wmf", past_end.Bytes(), "bytes past the end of the file"},
+        {"wmfplaceable.wmf", wmf.Bytes(true).substr(0, 500), "the record at byte "},
+        {"eps70.eps", eps.substr(0, eps.size() * 7 / 10), "no line that ends the drawing"},
+        {"eps95.eps", eps.substr(0, eps.size() * 95 / 100), "no line that ends the drawing"},
+        {"epssection.eps", dos(100), "the PostScript section runs 100 bytes past the end"},
+    };
+    for (const auto& c : cut)
+        WriteFileBytes(dir_.File(c.name), c.bytes);
+    WriteFileBytes(dir_.File("whole.wmf"), metafile);
+    WriteFileBytes(dir_.File("whole.eps"), dos(0));
+
+    const auto write = [&](bool attempts, bool compressed) {
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(Path());
+        if (compressed) pdf.SetCompression(1);
+        const auto attempt = [&] {
+            if (!attempts) return;
+            for (const auto& c : cut) {
+                pdf.DrawImage(dir_.File(c.name), 300, 300, 200, 0);
+                EXPECT_EQ(pdf.ErrNumber(), 321) << c.name;
+                EXPECT_NE(pdf.ErrDescription().find("(cut short: "), std::string::npos)
+                    << pdf.ErrDescription();
+                EXPECT_NE(pdf.ErrDescription().find(c.cut), std::string::npos)
+                    << c.name << ": " << pdf.ErrDescription();
+            }
+        };
+        pdf.BeginObject("Art");
+        pdf.DrawImage(dir_.File("whole.wmf"), 0, 0, 100, 0);
+        attempt();
+        pdf.EndObject();
+        pdf.BeginPage();
+        pdf.DrawImage(dir_.File("whole.eps"), 20, 20, 200, 0);
+        if (!attempts) EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        attempt();
+        pdf.DrawObject("Art");
+        pdf.EndPage();
+        // A page whose content has gone to its temporary file before the attempts.
+        pdf.BeginPage();
+        for (int i = 0; i < 60000; ++i)
+            pdf.DrawRect(static_cast<float>(i % 500), static_cast<float>(i % 700), 1, 1, 1);
+        attempt();
+        pdf.DrawImage(dir_.File("whole.wmf"), 20, 20, 300, 0);
+        attempt();
+        pdf.EndPage();
+        pdf.EndDoc();
+        return Bytes();
+    };
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const std::string plain = write(false, compressed);
+        EXPECT_EQ(write(true, compressed), plain);
+        ExpectValidPdf();
+    }
+    RenderPages();
+    const auto poppler = Run("pdftoppm -r 36 -png %f '" + dir_.File("poppler") + "' 2>&1");
+    EXPECT_EQ(poppler.status, 0);
+    EXPECT_EQ(poppler.out, "");
 }
 
 } // namespace

@@ -158,13 +158,12 @@ TEST_F(VectorDrawings, ArtworkLinesBecomeContentOperators) {
         const char* cause;
     } refused[] = {
         {"%%EndSetup\n0 0 m\n1 1 l\nS\n%%EOF\n",
-         "no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)"},
-        {"%%EndSetup\n0 0 m\n1 1 l\nn\n%%PageTrailer\n", "no path painted"},
+         "cut short: no line that ends the drawing (%%PageTrailer, %%Trailer or showpage)"},
+        {"%%EndSetup\n0 0 m\n1 1 l\nn\n%%PageTrailer\n", "nothing it can draw; no path painted"},
     };
     for (const auto& r : refused) {
         EXPECT_TRUE(Place("refused.eps", header + r.text).empty()) << r.cause;
-        EXPECT_EQ(pdf.ErrDescription(), "Invalid file format (nothing it can draw; " +
-                                            std::string(r.cause) + ") - " +
+        EXPECT_EQ(pdf.ErrDescription(), "Invalid file format (" + std::string(r.cause) + ") - " +
                                             dir_.File("refused.eps"));
     }
 }
@@ -584,21 +583,24 @@ TEST_F(VectorDrawings, AHostileMetafileStopsWithItsErrorAndBalancedContent) {
     } cases[] = {
         // No end record: the walk stops at the end of the data, with nothing to report.
         {"no end", drawn_head, 0, Concat(drawn, {"Q"})},
-        // Record sizes that cannot be trusted end the walk.
+        // Record sizes that cannot be trusted leave the rest unread: the drawing is refused
+        // whole, nothing of it written.
         {"zero size",
-         drawn_head + Wmf().RawRecord(0, 0x0324).Polygon({{5, 5}}).End().Bytes().substr(18), 9,
-         Concat(drawn, {"Q"})},
-        {"size 2", drawn_head + Wmf().RawRecord(2, 0x0324).Bytes().substr(18), 9,
-         Concat(drawn, {"Q"})},
+         drawn_head + Wmf().RawRecord(0, 0x0324).Polygon({{5, 5}}).End().Bytes().substr(18),
+         321,
+         {}},
+        {"size 2", drawn_head + Wmf().RawRecord(2, 0x0324).Bytes().substr(18), 321, {}},
         {"huge size",
          drawn_head +
              Wmf().RawRecord(0xFFFFFFFFu, 0x0324, Wmf::Words({1, 5, 5})).Bytes().substr(18),
-         9, Concat(drawn, {"Q"})},
+         321,
+         {}},
         {"past the end",
-         drawn_head + Wmf().RawRecord(100, 0x0324, Wmf::Words({1, 5, 5})).Bytes().substr(18), 9,
-         Concat(drawn, {"Q"})},
-        {"cut header", drawn_head + std::string("\x05\x00\x00", 3), 9, Concat(drawn, {"Q"})},
-        {"short file", std::string(10, '\0'), 9, {}},
+         drawn_head + Wmf().RawRecord(100, 0x0324, Wmf::Words({1, 5, 5})).Bytes().substr(18),
+         321,
+         {}},
+        {"cut header", drawn_head + std::string("\x05\x00\x00", 3), 321, {}},
+        {"short file", std::string(10, '\0'), 321, {}},
         {"one byte", std::string(1, '\x01'), 53, {}},
         // A record reading past its own bytes is dropped whole and the walk goes on.
         {"short polygon",

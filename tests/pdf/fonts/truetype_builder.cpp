@@ -163,7 +163,22 @@ std::string BuiltFont::Build() const {
         Put16(glyf, static_cast<std::uint16_t>(glyph->contours));
         for (const std::int16_t v : glyph->box)
             Put16(glyf, static_cast<std::uint16_t>(v));
+        if (glyph->contours < 0) {
+            // One component, glyph 0 at the origin, arguments in bytes.
+            Put16(glyf, 0);
+            Put16(glyf, 0);
+            Put16(glyf, 0);
+            continue;
+        }
+        // A contour of one point each, on the curve at the origin: ends, no instructions, the
+        // flags (short coordinates, both positive) and a byte of x and of y per point.
+        const auto points = static_cast<std::size_t>(glyph->contours);
+        for (std::size_t i = 0; i < points; ++i)
+            Put16(glyf, static_cast<std::uint32_t>(i));
         Put16(glyf, 0);
+        glyf.append(points, '\x37');
+        glyf.append(2 * points, '\0');
+        if (glyf.size() % 2 != 0) glyf += '\0';
     }
     location(glyf.size());
     tables["glyf"] = glyf;

@@ -406,6 +406,67 @@ std::vector<std::pair<std::string, std::string>> DamagedFields(const std::string
                              Patch16(font, sub + 6, static_cast<std::uint16_t>(2 * segments + 1)));
         break;
     }
+    // The em outside the range viewers take, and at its ends.
+    for (const std::uint16_t units : {15, 16385, 32767})
+        damaged.emplace_back("head units per em " + std::to_string(units),
+                             Patch16(font, head + 18, units));
+    damaged.emplace_back("units per em 16384", Patch16(font, head + 18, 16384));
+    // The groups of a map of format 12, each damaged in one way.
+    for (std::size_t i = 0; i < read16(cmap + 2); ++i) {
+        const std::size_t sub = cmap + font_test::Read32(font, cmap + 4 + 8 * i + 4);
+        if (read16(sub) != 12) continue;
+        const std::uint32_t groups = font_test::Read32(font, sub + 12);
+        const auto group = [&](std::size_t g, std::size_t field) {
+            return sub + 16 + 12 * g + 4 * field;
+        };
+        std::string swapped = font;
+        std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>(group(1, 0)),
+                         swapped.begin() + static_cast<std::ptrdiff_t>(group(2, 0)),
+                         swapped.begin() + static_cast<std::ptrdiff_t>(group(2, 0)));
+        damaged.emplace_back("cmap12 groups out of order", swapped);
+        damaged.emplace_back("cmap12 groups overlapping",
+                             Patch32(font, group(2, 0), font_test::Read32(font, group(1, 1))));
+        damaged.emplace_back("cmap12 group ending before it starts",
+                             Patch32(font, group(3, 1), font_test::Read32(font, group(3, 0)) - 1));
+        damaged.emplace_back("cmap12 glyphs past the font's",
+                             Patch32(font, group(groups - 1, 2), glyphs));
+        damaged.emplace_back("cmap12 more groups than the table holds",
+                             Patch32(font, sub + 12, groups + 1));
+        damaged.emplace_back("cmap12 past Unicode", Patch32(font, group(groups - 1, 1), 0x110000));
+        break;
+    }
+    // Outlines whose counts, ends or components are damaged.
+    const std::size_t glyf = font_test::TableOffset(font, "glyf");
+    const auto outline = [&](std::size_t glyph) {
+        return glyf + (format == 0 ? 2 * std::size_t{read16(loca + 2 * glyph)}
+                                   : std::size_t{font_test::Read32(font, loca + 4 * glyph)});
+    };
+    bool simple = false, composite = false;
+    for (std::size_t glyph = 1; glyph < glyphs && !(simple && composite); ++glyph) {
+        if (outline(glyph + 1) == outline(glyph)) continue;
+        const std::size_t at = outline(glyph);
+        const auto contours = static_cast<std::int16_t>(read16(at));
+        if (contours >= 2 && !simple) {
+            simple = true;
+            damaged.emplace_back("glyf 30000 contours", Patch16(font, at, 30000));
+            damaged.emplace_back(
+                "glyf contours ending backwards",
+                Patch16(font, at + 12, static_cast<std::uint16_t>(read16(at + 10))));
+            const std::size_t instructions = at + 10 + 2 * static_cast<std::size_t>(contours);
+            damaged.emplace_back("glyf instructions past the glyph",
+                                 Patch16(font, instructions, 0xFFFF));
+            damaged.emplace_back(
+                "glyf points past the glyph",
+                Patch16(font, instructions - 2,
+                        static_cast<std::uint16_t>(read16(instructions - 2) + 4000)));
+        }
+        if (contours == -1 && !composite) {
+            composite = true;
+            damaged.emplace_back("glyf component past the glyphs", Patch16(font, at + 12, glyphs));
+            damaged.emplace_back("glyf component of itself",
+                                 Patch16(font, at + 12, static_cast<std::uint16_t>(glyph)));
+        }
+    }
     return damaged;
 }
 
@@ -416,10 +477,11 @@ TEST_F(TrueTypeDocument, ADamagedFieldIsRefusedOrDrawnWithoutAComplaint) {
     pdf_.BeginDoc(Path());
     std::vector<std::string> placed;
     std::size_t refused = 0;
-    const std::string always_refused[] = {" at 0", " at 1", "head ", "maxp ",
-                                          "hhea ", "loca ", "cmap "};
+    const std::string always_refused[] = {" at 0", " at 1", "head ",   "maxp ", "hhea ",
+                                          "loca ", "cmap ", "cmap12 ", "glyf "};
     for (const std::string& source :
          {std::string("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
+          std::string("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"),
           kDejaVuSans}) {
         const auto cases = DamagedFields(testing_support::ReadFileBytes(source));
         ASSERT_GT(cases.size(), 60U);

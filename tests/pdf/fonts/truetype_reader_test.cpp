@@ -427,10 +427,15 @@ TEST(TrueTypeReader, TablesAViewerNeedsMustHoldWhatTheFontDeclares) {
         {"more long metrics than glyphs", more_metrics.Build(), "hhea:9 "},
         {"a location past glyf", font_test::Patch16(sound, loca + 8, 0x7FFF), "loca:9 "},
         {"a location before the one ahead", font_test::Patch16(sound, loca + 4, 0), "loca:9 "},
-        {"an outline box turned round", reversed_box.Build(), "loca:9 "},
-        {"an outline of -2 contours", below_composite.Build(), "loca:9 "},
+        {"an outline box turned round", reversed_box.Build(), "glyf:9 "},
+        {"an outline of -2 contours", below_composite.Build(), "glyf:9 "},
         {"an outline shorter than its header",
-         font_test::Patch16(sound, loca + 2, static_cast<std::uint16_t>(4 / 2)), "loca:9 "},
+         font_test::Patch16(sound, loca + 2, static_cast<std::uint16_t>(4 / 2)), "glyf:9 "},
+        // The em within the range viewers take.
+        {"an em of 15 units", font_test::Patch16(sound, head + 18, 15), "head:9 "},
+        {"an em of 16385 units", font_test::Patch16(sound, head + 18, 16385), "head:9 "},
+        {"30000 contours", font_test::Patch16(sound, font_test::TableOffset(sound, "glyf"), 30000),
+         "glyf:9 "},
         // Segments ascend and end at 0xFFFF.
         {"segments out of order", swapped_segments, "cmap:9 "},
         {"segments ending before 0xFFFF", font_test::Patch16(sound, sub + 14 + 2, 0xFFFE),
@@ -479,7 +484,7 @@ TEST(TrueTypeReader, MacintoshAndFullUnicodeMapsGiveTheirGlyphs) {
                              {0x8E, 0x8E, static_cast<std::int16_t>(2 - 0x8E)},
                              {0xE4, 0xE4, static_cast<std::int16_t>(3 - 0xE4)}};
     BuiltFont full = ThreeGlyphs();
-    full.groups = {{'A', 'A', 1}, {0xE9, 0xE9, 2}, {0x2030, 0x2030, 3}, {0x1F600, 0x1F64F, 1}};
+    full.groups = {{'A', 'A', 1}, {0xE9, 0xE9, 2}, {0x2030, 0x2030, 3}, {0x1F600, 0x1F602, 1}};
     for (const BuiltFont* font : {&mac_bytes, &mac_segments, &full}) {
         const TrueTypeMetrics metrics = Read(font->Build());
         EXPECT_TRUE(metrics.failures.empty()) << Steps(metrics);
@@ -489,6 +494,21 @@ TEST(TrueTypeReader, MacintoshAndFullUnicodeMapsGiveTheirGlyphs) {
         EXPECT_EQ(metrics.widths[0x89], 800);
         EXPECT_EQ(metrics.widths[0x80], 250);
         EXPECT_EQ(metrics.widths['B'], 250);
+    }
+    // Groups of a full map out of order, overlapping, ending before they start, past the glyphs
+    // or past Unicode are refused, whichever map a viewer reads.
+    const std::vector<std::array<std::uint32_t, 3>> damaged_groups[] = {
+        {{0xE9, 0xE9, 2}, {'A', 'A', 1}},
+        {{'A', 'C', 1}, {'C', 'D', 1}},
+        {{'B', 'A', 1}},
+        {{'A', 'C', 2}},
+        {{'A', 'A', 4}},
+        {{0x10FFFF, 0x110000, 1}},
+    };
+    for (const auto& groups : damaged_groups) {
+        BuiltFont damaged = ThreeGlyphs();
+        damaged.groups = groups;
+        EXPECT_EQ(Steps(Read(damaged.Build())), "cmap:9 ") << groups.front()[0];
     }
     // A font whose maps a viewer cannot read for text (Unicode platform only) is refused: its
     // widths would all be glyph 0's.

@@ -172,17 +172,17 @@ TEST(GetInfo, MissingFileRecords53AndLeavesNoCurrentDocument) {
     EXPECT_EQ(pdf.ErrDescription(), "File not found - " + dir.File("absent.pdf"));
 }
 
-KERBOLT_TEST_LABEL(oracle, "GetInfo.OneRecordPerNameUntilAbort");
-TEST(GetInfo, OneRecordPerNameUntilAbort) {
+KERBOLT_TEST_LABEL(oracle, "GetInfo.OneRecordPerNameAsTheFileIsNow");
+TEST(GetInfo, OneRecordPerNameAsTheFileIsNow) {
     testing_support::TempDir dir;
     const std::string file = dir.File("doc.pdf");
     std::filesystem::copy_file(CorpusFile("base.pdf"), file);
     pagora::Pagora pdf(testing_support::MakeFixedHost());
     EXPECT_EQ(pdf.GetInfo(file), 3);
-    // Rewritten on disk: the record answers as before until Abort forgets it.
+    // Rewritten on disk: read again as it is now, and the record kept after that until Abort.
     std::filesystem::copy_file(CorpusFile("plain.pdf"), file,
                                std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(pdf.GetInfo(file), 3);
+    EXPECT_EQ(pdf.GetInfo(file), 1);
     pdf.Abort();
     EXPECT_EQ(pdf.GetInfo(file), 1);
 #ifndef _WIN32

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -881,6 +882,146 @@ TEST(ReaderErrors, SayWhatIsWrong) {
         pdf.GetInfo(source);
         EXPECT_EQ(pdf.ErrNumber(), c.error);
         EXPECT_NE(pdf.ErrDescription().find(c.says), std::string::npos) << pdf.ErrDescription();
+    }
+}
+
+std::string ObjectName(int number) {
+    return std::to_string(number) + " 0 R";
+}
+
+// An object stream of one object, stored, its Length as written.
+std::string StoredObjectStream(int number, const std::string& object, const std::string& length) {
+    const std::string header = std::to_string(number) + " 0 ";
+    return "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + " /Length " + length +
+           " >>\nstream\n" + header + object + "\nendstream";
+}
+
+// Object streams `depth` deep: the catalog in the first, and the Length of each in the next.
+std::string NestedObjectStreams(int depth) {
+    Objects objects = OnePage(Stream("", kContent));
+    std::map<int, std::pair<int, int>> packed{{1, {100, 0}}};
+    std::string held = objects[1];
+    int held_number = 1;
+    objects.erase(1);
+    for (int i = 0; i < depth; ++i) {
+        const bool last = i + 1 == depth;
+        const int length_number = 200 + i;
+        const std::string length =
+            std::to_string((std::to_string(held_number) + " 0 " + held).size());
+        objects[100 + i] =
+            StoredObjectStream(held_number, held, last ? length : ObjectName(length_number));
+        held = length;
+        held_number = length_number;
+        if (!last) packed[length_number] = {100 + i + 1, 0};
+    }
+    return made_files::StreamIndexedFile(objects, packed);
+}
+
+// A classic file whose table places object `placed` where object `found` begins.
+std::string MisplacedObject(int placed, int found) {
+    std::string file = made_files::ClassicFile(OnePage(Stream("", kContent)));
+    const std::size_t at = file.find("\n" + std::to_string(found) + " 0 obj") + 1;
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%010zu", at);
+    file.replace(file.find("0000000000 65535 f") + 20 * static_cast<std::size_t>(placed), 10,
+                 entry);
+    return file;
+}
+
+// Where reading fails, each refusal says what is wrong and where: the objects, the byte, the
+// data.
+TEST(ReaderErrors, SayWhereTheReadingFails) {
+    TempDir dir;
+    enum class Call { kInfo, kContent, kImport };
+    struct Case {
+        const char* name;
+        std::string file;
+        Call call;
+        int error;
+        std::vector<std::string> says;
+    };
+    // The catalog in object stream 7, which the index lists as held in itself.
+    Objects self_held = OnePage(Stream("", kContent));
+    self_held[7] = made_files::ObjectStream({{1, self_held[1]}});
+    self_held.erase(1);
+    // The cross-reference stream's Length in an object stream that only the stream lists.
+    Objects length_held = OnePage(Stream("", kContent));
+    length_held[8] = made_files::ObjectStream({{9, "100"}});
+    std::string length_elsewhere = made_files::StreamIndexedFile(length_held, {{9, {8, 0}}});
+    const std::size_t xref_length = length_elsewhere.rfind("/Length ");
+    length_elsewhere.replace(xref_length, length_elsewhere.find(" >>", xref_length) - xref_length,
+                             "/Length 9 0 R");
+    Objects looped = OnePage(Stream("", kContent));
+    looped[2] = "<< /Type /Pages /Kids [6 0 R] /Count 1 >>";
+    looped[6] = "<< /Type /Pages /Kids [2 0 R] /Count 1 >>";
+    Objects damaged_copy = OnePage(Stream("", kContent));
+    damaged_copy[3] = "<< /Type /Page /Parent 2 0 R /Resources << /X 7 0 R >> /Contents 5 0 R >>";
+    damaged_copy[7] = "<< /A [1 2 >>";
+    const Case cases[] = {
+        {"nested object streams",
+         NestedObjectStreams(40),
+         Call::kInfo,
+         321,
+         {"reading 1 0 R needs more than 32 objects read one inside another", "100 0 R"}},
+        {"object stream held in itself",
+         made_files::StreamIndexedFile(self_held, {{1, {7, 0}}, {7, {7, 1}}}),
+         Call::kInfo,
+         321,
+         {"object 1 0 R in object stream 7 0 R",
+          "object stream 7 0 R is listed by the index as held in itself"}},
+        {"cross-reference stream's length in an object stream",
+         length_elsewhere,
+         Call::kInfo,
+         13,
+         {"/Length of the cross-reference stream 10 0 R at byte",
+          "is 9 0 R, an object no cross-reference section read so far lists"}},
+        {"object where another's header stands",
+         MisplacedObject(3, 4),
+         Call::kInfo,
+         321,
+         {"the index places 3 0 R at byte", "where the header of object 4 begins"}},
+        {"page tree loop",
+         made_files::ClassicFile(looped),
+         Call::kInfo,
+         321,
+         {"the page tree node 6 0 R names among its /Kids the node 2 0 R"}},
+        {"damaged content",
+         made_files::ClassicFile(OnePage(Stream("/Filter /FlateDecode", "not compressed"))),
+         Call::kContent,
+         321,
+         {"the /FlateDecode data of a stream is damaged"}},
+        {"damaged object to copy",
+         made_files::ClassicFile(damaged_copy),
+         Call::kImport,
+         321,
+         {"object 7 0 R cannot be copied", "\">>\" stands at character 11 inside an array"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Written(dir, "error.pdf", c.file);
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.GetInfo(source);
+        int error = pdf.ErrNumber();
+        std::string description = pdf.ErrDescription();
+        if (c.call != Call::kInfo) {
+            EXPECT_EQ(error, 0) << description;
+            try {
+                if (c.call == Call::kContent) {
+                    pdf.GetContentPage(source, 1);
+                } else {
+                    pdf.BeginDoc(dir.File("out.pdf"));
+                    pdf.BeginPage();
+                    pdf.ImportPage(source, 1, 0, 0);
+                }
+                ADD_FAILURE() << "no error raised";
+            } catch (const pagora::PdfError& raised) {
+                error = raised.Number();
+                description = raised.Description();
+            }
+        }
+        EXPECT_EQ(error, c.error);
+        for (const std::string& said : c.says)
+            EXPECT_NE(description.find(said), std::string::npos) << description;
     }
 }
 

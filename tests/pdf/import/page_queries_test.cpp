@@ -300,22 +300,19 @@ TEST(PageQueries, ImportedPagesAnswerFromTheirRecord) {
     pdf.ImportPage(source, 2, 0, 0);
     pdf.EndPage();
     pdf.EndDoc();
-    // The file changes under the record: a page not imported can no longer be read from it,
-    // an imported one answers what its import stored.
-    testing_support::WriteFileBytes(source, testing_support::ReadFileBytes(source) + "\n% more\n");
     float width = 0, height = 0;
     std::int16_t rotate = 0;
     EXPECT_TRUE(pdf.GetInfoPage(source, 2, &width, &height, &rotate));
     EXPECT_FLOAT_EQ(width, 612.0f);
     EXPECT_FLOAT_EQ(height, 792.0f);
     EXPECT_EQ(rotate, -90);
-    try {
-        pdf.GetInfoPage(source, 1, &width, &height, &rotate);
-        ADD_FAILURE() << "a changed file was read";
-    } catch (const pagora::PdfError& error) {
-        EXPECT_EQ(error.Number(), 321);
-        EXPECT_EQ(error.Source(), "Pagora.GetInfoPage");
-    }
+    // The file changes under the record: it is read again as it is now, for every page.
+    testing_support::WriteFileBytes(source, testing_support::ReadFileBytes(source) + "\n% more\n");
+    EXPECT_TRUE(pdf.GetInfoPage(source, 2, &width, &height, &rotate));
+    EXPECT_FLOAT_EQ(width, 612.0f);
+    EXPECT_EQ(rotate, -90);
+    EXPECT_TRUE(pdf.GetInfoPage(source, 1, &width, &height, &rotate));
+    EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
 // The number readers of the queries, without any file.

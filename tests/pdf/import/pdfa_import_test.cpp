@@ -13,7 +13,6 @@
 namespace {
 
 using pagora::detail::ContentNesting;
-using pagora::detail::PdfaClaimedPart;
 using pagora::detail::PdfaContentNesting;
 using pagora::detail::PdfaContentObstacle;
 using pagora::detail::PdfaFontObstacle;
@@ -22,6 +21,7 @@ using pagora::detail::PdfaObjectObstacle;
 using pagora::detail::PdfaProfileObstacle;
 using pagora::detail::PdfaProfileReferences;
 using pagora::detail::PdfaReferences;
+using pagora::detail::PdfaStreamObstacle;
 using pagora::detail::PdfaXObjectNumbers;
 
 struct Case {
@@ -61,6 +61,8 @@ const Case kObjects[] = {
     {"<< /Type /ExtGState /RI /Sharp >>", "an unknown rendering intent"},
     // Limits of the syntax inside what the import copies.
     {"<< /Title (short) /Long /A >>", ""},
+    {"<< /Title <41 42> /Subject <4142434> >>", "a hexadecimal string of an odd number of digits"},
+    {"[<41> <0>]", "a hexadecimal string of an odd number of digits"},
     // A form that draws another file's page; a resource merely named Ref is no such form.
     {"<< /Type /XObject /Subtype /Form /Ref << /F (a.pdf) /Page 0 >> >>", "a reference XObject"},
     {"<< /XObject << /Ref 5 0 R >> >>", ""},
@@ -122,6 +124,10 @@ const Case kContents[] = {
     // Strings and comments hold no operators.
     {"BT (0 0 0 1 k) Tj ET % 0 0 0 1 k", ""},
     {"BT <30206B> Tj ET", ""},
+    // Hexadecimal strings of whole bytes, digits and white space alone.
+    {"BT <30 20 6B> Tj ET", ""},
+    {"BT <30206> Tj ET", "a hexadecimal string of an odd number of digits"},
+    {"BT <3020G6> Tj ET", "a hexadecimal string holding a character that is no digit"},
     // Operators an archival reader does not know, even where a reader may pass them over.
     {"1 2 zz 0 0 5 5 re f", "an unknown operator (zz)"},
     {"BX 1 2 zz EX", "an unknown operator (zz)"},
@@ -163,42 +169,131 @@ std::vector<std::uint8_t> CmapProgram(int subtables) {
 }
 
 struct FontCase {
-    const char* font;
-    const char* descriptor; // object 5
+    std::string font;
+    std::string descriptor; // object 5
     int cmap_subtables;     // of object 6, the program
     const char* obstacle;
+    std::string program = "<< /Length 32 /Length1 32 /Length2 0 /Subtype /CIDFontType0C >>";
 };
+
+// The metric keys of a whole descriptor, and the codes and widths of a whole simple font.
+const std::pair<const char*, const char*> kMetricEntries[] = {
+    {"FontName", "/A"}, {"Flags", "32"},  {"FontBBox", "[0 0 1 1]"}, {"ItalicAngle", "0"},
+    {"Ascent", "1"},    {"Descent", "0"}, {"CapHeight", "1"},        {"StemV", "1"}};
+
+// The metric entries but the one named (none: all of them).
+std::string Metrics(const std::string& left_out = "") {
+    std::string metrics;
+    for (const auto& [key, value] : kMetricEntries)
+        if (key != left_out) metrics += "/" + std::string(key) + " " + value + " ";
+    return metrics;
+}
+
+const std::string kMetrics = Metrics();
+const std::string kSymbolicMetrics = Metrics("Flags");
+const std::string kCodes = "/FirstChar 97 /LastChar 98 /Widths [500 600.5] ";
+const std::string kTrueType = "<< /Type /Font /Subtype /TrueType /BaseFont /Text "
+                              "/Encoding /WinAnsiEncoding /FontDescriptor 5 0 R " +
+                              kCodes;
+const std::string kTrueTypeDescriptor =
+    "<< /Type /FontDescriptor " + kMetrics + "/FontFile2 6 0 R >>";
+
+// The whole descriptor without one key.
+std::string DescriptorWithout(const std::string& key) {
+    return "<< /Type /FontDescriptor " + Metrics(key) + "/FontFile2 6 0 R >>";
+}
 
 const FontCase kFonts[] = {
     // CID fonts: a CIDToGIDMap for TrueType outlines, a CIDSet for a subset.
     {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDToGIDMap /Identity "
      "/FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1, ""},
+     kTrueTypeDescriptor, 1, ""},
     {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1,
-     "a CIDFontType2 font without a CIDToGIDMap"},
+     kTrueTypeDescriptor, 1, "a CIDFontType2 font without a CIDToGIDMap"},
     {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Sans /CIDToGIDMap 7 0 R "
      "/FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile2 6 0 R >>", 1, "a subset CID font without a CIDSet"},
+     kTrueTypeDescriptor, 1, "a subset CID font without a CIDSet"},
     {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Sans /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile3 6 0 R /CIDSet 8 0 R >>", 1, ""},
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile3 6 0 R /CIDSet 8 0 R >>", 1, ""},
     {"<< /Type /Font /Subtype /CIDFont#54ype0 /BaseFont /ABCDEF+Sans /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile3 6 0 R >>", 1, "a subset CID font without a CIDSet"},
-    // Type1 subsets list their glyphs.
-    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile 6 0 R >>", 1, "a Type1 subset without a CharSet"},
-    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile 6 0 R /CharSet (/a/b) >>", 1, ""},
-    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /FontFile 6 0 R >>", 1, ""},
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile3 6 0 R >>", 1,
+     "a subset CID font without a CIDSet"},
+    {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Sans /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor /FontName /A /FontFile3 6 0 R >>", 1,
+     "a font descriptor without /Flags"},
+    // A composite font's predefined CMap: only the identities.
+    {"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
+     "/DescendantFonts [9 0 R] >>",
+     "", 1, ""},
+    {"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity#2DV "
+     "/DescendantFonts [9 0 R] >>",
+     "", 1, ""},
+    {"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding 10 0 R "
+     "/DescendantFonts [9 0 R] >>",
+     "", 1, ""},
+    {"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /UniGB-UCS2-H "
+     "/DescendantFonts [9 0 R] >>",
+     "", 1, "a composite font with the predefined CMap /UniGB-UCS2-H"},
+    // Type1 subsets list their glyphs; a Type 1 program carries the lengths of its parts.
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R " + kCodes +
+         ">>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile 6 0 R >>", 1,
+     "a Type1 subset without a CharSet"},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FontDescriptor 5 0 R " + kCodes +
+         ">>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile 6 0 R /CharSet (/a/b) >>", 1, ""},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R " + kCodes + ">>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile 6 0 R >>", 1, ""},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R " + kCodes + ">>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile 6 0 R >>", 1,
+     "a /FontFile stream without /Length2", "<< /Length 32 /Length1 20 /Length3 0 >>"},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R " + kCodes + ">>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile3 6 0 R >>", 1,
+     "a /FontFile3 stream without /Subtype", "<< /Length 32 >>"},
+    // Every simple font gives its codes' widths.
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Serif /FontDescriptor 5 0 R "
+     "/FirstChar 97 /LastChar 98 >>",
+     "<< /Type /FontDescriptor " + kMetrics + "/FontFile 6 0 R >>", 1, "a font without /Widths"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding "
+     "/FontDescriptor 5 0 R /LastChar 98 /Widths [500 600] >>",
+     kTrueTypeDescriptor, 1, "a font without /FirstChar"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding "
+     "/FontDescriptor 5 0 R /FirstChar 97 /Widths [500 600] >>",
+     kTrueTypeDescriptor, 1, "a font without /LastChar"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding "
+     "/FontDescriptor 5 0 R /FirstChar 97 /LastChar 99 /Widths [500 600] >>",
+     kTrueTypeDescriptor, 1, "a font whose /Widths do not match its /FirstChar and /LastChar"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding "
+     "/FontDescriptor 5 0 R /FirstChar 97 /LastChar 98 /Widths 11 0 R >>",
+     kTrueTypeDescriptor, 1, ""},
+    // Every descriptor holds the metric keys; a TrueType program gives its length.
+    {kTrueType + ">>", kTrueTypeDescriptor, 1, ""},
+    {kTrueType + ">>", DescriptorWithout("FontName"), 1, "a font descriptor without /FontName"},
+    {kTrueType + ">>", DescriptorWithout("Flags"), 1, "a font descriptor without /Flags"},
+    {kTrueType + ">>", DescriptorWithout("FontBBox"), 1, "a font descriptor without /FontBBox"},
+    {kTrueType + ">>", DescriptorWithout("StemV"), 1, "a font descriptor without /StemV"},
+    {kTrueType + ">>", kTrueTypeDescriptor, 1, "a /FontFile2 stream without /Length1",
+     "<< /Length 32 >>"},
+    // A non-symbolic TrueType font names a standard encoding; a symbolic one needs none.
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /FontDescriptor 5 0 R " + kCodes + ">>",
+     kTrueTypeDescriptor, 1,
+     "a non-symbolic TrueType font without the WinAnsi or MacRoman encoding"},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /MacRomanEncoding "
+     "/FontDescriptor 5 0 R " +
+         kCodes + ">>",
+     kTrueTypeDescriptor, 1, ""},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /Encoding /StandardEncoding "
+     "/FontDescriptor 5 0 R " +
+         kCodes + ">>",
+     kTrueTypeDescriptor, 1,
+     "a non-symbolic TrueType font without the WinAnsi or MacRoman encoding"},
     // A symbolic TrueType program has one cmap subtable; a non-symbolic one may have more.
-    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /Flags 4 /FontFile2 6 0 R >>", 2,
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R " + kCodes + ">>",
+     "<< /Type /FontDescriptor " + kSymbolicMetrics + "/Flags 4 /FontFile2 6 0 R >>", 2,
      "a symbolic TrueType font with more than one cmap subtable"},
-    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /Flags 4 /FontFile2 6 0 R >>", 1, ""},
-    {"<< /Type /Font /Subtype /TrueType /BaseFont /Text /FontDescriptor 5 0 R >>",
-     "<< /Type /FontDescriptor /Flags 32 /FontFile2 6 0 R >>", 2, ""},
+    {"<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FontDescriptor 5 0 R " + kCodes + ">>",
+     "<< /Type /FontDescriptor " + kSymbolicMetrics + "/Flags 4 /FontFile2 6 0 R >>", 1, ""},
+    {kTrueType + ">>", kTrueTypeDescriptor, 2, ""},
     // Not a font.
     {"<< /Type /FontDescriptor /FontName /ABCDEF+Sans /FontFile 6 0 R >>", "", 1, ""},
 };
@@ -207,19 +302,73 @@ TEST(PdfaImport, FontsLackingWhatArchivalReadersNeedAreFound) {
     for (const FontCase& c : kFonts) {
         Source source;
         source.texts[5] = c.descriptor;
-        source.texts[6] = "<< /Length 32 >>";
+        source.texts[6] = c.program;
         source.data[6] = CmapProgram(c.cmap_subtables);
-        EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.font;
+        source.texts[11] = "[500 600]";
+        EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.font << "\n" << c.descriptor;
     }
 }
 
-TEST(PdfaImport, TheClaimedPartIsReadFromTheMetadata) {
-    EXPECT_EQ(PdfaClaimedPart("<rdf:Description><pdfaid:part>1</pdfaid:part>"), 1);
-    EXPECT_EQ(PdfaClaimedPart("<rdf:Description pdfaid:part='1' pdfaid:conformance='B'/>"), 1);
-    EXPECT_EQ(PdfaClaimedPart("<rdf:Description pdfaid:part=\"2\"/>"), 2);
-    EXPECT_EQ(PdfaClaimedPart("<pdfaid:part>3</pdfaid:part>"), 3);
-    EXPECT_EQ(PdfaClaimedPart("xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'"), 0);
-    EXPECT_EQ(PdfaClaimedPart(""), 0);
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+struct Type3Case {
+    const char* name;
+    std::string font;
+    std::string procedure_a; // object 21
+    const char* obstacle;
+};
+
+// A Type 3 font of the codes 97 and 98, "a" and "b" by its encoding, its procedures objects 21
+// and 22.
+std::string Type3(const std::string& widths, const std::string& differences = "[97 /a /b]",
+                  const std::string& procedures = "<< /a 21 0 R /b 22 0 R >>") {
+    return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+           "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs " +
+           procedures + " /Encoding << /Type /Encoding /Differences " + differences +
+           " >> /FirstChar 97 /LastChar 98 /Widths " + widths + " /Resources << >> >>";
+}
+
+TEST(PdfaImport, Type3GlyphsAreEncodedAndTheirWidthsAgree) {
+    const Type3Case cases[] = {
+        {"whole", Type3("[500 600]"), "500 0 d0 0 0 5 5 re f", ""},
+        {"declared with d1", Type3("[500 600]"), "500 0 0 0 500 500 d1 0 0 5 5 re f", ""},
+        {"width as a real", Type3("[500.0 600]"), "500.0004 0 d0", ""},
+        {"width that differs", Type3("[500 600]"), "499 0 d0",
+         "a Type 3 font whose /Widths disagree with its glyph procedure of /a"},
+        {"no width declared", Type3("[500 600]"), "0 0 5 5 re f",
+         "a Type 3 glyph procedure that declares no width (/a)"},
+        {"width declared late", Type3("[500 600]"), "q 500 0 d0 Q",
+         "a Type 3 glyph procedure that declares no width (/a)"},
+        {"an encoded glyph without its procedure", Type3("[500 600]", "[97 /a /c]"), "500 0 d0",
+         "a Type 3 font without the glyph procedure of /c"},
+        {"a code outside the widths", Type3("[500 600]", "[97 /a /b 99 /c]"), "500 0 d0", ""},
+        {"procedures referred to", Type3("[500 600]", "[97 /a /b]", "23 0 R"), "500 0 d0", ""},
+        {"widths referred to", Type3("11 0 R"), "500 0 d0", ""},
+        {"too few widths", Type3("[500]"), "500 0 d0",
+         "a font whose /Widths do not match its /FirstChar and /LastChar"},
+    };
+    for (const Type3Case& c : cases) {
+        Source source;
+        source.data[21] = Bytes(c.procedure_a);
+        source.data[22] = Bytes("600 0 d0");
+        source.texts[11] = "[500 600]";
+        source.texts[23] = "<< /a 21 0 R /b 22 0 R >>";
+        EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.name;
+    }
+}
+
+TEST(PdfaImport, StreamsWhoseDataLiesInAnotherFileAreFound) {
+    EXPECT_EQ(PdfaStreamObstacle("<< /Length 9 /Subtype /Image >>"), "");
+    EXPECT_EQ(PdfaStreamObstacle("<< /Length 0 /F (pic.raw) >>"),
+              "a stream whose data lies in another file");
+    EXPECT_EQ(PdfaStreamObstacle("<< /Length 0 /FFilter /FlateDecode >>"),
+              "a stream whose data lies in another file");
+    EXPECT_EQ(PdfaStreamObstacle("<< /Length 0 /FDecodeParms << >> >>"),
+              "a stream whose data lies in another file");
+    // A key of a dictionary inside is none of the stream's.
+    EXPECT_EQ(PdfaStreamObstacle("<< /Length 9 /DecodeParms << /F 1 >> >>"), "");
 }
 
 TEST(PdfaImport, ATfNamingAFontTheResourcesLackIsFound) {

@@ -559,4 +559,32 @@ TEST(Flate, ReusedEncoderForgetsThePreviousStream) {
     EXPECT_EQ(out, Hex("78 5E 03 00 00 00 00 01 "));
 }
 
+// An input whose matches fill more pieces of the match list than an encoder keeps: those pieces
+// go back as the block is written, and the encoder, used again, starts its list afresh. Each
+// block of 2 KB is the one before with every fourth byte changed (at an offset that moves from
+// block to block), which gives three-byte matches, one every four bytes, each found at once.
+TEST(Flate, ReusedEncoderAfterALongMatchList) {
+    testing_support::SampleRandom random(3);
+    constexpr std::size_t kBlock = 2048;
+    constexpr std::size_t kSize = std::size_t{9} << 20;
+    Bytes input = testing_support::RandomBytes(kBlock, 4);
+    input.reserve(kSize);
+    for (std::size_t block = 1; input.size() < kSize; ++block) {
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            const std::uint8_t before = input[input.size() - kBlock];
+            input.push_back(k % 4 == block % 4 ? static_cast<std::uint8_t>(random.Next()) : before);
+        }
+    }
+    FlateEncoder encoder;
+    Bytes first;
+    encoder.Encode(input, 0, first);
+    EXPECT_EQ(ZlibInflate(first, input.size()), input);
+    Bytes again;
+    encoder.Encode(input, 0, again);
+    EXPECT_EQ(again, first);
+    const Bytes small = testing_support::PageContentText(5000, 2);
+    encoder.Encode(small, 0, again);
+    EXPECT_EQ(again, EncodeFlate(small, 0));
+}
+
 } // namespace

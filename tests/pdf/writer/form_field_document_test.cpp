@@ -199,3 +199,52 @@ TEST_F(FormFieldRecords, TickedButtonsShowTheirMarkInViewers) {
         }
     }
 }
+
+namespace {
+
+// Field values and notes holding a no-break space and a soft hyphen, in a standard font, in a
+// charset of its own and in an embedded TrueType font: the viewers that draw them from their
+// values find both characters in the font the field names, and draw every page without a
+// complaint. Only the texts that hold them name the font's copy, written once per font.
+KERBOLT_TEST_LABEL(oracle, "FormFieldRecords.NoBreakSpacesAndSoftHyphensHaveAFontInTheForm");
+TEST_F(FormFieldRecords, NoBreakSpacesAndSoftHyphensHaveAFontInTheForm) {
+    pdf_.BeginDoc(Path());
+    const std::string dejavu = pdf_.AddFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_EQ(dejavu, "DejaVuSans");
+    pdf_.BeginPage();
+    const std::string text = "Zone\xA0"
+                             "A, Park\xAD"
+                             "platz";
+    const struct {
+        const char* family;
+        int charset;
+    } fonts[] = {{"Arial", 0}, {"Times", 238}, {"DejaVuSans", 0}};
+    float y = 20;
+    for (const auto& font : fonts) {
+        pdf_.SetFont(font.family, 12, 0, font.charset);
+        const std::string name = std::string(font.family) + std::to_string(font.charset);
+        pdf_.DrawField(name, 0, 20, y, 200, 20, text);
+        pdf_.DrawField(name + "b", 0, 240, y, 200, 20, text);
+        pdf_.DrawField(name + "plain", 0, 20, y + 30, 200, 20, "Zone A");
+        pdf_.DrawNote(text, 240, y + 30, 200, 20);
+        y += 80;
+    }
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    ASSERT_EQ(pdf_.ErrNumber(), 0) << pdf_.ErrDescription();
+    ExpectValidPdf();
+    const std::string bytes = Bytes();
+    const std::string prefix = Writer().resource_prefix;
+    for (const char* alias : {"Arial", "TimesNewRoman-238", "DejaVuSans"}) {
+        const std::string copy = "/" + prefix + alias + "+Field";
+        EXPECT_EQ(testing_support::Count(bytes, "/DA (" + copy + " 12 Tf"), 3U) << alias;
+        EXPECT_EQ(testing_support::Count(bytes, "/Name " + copy + " "), 1U) << alias;
+        EXPECT_EQ(testing_support::Count(bytes, "/DA (/" + prefix + alias + " 12 Tf"), 1U) << alias;
+    }
+    EXPECT_EQ(testing_support::Count(bytes, "160 /uni00A0 173 /uni00AD]"), 3U);
+    EXPECT_EQ(Run("pdftoppm -r 36 %f '" + dir_.File("page") + "' 2>&1").out, "");
+    EXPECT_EQ(
+        Run("mutool draw -q -r 36 -o '" + dir_.File("mu.png") + "' %f 2>&1 | grep -v ICC").out, "");
+}
+
+} // namespace

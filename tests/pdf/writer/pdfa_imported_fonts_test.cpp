@@ -26,11 +26,15 @@ std::string TwoCmapProgram() {
                        40);
 }
 
+// The metric keys every descriptor holds.
+const std::string kMetrics =
+    "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ";
+
 struct Case {
     const char* name;
     const char* font;       // object 4, the page's font
     const char* descendant; // object 5, when the font has one
-    const char* descriptor; // object 6; its program is object 7
+    std::string descriptor; // object 6; its program is object 7
     const char* cause;
 };
 
@@ -40,7 +44,7 @@ const Case kCases[] = {
      "/DescendantFonts [5 0 R] >>",
      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo << /Registry (Adobe) "
      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>",
-     "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /FontFile2 7 0 R >>",
+     "<< /Type /FontDescriptor /FontName /Sans /Flags 32 " + kMetrics + "/FontFile2 7 0 R >>",
      "a CIDFontType2 font without a CIDToGIDMap"},
     {"cid_subset_without_set",
      "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans /Encoding /Identity-H "
@@ -48,17 +52,21 @@ const Case kCases[] = {
      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Sans /CIDToGIDMap /Identity "
      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
      "/FontDescriptor 6 0 R >>",
-     "<< /Type /FontDescriptor /FontName /ABCDEF+Sans /Flags 32 /FontFile2 7 0 R >>",
+     "<< /Type /FontDescriptor /FontName /ABCDEF+Sans /Flags 32 " + kMetrics +
+         "/FontFile2 7 0 R >>",
      "a subset CID font without a CIDSet"},
     {"type1_subset_without_charset",
      "<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+Serif /FirstChar 65 /LastChar 65 "
      "/Widths [500] /FontDescriptor 6 0 R >>",
-     nullptr, "<< /Type /FontDescriptor /FontName /QWERTY+Serif /Flags 32 /FontFile 7 0 R >>",
+     nullptr,
+     "<< /Type /FontDescriptor /FontName /QWERTY+Serif /Flags 32 " + kMetrics +
+         "/FontFile 7 0 R >>",
      "a Type1 subset without a CharSet"},
     {"symbolic_truetype_two_cmaps",
      "<< /Type /Font /Subtype /TrueType /BaseFont /Symbols /FirstChar 65 /LastChar 65 "
      "/Widths [500] /FontDescriptor 6 0 R >>",
-     nullptr, "<< /Type /FontDescriptor /FontName /Symbols /Flags 4 /FontFile2 7 0 R >>",
+     nullptr,
+     "<< /Type /FontDescriptor /FontName /Symbols /Flags 4 " + kMetrics + "/FontFile2 7 0 R >>",
      "a symbolic TrueType font with more than one cmap subtable"},
 };
 
@@ -71,7 +79,7 @@ std::string SourceFile(const Case& c) {
     objects[4] = c.font;
     if (c.descendant != nullptr) objects[5] = c.descendant;
     objects[6] = c.descriptor;
-    objects[7] = made_files::Stream("/Length1 40", TwoCmapProgram());
+    objects[7] = made_files::Stream("/Length1 40 /Length2 0", TwoCmapProgram());
     objects[8] = made_files::Stream("", "BT /F1 12 Tf 10 50 Td (A) Tj ET");
     return made_files::ClassicFile(objects);
 }

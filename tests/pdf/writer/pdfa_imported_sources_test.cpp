@@ -137,8 +137,70 @@ elif variant.startswith('levels_'):
         add('/XObject', '/Foo', form(inner))
         draw(b'q ' * levels[0] + b'/F#6fo Do ' + b'Q ' * levels[0])
     pdf.pages.append(pdf.pages[0])
+elif variant.startswith('font_') or variant.startswith('descriptor_') or \
+        variant.startswith('program_'):
+    # The page's TrueType font changed in one way: a key of its dictionary, its descriptor or
+    # its program's stream left out.
+    font = [res.Font[k] for k in res.Font.keys() if res.Font[k].Subtype == pikepdf.Name.TrueType][0]
+    where, key = variant.split('_without_')
+    target = {'font': font, 'descriptor': font.FontDescriptor,
+              'program': font.FontDescriptor.get('/FontFile2')}[where]
+    del target[pikepdf.Name('/' + key)]
+elif variant == 'truetype_width_of_a_drawn_code':
+    # The page draws "A" in its TrueType font: its width made another than the program's.
+    font = [res.Font[k] for k in res.Font.keys() if res.Font[k].Subtype == pikepdf.Name.TrueType][0]
+    at = ord('A') - int(font.FirstChar)
+    font.Widths[at] = float(font.Widths[at]) + 20
+elif variant == 'truetype_width_of_a_code_not_drawn':
+    font = [res.Font[k] for k in res.Font.keys() if res.Font[k].Subtype == pikepdf.Name.TrueType][0]
+    at = ord('Z') - int(font.FirstChar)
+    font.Widths[at] = float(font.Widths[at]) + 20
+elif variant == 'type3_whole':
+    type3(b'1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f')
+elif variant == 'type3_widths_disagree':
+    type3(b'900 0 0 0 1000 1000 d1 0 0 1000 1000 re f')
+elif variant == 'type3_glyph_missing':
+    type3(b'1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f')
+    res.Font.T3.Encoding.Differences = [97, pikepdf.Name('/b')]
+elif variant.startswith('image_with_'):
+    key = variant[len('image_with_'):]
+    picture = image(pikepdf.Name.DeviceRGB)
+    picture[pikepdf.Name('/' + key)] = pikepdf.String('picture.raw') if key == 'F' else \
+        pikepdf.Name.FlateDecode
+    add('/XObject', '/ImF', picture)
+    draw(b'q 5 0 0 5 0 0 cm /ImF Do Q')
+elif variant == 'odd_hex_string':
+    # Written in place below: no writer of this library writes one.
+    add('/ExtGState', '/GSx', pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, LW=1,
+                                                 Marker=pikepdf.String('ODDHEXMARK1')))
+    draw(b'/GSx gs')
+elif variant.startswith('type0_'):
+    # A composite font over the page's TrueType program, with the CMap the variant names.
+    simple = [res.Font[k] for k in res.Font.keys() if res.Font[k].Subtype == pikepdf.Name.TrueType][0]
+    import io
+    from fontTools.ttLib import TTFont
+    program = TTFont(io.BytesIO(simple.FontDescriptor.FontFile2.read_bytes()))
+    glyph = program.getBestCmap()[ord('A')]
+    gid = program.getGlyphID(glyph)
+    advance = program['hmtx'][glyph][0] * 1000.0 / program['head'].unitsPerEm
+    cid = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2,
+        BaseFont=simple.BaseFont, FontDescriptor=simple.FontDescriptor,
+        CIDToGIDMap=pikepdf.Name.Identity, W=[gid, [advance]],
+        CIDSystemInfo=pikepdf.Dictionary(Registry=pikepdf.String('Adobe'),
+                                         Ordering=pikepdf.String('Identity'), Supplement=0))
+    cmap = variant[len('type0_'):].replace('_', '-')
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0,
+        BaseFont=simple.BaseFont, Encoding=pikepdf.Name('/' + cmap),
+        DescendantFonts=[pdf.make_indirect(cid)])
+    add('/Font', '/T0', pdf.make_indirect(font))
+    draw(b'BT /T0 12 Tf 10 10 Td <%04X> Tj ET' % gid)
 path = folder + '/' + variant + '.pdf'
-pdf.save(path, fix_metadata_version=False)
+pdf.save(path, fix_metadata_version=False, compress_streams=False,
+         object_stream_mode=pikepdf.ObjectStreamMode.disable)
+if variant == 'odd_hex_string':
+    data = open(path, 'rb').read()
+    assert data.count(b'(ODDHEXMARK1)') == 1
+    open(path, 'wb').write(data.replace(b'(ODDHEXMARK1)', b'<4142434445F>'))
 if 'named_with_escapes' in variant:
     # The name as another producer may write it; fix-qdf mends the offsets the longer name moves.
     import subprocess
@@ -177,6 +239,25 @@ const Case kCases[] = {
     {"icc_named_with_escapes", ""},
     {"icc_4_named_with_escapes", "ICC profile of version 4"},
     {"icc_shorter_than_its_header", "ICC profile shorter than its header"},
+    // Fonts, pictures and strings in what the page brings, each changed in one way.
+    {"descriptor_without_Flags", "a font descriptor without /Flags"},
+    {"descriptor_without_FontBBox", "a font descriptor without /FontBBox"},
+    {"descriptor_without_FontName", "a font descriptor without /FontName"},
+    {"font_without_Widths", "a font without /Widths"},
+    {"font_without_FirstChar", "a font without /FirstChar"},
+    {"font_without_LastChar", "a font without /LastChar"},
+    {"font_without_Encoding", "non-symbolic TrueType font without the WinAnsi or MacRoman"},
+    {"program_without_Length1", "a /FontFile2 stream without /Length1"},
+    {"truetype_width_of_a_drawn_code", "/Widths disagree with its program (code 65)"},
+    {"truetype_width_of_a_code_not_drawn", ""},
+    {"type3_whole", ""},
+    {"type3_widths_disagree", "/Widths disagree with its glyph procedure of /a"},
+    {"type3_glyph_missing", "a Type 3 font without the glyph procedure of /b"},
+    {"image_with_F", "a stream whose data lies in another file"},
+    {"image_with_FFilter", "a stream whose data lies in another file"},
+    {"odd_hex_string", "a hexadecimal string of an odd number of digits"},
+    {"type0_Identity_H", ""},
+    {"type0_UniGB_UCS2_H", "a composite font with the predefined CMap /UniGB-UCS2-H"},
 };
 
 // A one-page archival source written by the library.
@@ -248,7 +329,8 @@ TEST(PdfaImportedSources, ThePageKeepsTheClaimOnlyWhenItsSourceAndContentAreVouc
         pdf.ImportPage(dir.File(std::string(c.variant) + ".pdf"), 1, 10, 10, 100);
         pdf.EndDoc();
         ExpectVerdict(pdf, path, dir, c.cause, "Pagora.ImportPage", kept);
-        if (std::string(c.cause).empty()) continue;
+        // A font without its codes' range shows no text to a reader.
+        if (std::string(c.cause).empty() || std::string(c.variant).rfind("font_", 0) == 0) continue;
         // The page is still there.
         const auto text = RunCommand("pdftotext " + ShellQuoted(path) + " - 2>&1");
         EXPECT_NE(text.out.find("An archived page"), std::string::npos) << text.out;

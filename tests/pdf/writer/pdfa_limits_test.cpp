@@ -437,16 +437,19 @@ TEST_F(PdfaLimits, EveryCauseConformsOrDropsTheClaimWithItsReason) {
     ExpectArchival(kept);
 }
 
+// The most entries one array of an archival document may hold; one more shows what is done past it.
+constexpr int kArrayLimit = 8191;
+
 // A document of more pages than one array may list keeps its claim: the page tree is balanced.
 // Every page is there, in order, and each one's content is its own.
-TEST_F(PdfaLimits, TenThousandPagesStayArchival) {
+TEST_F(PdfaLimits, PagesPastOneArrayStayArchival) {
     int error = 0;
     std::string source, description;
     const std::string path = Write(
         "pages",
         [](Pagora& pdf) {
             pdf.SetFont("Arial", 12);
-            for (int page = 1; page <= 10000; ++page) {
+            for (int page = 1; page <= kArrayLimit + 2; ++page) {
                 if (page > 1) pdf.BeginPage();
                 pdf.DrawText(20, 40, "Page " + std::to_string(page));
             }
@@ -455,8 +458,8 @@ TEST_F(PdfaLimits, TenThousandPagesStayArchival) {
     EXPECT_EQ(error, 0) << source << ": " << description;
     ExpectReadable(path);
     const auto info = RunCommand("pdfinfo " + ShellQuoted(path) + " 2>&1");
-    EXPECT_NE(info.out.find("Pages:           10000"), std::string::npos) << info.out;
-    for (const int page : {1, 8191, 8192, 10000}) {
+    EXPECT_NE(info.out.find("Pages:           8193"), std::string::npos) << info.out;
+    for (const int page : {1, kArrayLimit, kArrayLimit + 1, kArrayLimit + 2}) {
         const auto text = RunCommand("pdftotext -f " + std::to_string(page) + " -l " +
                                      std::to_string(page) + " " + ShellQuoted(path) + " - 2>&1");
         EXPECT_NE(text.out.find("Page " + std::to_string(page) + "\n"), std::string::npos)
@@ -467,17 +470,19 @@ TEST_F(PdfaLimits, TenThousandPagesStayArchival) {
 
 // A document of more fields than one array may list keeps its claim: the fields past the first
 // array hang under groups without a name, so every field keeps its own name.
-TEST_F(PdfaLimits, TenThousandFieldsStayArchival) {
+TEST_F(PdfaLimits, FieldsPastOneArrayStayArchival) {
     int error = 0;
     std::string source, description;
     const std::string path = Write(
         "fields",
         [](Pagora& pdf) {
             pdf.SetFont("Arial", 8);
-            for (int field = 0; field < 10000; ++field) {
-                if (field > 0 && field % 100 == 0) pdf.BeginPage();
+            // Three hundred small fields a page keep the pages, and the work, few.
+            for (int field = 0; field < kArrayLimit + 2; ++field) {
+                if (field > 0 && field % 300 == 0) pdf.BeginPage();
+                const float x = 10 + 65.0f * static_cast<float>(field % 300 / 100);
                 const float y = 10 + 7.0f * static_cast<float>(field % 100);
-                pdf.DrawField("f" + std::to_string(field), 0, 10, y, 60, 6,
+                pdf.DrawField("f" + std::to_string(field), 0, x, y, 60, 6,
                               "v" + std::to_string(field));
             }
         },
@@ -502,7 +507,7 @@ TEST_F(PdfaLimits, TenThousandFieldsStayArchival) {
     testing_support::WriteFileBytes(script_file, script);
     const auto walked = RunCommand("/usr/bin/python3 " + ShellQuoted(script_file) + " " +
                                    ShellQuoted(path) + " 2>&1");
-    EXPECT_EQ(walked.out, "10000 10000 8191\nTrue\n");
+    EXPECT_EQ(walked.out, "8193 8193 8191\nTrue\n");
     ExpectArchival({path});
 }
 

@@ -2,6 +2,7 @@
 // and the annotation flags an archival document writes.
 #include "pdf/writer/pdfa_rules.h"
 
+#include "pdf/content/content.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer_state.h"
 #include "tests/support/fixed_host.h"
@@ -39,8 +40,8 @@ TEST(PdfaRules, DrawingColoursInCmykComeOutInRgb) {
 TEST(PdfaRules, CmykColoursAreGivenInRgbAsAScreenShowsThem) {
     struct Case {
         const char* colour;
-        const char* plain;    // the colour string of other documents
-        const char* archival; // the colour string of an archival document
+        const char* plain;    // the colour string of other documents, kept and written
+        const char* archival; // the colour string an archival document writes
     };
     const Case cases[] = {
         {"@0;100;100;0", "@0 1 1 0", "#1 0 0"},
@@ -58,7 +59,10 @@ TEST(PdfaRules, CmykColoursAreGivenInRgbAsAScreenShowsThem) {
         pdf.SetPDFa(archival);
         for (const Case& c : cases) {
             pdf.SetColorText(c.colour);
-            EXPECT_EQ(pagora::detail::StateOf(pdf).content.text_color,
+            // The colour is kept as given, and converted where it is written.
+            const auto& state = pagora::detail::StateOf(pdf);
+            EXPECT_EQ(state.content.text_color, c.plain) << c.colour;
+            EXPECT_EQ(pagora::detail::ArchivalColor(state.writer, state.content.text_color),
                       archival ? c.archival : c.plain)
                 << c.colour;
         }

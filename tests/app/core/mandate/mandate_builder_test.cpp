@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace kerbolt::mandate {
 namespace {
@@ -36,8 +39,8 @@ KERBOLT_TEST_LABEL(oracle, "MandateLogo.BitmapReadsBackWithAnotherReader");
 TEST(MandateLogo, BitmapReadsBackWithAnotherReader) {
     TempDir dir;
     const std::string path = dir.File("LogoMandat.bmp");
-    ASSERT_TRUE(SaveBmp24(path, SmallPicture()));
-    const std::string bytes = testing_support::ReadFileBytes(path);
+    const std::string bytes = EncodeBmp24(SmallPicture());
+    testing_support::WriteFileBytes(path, bytes);
     ASSERT_EQ(bytes.size(), 54u + 2 * 12); // rows of 9 bytes padded to 12
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(bytes[28], 24); // bits per pixel
@@ -57,8 +60,6 @@ TEST(MandateLogo, PicturesThatCannotBeEncoded) {
     EXPECT_EQ(EncodeBmp24(mismatched), "");
     EXPECT_EQ(EncodeBmp24({0, 2, {}}), "");
     EXPECT_EQ(EncodeBmp24({-1, -1, {}}), "");
-    TempDir dir;
-    EXPECT_FALSE(SaveBmp24(dir.File("missing/LogoMandat.bmp"), SmallPicture()));
 }
 
 // A signed-in user with contact details and three spots, in folders of a test's own.
@@ -118,10 +119,12 @@ TEST_F(MandateBuild, WritesTheUsersDocumentUnderATemporaryNameThenOpensIt) {
     EXPECT_EQ(shell_.calls, std::vector<std::string>{"document " + FinalPath()});
     EXPECT_EQ(Only("BeginDoc").at(0).text, FinalPath() + ".part");
 
-    const std::string logo = PathIn(state_.TempFolder, "LogoMandat.bmp");
-    EXPECT_EQ(testing_support::ReadFileBytes(logo), EncodeBmp24(SmallPicture()));
-    EXPECT_EQ(Only("DrawImage").at(0).text, logo + "|");
-    EXPECT_EQ(Only("DrawImage").at(0).height, 67); // 2 × 100 / 3
+    // The logo reached the writer in a file of the temporary folder, gone once the document is.
+    const testing_support::PdfCall logo = Only("DrawImage").at(0);
+    EXPECT_EQ(logo.file, EncodeBmp24(SmallPicture()));
+    EXPECT_EQ(logo.text.rfind(PathIn(state_.TempFolder, "LogoMandat-"), 0), 0u) << logo.text;
+    EXPECT_EQ(logo.height, 67); // 2 × 100 / 3
+    EXPECT_TRUE(std::filesystem::is_empty(state_.TempFolder));
 
     const auto bytes = [](const std::string& utf8) { return pagora::Pagora::FromUtf8(utf8); };
     const std::vector<testing_support::PdfCall> lines = Only("DrawText");
@@ -160,11 +163,30 @@ TEST_F(MandateBuild, LogoThatCannotBeSavedStopsTheBuild) {
     std::filesystem::remove_all(state_.TempFolder);
     const MandateResult result = Build();
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error,
-              "Path/File access error - " + PathIn(state_.TempFolder, "LogoMandat.bmp"));
+    EXPECT_EQ(result.error, "Path/File access error - " + state_.TempFolder);
     EXPECT_TRUE(calls_.empty());
     EXPECT_TRUE(shell_.calls.empty());
 }
+
+#ifndef _WIN32
+// The temporary folder is everybody's: a link another user planted under the logo's old fixed
+// name, or under any name, is never written through, and the logo is the owner's alone.
+TEST_F(MandateBuild, LogoIsAPrivateFileThatNoPlantedLinkRedirects) {
+    const std::string victim = dir_.File("victim");
+    testing_support::WriteFileBytes(victim, "untouched");
+    std::filesystem::create_symlink(victim, PathIn(state_.TempFolder, "LogoMandat.bmp"));
+    const mode_t users_mask = ::umask(0);
+    const MandateResult result = Build();
+    ::umask(users_mask);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(testing_support::ReadFileBytes(victim), "untouched");
+    EXPECT_EQ(Only("DrawImage").at(0).file_mode, 0600u);
+    // Only the planted link is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(state_.TempFolder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+#endif
 
 } // namespace
 } // namespace kerbolt::mandate

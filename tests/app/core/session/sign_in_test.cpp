@@ -63,8 +63,11 @@ TEST_F(SignInTest, NewAccountWritesOnlyTheAddressAndTrimmedPassword) {
     EXPECT_EQ(testing_support::DumpIni(DataFile()),
               (std::vector<std::string>{"[INFOS]", "mail=a@b.ch", "pwd=secret1"}));
     EXPECT_EQ(store::ReadIni("Param", "Mail", state_.IniPath), "a@b.ch");
-    // Account creation uploads nothing.
-    EXPECT_EQ(ftp_.calls.size(), 1u);
+    // Account creation uploads nothing: the server was asked for the data file and for the copy
+    // an upload moves aside, each by its name.
+    EXPECT_EQ(ftp_.calls, (std::vector<std::string>{
+                              "RETR web/ctrl/KB/000NZFAP > " + DataFile() + ".part",
+                              "RETR web/ctrl/KB/000NZFAP.previous > " + DataFile() + ".previous"}));
     EXPECT_TRUE(prompts_.shown.empty());
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -250,6 +251,9 @@ TEST_F(DataSync, DamagedFilesLoseNoRecord) {
         const auto readable = ReadIndemnites(local);
         WriteFileBytes(local, c.local);
         fs::remove(local + ".unsynced");
+        // Each case is a computer of its own whose file an older version cut short: none has
+        // agreed with the server on anything yet.
+        fs::remove(web::AgreedCopyPath(local));
         Server() = c.server;
         const std::string server_before = Server();
         const std::int32_t number = NextIndemniteNumber(local);
@@ -306,11 +310,18 @@ TEST_F(DataSync, AServerCopyCutInItsLastLinesChangesNoMark) {
         Server() = full.substr(0, cut);
         const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Merged);
-        EXPECT_EQ(TicketsOf(local), marks);
+        // A copy that ends where the operator's last line began reads as that line deleted by
+        // the operator, as it may be: whole lines tell nothing more.
+        auto expected = marks;
+        if (cut == full.rfind("\r\n", full.size() - 3) + 2) {
+            const auto last = std::prev(expected.end());
+            last->second = last->second.substr(0, last->second.rfind('|') + 1);
+        }
+        EXPECT_EQ(TicketsOf(local), expected);
         EXPECT_EQ(ReadInfos(local).Mandat, "2025-02-01");
         // The server holds the complete file again.
         EXPECT_TRUE(sync.uploaded);
-        EXPECT_EQ(TicketsOf(ServerFile()), marks);
+        EXPECT_EQ(TicketsOf(ServerFile()), expected);
         EXPECT_EQ(ReadInfos(ServerFile()).Mandat, "2025-02-01");
     }
 }

@@ -331,9 +331,9 @@ TEST(IniFile, EditsReadAndWriteAsLinesOfTheirOwn) {
 }
 
 #ifndef _WIN32
-// The modes the written files get, under the file-creation masks users set: a file holding a
-// password is its owner's alone, a file that existed keeps its mode, a new one gets the usual mode
-// (0666 narrowed by the mask), and the mask itself is left as it was.
+// The modes the written files get, under the file-creation masks users set: a new file and a file
+// holding a password are their owner's alone, a file that existed keeps its mode, and the mask
+// itself is left as it was.
 TEST(IniFileModes, EachFileGetsItsModeWhateverTheMask) {
     const auto mode_of = [](const std::string& path) {
         struct stat st {};
@@ -357,7 +357,7 @@ TEST(IniFileModes, EachFileGetsItsModeWhateverTheMask) {
         EXPECT_TRUE(WriteFileAtomically(kept, "new"));
         EXPECT_TRUE(WriteFileAtomically(secret, "new", /*owner_only=*/true));
         EXPECT_TRUE(WriteFileAtomically(dir.File("new_secret"), "new", /*owner_only=*/true));
-        EXPECT_EQ(mode_of(fresh), 0666 & ~mask);
+        EXPECT_EQ(mode_of(fresh), 0600u);
         EXPECT_EQ(mode_of(kept), 0640u);
         EXPECT_EQ(mode_of(secret), 0600u);
         EXPECT_EQ(mode_of(dir.File("new_secret")), 0600u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -179,35 +180,164 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A server that makes no folder at all has no lock to give: the wait ends with Failed (the
-// synchronisation then goes on without one) after two looks, without a pause. One that cannot
-// be reached, or cannot be set up, says so at once.
+// synchronisation then goes on without one) after two looks, without a pause; one without room
+// for it says so at once. Neither is another computer at work: nobody is waited for. One that
+// cannot be reached, or cannot be set up, says so at once.
 TEST(RemoteLock, AServerWithoutFoldersOrWithoutAConnectionEndsTheTakeAtOnce) {
+    class Full : public testing_support::MemoryFtp {
+    public:
+        FtpStatus MakeFolder(const std::string& path) override {
+            return full ? FtpStatus::NoSpace : MemoryFtp::MakeFolder(path);
+        }
+        bool full = false;
+    };
     struct Case {
         bool makes_folders;
+        bool full;
         FtpStatus status;
         FtpStatus taken;
     };
-    for (const Case& c : {Case{false, FtpStatus::Ok, FtpStatus::Failed},
-                          Case{true, FtpStatus::Unreachable, FtpStatus::Unreachable},
-                          Case{true, FtpStatus::SessionFailed, FtpStatus::SessionFailed},
-                          Case{true, FtpStatus::Untrusted, FtpStatus::Untrusted}}) {
-        testing_support::MemoryFtp server;
+    for (const Case& c : {Case{false, false, FtpStatus::Ok, FtpStatus::Failed},
+                          Case{true, true, FtpStatus::Ok, FtpStatus::NoSpace},
+                          Case{true, false, FtpStatus::Unreachable, FtpStatus::Unreachable},
+                          Case{true, false, FtpStatus::SessionFailed, FtpStatus::SessionFailed},
+                          Case{true, false, FtpStatus::Untrusted, FtpStatus::Untrusted}}) {
+        Full server;
         server.makes_folders = c.makes_folders;
+        server.full = c.full;
         server.status = c.status;
         TestTime time;
         RemoteLock lock(server, kLock, time);
-        EXPECT_EQ(lock.Take(kOwner, {}), c.taken);
+        int asked = 0;
+        EXPECT_EQ(lock.Take(kOwner, [&](long long) { return ++asked > 0; }), c.taken);
+        EXPECT_EQ(asked, 0);
         EXPECT_TRUE(time.pauses.empty());
         EXPECT_TRUE(server.folders.empty());
     }
 }
 
-// A lock that stays after it was broken (the server keeps what the waiter removes) cannot be
-// had: the waiter breaks once, then goes on without it instead of waiting for ever.
+// A look at the held lock that the server does not answer in time (a busy server) is a look
+// missed, never an empty lock: the waiter neither goes on without the lock nor breaks it early.
+// Missed now and then, the silent holder's lock is broken after the stale time as ever; a
+// server that answers no look at all is out of reach, and the lock is left as it was.
+TEST(RemoteLock, ALookTheServerDoesNotAnswerIsMissedNotEmpty) {
+    class Busy : public testing_support::MemoryFtp {
+    public:
+        FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
+            ++looks;
+            if (unanswered(looks)) {
+                names.clear();
+                return FtpStatus::Unreachable;
+            }
+            return MemoryFtp::ListNames(folder, names);
+        }
+        std::function<bool(int)> unanswered;
+        int looks = 0;
+    };
+    const std::string held = std::string(kOther) + ".1700000000.3";
+    struct Case {
+        const char* what;
+        std::function<bool(int)> unanswered;
+        FtpStatus taken;
+    };
+    for (const Case& c :
+         {Case{"the first two looks", [](int look) { return look <= 2; }, FtpStatus::Ok},
+          Case{"every other look", [](int look) { return look % 2 == 1; }, FtpStatus::Ok},
+          Case{"every look", [](int) { return true; }, FtpStatus::Unreachable}}) {
+        SCOPED_TRACE(c.what);
+        Busy server;
+        server.stale_seconds = kStale;
+        server.unanswered = c.unanswered;
+        server.folders = {kLock, In(held)};
+        TestTime time;
+        RemoteLock lock(server, kLock, time);
+        EXPECT_EQ(lock.Take(kOwner, {}), c.taken);
+        if (c.taken == FtpStatus::Ok) {
+            EXPECT_GE(time.Waited(), seconds(kStale));
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(kMine)}));
+        } else {
+            EXPECT_EQ(server.looks, 3);
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(held)}));
+        }
+    }
+}
+
+// Two waiters judge one abandoned lock broken at the same moment: the second one's command finds
+// the lock the first took over (or made again) and breaks nothing. The first holds the lock; the
+// second goes on waiting for it.
+TEST(RemoteLock, TwoWaitersNeverBothBreakOneLock) {
+    // Before the second waiter's first breaking command, the first waiter takes the lock.
+    class Racing : public testing_support::MemoryFtp {
+    public:
+        FtpStatus RenameFolder(const std::string& from, const std::string& to) override {
+            RunFirst();
+            return MemoryFtp::RenameFolder(from, to);
+        }
+        bool RemoveEmptyFolder(const std::string& path) override {
+            if (path == kLock) RunFirst();
+            return MemoryFtp::RemoveEmptyFolder(path);
+        }
+        void RunFirst() {
+            const std::function<void()> run = std::move(first);
+            first = nullptr;
+            if (run) run();
+        }
+        std::function<void()> first;
+    };
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "a lock without a marker" : "a lock with a silent marker");
+        Racing server;
+        server.stale_seconds = kStale;
+        server.folders = {kLock};
+        if (!bare) server.folders.insert(In(std::string(kOther) + ".1700000000.3"));
+        TestTime first_time;
+        TestTime second_time;
+        RemoteLock first(server, kLock, first_time);
+        FtpStatus first_took = FtpStatus::Failed;
+        server.first = [&] { first_took = first.Take("1111111111111111", {}); };
+        RemoteLock second(server, kLock, second_time);
+        // The second breaks at about its 24th look, past the stale time, and stops waiting a
+        // few looks later, well within a second stale time.
+        int asked = 0;
+        EXPECT_EQ(second.Take(kOwner, [&](long long) { return ++asked < 30; }),
+                  FtpStatus::Unreachable);
+        EXPECT_EQ(first_took, FtpStatus::Ok);
+        EXPECT_EQ(server.folders,
+                  (std::set<std::string>{kLock, In("1111111111111111.1800000000.0")}));
+    }
+}
+
+// A server that ignores case may list this computer's own marker in capitals: the lock is still
+// its own, taken back at once.
+TEST(RemoteLock, ItsOwnMarkerListedInCapitalsIsTakenBackAtOnce) {
+    class Capitals : public testing_support::MemoryFtp {
+    public:
+        FtpStatus ListNames(const std::string& folder, std::vector<std::string>& names) override {
+            const FtpStatus listed = MemoryFtp::ListNames(folder, names);
+            for (std::string& name : names)
+                for (char& c : name)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return listed;
+        }
+    };
+    Capitals server;
+    server.folders = {kLock, In(std::string(kOwner) + ".1700000000.4")};
+    TestTime time;
+    RemoteLock lock(server, kLock, time);
+    EXPECT_EQ(lock.Take(kOwner, {}), FtpStatus::Ok);
+    EXPECT_TRUE(time.pauses.empty());
+    EXPECT_EQ(lock.Marker(), "0123456789ABCDEF.1700000000.4");
+}
+
+// A lock that stays after it was broken (the server keeps what the waiter renames or removes)
+// cannot be had: the waiter breaks once, then goes on without it instead of waiting for ever.
 TEST(RemoteLock, ALockThatOutlivesItsBreakingIsGivenUp) {
     class Keeping : public testing_support::MemoryFtp {
     public:
         bool RemoveEmptyFolder(const std::string&) override { return false; }
+        FtpStatus RenameFolder(const std::string&, const std::string&) override {
+            return FtpStatus::Refused;
+        }
     };
     Keeping server;
     server.stale_seconds = kStale;

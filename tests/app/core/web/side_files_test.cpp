@@ -10,6 +10,7 @@
 #include "app/core/store/unprinted_tickets.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
+#include "app/platform/file_replace.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +128,103 @@ TEST(UnprintedNote, ThePrintsAndTheRecordsOfTwoThreadsLoseNothing) {
         expected.push_back(ticket::Identity(t.draft.record));
     }
     EXPECT_EQ(store::ReadUnprinted(a.File()), expected);
+}
+
+// Lines of the note that this release does not read (another fifth field, more or fewer fields:
+// a later release's, or changed by hand) are written back as they stand by every change of the
+// note, and name no ticket that could be given another reference.
+TEST(UnprintedNote, LinesItDoesNotReadOutliveEveryChange) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    const std::vector<std::string> unknown = {
+        "002DZ21H-7\tGE 7\t11.12.2026\t09:07\tx",
+        "002DZ21H-8\tGE 8\t11.12.2026\t09:08\tn\tlater",
+        "002DZ21H-9\tGE 9\t11.12.2026",
+    };
+    std::string note = "002DZ21H-1\tGE 1\t11.12.2026\t09:01\tn\n";
+    for (const std::string& line : unknown)
+        note += line + "\n";
+    WriteFileBytes(store::UnprintedNotePath(a.File()), note);
+    const store::TicketIdentity added{"002DZ21H-2", "GE 2", "11.12.2026", "09:02"};
+    const auto keeps_unknown = [&](const char* step) {
+        const std::string bytes = ReadFileBytes(store::UnprintedNotePath(a.File()));
+        for (const std::string& line : unknown)
+            EXPECT_NE(bytes.find(line + "\n"), std::string::npos) << step << ": " << line;
+        for (const store::TicketIdentity& t : store::Renumberable(a.File()))
+            EXPECT_TRUE(t.plates == "GE 1" || t.plates == "GE 2") << step << ": " << t.plates;
+    };
+    ASSERT_TRUE(store::NoteUnprinted(a.File(), added));
+    keeps_unknown("noted");
+    ASSERT_TRUE(store::NoteHandedOver(a.File(), added));
+    keeps_unknown("handed over");
+    ASSERT_TRUE(store::NoteRenumbered(
+        a.File(), {{"002DZ21H-1", "GE 1", "11.12.2026", "09:01", "002DZ21H-3"}}));
+    keeps_unknown("renumbered");
+    ASSERT_TRUE(store::NotePrinted(a.File(), added));
+    keeps_unknown("printed");
+    bool written = false;
+    store::SettleNote(a.File(), written);
+    ASSERT_TRUE(written);
+    keeps_unknown("settled");
+    EXPECT_TRUE(store::ReadNote(a.File()).tickets.empty());
+    EXPECT_EQ(store::ReadNote(a.File()).unknown_lines, unknown);
+}
+
+// Under a file-creation mask that lets everybody read and write, every file and folder a print
+// leaves beside the account's data (the data folder, the data file, the copy last agreed with the
+// server, the note, the mark of an upload owed, the dated copies) is its owner's alone.
+TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
+    TempDir dir;
+    const mode_t users_mask = ::umask(0);
+    ASSERT_TRUE(MakePrivateFolder(dir.File("a")));
+    const Computer a(dir.File("a"));
+    const Computer b(dir.File("b"));
+    testing_support::MemoryFtp ftp;
+    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    // B's ticket makes A's next print merge and rewrite its file, after a dated copy.
+    EXPECT_TRUE(b.Record(ftp, "VD 1", 1).saved.uploaded);
+    EXPECT_TRUE(a.Record(ftp, "GE 1", 1).saved.uploaded);
+    ftp.status = FtpStatus::Unreachable;
+    EXPECT_TRUE(a.Record(ftp, "GE 2", 2).saved.written);
+    ::umask(users_mask);
+    ASSERT_TRUE(UploadOwed(a.File()));
+    const auto mode_of = [](const fs::path& path) {
+        return fs::status(path).permissions() & fs::perms::all;
+    };
+    EXPECT_EQ(mode_of(dir.File("a")), fs::perms::owner_all);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.File("a"))) {
+        names.push_back(fs::relative(entry.path(), dir.File("a")).string());
+        EXPECT_EQ(mode_of(entry.path()), entry.is_directory()
+                                             ? fs::perms::owner_all
+                                             : fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(names[0], kKey);
+    EXPECT_EQ(names[1], std::string(kKey) + ".agreed");
+    EXPECT_EQ(names[2], std::string(kKey) + ".unprinted");
+    EXPECT_EQ(names[3], std::string(kKey) + ".unsynced");
+    EXPECT_EQ(names[4], "backups");
+    EXPECT_EQ(names[5].rfind("backups/", 0), 0u);
+}
+
+// A mark of an upload owed that cannot be written (a folder in its place) is named, whether the
+// upload was asked for or a ticket made it owed: the program would otherwise forget at its next
+// start that the server lacks the change.
+TEST(SideFiles, AnOwedMarkThatCannotBeWrittenIsNamed) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    testing_support::MemoryFtp ftp;
+    ftp.status = FtpStatus::Unreachable;
+    fs::create_directories(OwedMark(a.File()) + "/in the way");
+    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    EXPECT_FALSE(sync.uploaded);
+    EXPECT_EQ(sync.unusable_file, OwedMark(a.File()));
+    const ticket::ClaimedTicket claimed = a.Record(ftp, "GE 3", 3);
+    EXPECT_TRUE(claimed.saved.written);
+    EXPECT_EQ(claimed.unusable_file, OwedMark(a.File()));
 }
 
 // What stands in the way of a side file, as the user may meet it.
