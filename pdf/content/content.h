@@ -68,6 +68,10 @@ bool CompleteBox(double natural_width, double natural_height, double k, float& w
 PaintColours SavePaintColours(const ContentState& c);
 void RestorePaintColours(ContentState& c, const PaintColours& saved);
 
+// Follows a transformation line ("a b c d e f cm") written to the open page's content in the
+// space objects painted there stand in (WriterState::page_moved); nothing in other containers.
+void MovePageSpace(Pagora::Members& m, std::string_view line);
+
 // Saves the drawing state (position, unit, colours, font, line width); writes nothing.
 void PushGraphicState(Pagora::Members& m);
 // Restores the last saved state and writes its colours, line width and font again; nothing when
@@ -125,8 +129,10 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
 // Ends the open page's or overlay's record of copies: the resources its dictionary names.
 std::string EndPageResources(WriterState& s, PageRecord& page);
 // Notes that the open container paints the object named alias (as painting names it), writing
-// the copy of it that the container's space needs (a page notes only those).
-void NoteObjectUse(WriterState& s, const std::string& alias);
+// the copy of it that the container's space needs (a page notes only those). Gives the alias to
+// paint it by: its own, or on a page whose content moved, the name of the copy made for that
+// move (each move a copy of its own, which one page may paint several of).
+std::string NoteObjectUse(WriterState& s, const std::string& alias);
 // Notes that a page painted the object form_objects[index] before it was recorded: the ended
 // page given, or the open page (null). A page of another space than the object's gets the copy
 // for its own, so that the object lands as it would have had it been recorded beforehand.

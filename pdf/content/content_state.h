@@ -6,6 +6,7 @@
 #include "pdf/content/rich_text_state.h"
 #include "pdf/content/text_state.h"
 #include "pdf/writer/name_index.h"
+#include "pdf/writer/writer_state.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct GraphicStateRecord {
     float current_x = 0;
     float current_y = 0;
     PaintColours colours;
+    SpaceMatrix page_moved = kUnmoved; // what the page's content had concatenated
     std::string font_family;
     int32_t font_style = 0;
     float font_size = 0;

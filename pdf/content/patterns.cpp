@@ -186,20 +186,56 @@ PaintSpace SpaceOf(const WriterState& s, Container where) {
     }
     if (s.overlay_open) {
         const PageRecord& page = PageAt(s, s.current_page);
-        return {page.left, page.top, page.height};
+        return {page.left, page.top, page.height, s.page_moved};
     }
-    return {s.margin_left, s.margin_top, s.page_height};
+    return {s.margin_left, s.margin_top, s.page_height, s.page_moved};
+}
+
+// The matrix that takes back `moved`, none for one that flattens everything (nothing painted
+// under it shows).
+bool Undo(const SpaceMatrix& moved, SpaceMatrix& undo) {
+    const double det = moved[0] * moved[3] - moved[1] * moved[2];
+    if (det == 0 || !std::isfinite(det)) return false;
+    undo = {moved[3] / det,
+            -moved[1] / det,
+            -moved[2] / det,
+            moved[0] / det,
+            (moved[2] * moved[5] - moved[3] * moved[4]) / det,
+            (moved[1] * moved[4] - moved[0] * moved[5]) / det};
+    return true;
 }
 
 // The matrix of a pattern painted in an object whose content stands in the space given: an
 // object is painted in that space moved to the margins and turned downwards, and the move is
 // taken back. A gradient's points are measured from the top of the sheet, margins left out; a
 // tiling's cells lie on the grid of the sheet's own space, and the turn is taken back too.
+// Painted where the page's content moved, the pattern is moved back, so that it stays where the
+// page's own patterns are (a pattern's matrix places it in the space the object is painted in).
 std::string ObjectMatrix(const WriterState& s, const PatternRecord& pattern,
                          const PaintSpace& space) {
     const std::string left = FormatReal(s, -space.left);
-    if (pattern.tiling) return "1 0 0 -1 " + left + " " + FormatReal(s, space.height - space.top);
-    return "1 0 0 1 " + left + " " + FormatReal(s, -space.top);
+    SpaceMatrix undo{};
+    if (space.moved == kUnmoved || !Undo(space.moved, undo)) {
+        if (pattern.tiling)
+            return "1 0 0 -1 " + left + " " + FormatReal(s, space.height - space.top);
+        return "1 0 0 1 " + left + " " + FormatReal(s, -space.top);
+    }
+    const double e = RoundValue(s, -space.left);
+    const double f = RoundValue(s, pattern.tiling ? space.height - space.top : -space.top);
+    const double d = pattern.tiling ? -1 : 1;
+    // [1 0 0 d e f] followed by undo.
+    const SpaceMatrix m{undo[0],
+                        undo[1],
+                        d * undo[2],
+                        d * undo[3],
+                        e * undo[0] + f * undo[2] + undo[4],
+                        e * undo[1] + f * undo[3] + undo[5]};
+    std::string text;
+    for (const double number : m) {
+        if (!text.empty()) text += ' ';
+        AppendSignificant(text, static_cast<float>(number));
+    }
+    return text;
 }
 
 // The matrix under which a pattern written for the page lands, in the container's space, where
@@ -279,6 +315,13 @@ std::string SpaceKey(const WriterState& s, const PaintSpace& space, std::uint8_t
     if (depends == 0) return {};
     std::string key = FormatReal(s, space.left) + " " + FormatReal(s, space.top);
     if ((depends & kSpaceHeight) != 0) key += " " + FormatReal(s, space.height);
+    if (space.moved != kUnmoved) {
+        key += " /";
+        for (const double number : space.moved) {
+            key += ' ';
+            AppendSignificant(key, static_cast<float>(number));
+        }
+    }
     return key;
 }
 
@@ -450,21 +493,31 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
     note = used.serial;
 }
 
-void NoteObjectUse(WriterState& s, const std::string& alias) {
+std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const Container where = CurrentContainer(s);
-    if (where == Container::kNone) return;
+    if (where == Container::kNone) return alias;
     // The object is placed by the space of what paints it, not by the one it was recorded in.
     const auto found = s.form_object_index.find(alias);
+    const PaintSpace space = SpaceOf(s, where);
     const int copy =
-        found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, SpaceOf(s, where));
-    // A page notes only the objects it needs copies of, as it does patterns.
+        found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
+    // A page notes only the objects it needs copies of, as it does patterns. One page may paint
+    // an object under several moves, each its own copy: each copy is named by its object too.
     ContainerResources* used = OpenContainerResources(s);
-    if (where == Container::kPage && copy != 0) used = &s.page_resources;
-    if (used == nullptr) return;
-    for (const auto& [object, noted] : used->objects) {
-        if (object == alias) return;
+    std::string painted = alias;
+    if (where == Container::kPage && copy != 0) {
+        used = &s.page_resources;
+        if (space.moved != kUnmoved) {
+            painted += '~';
+            painted += std::to_string(copy);
+        }
     }
-    used->objects.emplace_back(alias, copy);
+    if (used == nullptr) return painted;
+    for (const auto& [object, noted] : used->objects) {
+        if (object == painted) return painted;
+    }
+    used->objects.emplace_back(painted, copy);
+    return painted;
 }
 
 void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
@@ -571,11 +624,16 @@ void AppendObjectEntries(const WriterState& s, const ContainerResources& used, s
 
 void AppendPageObjectEntries(const WriterState& s, const ContainerResources& used,
                              std::string& text) {
-    // The objects' lines lie in the list in the order they were written.
+    // The objects' lines lie in the list in the order they were written; the copies painted
+    // where the page's content moved follow under names of their own.
     std::vector<std::pair<std::size_t, const std::pair<std::string, int>*>> copies;
+    std::string moved;
     for (const auto& entry : used.objects) {
         const auto found = s.form_object_index.find(entry.first);
-        if (found == s.form_object_index.end()) continue;
+        if (found == s.form_object_index.end()) {
+            if (entry.second != 0) AppendObjectEntry(s, entry.first, entry.second, moved);
+            continue;
+        }
         const std::size_t at = s.form_objects[found->second].entry_at;
         if (at != std::string::npos && entry.second != 0) copies.emplace_back(at, &entry);
     }
@@ -588,6 +646,7 @@ void AppendPageObjectEntries(const WriterState& s, const ContainerResources& use
         from = list.find('\r', at) + 1;
     }
     text.append(list, from);
+    text += moved;
 }
 
 std::string PictureEntries(const WriterState& s) {

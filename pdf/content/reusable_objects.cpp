@@ -193,11 +193,11 @@ void Pagora::DrawObject(const std::string& Name) try {
                         (found != s.form_object_index.end() &&
                          detail::PaintsOpenObject(s, s.form_objects[found->second].uses))))
         detail::RaiseError(detail::kErrInvalidCall, "DrawObject");
-    detail::NoteObjectUse(s, Name);
+    const std::string painted = detail::NoteObjectUse(s, Name);
     std::string references = found == s.form_object_index.end()
                                  ? Placeholder(Name)
                                  : AnnotsOf(s, s.form_objects[found->second]);
-    detail::WriteContent(s, PaintLine(s, Name));
+    detail::WriteContent(s, PaintLine(s, painted));
     // An object painted inside another travels with it; outside a page the references would
     // reach whatever page comes next.
     if (s.in_object) {
@@ -248,8 +248,7 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
             p == 1 ? (o & 8) == 0 && (o & 5) != 0
                    : (o & 7) == 7 || ((o & 2) != 0 && p % 2 == 0) || ((o & 4) != 0 && p % 2 == 1);
         if (!placed) continue;
-        NoteObjectUse(s, record.alias);
-        WriteContent(s, PaintLine(s, record.alias));
+        WriteContent(s, PaintLine(s, NoteObjectUse(s, record.alias)));
         s.page_annots += AnnotsOf(s, record);
     }
 }

@@ -9,6 +9,7 @@
 #include "pdf/writer/rc4.h"
 #include "pdf/writer/syntax_limits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -72,9 +73,15 @@ struct CopyRecord {
 
 // What a container's space is measured by where it paints: its content stands under
 // "1 0 0 -1 left height-top" and a gradient's points are measured from the top of a sheet of
-// that height (a page's margins and height; a tiling cell's none and its flip).
+// that height (a page's margins and height; a tiling cell's none and its flip); and what its
+// content concatenated ("a b c d e f cm") before painting, `moved`: an object painted there is
+// moved with that content, the patterns it paints with are not, as the page's own stay where the
+// page puts them.
+using SpaceMatrix = std::array<double, 6>;
+inline constexpr SpaceMatrix kUnmoved{1, 0, 0, 1, 0, 0};
 struct PaintSpace {
     float left = 0, top = 0, height = 0;
+    SpaceMatrix moved = kUnmoved;
 };
 constexpr std::uint8_t kSpaceMargins = 1;
 constexpr std::uint8_t kSpaceHeight = 2;
@@ -304,6 +311,9 @@ struct WriterState {
     OutputFile page_spill;
     std::int64_t page_spilled = 0;
     std::vector<std::string> page_pieces;
+    // What the open page's (or overlay's) content concatenated since it began (BeginSpace, the
+    // Axis operations), as written: the space objects painted there now stand in.
+    SpaceMatrix page_moved = kUnmoved;
     // The page (or overlay) ended last was written without its content, which a failing
     // temporary file took (see WriteContentStream).
     bool page_content_lost = false;

@@ -360,6 +360,35 @@ double DifferingShare(const Picture& a, const Picture& b) {
     return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
 }
 
+// The share of pixels of a that no pixel of b at or next to the same place matches: how much of
+// a picture stands elsewhere in the other, edges drawn a pixel apart left out.
+double MisplacedShare(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
+    const auto close = [](std::uint32_t p, std::uint32_t q) {
+        for (const int shift : {16, 8, 0}) {
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                         static_cast<int>((q >> shift) & 0xFF)) > 24)
+                return false;
+        }
+        return true;
+    };
+    long misplaced = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < a.width && v < a.height &&
+                            close(a.At(x, y), b.At(u, v));
+                }
+            }
+            misplaced += found ? 0 : 1;
+        }
+    }
+    return static_cast<double>(misplaced) / (static_cast<double>(a.width) * a.height);
+}
+
 // The page painted renders in both renderers as the pictures of the page drawn directly.
 void ExpectRendersAs(const std::string& path, int painted, const std::vector<Picture>& here,
                      const TempDir& dir) {
@@ -505,11 +534,9 @@ const PaintedObjectCase kPaintedObjects[] = {
      [](Pagora& pdf, const char*) { TiledDrawing(pdf); }},
 };
 
-TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
-    TempDir dir;
-    const std::string path = dir.File("painted objects.pdf");
-    Pagora pdf(testing_support::MakeFixedHost());
-    pdf.BeginDoc(path);
+// The objects of kPaintedObjects, recorded beside an A4 page with margins 25 and 35, those that
+// hold them beside the margins given.
+void RecordPaintedObjects(Pagora& pdf, float outer_left, float outer_top) {
     pdf.SetMargins(25, 10, 35, 10, false);
     Gradient(pdf, "early");
     Checks(pdf);
@@ -519,14 +546,22 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
     pdf.BeginObject("tiling");
     TiledDrawing(pdf);
     pdf.EndObject();
-    // The objects within recorded beside other margins than the ones around them.
-    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.SetMargins(outer_left, 10, outer_top, 10, false);
     pdf.BeginObject("outer gradient");
     pdf.DrawObject("gradient");
     pdf.EndObject();
     pdf.BeginObject("outer tiling");
     pdf.DrawObject("tiling");
     pdf.EndObject();
+}
+
+TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("painted objects.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    // The objects within recorded beside other margins than the ones around them.
+    RecordPaintedObjects(pdf, 5, 70);
     // Each shape's pages: the reference, the object painted, the object painted on the page
     // reopened, and an object recorded on the page that paints it.
     for (const PageShape& shape : kShapes) {
@@ -808,6 +843,95 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
         SCOPED_TRACE(kShapes[i].name);
         const int painted = static_cast<int>(2 + 2 * i);
         ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
+    }
+}
+
+// Objects painted where the page's content moved (BeginSpace, the Axis operations) land as the
+// same drawing made there directly: the drawing moves with the content, its gradients and tilings
+// stay where the page's own are, and one page may paint an object under several moves.
+struct MoveCase {
+    const char* name;
+    bool turned; // the page's axes turned or skewed
+    void (*paint)(Pagora& pdf, const std::function<void()>& drawing);
+};
+
+const MoveCase kMoves[] = {
+    {"a space at 100, 100 scaled by a half", false,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(100, 100, 0.5, 0.5);
+         drawing();
+         pdf.EndSpace();
+     }},
+    {"a space turned and stretched", true,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(60, 40, 1.25, 0.75, 30);
+         drawing();
+         pdf.EndSpace();
+     }},
+    {"the axes moved, scaled and skewed", true,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.AxisTranslation(30, 50);
+         pdf.AxisScaling(0.8F, 1.2F);
+         pdf.AxisSkewing(10, 0);
+         drawing();
+     }},
+    {"two spaces on one page, and the page after them", false,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(0, 0, 0.5, 0.5);
+         drawing();
+         pdf.EndSpace();
+         pdf.BeginSpace(250, 300, 0.4F, 0.6F);
+         drawing();
+         pdf.EndSpace();
+         drawing();
+     }},
+};
+
+TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
+    TempDir dir;
+    const std::string path = dir.File("moved.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    RecordPaintedObjects(pdf, 25, 35);
+    const PageShape shapes[] = {{"A4 as recorded", 9, 0, 0, 25, 35}, kShapes[0]};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const MoveCase& move : kMoves) {
+            for (const PaintedObjectCase& c :
+                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+                pdf.BeginPage();
+                move.paint(pdf, [&] { c.drawing(pdf, "early"); });
+                pdf.EndPage();
+                pdf.BeginPage();
+                move.paint(pdf, [&] { pdf.DrawObject(c.object); });
+                pdf.EndPage();
+            }
+        }
+    }
+    EndCleanly(pdf, path);
+    EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+    int page = 1;
+    for (const PageShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (const MoveCase& move : kMoves) {
+            SCOPED_TRACE(move.name);
+            for (const PaintedObjectCase& c :
+                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+                SCOPED_TRACE(c.name);
+                // What must agree is where everything stands, not how an edge is smoothed.
+                // Cells drawn directly under turned or skewed axes poppler places a few pixels
+                // off where mupdf puts them, and where both put the object's: mupdf judges those.
+                const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
+                const std::vector<Picture> there =
+                    content_test::RenderWithBoth(path, page + 1, dir);
+                const bool tiling = c.drawing == kPaintedObjects[2].drawing;
+                for (std::size_t r = 0; r < (tiling && move.turned ? 1U : 2U); ++r) {
+                    SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                    EXPECT_LT(MisplacedShare(there[r], here[r]), 0.001) << "page " << page + 1;
+                }
+                page += 2;
+            }
+        }
     }
 }
 
