@@ -3,7 +3,14 @@
 //   gradients          gradients defined and each painted once on the page;
 //   tilings_in_object  tiling patterns defined and each painted once inside one reusable object,
 //                      which writes a copy of every one for the object's space;
-//   gradients_defined  gradients defined and never painted.
+//   gradients_defined  gradients defined and never painted;
+//   gradient_page_sizes one gradient painted on as many pages, each of a height of its own, which
+//                      takes a copy of the gradient for every page;
+//   objects_early_gradients, objects_early_tilings  reusable objects, each painting with a
+//                      pattern of its own, all recorded before the first page and painted at the
+//                      end, a thousand to a page of another size than the one they were recorded
+//                      beside (a copy of each for that space): peak_mb is what they hold until
+//                      then.
 // libharu has no patterns, so no peer runs beside them. Each run writes its whole document in a
 // forked child; the time is the child's CPU time, and peak_mb / grown_mb its peak resident memory
 // (grown_mb counts from the start of the work). After the table the reporter prints the time per
@@ -85,6 +92,40 @@ bool GradientsDefined(int count) {
     return pdf.ErrNumber() == 0;
 }
 
+bool GradientOnPageSizes(int count) {
+    pagora::Pagora pdf;
+    pdf.BeginDoc(OutputPath());
+    DefineGradient(pdf, 0);
+    for (int i = 0; i < count; ++i) {
+        // Heights a hundredth of a point apart, all distinct.
+        pdf.SetPaperSize(255, 300, 400 + static_cast<float>(i) / 100);
+        pdf.BeginPage();
+        Paint(pdf, 0);
+        pdf.EndPage();
+    }
+    pdf.EndDoc();
+    return pdf.ErrNumber() == 0;
+}
+
+template <void (*Define)(pagora::Pagora&, int)> bool ObjectsRecordedEarly(int count) {
+    pagora::Pagora pdf;
+    pdf.BeginDoc(OutputPath());
+    for (int i = 0; i < count; ++i) {
+        Define(pdf, i);
+        pdf.BeginObject(Alias(i));
+        Paint(pdf, i);
+        pdf.EndObject();
+    }
+    pdf.SetPaperSize(255, 500, 900);
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) pdf.BeginPage();
+        pdf.DrawObject(Alias(i));
+    }
+    pdf.EndPage();
+    pdf.EndDoc();
+    return pdf.ErrNumber() == 0;
+}
+
 template <bool (*Write)(int)> void Grown(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     bench_support::MeasureInChildren(state, [&] { return Write(size); });
@@ -101,6 +142,9 @@ const bool kRegistered = [] {
              Run{"pagora/gradients", Grown<DefinedAndPainted<DefineGradient>>},
              Run{"pagora/tilings_in_object", Grown<TilingsInObject>},
              Run{"pagora/gradients_defined", Grown<GradientsDefined>},
+             Run{"pagora/gradient_page_sizes", Grown<GradientOnPageSizes>},
+             Run{"pagora/objects_early_gradients", Grown<ObjectsRecordedEarly<DefineGradient>>},
+             Run{"pagora/objects_early_tilings", Grown<ObjectsRecordedEarly<DefineTiling>>},
          }) {
         benchmark::RegisterBenchmark(run.name, run.function)
             ->Arg(1000)

@@ -65,6 +65,15 @@ void SetPosition(Pagora::Members& m, float x, float y);
 bool CompleteBox(double natural_width, double natural_height, double k, float& width,
                  float& height);
 
+// The colours and line width the library believes current, and putting them back without writing
+// anything (for the content around a container that ends, which never saw the container's).
+PaintColours SavePaintColours(const ContentState& c);
+void RestorePaintColours(ContentState& c, const PaintColours& saved);
+
+// Follows a transformation line ("a b c d e f cm") written to the open page's content in the
+// space objects painted there stand in (WriterState::page_moved); nothing in other containers.
+void MovePageSpace(Pagora::Members& m, std::string_view line);
+
 // Saves the drawing state (position, unit, colours, font, line width); writes nothing.
 void PushGraphicState(Pagora::Members& m);
 // Restores the last saved state and writes its colours, line width and font again; nothing when
@@ -104,9 +113,10 @@ std::string TrimmedUpper(std::string_view text);
 enum class Container : std::uint8_t; // writer.h
 
 // The record of a pattern named token, its object's text the head, the matrix's numbers and the
-// tail, followed, for a tiling, by the cell's content.
-PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
-                               std::string_view cell);
+// tail, followed, for a tiling, by the cell's content; head, tail and cell are kept among the
+// copy sources.
+PatternRecord NewPatternRecord(WriterState& s, std::string_view token, std::string_view head,
+                               std::string_view tail, std::string_view cell);
 // Lists a written pattern in the page's resources under its token and keeps its record for the
 // copies containers paint with.
 void RegisterPattern(WriterState& s, PatternRecord record, int object_number);
@@ -121,8 +131,14 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
 // Ends the open page's or overlay's record of copies: the resources its dictionary names.
 std::string EndPageResources(WriterState& s, PageRecord& page);
 // Notes that the open container paints the object named alias (as painting names it), writing
-// the copy of it that the container's space needs (a page notes only those).
-void NoteObjectUse(WriterState& s, const std::string& alias);
+// the copy of it that the container's space needs (a page notes only those). Gives the alias to
+// paint it by: its own, or on a page whose content moved, the name of the copy made for that
+// move (each move a copy of its own, which one page may paint several of).
+std::string NoteObjectUse(WriterState& s, const std::string& alias);
+// Notes that a page painted the object form_objects[index] before it was recorded: the ended
+// page given, or the open page (null). A page of another space than the object's gets the copy
+// for its own, so that the object lands as it would have had it been recorded beforehand.
+void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended);
 // Whether the ended container whose uses are entry (in container_resources; -1 for none) paints,
 // directly or through what it paints, the object being recorded.
 bool PaintsOpenObject(const WriterState& s, std::int32_t entry);

@@ -6,6 +6,7 @@
 #include "pdf/content/rich_text_state.h"
 #include "pdf/content/text_state.h"
 #include "pdf/writer/name_index.h"
+#include "pdf/writer/writer_state.h"
 
 #include <array>
 #include <cstdint>
@@ -14,11 +15,9 @@
 
 namespace pagora::detail {
 
-// One saved drawing state of the state stack (BeginSpace, tables, barcode captions).
-struct GraphicStateRecord {
-    float scale_factor = 0;
-    float current_x = 0;
-    float current_y = 0;
+// The colours and the line width a content stream's drawings rely on, as the library believes
+// them written.
+struct PaintColours {
     std::string fill_color;
     std::string fill_pattern_color;
     bool fill_color_chosen = false;
@@ -29,11 +28,20 @@ struct GraphicStateRecord {
     bool no_fill = false;
     bool no_stroke = false;
     bool no_text_color = false;
+    float line_width = 0;
+};
+
+// One saved drawing state of the state stack (BeginSpace, tables, barcode captions).
+struct GraphicStateRecord {
+    float scale_factor = 0;
+    float current_x = 0;
+    float current_y = 0;
+    PaintColours colours;
+    SpaceMatrix page_moved = kUnmoved; // what the page's content had concatenated
     std::string font_family;
     int32_t font_style = 0;
     float font_size = 0;
     int32_t font_encoding = 0;
-    float line_width = 0;
 };
 
 // One layer (optional-content group), in order of creation.
@@ -79,6 +87,12 @@ struct ContentState {
     bool no_text_color = false;
     // The saved drawing states, innermost last.
     std::vector<GraphicStateRecord> state_stack;
+    // The page's colours (or the object's, for a cell begun in one) when the open reusable object
+    // and the open tiling cell began. A container is a drawing of its own, painted wherever it is
+    // named: what it chooses is current in it alone, and the content around it goes on with its
+    // own colours when it ends (the library's belief must stay what that content holds).
+    PaintColours outside_object;
+    PaintColours outside_tiling;
     // For each BeginSpace not yet ended, the page content its "q" went into (a page serial), so
     // that EndSpace writes "Q" only where it closes a "q" of the same content stream.
     std::vector<uint32_t> open_spaces;

@@ -3,9 +3,11 @@
 
 #include "pdf/writer/writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 namespace pagora {
@@ -54,6 +56,28 @@ std::string RotationLine(const Pagora::Members& m, float angle, std::string_view
 
 } // namespace
 
+void MovePageSpace(Pagora::Members& m, std::string_view line) {
+    WriterState& s = m.writer;
+    if (CurrentContainer(s) != Container::kPage) return;
+    // The numbers as written, so that the copies of patterns undo what the reader does.
+    SpaceMatrix by{};
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    for (double& number : by) {
+        while (at != end && *at == ' ')
+            ++at;
+        const auto read = std::from_chars(at, end, number);
+        if (read.ec != std::errc()) return;
+        at = read.ptr;
+    }
+    // The new transformation comes before the one in force: by x moved.
+    const SpaceMatrix& was = s.page_moved;
+    s.page_moved = {
+        by[0] * was[0] + by[1] * was[2],          by[0] * was[1] + by[1] * was[3],
+        by[2] * was[0] + by[3] * was[2],          by[2] * was[1] + by[3] * was[3],
+        by[4] * was[0] + by[5] * was[2] + was[4], by[4] * was[1] + by[5] * was[3] + was[5]};
+}
+
 void SetLastBounds(Pagora::Members& m, float x1, float y1, float x2, float y2) {
     ContentState& c = m.content;
     c.kept.last_box_x1 = x1;
@@ -83,12 +107,8 @@ bool CompleteBox(double natural_width, double natural_height, double k, float& w
     return true;
 }
 
-void PushGraphicState(Pagora::Members& m) {
-    ContentState& c = m.content;
-    GraphicStateRecord& saved = AppendRecord(c.state_stack, m.writer.memory_factor);
-    saved.scale_factor = m.writer.scale_factor;
-    saved.current_x = m.content.current_x;
-    saved.current_y = m.content.current_y;
+PaintColours SavePaintColours(const ContentState& c) {
+    PaintColours saved;
     saved.fill_color = c.fill_color;
     saved.fill_pattern_color = c.kept.fill_pattern_color;
     saved.fill_color_chosen = c.fill_color_chosen;
@@ -99,12 +119,37 @@ void PushGraphicState(Pagora::Members& m) {
     saved.no_fill = c.no_fill;
     saved.no_stroke = c.no_stroke;
     saved.no_text_color = c.no_text_color;
+    saved.line_width = c.kept.line_width;
+    return saved;
+}
+
+void RestorePaintColours(ContentState& c, const PaintColours& saved) {
+    c.line_color = saved.line_color;
+    c.kept.line_pattern_color = saved.line_pattern_color;
+    c.no_stroke = saved.no_stroke;
+    c.fill_color = saved.fill_color;
+    c.kept.fill_pattern_color = saved.fill_pattern_color;
+    c.fill_color_chosen = saved.fill_color_chosen;
+    c.no_fill = saved.no_fill;
+    c.text_color = saved.text_color;
+    c.kept.text_pattern_color = saved.text_pattern_color;
+    c.no_text_color = saved.no_text_color;
+    c.kept.line_width = saved.line_width;
+}
+
+void PushGraphicState(Pagora::Members& m) {
+    ContentState& c = m.content;
+    GraphicStateRecord& saved = AppendRecord(c.state_stack, m.writer.memory_factor);
+    saved.scale_factor = m.writer.scale_factor;
+    saved.current_x = m.content.current_x;
+    saved.current_y = m.content.current_y;
+    saved.colours = SavePaintColours(c);
+    saved.page_moved = m.writer.page_moved;
     const FontSelection font = CurrentFontSelection(m);
     saved.font_family = font.family;
     saved.font_style = font.style;
     saved.font_size = font.size;
     saved.font_encoding = font.encoding;
-    saved.line_width = c.kept.line_width;
 }
 
 void PopGraphicState(Pagora::Members& m) {
@@ -114,19 +159,11 @@ void PopGraphicState(Pagora::Members& m) {
     m.content.current_x = saved.current_x;
     m.content.current_y = saved.current_y;
     m.writer.scale_factor = saved.scale_factor;
-    c.line_color = saved.line_color;
-    c.kept.line_pattern_color = saved.line_pattern_color;
-    c.no_stroke = saved.no_stroke;
+    RestorePaintColours(c, saved.colours);
+    // The colours and the width are written again after the "Q", which may have restored others.
     WriteColorLine(m, c.line_color, c.kept.line_pattern_color);
-    c.fill_color = saved.fill_color;
-    c.kept.fill_pattern_color = saved.fill_pattern_color;
-    c.fill_color_chosen = saved.fill_color_chosen;
-    c.no_fill = saved.no_fill;
     WriteColorFill(m, c.fill_color, c.kept.fill_pattern_color);
-    c.text_color = saved.text_color;
-    c.kept.text_pattern_color = saved.text_pattern_color;
-    c.no_text_color = saved.no_text_color;
-    ApplyLineWidth(m, saved.line_width / m.writer.scale_factor);
+    ApplyLineWidth(m, saved.colours.line_width / m.writer.scale_factor);
     // A state saved before any font was chosen has no font to select again; selecting an empty
     // family would register a nameless font.
     if (!saved.font_family.empty())
@@ -140,6 +177,7 @@ void StartPageState(Pagora::Members& m) {
     WriterState& s = m.writer;
     // A "q" of an earlier page is closed by the end of that page's content, never by a "Q" here.
     c.page_serial += 1;
+    s.page_moved = kUnmoved;
     // The opening state belongs to the page's own stream, even while a reusable object or a
     // tiling cell is being recorded: it is not a drawing, so ContentBuffer does not choose it.
     const auto write = [&](const std::string& line) {
@@ -166,14 +204,18 @@ void Pagora::SetXY(float X, float Y) try { detail::SetPosition(*m_, X, Y); } cat
 
 void Pagora::AxisRotation(float Angle) try {
     const std::string line = detail::RotationLine(*m_, Angle, "AxisRotation");
-    if (!line.empty()) detail::WriteContent(m_->writer, line);
+    if (line.empty()) return;
+    detail::WriteContent(m_->writer, line);
+    detail::MovePageSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisRotation");
 }
 
 void Pagora::AxisScaling(float ScaleX, float ScaleY) try {
-    detail::WriteContent(m_->writer, detail::FormatReal(m_->writer, ScaleX) + " 0 0 " +
-                                         detail::FormatReal(m_->writer, ScaleY) + " 0 0 cm");
+    const std::string line = detail::FormatReal(m_->writer, ScaleX) + " 0 0 " +
+                             detail::FormatReal(m_->writer, ScaleY) + " 0 0 cm";
+    detail::WriteContent(m_->writer, line);
+    detail::MovePageSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisScaling");
 }
@@ -181,15 +223,19 @@ void Pagora::AxisScaling(float ScaleX, float ScaleY) try {
 void Pagora::AxisSkewing(float AngleX, float AngleY) try {
     const float tan_x = static_cast<float>(std::tan(AngleX * detail::kRadiansPerDegree));
     const float tan_y = static_cast<float>(std::tan(AngleY * detail::kRadiansPerDegree));
-    detail::WriteContent(m_->writer, "1 " + detail::FormatReal(m_->writer, tan_x) + " " +
-                                         detail::FormatReal(m_->writer, tan_y) + " 1 0 0 cm");
+    const std::string line = "1 " + detail::FormatReal(m_->writer, tan_x) + " " +
+                             detail::FormatReal(m_->writer, tan_y) + " 1 0 0 cm";
+    detail::WriteContent(m_->writer, line);
+    detail::MovePageSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisSkewing");
 }
 
 void Pagora::AxisTranslation(float TranslateX, float TranslateY) try {
-    detail::WriteContent(m_->writer, "1 0 0 1 " + detail::FormatUnits(m_->writer, TranslateX) +
-                                         " " + detail::FormatUnits(m_->writer, TranslateY) + " cm");
+    const std::string line = "1 0 0 1 " + detail::FormatUnits(m_->writer, TranslateX) + " " +
+                             detail::FormatUnits(m_->writer, TranslateY) + " cm";
+    detail::WriteContent(m_->writer, line);
+    detail::MovePageSpace(*m_, line);
     detail::SetPosition(*m_, 0, 0);
 } catch (...) {
     detail::RethrowFailure("AxisTranslation");
@@ -217,8 +263,11 @@ void Pagora::BeginSpace(float NewX, float NewY, float ScaleX, float ScaleY, floa
     detail::PushGraphicState(*m_);
     detail::WriteContent(m_->writer, "q");
     m_->content.open_spaces.push_back(m_->content.page_serial);
-    if (!matrix.empty()) detail::WriteContent(m_->writer, matrix);
-    if (!rotation.empty()) detail::WriteContent(m_->writer, rotation);
+    for (const std::string* line : {&matrix, &rotation}) {
+        if (line->empty()) continue;
+        detail::WriteContent(m_->writer, *line);
+        detail::MovePageSpace(*m_, *line);
+    }
     detail::SetPosition(*m_, 0, 0);
 } catch (...) {
     detail::RethrowFailure("BeginSpace");
@@ -231,7 +280,13 @@ void Pagora::EndSpace() try {
     if (open.empty()) return;
     const bool same_page = open.back() == m_->content.page_serial;
     open.pop_back();
-    if (same_page) detail::WriteContent(m_->writer, "Q");
+    if (same_page) {
+        detail::WriteContent(m_->writer, "Q");
+        // The page's content stands again where it stood at the "q".
+        const auto& saved = m_->content.state_stack;
+        if (!saved.empty() && detail::CurrentContainer(m_->writer) == detail::Container::kPage)
+            m_->writer.page_moved = saved.back().page_moved;
+    }
     detail::PopGraphicState(*m_);
 } catch (...) {
     detail::RethrowFailure("EndSpace");

@@ -84,7 +84,7 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
         "/C0 [" +
         start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
     detail::PatternRecord record =
-        detail::NewPatternRecord(detail::FormatName(s.resource_prefix + alias), head, tail, "");
+        detail::NewPatternRecord(s, detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;
     const std::string matrix = " 1 0 0 -1 0 " + detail::FormatReal(s, s.page_height);
     const int n = detail::BeginIndirectObject(s, 0);
@@ -124,6 +124,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
     // flip over its height alone would move a box away from the origin out of the cell).
     s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
+    m_->content.outside_tiling = detail::SavePaintColours(m_->content);
     s.in_tiling = true;
     s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
@@ -140,6 +141,7 @@ void Pagora::EndTiling() try {
     s.tiling_content.clear();
     s.in_tiling = false;
     s.tiling_uncoloured = false;
+    detail::RestorePaintColours(m_->content, m_->content.outside_tiling);
     std::string dictionary = std::move(s.tiling_dictionary);
     // A cell that paints with patterns names them in resources of its own; the common ones
     // hold no patterns, and readers would find none.
@@ -151,7 +153,7 @@ void Pagora::EndTiling() try {
     const std::size_t matrix = dictionary.rfind("/Matrix [") + 9;
     const std::string_view text = dictionary;
     detail::PatternRecord record = detail::NewPatternRecord(
-        detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
+        s, detail::FormatName(s.resource_prefix + s.tiling_alias), text.substr(0, matrix),
         text.substr(dictionary.find(']', matrix)), data);
     record.tiling = true;
     if (resources != 0) record.uses = static_cast<std::int32_t>(s.container_resources.size() - 1);
@@ -184,20 +186,56 @@ PaintSpace SpaceOf(const WriterState& s, Container where) {
     }
     if (s.overlay_open) {
         const PageRecord& page = PageAt(s, s.current_page);
-        return {page.left, page.top, page.height};
+        return {page.left, page.top, page.height, s.page_moved};
     }
-    return {s.margin_left, s.margin_top, s.page_height};
+    return {s.margin_left, s.margin_top, s.page_height, s.page_moved};
+}
+
+// The matrix that takes back `moved`, none for one that flattens everything (nothing painted
+// under it shows).
+bool Undo(const SpaceMatrix& moved, SpaceMatrix& undo) {
+    const double det = moved[0] * moved[3] - moved[1] * moved[2];
+    if (det == 0 || !std::isfinite(det)) return false;
+    undo = {moved[3] / det,
+            -moved[1] / det,
+            -moved[2] / det,
+            moved[0] / det,
+            (moved[2] * moved[5] - moved[3] * moved[4]) / det,
+            (moved[1] * moved[4] - moved[0] * moved[5]) / det};
+    return true;
 }
 
 // The matrix of a pattern painted in an object whose content stands in the space given: an
 // object is painted in that space moved to the margins and turned downwards, and the move is
 // taken back. A gradient's points are measured from the top of the sheet, margins left out; a
 // tiling's cells lie on the grid of the sheet's own space, and the turn is taken back too.
+// Painted where the page's content moved, the pattern is moved back, so that it stays where the
+// page's own patterns are (a pattern's matrix places it in the space the object is painted in).
 std::string ObjectMatrix(const WriterState& s, const PatternRecord& pattern,
                          const PaintSpace& space) {
     const std::string left = FormatReal(s, -space.left);
-    if (pattern.tiling) return "1 0 0 -1 " + left + " " + FormatReal(s, space.height - space.top);
-    return "1 0 0 1 " + left + " " + FormatReal(s, -space.top);
+    SpaceMatrix undo{};
+    if (space.moved == kUnmoved || !Undo(space.moved, undo)) {
+        if (pattern.tiling)
+            return "1 0 0 -1 " + left + " " + FormatReal(s, space.height - space.top);
+        return "1 0 0 1 " + left + " " + FormatReal(s, -space.top);
+    }
+    const double e = RoundValue(s, -space.left);
+    const double f = RoundValue(s, pattern.tiling ? space.height - space.top : -space.top);
+    const double d = pattern.tiling ? -1 : 1;
+    // [1 0 0 d e f] followed by undo.
+    const SpaceMatrix m{undo[0],
+                        undo[1],
+                        d * undo[2],
+                        d * undo[3],
+                        e * undo[0] + f * undo[2] + undo[4],
+                        e * undo[1] + f * undo[3] + undo[5]};
+    std::string text;
+    for (const double number : m) {
+        if (!text.empty()) text += ' ';
+        AppendSignificant(text, static_cast<float>(number));
+    }
+    return text;
 }
 
 // The matrix under which a pattern written for the page lands, in the container's space, where
@@ -219,33 +257,55 @@ std::string VariantMatrix(const WriterState& s, const PatternRecord& pattern, Co
     return ObjectMatrix(s, pattern, SpaceOf(s, where));
 }
 
-// The pattern's object text under the matrix given (its numbers).
-std::string ObjectText(const PatternRecord& pattern, std::string_view matrix) {
-    std::string object(pattern.Head());
-    object += matrix;
-    object += pattern.Tail();
-    return object;
-}
-
 // The name the pattern index finds a pattern by.
 struct TokenOf {
     const WriterState& s;
     std::string_view operator()(std::size_t position) const { return s.patterns[position].Token(); }
 };
 
-// The object of the pattern written under the matrix, written now when it is the first.
+// The key a copy is found by.
+struct CopyKeyOf {
+    const WriterState& s;
+    std::string_view operator()(std::size_t position) const { return s.copies[position].key; }
+};
+
+// The object of the copy written under key, 0 for none yet.
+int FindCopy(const WriterState& s, std::string_view key) {
+    const std::size_t found = s.copy_index.Find(key, CopyKeyOf{s});
+    return found == NameIndex::kNone ? 0 : s.copies[found].object;
+}
+
+void AddCopy(WriterState& s, std::string key, int object) {
+    CopyRecord& copy = AppendRecord(s.copies, s.memory_factor);
+    copy.key = std::move(key);
+    copy.object = object;
+    s.copy_index.Add(copy.key, s.copies.size() - 1, CopyKeyOf{s});
+}
+
+// The object of the pattern written under the matrix, written now when it is the first. Its
+// key is the pattern's token, which holds no blank, a blank and the matrix.
 int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
-    for (const auto& [written, object] : pattern.variants) {
-        if (written == matrix) return object;
-    }
+    std::string key;
+    key.reserve(pattern.Token().size() + 1 + matrix.size());
+    key += pattern.Token();
+    key += ' ';
+    key += matrix;
+    if (const int written = FindCopy(s, key); written != 0) return written;
+    // The object's text under the matrix given (its numbers), then a tiling's cell.
+    const std::string source =
+        CopySource(s, pattern.source_at, pattern.head_size + pattern.tail_size + pattern.cell_size);
+    const std::string_view text = source;
+    std::string object(text.substr(0, pattern.head_size));
+    object += matrix;
+    object += text.substr(pattern.head_size, pattern.tail_size);
     const int n = BeginIndirectObject(s, 0);
-    WriteFileLine(s, ObjectText(pattern, matrix));
+    WriteFileLine(s, object);
     if (pattern.tiling) {
-        std::string data(pattern.Cell());
+        std::string data(text.substr(pattern.head_size + pattern.tail_size));
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    pattern.variants.emplace_back(matrix, n);
+    AddCopy(s, std::move(key), n);
     return n;
 }
 
@@ -255,6 +315,13 @@ std::string SpaceKey(const WriterState& s, const PaintSpace& space, std::uint8_t
     if (depends == 0) return {};
     std::string key = FormatReal(s, space.left) + " " + FormatReal(s, space.top);
     if ((depends & kSpaceHeight) != 0) key += " " + FormatReal(s, space.height);
+    if (space.moved != kUnmoved) {
+        key += " /";
+        for (const double number : space.moved) {
+            key += ' ';
+            AppendSignificant(key, static_cast<float>(number));
+        }
+    }
     return key;
 }
 
@@ -264,12 +331,13 @@ std::string SpaceKey(const WriterState& s, const PaintSpace& space, std::uint8_t
 // copy for the same space, the objects within painted in the space of the one around them.
 int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     const FormObjectRecord& record = s.form_objects[index];
-    if (record.recording.empty()) return 0; // placed alike everywhere, or not ended yet
+    if (record.recording_at < 0) return 0; // placed alike everywhere, or not ended yet
     std::string key = SpaceKey(s, space, record.depends);
     if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
-    for (const auto& [written, object] : record.variants) {
-        if (written == key) return object;
-    }
+    // An object's copies are keyed by "#", its position and the space's key; a pattern's begin
+    // with its token's "/".
+    key.insert(0, "#" + std::to_string(index) + " ");
+    if (const int written = FindCopy(s, key); written != 0) return written;
     ContainerResources used;
     used.patterns = s.container_resources[static_cast<std::size_t>(record.uses)].patterns;
     used.objects = s.container_resources[static_cast<std::size_t>(record.uses)].objects;
@@ -284,12 +352,13 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     const int resources = EndContainerResources(s, used);
     const int n = BeginIndirectObject(s, 0);
     FormObjectRecord& object = s.form_objects[index];
-    WriteFileLine(s, object.recording.substr(0, object.head_end) + "\r/Resources " +
+    const std::string recording = CopySource(s, object.recording_at, object.recording_size);
+    WriteFileLine(s, recording.substr(0, object.head_end) + "\r/Resources " +
                          std::to_string(resources) + " 0 R");
-    std::string data = object.recording.substr(object.head_end);
+    std::string data = recording.substr(object.head_end);
     WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     EndIndirectObject(s);
-    object.variants.emplace_back(std::move(key), n);
+    AddCopy(s, std::move(key), n);
     return n;
 }
 
@@ -323,19 +392,14 @@ void AppendPageEntries(const WriterState& s, const ContainerResources& used, std
 
 } // namespace
 
-PatternRecord NewPatternRecord(std::string_view token, std::string_view head, std::string_view tail,
-                               std::string_view cell) {
-    // One string for all four: a hundred thousand patterns make a hundred thousand allocations,
-    // not four hundred thousand.
+PatternRecord NewPatternRecord(WriterState& s, std::string_view token, std::string_view head,
+                               std::string_view tail, std::string_view cell) {
     PatternRecord record;
-    record.text.reserve(token.size() + head.size() + tail.size() + cell.size());
-    record.text.append(token);
-    record.text.append(head);
-    record.text.append(tail);
-    record.text.append(cell);
-    record.head_at = static_cast<std::uint32_t>(token.size());
-    record.tail_at = static_cast<std::uint32_t>(token.size() + head.size());
-    record.cell_at = static_cast<std::uint32_t>(token.size() + head.size() + tail.size());
+    record.token = token;
+    record.head_size = static_cast<std::uint32_t>(head.size());
+    record.tail_size = static_cast<std::uint32_t>(tail.size());
+    record.cell_size = cell.size();
+    record.source_at = KeepCopySource(s, {head, tail, cell});
     return record;
 }
 
@@ -429,21 +493,56 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
     note = used.serial;
 }
 
-void NoteObjectUse(WriterState& s, const std::string& alias) {
+std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const Container where = CurrentContainer(s);
-    if (where == Container::kNone) return;
+    if (where == Container::kNone) return alias;
     // The object is placed by the space of what paints it, not by the one it was recorded in.
     const auto found = s.form_object_index.find(alias);
+    const PaintSpace space = SpaceOf(s, where);
     const int copy =
-        found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, SpaceOf(s, where));
-    // A page notes only the objects it needs copies of, as it does patterns.
+        found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
+    // A page notes only the objects it needs copies of, as it does patterns. One page may paint
+    // an object under several moves, each its own copy: each copy is named by its object too.
     ContainerResources* used = OpenContainerResources(s);
-    if (where == Container::kPage && copy != 0) used = &s.page_resources;
-    if (used == nullptr) return;
-    for (const auto& [object, noted] : used->objects) {
-        if (object == alias) return;
+    std::string painted = alias;
+    if (where == Container::kPage && copy != 0) {
+        used = &s.page_resources;
+        if (space.moved != kUnmoved) {
+            painted += '~';
+            painted += std::to_string(copy);
+        }
     }
-    used->objects.emplace_back(alias, copy);
+    if (used == nullptr) return painted;
+    for (const auto& [object, noted] : used->objects) {
+        if (object == painted) return painted;
+    }
+    used->objects.emplace_back(painted, copy);
+    return painted;
+}
+
+void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
+    const PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
+                                              : PaintSpace{ended->left, ended->top, ended->height};
+    const int copy = ObjectVariant(s, index, space);
+    if (copy == 0) return;
+    const std::string& alias = s.form_objects[index].alias;
+    if (ended == nullptr) {
+        s.page_resources.objects.emplace_back(alias, copy);
+        return;
+    }
+    if (ended->resources >= 0) {
+        s.container_resources[static_cast<std::size_t>(ended->resources)].objects.emplace_back(
+            alias, copy);
+        return;
+    }
+    // The page named the resources every page names; it now names its own, the copy in them.
+    ContainerResources own;
+    own.whole_page = true;
+    own.objects.emplace_back(alias, copy);
+    const int n = EndContainerResources(s, own);
+    ended->resources = static_cast<std::int32_t>(s.container_resources.size() - 1);
+    ended->dictionary = ReplaceText(ended->dictionary, "/Resources 2 0 R",
+                                    "/Resources " + std::to_string(n) + " 0 R", 0, 1);
 }
 
 std::string EndPageResources(WriterState& s, PageRecord& page) {
@@ -525,11 +624,16 @@ void AppendObjectEntries(const WriterState& s, const ContainerResources& used, s
 
 void AppendPageObjectEntries(const WriterState& s, const ContainerResources& used,
                              std::string& text) {
-    // The objects' lines lie in the list in the order they were written.
+    // The objects' lines lie in the list in the order they were written; the copies painted
+    // where the page's content moved follow under names of their own.
     std::vector<std::pair<std::size_t, const std::pair<std::string, int>*>> copies;
+    std::string moved;
     for (const auto& entry : used.objects) {
         const auto found = s.form_object_index.find(entry.first);
-        if (found == s.form_object_index.end()) continue;
+        if (found == s.form_object_index.end()) {
+            if (entry.second != 0) AppendObjectEntry(s, entry.first, entry.second, moved);
+            continue;
+        }
         const std::size_t at = s.form_objects[found->second].entry_at;
         if (at != std::string::npos && entry.second != 0) copies.emplace_back(at, &entry);
     }
@@ -542,6 +646,7 @@ void AppendPageObjectEntries(const WriterState& s, const ContainerResources& use
         from = list.find('\r', at) + 1;
     }
     text.append(list, from);
+    text += moved;
 }
 
 std::string PictureEntries(const WriterState& s) {

@@ -95,6 +95,7 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     record.top = s.margin_top;
     record.height = s.page_height;
     s.object_annots.clear();
+    m_->content.outside_object = detail::SavePaintColours(m_->content);
     s.in_object = true;
     s.tiling_innermost = false;
     s.object_content.clear();
@@ -128,7 +129,8 @@ void Pagora::EndObject() try {
                              "]\r/Matrix [1 0 0 1 0 0]";
     // Kept for the copies other spaces paint (ObjectVariant).
     if (record.depends != 0) {
-        record.recording = head + data;
+        record.recording_at = detail::KeepCopySource(s, {head, data});
+        record.recording_size = head.size() + data.size();
         record.head_end = head.size();
     }
     const int n = detail::BeginIndirectObject(s, 0);
@@ -144,16 +146,33 @@ void Pagora::EndObject() try {
         s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
     }
     s.in_object = false;
+    detail::RestorePaintColours(m_->content, m_->content.outside_object);
     record.annots = std::move(s.object_annots);
     s.object_annots.clear();
-    // Pages that painted the object before it existed, the open one included.
-    std::erase_if(s.placeholder_pages, [&](std::size_t index) {
-        detail::PageRecord& page = s.pages[index];
-        if (ResolvePlaceholders(page.annots, record.alias, record.annots))
+    // Pages that painted the object before it existed, the open one included: its annotations
+    // reach them, and each is given the copy its space needs. A later object of the alias finds
+    // the placeholders resolved by the first.
+    const std::size_t index = s.form_objects.size() - 1;
+    std::erase_if(s.placeholder_pages, [&](std::size_t at) {
+        detail::PageRecord& page = s.pages[at];
+        if (ResolvePlaceholders(page.annots, record.alias, record.annots)) {
             page.has_placeholders = page.annots.find("##") != std::string::npos;
+            detail::NoteLateObjectUse(s, index, &page);
+        }
         return !page.has_placeholders;
     });
-    ResolvePlaceholders(s.page_annots, record.alias, record.annots);
+    if (ResolvePlaceholders(s.page_annots, record.alias, record.annots))
+        detail::NoteLateObjectUse(s, index, nullptr);
+    // An object or cell written before this object was recorded paints it as recorded here, not
+    // copied for its own space: where the object's patterns depend on the space, the caller is
+    // told rather than left with a drawing that may be misplaced.
+    if (!s.painted_unrecorded.empty() && s.painted_unrecorded.erase(record.alias) != 0 &&
+        record.depends != 0)
+        detail::RaiseError(detail::kErrInvalidCall, "EndObject",
+                           "The object " + record.alias +
+                               " paints with patterns and was painted in an object or tiling cell "
+                               "before it was recorded: there it lands as on the page it is "
+                               "recorded beside");
 } catch (...) {
     detail::RethrowFailure("EndObject");
 }
@@ -162,17 +181,23 @@ void Pagora::DrawObject(const std::string& Name) try {
     detail::RefuseNulName(Name, "DrawObject");
     auto& s = m_->writer;
     const auto found = s.form_object_index.find(Name);
+    // An object or cell painting one not recorded yet names it as it will be recorded: placed by
+    // the space it is recorded in, which EndObject tells when it matters.
+    const detail::Container where = detail::CurrentContainer(s);
+    if (found == s.form_object_index.end() &&
+        (where == detail::Container::kObject || where == detail::Container::kTiling))
+        s.painted_unrecorded.insert(Name);
     // An object painting itself, or one that paints it, would make a form that never ends for
     // every reader.
     if (s.in_object && (s.form_objects.back().alias == Name ||
                         (found != s.form_object_index.end() &&
                          detail::PaintsOpenObject(s, s.form_objects[found->second].uses))))
         detail::RaiseError(detail::kErrInvalidCall, "DrawObject");
-    detail::NoteObjectUse(s, Name);
+    const std::string painted = detail::NoteObjectUse(s, Name);
     std::string references = found == s.form_object_index.end()
                                  ? Placeholder(Name)
                                  : AnnotsOf(s, s.form_objects[found->second]);
-    detail::WriteContent(s, PaintLine(s, Name));
+    detail::WriteContent(s, PaintLine(s, painted));
     // An object painted inside another travels with it; outside a page the references would
     // reach whatever page comes next.
     if (s.in_object) {
@@ -223,8 +248,7 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
             p == 1 ? (o & 8) == 0 && (o & 5) != 0
                    : (o & 7) == 7 || ((o & 2) != 0 && p % 2 == 0) || ((o & 4) != 0 && p % 2 == 1);
         if (!placed) continue;
-        NoteObjectUse(s, record.alias);
-        WriteContent(s, PaintLine(s, record.alias));
+        WriteContent(s, PaintLine(s, NoteObjectUse(s, record.alias)));
         s.page_annots += AnnotsOf(s, record);
     }
 }

@@ -213,7 +213,9 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
             detail::AppendObjectEntries(s, used, xobjects);
             resources = CommonResources(s, has_images, properties, xobjects);
         }
-        if (!used.patterns.empty()) {
+        // A page of its own resources names every pattern the pages name, whatever its copies:
+        // its content may name any of them.
+        if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
             resources += spaces;
             detail::AppendPatternEntries(s, used, resources);
             resources += ">>\r";

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,6 +131,11 @@ void DropPageContent(WriterState& s);
 // Makes content.last head, the pieces and last joined, each piece freed once copied, so that
 // the content is not held twice. Only for content that spilled nothing.
 void JoinPageContent(std::string_view head, HeldPageContent& content);
+// Keeps the parts, one after another, that a later copy of a pattern or object is written from,
+// out of memory once they make a piece (CopySources), and gives back where they lie.
+std::int64_t KeepCopySource(WriterState& s, std::initializer_list<std::string_view> parts);
+// The bytes kept at `at`, `size` long. A failed read raises 57.
+std::string CopySource(const WriterState& s, std::int64_t at, std::size_t size);
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
 // never null. A folder that cannot be named raises its error, a file that cannot be made there
 // RaiseTemporaryFailure's.

@@ -9,6 +9,7 @@
 #include "pdf/writer/rc4.h"
 #include "pdf/writer/syntax_limits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,18 +55,33 @@ struct FormObjectRecord {
     float left = 0, top = 0, height = 0;
     std::uint8_t depends = 0;
     // Of an object that depends on its space: the dictionary up to its resources and the
-    // content, so that a copy can be written for another space (head_end splits them), and the
-    // copies written: space key -> object.
-    std::string recording;
+    // content, kept among the copy sources (at recording_at, -1 for none) so that a copy can be
+    // written for another space; head_end splits them. Its copies are found in the document's
+    // table of copies (CopyRecord).
+    std::int64_t recording_at = -1;
+    std::size_t recording_size = 0;
     std::size_t head_end = 0;
-    std::vector<std::pair<std::string, int>> variants;
+};
+
+// A copy of a pattern or of an object written for a space other than its own: what it copies
+// and for which space, as a key (see patterns.cpp), and its object. A pattern painted on pages of
+// a hundred thousand sizes has as many copies, so they are found by key in one table.
+struct CopyRecord {
+    std::string key;
+    int object = 0;
 };
 
 // What a container's space is measured by where it paints: its content stands under
 // "1 0 0 -1 left height-top" and a gradient's points are measured from the top of a sheet of
-// that height (a page's margins and height; a tiling cell's none and its flip).
+// that height (a page's margins and height; a tiling cell's none and its flip); and what its
+// content concatenated ("a b c d e f cm") before painting, `moved`: an object painted there is
+// moved with that content, the patterns it paints with are not, as the page's own stay where the
+// page puts them.
+using SpaceMatrix = std::array<double, 6>;
+inline constexpr SpaceMatrix kUnmoved{1, 0, 0, 1, 0, 0};
 struct PaintSpace {
     float left = 0, top = 0, height = 0;
+    SpaceMatrix moved = kUnmoved;
 };
 constexpr std::uint8_t kSpaceMargins = 1;
 constexpr std::uint8_t kSpaceHeight = 2;
@@ -73,34 +90,26 @@ constexpr std::uint8_t kSpaceHeight = 2;
 // a container whose space is not the page's. A document may hold a hundred thousand: the record
 // stays small, as every one is moved each time the list outgrows its room.
 struct PatternRecord {
-    // Its resource name as content names it (the token), the object's text up to its matrix's
+    // Its resource name as content names it (the token). The object's text up to its matrix's
     // numbers (the head), the text after them (the tail), and a tiling's cell content as
-    // recorded, before any filter, one after another (see NewPatternRecord).
-    std::string text;
-    std::uint32_t head_at = 0; // where the head starts in text (a dictionary is never 4 GB)
-    std::uint32_t tail_at = 0; // where the tail starts
-    std::uint32_t cell_at = 0; // where the cell starts
-    bool tiling = false;       // a tiling pattern, whose cell follows as a stream
-    std::int32_t uses = -1;    // a tiling's entry in container_resources, if its cell uses any
-    float page_height = 0;     // a gradient's: the page height its own matrix turns over
-    std::size_t entry_at = 0;  // where its line starts in the page's pattern resources
-    // The copies written for containers' spaces: matrix -> object. A pattern has one or two,
-    // kept with it so that a copy is found where the pattern is, not in a table of all copies.
-    std::vector<std::pair<std::string, int>> variants;
+    // recorded, before any filter, lie one after another among the copy sources from source_at:
+    // a document that paints a pattern in no other space never reads them back.
+    std::string token;
+    std::int64_t source_at = 0;
+    std::uint32_t head_size = 0; // a dictionary is never 4 GB
+    std::uint32_t tail_size = 0;
+    std::size_t cell_size = 0;
+    bool tiling = false;      // a tiling pattern, whose cell follows as a stream
+    std::int32_t uses = -1;   // a tiling's entry in container_resources, if its cell uses any
+    float page_height = 0;    // a gradient's: the page height its own matrix turns over
+    std::size_t entry_at = 0; // where its line starts in the page's pattern resources
     // The serial of the last object and the last tiling cell that noted it (ContainerResources),
     // so that a second use in the same container costs no search.
     std::uint32_t object_note = 0;
     std::uint32_t tiling_note = 0;
     std::uint32_t page_note = 0;
 
-    std::string_view Token() const { return std::string_view(text).substr(0, head_at); }
-    std::string_view Head() const {
-        return std::string_view(text).substr(head_at, tail_at - head_at);
-    }
-    std::string_view Tail() const {
-        return std::string_view(text).substr(tail_at, cell_at - tail_at);
-    }
-    std::string_view Cell() const { return std::string_view(text).substr(cell_at); }
+    std::string_view Token() const { return token; }
 };
 
 // The resources of a reusable object or tiling cell that paints with patterns or objects: the
@@ -194,6 +203,17 @@ using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
 struct DocProperty {
     std::string text;
     int charset = 0;
+};
+
+// What later copies of patterns and reusable objects are written from (KeepCopySource): the
+// first `spilled` bytes in a nameless temporary file, the rest held in memory until they make a
+// piece. A hundred thousand objects recorded early then hold their recordings on disk, as a page
+// does its content. Where no temporary file can be made or written, everything stays in memory.
+struct CopySources {
+    OutputFile file;
+    std::int64_t spilled = 0;
+    std::string held;
+    bool memory_only = false;
 };
 
 struct WriterState {
@@ -291,6 +311,9 @@ struct WriterState {
     OutputFile page_spill;
     std::int64_t page_spilled = 0;
     std::vector<std::string> page_pieces;
+    // What the open page's (or overlay's) content concatenated since it began (BeginSpace, the
+    // Axis operations), as written: the space objects painted there now stand in.
+    SpaceMatrix page_moved = kUnmoved;
     // The page (or overlay) ended last was written without its content, which a failing
     // temporary file took (see WriteContentStream).
     bool page_content_lost = false;
@@ -303,6 +326,8 @@ struct WriterState {
     std::vector<FormObjectRecord> form_objects; // reusable objects begun, the open one last
     // The first object of each alias, which painting by name finds among thousands.
     std::unordered_map<std::string, std::size_t> form_object_index;
+    // The aliases an object or tiling cell painted before any object of theirs was recorded.
+    std::unordered_set<std::string> painted_unrecorded;
     // The objects placed on pages by their options, in the order begun: a page's start and end
     // visit these alone, not every object the document holds.
     std::vector<std::size_t> auto_objects;
@@ -318,6 +343,9 @@ struct WriterState {
     std::vector<ContainerResources> container_resources;
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns
+    std::vector<CopyRecord> copies;      // the copies of patterns and objects, as written
+    CopySources copy_sources;
+    NameIndex copy_index; // key -> position in copies
     // The last serial given to a ContainerResources; each takes an object number, so that the
     // serials never outrun the object numbers.
     std::uint32_t container_serials = 0;

@@ -16,7 +16,7 @@ void DefinePatterns(pagora::detail::WriterState& s) {
     int object = 5;
     for (const char* token : {"/PSTRIPES", "/PDOTS", "/PMY#20#28PATTERN#29"}) {
         // Defined on the page they are painted on: no copy for another page's height.
-        auto pattern = pagora::detail::NewPatternRecord(token, "", "", "");
+        auto pattern = pagora::detail::NewPatternRecord(s, token, "", "", "");
         pattern.page_height = s.page_height;
         pagora::detail::RegisterPattern(s, std::move(pattern), object++);
     }

@@ -360,6 +360,35 @@ double DifferingShare(const Picture& a, const Picture& b) {
     return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
 }
 
+// The share of pixels of a that no pixel of b at or next to the same place matches: how much of
+// a picture stands elsewhere in the other, edges drawn a pixel apart left out.
+double MisplacedShare(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
+    const auto close = [](std::uint32_t p, std::uint32_t q) {
+        for (const int shift : {16, 8, 0}) {
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                         static_cast<int>((q >> shift) & 0xFF)) > 24)
+                return false;
+        }
+        return true;
+    };
+    long misplaced = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < a.width && v < a.height &&
+                            close(a.At(x, y), b.At(u, v));
+                }
+            }
+            misplaced += found ? 0 : 1;
+        }
+    }
+    return static_cast<double>(misplaced) / (static_cast<double>(a.width) * a.height);
+}
+
 // The page painted renders in both renderers as the pictures of the page drawn directly.
 void ExpectRendersAs(const std::string& path, int painted, const std::vector<Picture>& here,
                      const TempDir& dir) {
@@ -368,6 +397,15 @@ void ExpectRendersAs(const std::string& path, int painted, const std::vector<Pic
         SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
         EXPECT_LT(DifferingShare(there[r], here[r]), 0.002) << "page " << painted;
     }
+}
+
+// Ends the document: no error, qpdf finds nothing to say, no dictionary holds a key twice.
+void EndCleanly(Pagora& pdf, const std::string& path) {
+    pdf.EndDoc();
+    EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+    const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(testing_support::RepeatedKeys(path), "");
 }
 
 KERBOLT_LINUX_ONLY("PaintedPlacement.*");
@@ -496,11 +534,9 @@ const PaintedObjectCase kPaintedObjects[] = {
      [](Pagora& pdf, const char*) { TiledDrawing(pdf); }},
 };
 
-TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
-    TempDir dir;
-    const std::string path = dir.File("painted objects.pdf");
-    Pagora pdf(testing_support::MakeFixedHost());
-    pdf.BeginDoc(path);
+// The objects of kPaintedObjects, recorded beside an A4 page with margins 25 and 35, those that
+// hold them beside the margins given.
+void RecordPaintedObjects(Pagora& pdf, float outer_left, float outer_top) {
     pdf.SetMargins(25, 10, 35, 10, false);
     Gradient(pdf, "early");
     Checks(pdf);
@@ -510,14 +546,22 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
     pdf.BeginObject("tiling");
     TiledDrawing(pdf);
     pdf.EndObject();
-    // The objects within recorded beside other margins than the ones around them.
-    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.SetMargins(outer_left, 10, outer_top, 10, false);
     pdf.BeginObject("outer gradient");
     pdf.DrawObject("gradient");
     pdf.EndObject();
     pdf.BeginObject("outer tiling");
     pdf.DrawObject("tiling");
     pdf.EndObject();
+}
+
+TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("painted objects.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    // The objects within recorded beside other margins than the ones around them.
+    RecordPaintedObjects(pdf, 5, 70);
     // Each shape's pages: the reference, the object painted, the object painted on the page
     // reopened, and an object recorded on the page that paints it.
     for (const PageShape& shape : kShapes) {
@@ -561,6 +605,332 @@ TEST(PaintedPlacement, ATilingOrGradientInAnObjectLandsAsOnThePageItIsPaintedOn)
             for (const int painted : {page + 1, page + 2, page + 3})
                 ExpectRendersAs(path, painted, here, dir);
             page += 4;
+        }
+    }
+}
+
+// Objects painted by name on pages of many sizes, turns and margins (directly, and on a page
+// reopened) before they are recorded beside an A5 page with margins of its own: each lands as the
+// same calls made on the page it is painted on.
+TEST(PaintedPlacement, AnObjectPaintedBeforeItIsRecordedLandsAsOnThePageItIsPaintedOn) {
+    TempDir dir;
+    const std::string path = dir.File("painted early.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    Gradient(pdf, "early");
+    Checks(pdf);
+    // Per shape: the reference and the object painted directly, then on a page reopened.
+    struct Late {
+        const char* object;
+        void (*drawing)(Pagora&, const char* gradient);
+    };
+    const Late lates[] = {{"late gradient", Drawing},
+                          {"late tiling", [](Pagora& p, const char*) { TiledDrawing(p); }}};
+    // A tall page, a turned one and one of wide margins.
+    const PageShape shapes[] = {kShapes[0], kShapes[3], kShapes[5]};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const Late& late : lates) {
+            pdf.BeginPage();
+            const std::string here = "here" + std::to_string(&shape - shapes) + late.object;
+            Gradient(pdf, here.c_str());
+            late.drawing(pdf, here.c_str());
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.DrawObject(late.object);
+            pdf.EndPage();
+            pdf.BeginPage();
+            pdf.EndPage();
+            pdf.BeginOnPage(pdf.GetPage());
+            pdf.DrawObject(late.object);
+            pdf.EndPage();
+        }
+    }
+    pdf.SetPaperSize(11);
+    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.BeginPage();
+    for (const Late& late : lates) {
+        pdf.BeginObject(late.object);
+        late.drawing(pdf, "early");
+        pdf.EndObject();
+    }
+    pdf.EndPage();
+    EndCleanly(pdf, path);
+    int page = 1;
+    for (const PageShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (const Late& late : lates) {
+            SCOPED_TRACE(late.object);
+            const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
+            for (const int painted : {page + 1, page + 2})
+                ExpectRendersAs(path, painted, here, dir);
+            page += 3;
+        }
+    }
+}
+
+// An object or tiling cell is written before objects recorded after it, and paints them as they
+// are recorded: one whose patterns depend on its space is then told by number when it is
+// recorded; one without patterns is painted quietly.
+TEST(PaintedPlacement, AContainerPaintingAnObjectRecordedLaterIsToldWhenItMatters) {
+    for (const bool cell : {false, true}) {
+        for (const bool patterned : {false, true}) {
+            SCOPED_TRACE(std::string(cell ? "tiling cell" : "object") +
+                         (patterned ? ", with a gradient" : ", plain"));
+            TempDir dir;
+            const std::string path = dir.File("unrecorded.pdf");
+            Pagora pdf(testing_support::MakeFixedHost());
+            pdf.BeginDoc(path);
+            Gradient(pdf, "early");
+            pdf.BeginPage();
+            if (cell) {
+                pdf.BeginTiling("cell", 0, 0, 20, 20, 20, 20);
+            } else {
+                pdf.BeginObject("holder");
+            }
+            pdf.DrawObject("later");
+            if (cell) {
+                pdf.EndTiling();
+                pdf.SetColorFill("cell");
+                pdf.DrawRect(0, 0, 100, 100, 5);
+            } else {
+                pdf.EndObject();
+                pdf.DrawObject("holder");
+            }
+            pdf.BeginObject("later");
+            Square(pdf, patterned ? "early" : "blue", 0, 0, 10);
+            const Raised raised = RaisedBy([&] { pdf.EndObject(); });
+            EXPECT_EQ(raised.number, patterned ? 5 : 0);
+            if (patterned) EXPECT_EQ(raised.source, "Pagora.EndObject");
+            pdf.EndPage();
+            pdf.EndDoc();
+            const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+            EXPECT_EQ(check.status, 0) << check.out;
+            content_test::RenderWithBoth(path, 1, dir);
+        }
+    }
+}
+
+// ---- What a container chooses stays in it
+// ---------------------------------------------------------
+
+// A container chooses its fill and line for its own drawing; the page around it goes on with its
+// own. Each case draws with the tiling as its last fill and a thick red line.
+struct OwnChoiceCase {
+    const char* name;
+    void (*record)(Pagora&); // on the page, its fill blue
+};
+
+void ChoicesOfItsOwn(Pagora& pdf) {
+    pdf.SetColorLine("red");
+    pdf.SetLineWidth(9);
+    pdf.SetColorFill("checks");
+    pdf.DrawRect(5, 5, 260, 240, 5);
+}
+
+const OwnChoiceCase kOwnChoices[] = {
+    {"reusable object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("chooser");
+         ChoicesOfItsOwn(pdf);
+         pdf.EndObject();
+     }},
+    {"tiling cell",
+     [](Pagora& pdf) {
+         pdf.BeginTiling("chosen cell", 0, 0, 20, 20, 20, 20);
+         ChoicesOfItsOwn(pdf);
+         pdf.EndTiling();
+     }},
+    {"tiling cell begun in an object",
+     [](Pagora& pdf) {
+         pdf.BeginObject("holder of a cell");
+         pdf.BeginTiling("cell in an object", 0, 0, 20, 20, 20, 20);
+         ChoicesOfItsOwn(pdf);
+         pdf.EndTiling();
+         pdf.EndObject();
+     }},
+};
+
+// The page's own drawing after the container: a square in the page's fill, a rule in its line,
+// and a line of text, which takes the fill to paint with and gives it back.
+void PageDrawingAfter(Pagora& pdf) {
+    pdf.DrawRect(300, 300, 60, 60, 5);
+    pdf.DrawLine(300, 380, 400, 380);
+    pdf.SetColorText("#008000");
+    pdf.DrawText(300, 420, "Text");
+    pdf.DrawRect(300, 440, 60, 60, 5);
+}
+
+KERBOLT_LINUX_ONLY("OwnChoices.*");
+KERBOLT_TEST_LABEL(oracle, "OwnChoices.*");
+TEST(OwnChoices, AContainerLeavesThePageItsFillAndLine) {
+    for (const OwnChoiceCase& c : kOwnChoices) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("choices.pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(path);
+        pdf.SetMargins(25, 10, 35, 10, false);
+        pdf.SetFont("Helvetica", 0, 12);
+        Checks(pdf);
+        pdf.BeginPage();
+        pdf.SetColorFill("#0000FF");
+        c.record(pdf);
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        // The next page starts with the page's choices, not the container's.
+        pdf.BeginPage();
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        // The same drawing on a page that never held a container.
+        pdf.BeginPage();
+        pdf.SetColorFill("#0000FF");
+        pdf.SetColorLine("black");
+        pdf.SetLineWidth(1);
+        PageDrawingAfter(pdf);
+        pdf.EndPage();
+        pdf.EndDoc();
+        ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        const auto check = RunCommand("qpdf --check '" + path + "' 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        const std::vector<Picture> here = content_test::RenderWithBoth(path, 3, dir);
+        for (const int page : {1, 2}) {
+            const std::vector<Picture> there = content_test::RenderWithBoth(path, page, dir);
+            for (std::size_t r = 0; r < 2; ++r) {
+                SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                // The page's own drawing lies right of and below what the container drew.
+                for (const auto& [x, y] : {std::pair{355, 365}, std::pair{380, 415},
+                                           std::pair{355, 505}, std::pair{400, 450}}) {
+                    EXPECT_EQ(there[r].At(x, y), here[r].At(x, y))
+                        << "page " << page << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// A tiling chosen in an object recorded beside an A4 page, the object painted on pages of other
+// sizes and the tiling named by those pages too: each page's resources hold the patterns its
+// content names, and it renders as the same calls made on that page.
+TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
+    TempDir dir;
+    const std::string path = dir.File("tiling in object.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Checks(pdf);
+    pdf.BeginPage();
+    pdf.BeginObject("tiled");
+    pdf.SetColorFill("checks");
+    pdf.DrawRect(5, 5, 260, 240, 5);
+    pdf.EndObject();
+    pdf.EndPage();
+    for (const PageShape& shape : kShapes) {
+        UseShape(pdf, shape);
+        pdf.BeginPage();
+        pdf.DrawObject("tiled");
+        pdf.SetColorFill("checks");
+        pdf.DrawRect(270, 5, 20, 240, 5);
+        pdf.EndPage();
+        pdf.BeginPage();
+        pdf.SetColorFill("checks");
+        pdf.DrawRect(5, 5, 260, 240, 5);
+        pdf.DrawRect(270, 5, 20, 240, 5);
+        pdf.EndPage();
+    }
+    EndCleanly(pdf, path);
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        SCOPED_TRACE(kShapes[i].name);
+        const int painted = static_cast<int>(2 + 2 * i);
+        ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
+    }
+}
+
+// Objects painted where the page's content moved (BeginSpace, the Axis operations) land as the
+// same drawing made there directly: the drawing moves with the content, its gradients and tilings
+// stay where the page's own are, and one page may paint an object under several moves.
+struct MoveCase {
+    const char* name;
+    bool turned; // the page's axes turned or skewed
+    void (*paint)(Pagora& pdf, const std::function<void()>& drawing);
+};
+
+const MoveCase kMoves[] = {
+    {"a space at 100, 100 scaled by a half", false,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(100, 100, 0.5, 0.5);
+         drawing();
+         pdf.EndSpace();
+     }},
+    {"a space turned and stretched", true,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(60, 40, 1.25, 0.75, 30);
+         drawing();
+         pdf.EndSpace();
+     }},
+    {"the axes moved, scaled and skewed", true,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.AxisTranslation(30, 50);
+         pdf.AxisScaling(0.8F, 1.2F);
+         pdf.AxisSkewing(10, 0);
+         drawing();
+     }},
+    {"two spaces on one page, and the page after them", false,
+     [](Pagora& pdf, const std::function<void()>& drawing) {
+         pdf.BeginSpace(0, 0, 0.5, 0.5);
+         drawing();
+         pdf.EndSpace();
+         pdf.BeginSpace(250, 300, 0.4F, 0.6F);
+         drawing();
+         pdf.EndSpace();
+         drawing();
+     }},
+};
+
+TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
+    TempDir dir;
+    const std::string path = dir.File("moved.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    RecordPaintedObjects(pdf, 25, 35);
+    const PageShape shapes[] = {{"A4 as recorded", 9, 0, 0, 25, 35}, kShapes[0]};
+    for (const PageShape& shape : shapes) {
+        UseShape(pdf, shape);
+        for (const MoveCase& move : kMoves) {
+            for (const PaintedObjectCase& c :
+                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+                pdf.BeginPage();
+                move.paint(pdf, [&] { c.drawing(pdf, "early"); });
+                pdf.EndPage();
+                pdf.BeginPage();
+                move.paint(pdf, [&] { pdf.DrawObject(c.object); });
+                pdf.EndPage();
+            }
+        }
+    }
+    EndCleanly(pdf, path);
+    EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
+    int page = 1;
+    for (const PageShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (const MoveCase& move : kMoves) {
+            SCOPED_TRACE(move.name);
+            for (const PaintedObjectCase& c :
+                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+                SCOPED_TRACE(c.name);
+                // What must agree is where everything stands, not how an edge is smoothed.
+                // Cells drawn directly under turned or skewed axes poppler places a few pixels
+                // off where mupdf puts them, and where both put the object's: mupdf judges those.
+                const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
+                const std::vector<Picture> there =
+                    content_test::RenderWithBoth(path, page + 1, dir);
+                const bool tiling = c.drawing == kPaintedObjects[2].drawing;
+                for (std::size_t r = 0; r < (tiling && move.turned ? 1U : 2U); ++r) {
+                    SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+                    EXPECT_LT(MisplacedShare(there[r], here[r]), 0.001) << "page " << page + 1;
+                }
+                page += 2;
+            }
         }
     }
 }

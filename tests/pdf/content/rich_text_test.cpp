@@ -441,8 +441,9 @@ TEST_F(RichText, TagDefinitions) {
     EXPECT_EQ(tags.text_tags[2].name, "b ");
 
     // A pattern of the document keeps its name only.
-    pagora::detail::RegisterPattern(Inner().writer,
-                                    pagora::detail::NewPatternRecord("/PSTRIPES", "", "", ""), 5);
+    pagora::detail::RegisterPattern(
+        Inner().writer, pagora::detail::NewPatternRecord(Inner().writer, "/PSTRIPES", "", "", ""),
+        5);
     pdf.SetTextTag("p", "", 0, -1, 0, "stripes|red");
     EXPECT_EQ(tags.text_tags[3].font_color, "STRIPES");
     // A refused colour leaves the tag named, its colours as they were.
