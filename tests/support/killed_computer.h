@@ -73,8 +73,10 @@ public:
         const pid_t program = fork();
         if (program < 0) return {};
         if (program == 0) {
-            const kerbolt::ticket::ClaimedTicket claimed = kerbolt::ticket::ClaimTicket(
-                harness.context->state, *ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+            const kerbolt::ticket::ClaimedTicket claimed =
+                kerbolt::ticket::TicketClaim(harness.context->state, {0, "FR 5"},
+                                             {2026, 12, 11, 9, 5, 0})
+                    .Run(*ftp, harness.clock);
             // Only reached when the upload ended: the kill came too late.
             _exit(claimed.saved.written ? 3 : 4);
         }

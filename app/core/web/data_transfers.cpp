@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,10 +124,6 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
             local_exists ? SyncOutcome::Replaced : SyncOutcome::Placed};
 }
 
-bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string& name) {
-    return SyncDataFile(ftp, nullptr, local_path, name, /*upload=*/true).uploaded;
-}
-
 std::string OwedMark(const std::string& data_file) {
     return data_file + ".unsynced";
 }
@@ -151,32 +146,22 @@ bool SetOwed(const std::string& data_file, bool owed) {
 }
 
 // "yyyymmdd-hhmmss-mmm" in UTC: names that sort by time.
-std::string Stamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
+std::string Stamp(IClock& clock) {
+    const long long millis = clock.MillisecondsSince1970();
+    const DateTime utc = clock.DateOf(millis / 1000, Zone::Utc);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(millis));
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", utc.year, utc.month, utc.day,
+                  utc.hour, utc.minute, utc.second, static_cast<int>(millis % 1000));
     return text;
 }
 
 // Keeps the local file's bytes as a dated copy before a synchronisation rewrites it, and only the
 // newest kBackupsKept copies. False when the copy could not be kept: the rewrite must not go on.
-bool KeepBackup(const std::string& data_file, const std::string& bytes) {
+bool KeepBackup(IClock& clock, const std::string& data_file, const std::string& bytes) {
     const fs::path folder = BackupFolder(data_file);
     std::error_code ec;
     if (!MakePrivateFolder(folder.string())) return false;
-    const std::string base = fs::path(data_file).filename().string() + "-" + Stamp();
+    const std::string base = fs::path(data_file).filename().string() + "-" + Stamp(clock);
     std::string name = base;
     for (int n = 1; fs::exists(fs::symlink_status(folder / name, ec)); ++n)
         name = base + "-" + std::to_string(n);
@@ -296,8 +281,8 @@ LockWaiting& Waiting() {
 // given back: a program ended while holding it takes it back at once at its next start.
 class ServerLock {
 public:
-    ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
-        : ftp_(ftp), lock_(ftp, std::move(folder)), left_mark_(std::move(left_mark)) {
+    ServerLock(IFtp& ftp, IClock& clock, std::string folder, std::string left_mark)
+        : ftp_(ftp), lock_(ftp, std::move(folder), clock), left_mark_(std::move(left_mark)) {
         const store::FileContent mark = store::ReadFileContent(left_mark_);
         // A mark that cannot be read may name a lock of this computer's on the server: it is
         // neither given back blind nor written over, and nothing is synchronised until it can be.
@@ -403,9 +388,9 @@ private:
 class SyncRun {
 public:
     // `owe`: the server is owed the local file from the start, whatever the merge finds.
-    SyncRun(IFtp& ftp_port, IPrompts* shown, const std::string& file, const std::string& key,
-            const LocalChange& local_change, bool owe)
-        : ftp_(ftp_port), prompts_(shown), data_file_(file), account_key_(key),
+    SyncRun(IFtp& ftp_port, IClock& clock, IPrompts* shown, const std::string& file,
+            const std::string& key, const LocalChange& local_change, bool owe)
+        : ftp_(ftp_port), clock_(clock), prompts_(shown), data_file_(file), account_key_(key),
           change_(local_change), owe_(owe) {}
 
     // The ticket, when the synchronisation did not record it: on the local file alone.
@@ -421,6 +406,7 @@ public:
 
 private:
     IFtp& ftp_;
+    IClock& clock_;
     IPrompts* prompts_;
     const std::string& data_file_;
     const std::string& account_key_;
@@ -641,7 +627,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const std::string merged =
         MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
-    if (!KeepBackup(data_file_, *local_bytes)) {
+    if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
         return Taken::Failed;
     }
@@ -901,7 +887,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     }
     // Shorter than the file and its start otherwise.
     if (!differs) merged.assign(local_bytes, 0, same);
-    if (!KeepBackup(data_file_, local_bytes)) {
+    if (!KeepBackup(clock_, data_file_, local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
         return false;
     }
@@ -982,7 +968,8 @@ SyncRun::Step SyncRun::Round() {
 }
 
 SyncResult SyncRun::Run() {
-    const ServerLock server_lock(ftp_, DataFileLockPath(account_key_), LockLeftMark(data_file_));
+    const ServerLock server_lock(ftp_, clock_, DataFileLockPath(account_key_),
+                                 LockLeftMark(data_file_));
     if (server_lock.Unusable()) {
         SyncResult stopped{0, SyncOutcome::Failed};
         if (server_lock.MarkUnusable()) stopped.unusable_file = LockLeftMark(data_file_);
@@ -1026,7 +1013,7 @@ std::string DataFileLockPath(const std::string& account_key) {
     return DataFileUploadPath(account_key) + ".lock";
 }
 
-SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_file,
+SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::string& data_file,
                         const std::string& account_key, bool upload, const LocalChange& change) {
     if (data_file.empty()) return SyncResult{0, SyncOutcome::Failed};
     std::error_code ec;
@@ -1037,7 +1024,8 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
         unmarked.unusable_file = OwedMark(data_file);
         return unmarked;
     }
-    SyncRun run(ftp, prompts, data_file, account_key, change, upload || UploadOwed(data_file));
+    SyncRun run(ftp, clock, prompts, data_file, account_key, change,
+                upload || UploadOwed(data_file));
     SyncResult result = run.Run();
     // Without the server the change is made on the local file alone.
     run.RecordTicketLocally();

@@ -7,6 +7,7 @@
 #include "app/platform/curl_ftp.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -80,11 +81,13 @@ protected:
     }
     bool Upload(const std::string& path) {
         CurlFtp ftp = FtpTo(*server);
-        return web::UploadDataFile(ftp, path, kKey);
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, path, kKey,
+                                 /*upload=*/true)
+            .uploaded;
     }
     web::SyncResult Sync(const std::string& path, bool upload) {
         CurlFtp ftp = FtpTo(*server);
-        return web::SyncDataFile(ftp, nullptr, path, kKey, upload);
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, path, kKey, upload);
     }
 };
 
@@ -163,7 +166,8 @@ TEST_F(StandInSync, AnAbandonedLockIsBrokenAfterItsLimit) {
     config.ftp_stale_s = 8;
     CurlFtp ftp(config);
     const auto started = std::chrono::steady_clock::now();
-    const auto result = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    const auto result = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                          /*upload=*/false);
     // Never broken before its limit.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     EXPECT_TRUE(result.uploaded);

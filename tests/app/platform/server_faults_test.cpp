@@ -10,6 +10,7 @@
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -70,7 +71,7 @@ protected:
     }
     web::SyncResult Sync(bool upload, long stale_s = 0) {
         CurlFtp ftp(Config(stale_s));
-        return web::SyncDataFile(ftp, nullptr, local, kKey, upload);
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, upload);
     }
     // A ticket the server lacks, so that the next synchronisation uploads.
     void NewTicket(const std::string& plates) {
@@ -126,7 +127,7 @@ TEST_F(ServerFaults, AListingInAnotherCaseOrPaddedGivesNoAccountToAWrongPassword
         state.Language = texts::kEnglish;
         CurlFtp ftp(Config());
         testing_support::RecordingPrompts prompts;
-        session::SignIn sign_in(state, ftp, prompts);
+        session::SignIn sign_in(state, ftp, testing_support::RealClock(), prompts);
         EXPECT_NE(sign_in.Attempt("a@b.ch", "wrong-password", false),
                   session::SignInNext::OpenMain);
         EXPECT_FALSE(state.NewInstall);

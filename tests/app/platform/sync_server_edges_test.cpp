@@ -7,6 +7,7 @@
 #include "app/platform/curl_ftp.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -64,7 +65,8 @@ protected:
         config.ftp_transfer_timeout_s = transfer_timeout_s;
         config.ftp_stale_s = stale_s;
         CurlFtp ftp(config);
-        return web::SyncDataFile(ftp, nullptr, path.empty() ? local : path, kKey, upload);
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr,
+                                 path.empty() ? local : path, kKey, upload);
     }
     // The stand-in's log from `from` on, and how many times it shows `what` there.
     static std::size_t Count(const std::string& log, const std::string& what, std::size_t from = 0,

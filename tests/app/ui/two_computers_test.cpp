@@ -14,6 +14,7 @@
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
 #include "tests/support/killed_computer.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
@@ -104,7 +105,7 @@ struct Computer {
     std::string DataFile() const { return harness.context->state.DataFile; }
 
     UiHarness& harness;
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
     std::unique_ptr<frmMain> window;
 };
 
@@ -120,7 +121,9 @@ protected:
         ASSERT_TRUE(store::WriteAccount(first_.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(
             store::WritePlaces(first_.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        ASSERT_TRUE(web::UploadDataFile(*first_harness_.ftp, first_.DataFile(), kKey));
+        ASSERT_TRUE(web::SyncDataFile(*first_harness_.ftp, testing_support::RealClock(), nullptr,
+                                      first_.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
         fs::copy_file(first_.DataFile(), second_.DataFile());
         first_.Open();
         second_.Open();
@@ -248,8 +251,9 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
     ended_harness.SignedIn(texts::kEnglish);
     const std::string a_file = ended_harness.context->state.DataFile;
     fs::copy_file(second_.DataFile(), a_file);
-    const ticket::ClaimedTicket recorded = ticket::ClaimTicket(
-        ended_harness.context->state, *ended_harness.ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+    const ticket::ClaimedTicket recorded =
+        ticket::TicketClaim(ended_harness.context->state, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0})
+            .Run(*ended_harness.ftp, ended_harness.clock);
     ASSERT_TRUE(recorded.saved.written);
     ASSERT_FALSE(recorded.saved.uploaded);
     // The program ends here: its claim on the ticket goes with it.
@@ -268,7 +272,7 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
         fs::copy_file(a_file + suffix, restarted_file + suffix);
     ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
     ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
     restarted.context->transfers = &runner;
     {
         Application application(*restarted.context);
@@ -328,7 +332,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         Computer b(b_harness);
         ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
+                                      b.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
@@ -412,7 +418,7 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
         restarted.SignedIn(texts::kEnglish);
         const std::string restarted_file = restarted.context->state.DataFile;
-        TransferRunner runner;
+        TransferRunner runner{testing_support::RealClock()};
         const auto a_starts = [&] {
             const std::size_t from = b_harness.ftp_server->Log().size();
             a.StartAgain(restarted, runner);
@@ -519,7 +525,9 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         // The mark the operator clears has reached every computer, and the server agrees.
         if (c.mark == Case::Emptied || c.mark == Case::Deleted)
             ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "01.12.2026", b.DataFile()));
-        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
+                                      b.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
         ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 0).datepaiement,
                   c.mark == Case::Emptied || c.mark == Case::Deleted ? "01.12.2026" : "");
         const std::string root = b_harness.dir.File("ftp");
@@ -574,7 +582,8 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
             // server's copy is put back.
             UiHarness newcomer(Server::Running, {}, b_harness.ftp_server->Port());
             newcomer.SignedIn(texts::kFrench);
-            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp, newcomer.prompts);
+            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp,
+                                    testing_support::RealClock(), newcomer.prompts);
             EXPECT_EQ(sign_in.Attempt("a@b.ch", "wrongpass", false), session::SignInNext::Stay);
             EXPECT_EQ(newcomer.prompts.Texts(),
                       std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kFrench, 3)});
@@ -608,7 +617,7 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
         restarted.SignedIn(texts::kEnglish);
         const std::string restarted_file = restarted.context->state.DataFile;
-        TransferRunner runner;
+        TransferRunner runner{testing_support::RealClock()};
         a.StartAgain(restarted, runner);
         if (HasFatalFailure()) return;
 

@@ -8,6 +8,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,11 @@ protected:
     testing_support::MemoryFtp ftp;
     void SetUp() override { fs::create_directories(dir.File("data")); }
     std::string& Server() { return ftp.files[kRemote]; }
-    bool Upload() { return web::UploadDataFile(ftp, local, kKey); }
+    bool Upload() {
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                 /*upload=*/true)
+            .uploaded;
+    }
     // The server's copy as a file, to read it with the record readers.
     std::string ServerFile() {
         WriteFileBytes(scratch, Server());
@@ -137,7 +142,8 @@ TEST_F(DataSync, OfflineTicketsSurviveALargerServerCopyAndTheMarksSurviveTheUplo
 
     // The next start merges and pays what it owes.
     ftp.status = FtpStatus::Ok;
-    const auto start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    const auto start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                         /*upload=*/false);
     EXPECT_EQ(start.outcome, web::SyncOutcome::Merged);
     EXPECT_TRUE(start.uploaded);
     EXPECT_FALSE(web::UploadOwed(local));
@@ -172,7 +178,9 @@ TEST_F(DataSync, AnUploadStaysOwedUntilItHasArrived) {
     watching.data_file = local;
     watching.files[kRemote] = MakeDataFile(local, 1);
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "GE 1")));
-    EXPECT_TRUE(web::UploadDataFile(watching, local, kKey));
+    EXPECT_TRUE(web::SyncDataFile(watching, testing_support::RealClock(), nullptr, local, kKey,
+                                  /*upload=*/true)
+                    .uploaded);
     EXPECT_TRUE(watching.owed_meanwhile);
     EXPECT_FALSE(web::UploadOwed(local));
 }
@@ -184,9 +192,12 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
     fs::copy_file(local, other);
 
     ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
-    ASSERT_TRUE(web::UploadDataFile(ftp, other, kKey));
+    ASSERT_TRUE(
+        web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, other, kKey, /*upload=*/true)
+            .uploaded);
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
-    const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/true);
+    const auto sync =
+        web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, /*upload=*/true);
     ASSERT_TRUE(sync.uploaded);
     // The reference printed on both tickets is named, for the user to tell the operator.
     EXPECT_EQ(sync.shared_references, std::vector<std::string>{"000NZFAP-1"});
@@ -308,7 +319,8 @@ TEST_F(DataSync, AServerCopyCutInItsLastLinesChangesNoMark) {
         WriteFileBytes(local, full);
         fs::remove(local + ".unsynced");
         Server() = full.substr(0, cut);
-        const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+        const auto sync = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                            /*upload=*/false);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Merged);
         // A copy that ends where the operator's last line began reads as that line deleted by
         // the operator, as it may be: whole lines tell nothing more.
@@ -351,7 +363,9 @@ TEST_F(DataSync, AnUploadReplacedByAnotherComputersIsMadeAgain) {
     interleaving.others_copy = ReadFileBytes(other);
 
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
-    EXPECT_TRUE(web::UploadDataFile(interleaving, local, kKey));
+    EXPECT_TRUE(web::SyncDataFile(interleaving, testing_support::RealClock(), nullptr, local, kKey,
+                                  /*upload=*/true)
+                    .uploaded);
     WriteFileBytes(scratch, interleaving.files[kRemote]);
     const auto tickets = TicketsOf(scratch);
     EXPECT_EQ(tickets.size(), 3u);
@@ -366,12 +380,14 @@ TEST_F(DataSync, TheStartUpSendsWhatTheServerLacksWhateverTheMark) {
     Server() = MakeDataFile(local, 1);
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "GE 1")));
     ASSERT_FALSE(web::UploadOwed(local));
-    auto start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    auto start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                   /*upload=*/false);
     EXPECT_TRUE(start.uploaded);
     EXPECT_EQ(TicketsOf(ServerFile()).size(), 2u);
 
     ftp.calls.clear();
-    start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                              /*upload=*/false);
     EXPECT_TRUE(start.uploaded);
     EXPECT_EQ(ftp.calls.size(), 1u);  // the download only
     EXPECT_TRUE(ftp.folders.empty()); // the server's lock was given back
@@ -504,7 +520,8 @@ TEST_F(DataSync, AFileThatDiffersOnlyAtItsEndOrItsLineEndsIsWrittenOver) {
         const std::string merged =
             MergeDataFiles(store::Document::Parse(c.bytes), store::Document::Parse(Server()));
         if (&c == &cases[0]) ASSERT_EQ(merged, normal);
-        const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+        const auto sync = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                            /*upload=*/false);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Merged);
         EXPECT_EQ(ReadFileBytes(local), merged);
         EXPECT_EQ(fs::exists(web::BackupFolder(local)), merged != c.bytes);

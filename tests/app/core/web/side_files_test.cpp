@@ -13,6 +13,7 @@
 #include "app/platform/file_replace.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,8 @@ struct Computer {
     }
     ticket::ClaimedTicket Record(testing_support::MemoryFtp& ftp, const std::string& plates,
                                  int minute) const {
-        return ticket::ClaimTicket(state, ftp, {0, plates}, {2026, 12, 11, 9, minute, 0});
+        return ticket::TicketClaim(state, {0, plates}, {2026, 12, 11, 9, minute, 0})
+            .Run(ftp, testing_support::RealClock());
     }
     std::string File() const { return state.DataFile; }
     store::State state;
@@ -180,7 +182,9 @@ TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
     const Computer a(dir.File("a"));
     const Computer b(dir.File("b"));
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    ASSERT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .uploaded);
     // B's ticket makes A's next print merge and rewrite its file, after a dated copy.
     EXPECT_TRUE(b.Record(ftp, "VD 1", 1).saved.uploaded);
     EXPECT_TRUE(a.Record(ftp, "GE 1", 1).saved.uploaded);
@@ -219,7 +223,8 @@ TEST(SideFiles, AnOwedMarkThatCannotBeWrittenIsNamed) {
     testing_support::MemoryFtp ftp;
     ftp.status = FtpStatus::Unreachable;
     fs::create_directories(OwedMark(a.File()) + "/in the way");
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_FALSE(sync.uploaded);
     EXPECT_EQ(sync.unusable_file, OwedMark(a.File()));
     const ticket::ClaimedTicket claimed = a.Record(ftp, "GE 3", 3);
@@ -261,7 +266,9 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
         TempDir dir;
         const Computer a(dir.File("a"));
         testing_support::MemoryFtp ftp;
-        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         const std::string side = a.File() + c.suffix;
         Plant(c.fault, side);
         const std::string before = ReadFileBytes(a.File());
@@ -280,14 +287,16 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
             EXPECT_EQ(ftp.lock_calls, 1); // the upload above
             EXPECT_TRUE(UploadOwed(a.File()));
         }
-        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+        const SyncResult sync = SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(),
+                                             kKey, /*upload=*/false);
         if (std::string(c.suffix) == ".locked") EXPECT_EQ(sync.unusable_file, side);
         testing_support::FixedPaths paths(dir.File("a"), dir.File("tmp"));
         ASSERT_TRUE(store::SaveLanguage(dir.File("a/Param.ini"), 1));
         ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
         store::State started;
         testing_support::RecordingPrompts prompts;
-        const session::StartupDecision decision = session::Main(started, paths, ftp, prompts);
+        const session::StartupDecision decision =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
         EXPECT_EQ(decision.unusable_file, side);
         if (c.fault == Fault::Folder)
             EXPECT_TRUE(fs::is_directory(side + "/inside"));
@@ -329,7 +338,8 @@ TEST(SideFiles, ANoteOrAMarkCutAtEveryByteKeepsItsWholeLines) {
     for (std::size_t cut = 0; cut <= mark.size(); ++cut) {
         SCOPED_TRACE("the mark cut at " + std::to_string(cut));
         WriteFileBytes(a.File() + ".locked", mark.substr(0, cut));
-        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+        const SyncResult sync = SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(),
+                                             kKey, /*upload=*/true);
         EXPECT_TRUE(sync.uploaded);
         EXPECT_TRUE(sync.unusable_file.empty());
         EXPECT_TRUE(ftp.folders.empty());
@@ -347,7 +357,9 @@ TEST(SideFiles, AFullDiskAtEachWriteIsReportedAndLosesNoNote) {
         Computer a(folder + "/a");
         testing_support::MemoryFtp ftp;
         {
-            EXPECT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+            EXPECT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                     /*upload=*/true)
+                            .uploaded);
             // Another computer's ticket on the server: the merge rewrites the file and keeps a
             // dated copy first.
             Computer b(folder + "/b");
@@ -403,11 +415,14 @@ TEST(SideFiles, NoRewriteWithoutItsDatedCopy) {
     const Computer a(dir.File("a"));
     const Computer b(dir.File("b"));
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    ASSERT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .uploaded);
     ASSERT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
     WriteFileBytes(BackupFolder(a.File()), "a file where the folder belongs");
     const std::string before = ReadFileBytes(a.File());
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/false);
     EXPECT_EQ(sync.outcome, SyncOutcome::Failed);
     EXPECT_EQ(sync.unusable_file, BackupFolder(a.File()));
     EXPECT_EQ(ReadFileBytes(a.File()), before);
@@ -445,7 +460,8 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
     const Computer a(dir.File("a"));
     ThrowingSigns ftp;
     ftp.files[kRemote] = ReadFileBytes(a.File());
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_TRUE(sync.uploaded);
     EXPECT_TRUE(ftp.folders.empty());
 }
@@ -510,7 +526,9 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         const Computer a(dir.File("a"));
         const Computer b(dir.File("b"));
         testing_support::MemoryFtp ftp;
-        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         const std::string paper = dir.File("paper");
         const pid_t program = fork();
         ASSERT_GE(program, 0);
@@ -564,7 +582,8 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
         store::State started;
         testing_support::RecordingPrompts prompts;
-        const session::StartupDecision start = session::Main(started, paths, ftp, prompts);
+        const session::StartupDecision start =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
         ASSERT_TRUE(start.sync.has_value());
         ASSERT_TRUE(start.sync->uploaded);
         std::multimap<std::string, std::string> on_server;
@@ -598,7 +617,8 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         // The note is settled: told once, and nothing more at the next start.
         EXPECT_TRUE(store::ReadUnprinted(a.File()).empty());
         store::State again;
-        const session::StartupDecision next = session::Main(again, paths, ftp, prompts);
+        const session::StartupDecision next =
+            session::Main(again, paths, ftp, testing_support::RealClock(), prompts);
         EXPECT_TRUE(next.never_printed.empty());
         ASSERT_TRUE(next.sync.has_value());
         EXPECT_TRUE(next.sync->renumbered.empty());
