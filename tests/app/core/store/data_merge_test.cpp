@@ -109,11 +109,12 @@ protected:
     testing_support::MemoryFtp ftp;
     void SetUp() override { fs::create_directories(dir.File("data")); }
     std::string& Server() { return ftp.files[kRemote]; }
-    bool Upload() {
-        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+    bool Upload(const std::string& file) {
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, file, kKey,
                                  /*upload=*/true)
             .uploaded;
     }
+    bool Upload() { return Upload(local); }
     // The server's copy as a file, to read it with the record readers.
     std::string ServerFile() {
         WriteFileBytes(scratch, Server());
@@ -192,9 +193,7 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
     fs::copy_file(local, other);
 
     ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
-    ASSERT_TRUE(
-        web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, other, kKey, /*upload=*/true)
-            .uploaded);
+    ASSERT_TRUE(Upload(other));
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
     const auto sync =
         web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, /*upload=*/true);
@@ -220,6 +219,27 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
     EXPECT_EQ(
         std::distance(fs::directory_iterator(web::BackupFolder(local)), fs::directory_iterator()),
         backups);
+}
+
+// A backup is named by the clock's time in UTC to the millisecond, whatever this computer's zone:
+// the names sort by time on every computer.
+TEST_F(DataSync, ABackupIsNamedByTheClockInUtc) {
+    Server() = MakeDataFile(local, 1);
+    const std::string other = dir.File("other/000NZFAP");
+    fs::create_directories(dir.File("other"));
+    fs::copy_file(local, other);
+    ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
+    ASSERT_TRUE(Upload(other));
+    ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
+
+    testing_support::FixedClock clock;
+    clock.milliseconds_since_1970 = 1800000000123; // 15 January 2027, 08:00:00.123 UTC
+    clock.local_offset = 3600;
+    ASSERT_TRUE(web::SyncDataFile(ftp, clock, nullptr, local, kKey, /*upload=*/true).uploaded);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(web::BackupFolder(local)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"000NZFAP-20270115-080000-123"});
 }
 
 // Damaged local files and damaged server copies: the next ticket never takes the place of a
