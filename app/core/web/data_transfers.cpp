@@ -31,16 +31,34 @@ namespace kerbolt::web {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The server's folder of the accounts' data files, named from the server's root. Downloads name
+// it from the folder the login starts in, without the first slash, as they always have.
+constexpr std::string_view kAccountsFolder = "/web/ctrl/KB/";
+
+std::string FromLoginFolder(std::string_view path) {
+    return std::string(path.substr(1));
+}
+
+// The empty file whose date the server gives as its clock (IFtp::ServerTime), beside the data
+// file: named as an upload of the account's under way, "<key>.<tag>.part", so that one a server
+// would not let go is one of the account's leftovers, removed once stale like any other and
+// skipped when leftovers are taken in, as it holds nothing.
+constexpr std::string_view kClockProbeTag = ".clock.part";
+
+} // namespace
+
 std::string DataFileUploadPath(const std::string& account_key) {
-    return "/web/ctrl/KB/" + account_key;
+    return std::string(kAccountsFolder) + account_key;
 }
 
 std::string DataFileDownloadPath(const std::string& account_key) {
-    return "web/ctrl/KB/" + account_key;
+    return FromLoginFolder(kAccountsFolder) + account_key;
 }
 
 std::string MandateDownloadPath(const std::string& account_key) {
-    return "web/ctrl/KB/Mandats/Mandat_" + account_key + ".pdf";
+    return FromLoginFolder(kAccountsFolder) + "Mandats/Mandat_" + account_key + ".pdf";
 }
 
 std::string MandateLocalPath(const std::string& data_folder, const std::string& account_key) {
@@ -132,17 +150,20 @@ namespace {
 
 // False when the mark could not be written or removed: the caller names the file rather than let
 // a debt go unrecorded (a program ended before its upload would forget it) or a paid one linger.
+// As every write of this program's files, it goes through a link the user made in the mark's
+// place: the mark is the link's target, written and removed there, and the link stays.
 bool SetOwed(const std::string& data_file, bool owed) {
+    const std::string mark = ResolvedTarget(OwedMark(data_file));
     std::error_code ec;
     if (!owed) {
-        fs::remove(OwedMark(data_file), ec);
+        fs::remove(mark, ec);
         return !ec;
     }
-    const fs::file_status found = fs::symlink_status(OwedMark(data_file), ec);
+    const fs::file_status found = fs::status(mark, ec);
     if (fs::is_regular_file(found)) return true;
     // Something else in its place (a folder) would pass for the mark without being one.
     if (fs::exists(found)) return false;
-    return store::WriteFileAtomically(OwedMark(data_file), "1");
+    return store::WriteFileAtomically(mark, "1");
 }
 
 // "yyyymmdd-hhmmss-mmm" in UTC: names that sort by time.
@@ -656,7 +677,8 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
 
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
-    leftovers_unknown_ = ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok;
+    leftovers_unknown_ =
+        ftp_.List(std::string(kAccountsFolder), account_key_ + ".", files) != FtpStatus::Ok;
     // A server that lists nothing may still hold the copy an upload moved aside.
     if (leftovers_unknown_) files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix});
     for (const IFtp::RemoteFile& f : files) {
@@ -703,9 +725,8 @@ bool SyncRun::LetGo(const std::string& name, bool holds_data) {
 }
 
 void SyncRun::RemoveStaleUploads() {
-    const std::string folder = "/web/ctrl/KB/";
     std::vector<IFtp::RemoteFile> files;
-    if (ftp_.List(folder, account_key_, files) != FtpStatus::Ok) return;
+    if (ftp_.List(std::string(kAccountsFolder), account_key_, files) != FtpStatus::Ok) return;
     // The server's clock as it is now: the computers' clocks need not agree with the server's,
     // and the newest file may be the very upload that was left over.
     const auto left = [&](const IFtp::RemoteFile& f) {
@@ -713,7 +734,9 @@ void SyncRun::RemoveStaleUploads() {
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp_.ServerTime(folder + account_key_ + ".clock.part", now) != FtpStatus::Ok) return;
+    if (ftp_.ServerTime(DataFileUploadPath(account_key_) + std::string(kClockProbeTag), now) !=
+        FtpStatus::Ok)
+        return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
         // One dated far ahead of the server's clock is as old: its date says nothing of when it

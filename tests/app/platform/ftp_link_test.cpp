@@ -7,6 +7,7 @@
 #include "app/platform/curl_ftp.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/real_clock.h"
+#include "tests/support/stand_in_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -37,13 +38,10 @@ constexpr long kCapS = 300;
 // transfers under test: `sign_in_s` gives the connection and each answer what time they need.
 // `ca_file`: the authorities to trust instead of this computer's.
 ServerConfig LinkConfig(int port, long sign_in_s = 0, const std::string& ca_file = {}) {
-    ServerConfig config;
+    ServerConfig config =
+        testing_support::StandInConfig(port, sign_in_s > 0 ? sign_in_s : 4, kTransferS);
     config.ftp_ca_file = ca_file;
-    config.ftp_host = "127.0.0.1";
-    config.ftp_port = port;
     config.ftp_connect_timeout_s = sign_in_s > 0 ? sign_in_s : kConnectS;
-    config.ftp_response_timeout_s = sign_in_s > 0 ? sign_in_s : 4;
-    config.ftp_transfer_timeout_s = kTransferS;
     config.ftp_transfer_cap_s = kCapS;
     return config;
 }

@@ -11,6 +11,7 @@
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
 #include "app/platform/file_replace.h"
+#include "tests/support/child_process.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/real_clock.h"
@@ -30,7 +31,6 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -230,6 +230,44 @@ TEST(SideFiles, AnOwedMarkThatCannotBeWrittenIsNamed) {
     const ticket::ClaimedTicket claimed = a.Record(ftp, "GE 3", 3);
     EXPECT_TRUE(claimed.saved.written);
     EXPECT_EQ(claimed.unusable_file, OwedMark(a.File()));
+}
+
+// A link the user made in the owed mark's place is followed as every write of the program's files
+// follows one: the mark is written at its target, whether there or not yet, the debt is read
+// there, and paid there; the link stays. A link to a folder is no mark and is named.
+TEST(SideFiles, AnOwedMarkFollowsALinkInItsPlace) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    fs::create_directories(dir.File("elsewhere"));
+    const std::string target = dir.File("elsewhere/mark");
+    fs::create_symlink(target, OwedMark(a.File()));
+    testing_support::MemoryFtp ftp;
+    ftp.status = FtpStatus::Unreachable;
+    EXPECT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .unusable_file.empty());
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_TRUE(UploadOwed(a.File()));
+    // Owed again, over the mark already at the target.
+    EXPECT_TRUE(OweUpload(a.File()));
+
+    ftp.status = FtpStatus::Ok;
+    ftp.files[kRemote] = ReadFileBytes(a.File());
+    EXPECT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/false)
+            .uploaded);
+    EXPECT_FALSE(UploadOwed(a.File()));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    // Owed again through the link left without its target.
+    EXPECT_TRUE(OweUpload(a.File()));
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    EXPECT_EQ(ReadFileBytes(target), "1");
+
+    fs::remove(target);
+    fs::create_directories(target);
+    EXPECT_FALSE(OweUpload(a.File()));
 }
 
 // What stands in the way of a side file, as the user may meet it.
@@ -471,31 +509,27 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
 TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
     TempDir dir;
     const Computer a(dir.File("a"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const testing_support::ChildEnd end = testing_support::RunInChild([&] {
         testing_support::MemoryFtp ftp;
         ftp.files[kRemote] = ReadFileBytes(a.File());
         // The superuser is held by no limit of threads: the child becomes another user first.
         if (geteuid() == 0) {
             for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
-                if (::chown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
+                if (::chown(entry.path().c_str(), 65534, 65534) != 0) return 10;
             if (::chown(dir.Path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
                 setuid(65534) != 0)
-                _exit(11);
+                return 11;
         }
         const rlimit none{0, 0};
-        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(12);
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return 12;
         const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 5", 5);
-        if (!ftp.folders.empty()) _exit(13);
-        if (ftp.lock_calls != 1) _exit(14);
-        if (!claimed.saved.written || claimed.saved.uploaded) _exit(15);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!ftp.folders.empty()) return 13;
+        if (ftp.lock_calls != 1) return 14;
+        if (!claimed.saved.written || claimed.saved.uploaded) return 15;
+        return 0;
+    });
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
 }
 
 // Computer A prints without the server and its program is killed right after the printer took
@@ -530,24 +564,21 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
                                  /*upload=*/true)
                         .uploaded);
         const std::string paper = dir.File("paper");
-        const pid_t program = fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
+        const testing_support::ChildEnd end = testing_support::RunInChild([&] {
             testing_support::MemoryFtp unreachable;
             unreachable.status = FtpStatus::Unreachable;
             const ticket::ClaimedTicket claimed = a.Record(unreachable, "FR 5", 5);
-            if (!claimed.saved.written) _exit(3);
+            if (!claimed.saved.written) return 3;
             if (c.page_taken) {
-                if (!ticket::TicketHandedOver(a.File(), claimed.draft.record)) _exit(4);
+                if (!ticket::TicketHandedOver(a.File(), claimed.draft.record)) return 4;
                 // The printer took the page.
                 WriteFileBytes(paper, claimed.draft.record.NumIndemn);
             }
+            // The program is killed here.
             raise(SIGKILL);
-            _exit(5);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(program, &status, 0), program);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            return 5;
+        });
+        ASSERT_TRUE(end.killed) << end.code;
         std::string a_reference;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
             if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
