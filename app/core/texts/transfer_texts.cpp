@@ -232,6 +232,7 @@ std::string NamedTickets(int language, const std::vector<UnprintedTicketText>& t
     static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
     static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
     std::vector<std::string> named;
+    named.reserve(tickets.size());
     for (const UnprintedTicketText& t : tickets)
         named.push_back(Pick(language, kPlates) + t.plates + Pick(language, kNow) + t.reference);
     return Listed(named, "; ");

@@ -115,6 +115,17 @@ protected:
             .uploaded;
     }
     bool Upload() { return Upload(local); }
+    // Another computer of the account prints ticket 1 and uploads it; this one prints its own
+    // ticket 1 meanwhile, without the server.
+    void BothPrintNumberOne() {
+        Server() = MakeDataFile(local, 1);
+        const std::string other = dir.File("other/000NZFAP");
+        fs::create_directories(dir.File("other"));
+        fs::copy_file(local, other);
+        ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
+        ASSERT_TRUE(Upload(other));
+        ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
+    }
     // The server's copy as a file, to read it with the record readers.
     std::string ServerFile() {
         WriteFileBytes(scratch, Server());
@@ -187,14 +198,7 @@ TEST_F(DataSync, AnUploadStaysOwedUntilItHasArrived) {
 }
 
 TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
-    Server() = MakeDataFile(local, 1);
-    const std::string other = dir.File("other/000NZFAP");
-    fs::create_directories(dir.File("other"));
-    fs::copy_file(local, other);
-
-    ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
-    ASSERT_TRUE(Upload(other));
-    ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
+    BothPrintNumberOne();
     const auto sync =
         web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, /*upload=*/true);
     ASSERT_TRUE(sync.uploaded);
@@ -224,13 +228,7 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
 // A backup is named by the clock's time in UTC to the millisecond, whatever this computer's zone:
 // the names sort by time on every computer.
 TEST_F(DataSync, ABackupIsNamedByTheClockInUtc) {
-    Server() = MakeDataFile(local, 1);
-    const std::string other = dir.File("other/000NZFAP");
-    fs::create_directories(dir.File("other"));
-    fs::copy_file(local, other);
-    ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
-    ASSERT_TRUE(Upload(other));
-    ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
+    BothPrintNumberOne();
 
     testing_support::FixedClock clock;
     clock.milliseconds_since_1970 = 1800000000123; // 15 January 2027, 08:00:00.123 UTC
