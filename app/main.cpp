@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                              kerbolt::MessageIcon::Exclamation);
     });
     // Gone before the ports its transfers use, after the windows.
-    kerbolt::ui::TransferRunner transfers;
+    kerbolt::ui::TransferRunner transfers(clock);
     context.transfers = &transfers;
     kerbolt::web::WebServices web({http, prompts, shell, exit, clock}, context.state, config);
     notifier.target = &web;

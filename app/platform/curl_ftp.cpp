@@ -1,5 +1,7 @@
 #include "app/platform/curl_ftp.h"
 
+#include "app/platform/curl_list.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -320,10 +322,6 @@ std::string CurlFtp::UrlOf(const std::string& remote_path) const {
 
 namespace {
 
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // A name part no other upload uses, on this computer or another: random, and counted within
 // the process.
 std::string UploadTag() {
@@ -336,20 +334,6 @@ std::string UploadTag() {
     std::snprintf(text, sizeof text, "%016llx%04x", static_cast<unsigned long long>(process),
                   static_cast<unsigned>(counter.fetch_add(1) & 0xFFFF));
     return text;
-}
-
-// A list of commands for libcurl; empty when it could not be made.
-std::unique_ptr<curl_slist, SlistDeleter> CommandList(const std::vector<std::string>& commands) {
-    std::unique_ptr<curl_slist, SlistDeleter> list;
-    for (const std::string& command : commands) {
-        curl_slist* grown = curl_slist_append(list.get(), command.c_str());
-        if (grown == nullptr) return nullptr;
-        // The grown list is the same list: the holder lets go of it before taking it again, so
-        // that its head is never freed.
-        static_cast<void>(list.release());
-        list.reset(grown);
-    }
-    return list;
 }
 
 // Sends the open file to `url` on `curl`; `after` are commands the server gets once the file is
@@ -377,7 +361,7 @@ CURLcode Quote(CURL* curl, const ServerConfig& config, const std::string& root_u
     starred.reserve(commands.size());
     for (const std::string& command : commands)
         starred.push_back("*" + command);
-    const std::unique_ptr<curl_slist, SlistDeleter> list = CommandList(starred);
+    const CurlList list = MakeCurlList(starred);
     if (!list) return CURLE_FAILED_INIT;
     SetCommonOptions(curl, config, root_url);
     CollectReplies(curl, replies);
@@ -440,7 +424,7 @@ FtpStatus CurlFtp::UploadKeepingPrevious(const std::string& local_path,
     // The copy being replaced steps aside first, for the caller to read what it held.
     std::vector<std::string> aside;
     if (!previous_path.empty()) aside = {"*RNFR " + remote_path, "*RNTO " + previous_path};
-    const std::unique_ptr<curl_slist, SlistDeleter> after = CommandList(aside);
+    const CurlList after = MakeCurlList(aside);
     if (!aside.empty() && !after) return FtpStatus::SessionFailed;
     Replies replies;
     const CURLcode stored =
@@ -590,7 +574,7 @@ FtpStatus CurlFtp::ServerTime(const std::string& scratch_path, long long& second
     if (written != CURLE_OK) return StatusOf(written);
     // A server that refuses to let the file go keeps it under its name, written over next time.
     const std::string remove = "*DELE " + scratch_path;
-    std::unique_ptr<curl_slist, SlistDeleter> after(curl_slist_append(nullptr, remove.c_str()));
+    const CurlList after = MakeCurlList({remove});
     if (!after) return FtpStatus::SessionFailed;
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);

@@ -1,5 +1,7 @@
 #include "app/platform/curl_http.h"
 
+#include "app/platform/curl_list.h"
+
 #include <curl/curl.h>
 
 namespace kerbolt {
@@ -102,9 +104,11 @@ HttpReply CurlHttp::Perform(const HttpRequest& request) {
     transfer.max_body_bytes = request.max_body_bytes;
     transfer.stopping = &stopping_;
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = nullptr;
-    for (const std::string& header : request.headers) {
-        headers = curl_slist_append(headers, header.c_str());
+    const CurlList headers = MakeCurlList(request.headers);
+    if (!headers && !request.headers.empty()) {
+        curl_easy_cleanup(curl);
+        reply.error = "The transfer layer could not be set up";
+        return reply;
     }
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -133,7 +137,7 @@ HttpReply CurlHttp::Perform(const HttpRequest& request) {
                          static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
     }
-    if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
@@ -145,7 +149,6 @@ HttpReply CurlHttp::Perform(const HttpRequest& request) {
     } else {
         reply.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     }
-    curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return reply;
 }

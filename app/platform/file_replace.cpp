@@ -21,10 +21,19 @@
 namespace kerbolt {
 
 std::string ResolvedTarget(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const auto target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return path;
+    // A link whose target is not there (yet, or no more: a mark removed once its debt was paid)
+    // is followed by its own text: the write makes the target, and the link stays.
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) return path;
+        target = (next.is_absolute() ? next : target.parent_path() / next).lexically_normal();
+    }
+    return target.string();
 }
 
 #ifdef _WIN32

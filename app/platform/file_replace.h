@@ -10,8 +10,8 @@ namespace kerbolt {
 // What the temporary file's name adds to the file's name, before six random characters.
 inline constexpr std::string_view kTemporarySuffix = ".~tmp";
 
-// The file a write replaces: the target of a symbolic link (a link the user made to keep the
-// file elsewhere stays a link), else the path itself.
+// The file a write replaces: the target of a symbolic link, there or not yet (a link the user made
+// to keep the file elsewhere stays a link), else the path itself.
 std::string ResolvedTarget(const std::string& path);
 
 // Replaces the content of `path` (of its link's target) atomically. `owner_only` gives the file

@@ -2,21 +2,39 @@
 // main.cpp builds the real adapters, tests hand in fakes.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kerbolt {
 
-// A local date and time.
+// A date and time of the calendar, in this computer's zone unless said otherwise.
 struct DateTime {
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// The zone a moment is told in: names of files that sort by time are in UTC, what the user reads
+// is in this computer's zone.
+enum class Zone { Utc, Local };
+
+// Every reading of time, and the pauses of a thread that waits. Dates come from this computer's
+// clock, which the user may set back; spans of waiting are measured on a time that never goes
+// back.
 class IClock {
 public:
     virtual ~IClock() = default;
+    // The date and time now, in this computer's zone.
     virtual DateTime Now() = 0;
+    // Now, in milliseconds since 1970 (UTC) by this computer's clock.
+    virtual long long MillisecondsSince1970() = 0;
+    // The date and time of a moment given in seconds since 1970.
+    virtual DateTime DateOf(long long seconds_since_1970, Zone zone) = 0;
+    // A time that never goes back and that a change of the computer's clock does not move: only
+    // spans between two readings mean anything.
+    virtual std::chrono::steady_clock::time_point Steady() = 0;
+    // Holds the calling thread for `span`.
+    virtual void Pause(std::chrono::milliseconds span) = 0;
 };
 
 // Message boxes: every box carries the application's title.

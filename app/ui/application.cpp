@@ -86,8 +86,9 @@ bool Application::Start() {
             return *result;
         };
     }
-    const session::StartupDecision decision = session::Main(
-        context_.state, context_.paths, context_.ftp, context_.prompts, context_.config, run_sync);
+    const session::StartupDecision decision =
+        session::Main(context_.state, context_.paths, context_.ftp, context_.clock,
+                      context_.prompts, context_.config, run_sync);
     if (!decision.error.empty()) {
         context_.prompts.Show(decision.error, MessageIcon::Critical);
         context_.exit.Exit(1);

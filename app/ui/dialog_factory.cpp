@@ -13,6 +13,7 @@ DialogContext MakeDialogContext(AppContext& context, frmMain& main_window) {
     return {context.state,
             context.prompts,
             context.ftp,
+            context.clock,
             context.shell,
             context.config,
             [&main_window] { main_window.ListePlaces(); },

@@ -29,6 +29,7 @@ struct DialogContext {
     store::State& state;
     IPrompts& prompts;
     IFtp& ftp;
+    IClock& clock;
     IShell& shell;
     const ServerConfig& config;
     std::function<void()> ListePlaces;           // frmMain.ListePlaces

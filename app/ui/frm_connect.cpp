@@ -33,7 +33,7 @@ const char* const kLanguageNames[] = {"Français", "Deutsch", "English", "Italia
 
 frmConnect::frmConnect(AppContext& context, QWidget* parent)
     : KerboltWindow(parent), context_(context),
-      sign_in_(context.state, context.ftp, context.prompts) {
+      sign_in_(context.state, context.ftp, context.clock, context.prompts) {
     setObjectName(QStringLiteral("frmConnect"));
     if (TransferRunner* runner = context.transfers; runner != nullptr) {
         // The window lives on while the server is asked for the account's data file.

@@ -232,7 +232,7 @@ void frmIndemnites::cmdSave_Click() {
     state.TicketText = text;
     // The settings stay saved here; the user learns that the server's copy is behind.
     UploadDataFileOrAsk(
-        context_.transfers, context_.ftp, state, context_.prompts,
+        context_.transfers, context_.ftp, context_.clock, state, context_.prompts,
         texts::frmIndemnites::Message(state.Language, texts::frmIndemnites::kMsgUploadFailed));
     if (context_.Creer) context_.Creer();
     Unload();

@@ -113,7 +113,7 @@ void frmInfos::cmdSave_Click() {
         return;
     }
     // The details stay saved here; the user learns that the server's copy is behind.
-    UploadDataFileOrAsk(context_.transfers, context_.ftp, state, context_.prompts,
+    UploadDataFileOrAsk(context_.transfers, context_.ftp, context_.clock, state, context_.prompts,
                         Message(kMsgUploadFailed));
     if (context_.state.NewInstall) {
         context_.state.NewInstall = false;

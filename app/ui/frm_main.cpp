@@ -389,8 +389,8 @@ void frmMain::cmdPrint_Click() {
     // Copies: the window's state may change while the job runs.
     auto claim_state =
         std::make_shared<ticket::TicketClaim>(context_.state, entry, context_.clock.Now());
-    auto claim = [&ftp = context_.ftp, claim_state, claimed] {
-        *claimed = claim_state->Run(ftp);
+    auto claim = [&ftp = context_.ftp, &clock = context_.clock, claim_state, claimed] {
+        *claimed = claim_state->Run(ftp, clock);
         return claimed->saved.written;
     };
     const QPointer<frmMain> self(this);
@@ -528,9 +528,10 @@ void frmMain::OfferUploadAgain(const std::optional<CertificateFault>& refused_ce
     // Copies: the window's state may change while the job runs.
     const auto refused = std::make_shared<std::atomic<std::optional<CertificateFault>>>();
     const auto refused_file = std::make_shared<std::atomic<web::ServerRefusal>>();
-    auto upload = [&ftp = context_.ftp, file = state.DataFile, key = state.AccountKey, refused,
-                   refused_file] {
-        const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/true);
+    auto upload = [&ftp = context_.ftp, &clock = context_.clock, file = state.DataFile,
+                   key = state.AccountKey, refused, refused_file] {
+        const web::SyncResult sync =
+            web::SyncDataFile(ftp, clock, nullptr, file, key, /*upload=*/true);
         *refused = web::RefusedCertificate(sync);
         *refused_file = sync.refusal;
         return sync.uploaded;

@@ -189,10 +189,10 @@ void frmPlaces::cmdSave_Click() {
     }
     // The spots stay saved here; the user learns that the server's copy is behind.
     if (context_.MainMessage) {
-        UploadDataFileOrAsk(context_.transfers, context_.ftp, state, context_.prompts,
-                            context_.MainMessage(kMainMsgUploadFailed));
+        UploadDataFileOrAsk(context_.transfers, context_.ftp, context_.clock, state,
+                            context_.prompts, context_.MainMessage(kMainMsgUploadFailed));
     } else {
-        UploadDataFileWaiting(context_.transfers, context_.ftp, state);
+        UploadDataFileWaiting(context_.transfers, context_.ftp, context_.clock, state);
     }
     if (context_.ListePlaces) context_.ListePlaces();
     Unload();

@@ -192,10 +192,6 @@ TicketLabelText TicketLabelLayout(int label, const QString& text) {
     }
 }
 
-QStringList TicketLabelLines(int label, const QString& text) {
-    return TicketLabelLayout(label, text).lines;
-}
-
 QFont TicketLabelFont(int label) {
     QFont font(QStringLiteral("Arial"));
     font.setBold(ticket::IsBoldLabel(label));

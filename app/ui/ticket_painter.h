@@ -38,9 +38,6 @@ struct TicketLabelText {
 // from what the user saw.
 TicketLabelText TicketLabelLayout(int label, const QString& text);
 
-// The lines of TicketLabelLayout.
-QStringList TicketLabelLines(int label, const QString& text);
-
 // Paints one ticket. `qr` is the picture the preview shows (none when the payload did not fit
 // the symbol); a null `logo` leaves the logo out.
 void PaintTicket(QPainter& painter, const ticket::TicketPreview& preview,

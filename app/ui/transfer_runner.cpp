@@ -9,13 +9,12 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 
 namespace kerbolt::ui {
 
-TransferRunner::TransferRunner(QObject* parent) : QObject(parent) {
+TransferRunner::TransferRunner(IClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
     dialog_timer_.setSingleShot(true);
     dialog_timer_.setTimerType(Qt::PreciseTimer); // "past a second", not 5 % earlier
     dialog_timer_.setInterval(1000);
@@ -151,15 +150,9 @@ void TransferRunner::ShowLockHeld(long long since) {
     if (running_ == 0) return;
     std::string at;
     if (since > 0) {
-        const auto seconds = static_cast<std::time_t>(since);
-        std::tm local{};
-#ifdef _WIN32
-        localtime_s(&local, &seconds);
-#else
-        localtime_r(&seconds, &local);
-#endif
+        const DateTime local = clock_.DateOf(since, Zone::Local);
         char text[8];
-        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+        std::snprintf(text, sizeof text, "%02d:%02d", local.hour, local.minute);
         at = text;
     }
     lock_held_shown_ = true;
@@ -235,7 +228,7 @@ namespace {
 
 // UploadDataFileWaiting; `refused_certificate` tells why the server's certificate was refused,
 // when it was, and `refusal` what the server refused.
-bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
+bool UploadWaiting(TransferRunner* runner, IFtp& ftp, IClock& clock, const store::State& state,
                    std::optional<CertificateFault>& refused_certificate,
                    web::ServerRefusal& refusal) {
     std::atomic<std::optional<CertificateFault>> refused{};
@@ -243,7 +236,8 @@ bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
     const bool uploaded =
         RunTransfer(runner, texts::StepText(state.Language, texts::Step::Upload), [&] {
             const web::SyncResult sync =
-                web::SyncDataFile(ftp, nullptr, state.DataFile, state.AccountKey, /*upload=*/true);
+                web::SyncDataFile(ftp, clock, nullptr, state.DataFile, state.AccountKey,
+                                  /*upload=*/true);
             refused = web::RefusedCertificate(sync);
             refused_file = sync.refusal;
             return sync.uploaded;
@@ -255,17 +249,19 @@ bool UploadWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state,
 
 } // namespace
 
-bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state) {
+bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, IClock& clock,
+                           const store::State& state) {
     std::optional<CertificateFault> refused_certificate;
     web::ServerRefusal refusal = web::ServerRefusal::None;
-    return UploadWaiting(runner, ftp, state, refused_certificate, refusal);
+    return UploadWaiting(runner, ftp, clock, state, refused_certificate, refusal);
 }
 
-bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
-                         IPrompts& prompts, const std::string& not_updated) {
+bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, IClock& clock,
+                         const store::State& state, IPrompts& prompts,
+                         const std::string& not_updated) {
     std::optional<CertificateFault> refused_certificate;
     web::ServerRefusal refusal = web::ServerRefusal::None;
-    while (!UploadWaiting(runner, ftp, state, refused_certificate, refusal)) {
+    while (!UploadWaiting(runner, ftp, clock, state, refused_certificate, refusal)) {
         const std::string question = texts::NotUpdatedQuestion(
             state.Language, NotUpdatedText(state.Language, not_updated, refusal),
             refused_certificate);

@@ -31,7 +31,8 @@ struct AppContext;
 
 class TransferRunner : public QObject {
 public:
-    explicit TransferRunner(QObject* parent = nullptr);
+    // `clock` tells the user since when another computer holds the lock, in this computer's zone.
+    explicit TransferRunner(IClock& clock, QObject* parent = nullptr);
     // Lets every transfer already handed in finish (each is bounded by the time-outs): an upload
     // owed to the server is not dropped because the window closed.
     ~TransferRunner() override;
@@ -97,6 +98,7 @@ private:
         return lock_held_shown_ ? !skips_past_lock_.empty() : !skips_.empty();
     }
     int jobs_ = 0;
+    IClock& clock_;
     int language_ = 1;
     // Set by the dialog's button while a job waits for another computer's lock.
     std::atomic<bool> stop_waiting_{false};
@@ -109,14 +111,16 @@ private:
 // the spot otherwise.
 bool RunTransfer(TransferRunner* runner, const std::string& step, const std::function<bool()>& job);
 
-// Synchronises the data file with the server's copy and uploads the merge (see UploadDataFile),
+// Synchronises the data file with the server's copy and uploads the merge (see SyncDataFile),
 // as RunTransfer does; true when the server holds it.
-bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, const store::State& state);
+bool UploadDataFileWaiting(TransferRunner* runner, IFtp& ftp, IClock& clock,
+                           const store::State& state);
 
 // UploadDataFileWaiting; while it fails, `not_updated` asks whether to try again (the upload stays
 // owed either way). True when the server holds the file in the end.
-bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, const store::State& state,
-                         IPrompts& prompts, const std::string& not_updated);
+bool UploadDataFileOrAsk(TransferRunner* runner, IFtp& ftp, IClock& clock,
+                         const store::State& state, IPrompts& prompts,
+                         const std::string& not_updated);
 
 // A window's "could not be updated" message, followed by what the server refused and why when it
 // did (see texts::ServerRefusedMessage).

@@ -1,11 +1,13 @@
-// Fakes of the ports for the core's tests: recorded message boxes, fixed folders, a scripted FTP
-// server kept in memory.
+// Fakes of the ports for the core's tests: a clock that moves only when told, recorded message
+// boxes, fixed folders, a scripted FTP server kept in memory.
 #pragma once
 
 #include "app/platform/notifier.h"
 #include "app/platform/ports.h"
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,75 @@
 namespace testing_support {
 
 using namespace kerbolt;
+
+// The test's clock: 3 February 2025 unless a test sets another moment, in a zone `local_offset`
+// seconds ahead of UTC. Its steady time moves on only by the pauses, each recorded; `between`
+// lets another party act at each pause. With `waits` the pauses, the spans and the time since
+// 1970 are that clock's instead: other processes then hold the server's lock for real time while
+// the dates the program writes stay the test's.
+class FixedClock : public IClock {
+public:
+    DateTime Now() override { return now; }
+    long long MillisecondsSince1970() override {
+        return waits != nullptr ? waits->MillisecondsSince1970() : milliseconds_since_1970;
+    }
+    DateTime DateOf(long long seconds_since_1970, Zone zone) override {
+        if (zone == Zone::Local) seconds_since_1970 += local_offset;
+        return CalendarOf(seconds_since_1970);
+    }
+    std::chrono::steady_clock::time_point Steady() override {
+        return waits != nullptr ? waits->Steady() : steady;
+    }
+    void Pause(std::chrono::milliseconds span) override {
+        if (waits != nullptr) return waits->Pause(span);
+        pauses.push_back(span);
+        steady += span;
+        if (between) between();
+    }
+    // The steady time gone by in pauses.
+    std::chrono::milliseconds Waited() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            steady - std::chrono::steady_clock::time_point{});
+    }
+
+    DateTime now{2025, 2, 3, 9, 5, 0};
+    long long milliseconds_since_1970 = 1800000000000;
+    long long local_offset = 0;
+    std::chrono::steady_clock::time_point steady{};
+    std::vector<std::chrono::milliseconds> pauses;
+    std::function<void()> between;
+    IClock* waits = nullptr;
+
+private:
+    // The proleptic Gregorian calendar worked out from the count of days, without the system's
+    // tables: the fake must not read the clock it stands in for.
+    static DateTime CalendarOf(long long seconds) {
+        const long long day_seconds = 86400;
+        long long days = seconds / day_seconds;
+        long long rest = seconds % day_seconds;
+        if (rest < 0) {
+            rest += day_seconds;
+            --days;
+        }
+        days += 719468; // from 1 March of the year 0
+        const long long era = (days >= 0 ? days : days - 146096) / 146097;
+        const long long of_era = days - era * 146097;
+        const long long year_of_era =
+            (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+        const long long of_year =
+            of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+        const long long month_from_march = (5 * of_year + 2) / 153;
+        const long long day = of_year - (153 * month_from_march + 2) / 5 + 1;
+        const long long month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+        const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+        return {static_cast<int>(year),
+                static_cast<int>(month),
+                static_cast<int>(day),
+                static_cast<int>(rest / 3600),
+                static_cast<int>(rest / 60 % 60),
+                static_cast<int>(rest % 60)};
+    }
+};
 
 class RecordingPrompts : public IPrompts {
 public:

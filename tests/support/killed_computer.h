@@ -9,6 +9,7 @@
 #include "app/platform/curl_ftp.h"
 #include "app/ui/application.h"
 #include "app/ui/transfer_runner.h"
+#include "tests/support/child_process.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_harness.h"
@@ -16,14 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace testing_support {
 
@@ -70,30 +68,26 @@ public:
     // process's other threads wait idle, and touches nothing of theirs; it is killed once the
     // stand-in's log shows `mark`, and the stand-in is stopped.
     KilledPrint PrintAndKillAt(const std::string& mark) {
-        const pid_t program = fork();
-        if (program < 0) return {};
-        if (program == 0) {
-            const kerbolt::ticket::ClaimedTicket claimed = kerbolt::ticket::ClaimTicket(
-                harness.context->state, *ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+        const pid_t program = StartChild([&] {
+            const kerbolt::ticket::ClaimedTicket claimed =
+                kerbolt::ticket::TicketClaim(harness.context->state, {0, "FR 5"},
+                                             {2026, 12, 11, 9, 5, 0})
+                    .Run(*ftp, harness.clock);
             // Only reached when the upload ended: the kill came too late.
-            _exit(claimed.saved.written ? 3 : 4);
-        }
+            return claimed.saved.written ? 3 : 4;
+        });
+        if (program < 0) return {};
         bool ended_by_itself = false;
+        ChildEnd end;
         KilledPrint print;
         print.caught = WaitUntil(
             [&] {
-                int status = 0;
-                ended_by_itself = waitpid(program, &status, WNOHANG) == program;
+                ended_by_itself = ChildEnded(program, end);
                 return ended_by_itself || server->Log().find(mark) != std::string::npos;
             },
             60);
         print.caught = print.caught && !ended_by_itself;
-        if (!ended_by_itself) {
-            int status = 0;
-            kill(program, SIGKILL);
-            print.killed = waitpid(program, &status, 0) == program && WIFSIGNALED(status) &&
-                           WTERMSIG(status) == SIGKILL;
-        }
+        if (!ended_by_itself) print.killed = EndChild(program, /*kill_first=*/true).killed;
         print.log = server->Log();
         server.reset();
         return print;

@@ -9,6 +9,7 @@
 #include "app/ui/app_context.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_fakes.h"
 
@@ -72,6 +73,7 @@ public:
         : paths_(dir.File("data/Kerbolt"), dir.File("tmp")),
           printers({"Ticket A", "Ticket B"}, dir.File("ticket.pdf")) {
         std::filesystem::create_directories(dir.Path() / "tmp");
+        clock.waits = &RealClock();
         ServerConfig config;
         config.ftp_host = "127.0.0.1";
         config.ftp_connect_timeout_s = 5;
@@ -118,6 +120,8 @@ public:
     testing_support::TempDir dir;
     std::unique_ptr<testing_support::FtpServer> ftp_server;
     std::unique_ptr<CurlFtp> ftp;
+    // The test's dates, the computer's waits (set at the start): the transfers wait for other
+    // processes for real.
     FixedClock clock;
     ScriptedPrompts prompts;
     RecordingShell shell;

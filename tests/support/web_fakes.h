@@ -1,8 +1,9 @@
-// Fakes of the ports that the web services and the dialogs reach: a fixed clock, a shell and an
-// exit that only record what they were asked.
+// Fakes of the ports that the web services and the dialogs reach: a shell and an exit that only
+// record what they were asked (the clock is fake_ports.h's).
 #pragma once
 
 #include "app/platform/ports.h"
+#include "tests/support/fake_ports.h"
 
 #include <string>
 #include <vector>
@@ -10,13 +11,6 @@
 namespace testing_support {
 
 using namespace kerbolt;
-
-// 3 February 2025 unless a test sets another moment.
-class FixedClock : public IClock {
-public:
-    DateTime Now() override { return now; }
-    DateTime now{2025, 2, 3, 9, 5, 0};
-};
 
 class RecordingShell : public IShell {
 public:

@@ -46,10 +46,11 @@ SignInNext SignIn::Attempt(const std::string& mail_text, const std::string& pass
 
     store::SetAccount(state_, address);
     const web::SyncResult sync =
-        run_sync_ ? run_sync_([&ftp = ftp_, file = state_.DataFile, key = state_.AccountKey] {
-            return web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/false);
+        run_sync_ ? run_sync_([&ftp = ftp_, &clock = clock_, file = state_.DataFile,
+                               key = state_.AccountKey] {
+            return web::SyncDataFile(ftp, clock, nullptr, file, key, /*upload=*/false);
         })
-                  : web::SyncDataFile(ftp_, &prompts_, state_.DataFile, state_.AccountKey,
+                  : web::SyncDataFile(ftp_, clock_, &prompts_, state_.DataFile, state_.AccountKey,
                                       /*upload=*/false);
     const auto credentials_match = [&] {
         const store::InfosRecord infos = store::ReadInfos(state_.DataFile);

@@ -25,8 +25,8 @@ enum class SignInNext {
 
 class SignIn {
 public:
-    SignIn(store::State& state, IFtp& ftp, IPrompts& prompts)
-        : state_(state), ftp_(ftp), prompts_(prompts) {}
+    SignIn(store::State& state, IFtp& ftp, IClock& clock, IPrompts& prompts)
+        : state_(state), ftp_(ftp), clock_(clock), prompts_(prompts) {}
 
     // One press of the open button with the texts of the boxes as typed and the state of the
     // "remember me" box. Messages go through the prompts port.
@@ -46,6 +46,7 @@ private:
 
     store::State& state_;
     IFtp& ftp_;
+    IClock& clock_;
     IPrompts& prompts_;
     int failed_attempts_ = 0;
     SyncRunner run_sync_;

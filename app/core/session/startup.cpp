@@ -48,8 +48,8 @@ void SettleUnprinted(const std::string& data_file, StartupDecision& decision) {
 
 } // namespace
 
-StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& prompts,
-                     const ServerConfig& config, const SyncRunner& run_sync) {
+StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IClock& clock,
+                     IPrompts& prompts, const ServerConfig& config, const SyncRunner& run_sync) {
     StartupDecision decision;
     state.DataFolder = paths.DataFolder();
     state.TempFolder = paths.TempFolder();
@@ -80,11 +80,11 @@ StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& pr
 
     if (run_sync) {
         // Copies: the synchronisation may go on after the user stopped waiting for it.
-        decision.sync = run_sync([&ftp, file = state.DataFile, key = state.AccountKey] {
-            return web::SyncDataFile(ftp, nullptr, file, key, /*upload=*/false);
+        decision.sync = run_sync([&ftp, &clock, file = state.DataFile, key = state.AccountKey] {
+            return web::SyncDataFile(ftp, clock, nullptr, file, key, /*upload=*/false);
         });
     } else {
-        decision.sync = web::SyncDataFile(ftp, &prompts, state.DataFile, state.AccountKey,
+        decision.sync = web::SyncDataFile(ftp, clock, &prompts, state.DataFile, state.AccountKey,
                                           /*upload=*/false);
     }
     if (decision.sync) SettleUnprinted(state.DataFile, decision);

@@ -40,8 +40,8 @@ using SyncRunner =
 // skipped, loads the ticket texts before the main window, and says which window comes first.
 // With `run_sync` the synchronisation runs through it, may run on another thread and shows no
 // message box; without it, it runs here.
-StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IPrompts& prompts,
-                     const ServerConfig& config = DefaultServerConfig(),
+StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IClock& clock,
+                     IPrompts& prompts, const ServerConfig& config = DefaultServerConfig(),
                      const SyncRunner& run_sync = {});
 
 } // namespace kerbolt::session

@@ -2,6 +2,8 @@
 
 #include "app/core/texts/texts.h"
 
+#include <string_view>
+
 namespace kerbolt::texts {
 
 namespace {
@@ -12,11 +14,14 @@ std::string Pick(int language, const Texts4& texts) {
     return text.empty() ? texts[0] : text;
 }
 
-// The names apart by commas.
-std::string Listed(const std::vector<std::string>& names) {
+// The names in their order, `apart` between two of them: commas between names, semicolons
+// between tickets whose own text holds a comma.
+std::string Listed(const std::vector<std::string>& names, std::string_view apart = ", ") {
     std::string listed;
-    for (const std::string& name : names)
-        listed += (listed.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) {
+        if (!listed.empty()) listed += apart;
+        listed += name;
+    }
     return listed;
 }
 
@@ -226,12 +231,11 @@ namespace {
 std::string NamedTickets(int language, const std::vector<UnprintedTicketText>& tickets) {
     static const Texts4 kPlates = {"plaques ", "Kennzeichen ", "plates ", "targa "};
     static const Texts4 kNow = {", référence ", ", Referenz ", ", reference ", ", riferimento "};
-    std::string named;
-    for (const UnprintedTicketText& t : tickets) {
-        named += (named.empty() ? "" : "; ") + Pick(language, kPlates) + t.plates +
-                 Pick(language, kNow) + t.reference;
-    }
-    return named;
+    std::vector<std::string> named;
+    named.reserve(tickets.size());
+    for (const UnprintedTicketText& t : tickets)
+        named.push_back(Pick(language, kPlates) + t.plates + Pick(language, kNow) + t.reference);
+    return Listed(named, "; ");
 }
 
 // Said after the tickets: none was printed.

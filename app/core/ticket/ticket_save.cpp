@@ -32,11 +32,6 @@ void TicketNotHandedOver(const store::IndemniteRecord& record) {
     store::ForgetPrinting(Identity(record));
 }
 
-ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntry& entry,
-                          const DateTime& now) {
-    return TicketClaim(state, entry, now).Run(ftp);
-}
-
 bool TicketClaim::Record(const std::string& data_file) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (recorded_) return claimed_.saved.written;
@@ -59,11 +54,12 @@ bool TicketClaim::Record(const std::string& data_file) {
     return saved.written;
 }
 
-ClaimedTicket TicketClaim::Run(IFtp& ftp) {
+ClaimedTicket TicketClaim::Run(IFtp& ftp, IClock& clock) {
     // Runs under the data file's lock, on the merged file when the server answered.
     const auto record = [this](const std::string& data_file) { return Record(data_file); };
-    const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, state_.DataFile, state_.AccountKey,
-                                                   /*upload=*/false, record);
+    const web::SyncResult sync =
+        web::SyncDataFile(ftp, clock, nullptr, state_.DataFile, state_.AccountKey,
+                          /*upload=*/false, record);
     const std::lock_guard<std::mutex> lock(mutex_);
     ClaimedTicket claimed = claimed_;
     claimed.saved.uploaded = claimed.saved.written && sync.uploaded;

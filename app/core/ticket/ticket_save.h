@@ -64,25 +64,22 @@ void TicketNotHandedOver(const store::IndemniteRecord& record);
 // Each of these holds the data file's lock while it changes the note: the transfer thread notes
 // tickets under it too.
 
-// Records a ticket for the entry and uploads the data file, in one synchronisation: the
-// server's copy is merged in first and the ticket takes the next number of the merged file, so
-// that two computers of one account never print one reference while both reach the server.
-// Every value is computed before the first key is written, and the keys go to the file in one
-// replacement, so that a record is either written whole or not at all; without it nothing new is
-// uploaded.
-ClaimedTicket ClaimTicket(const store::State& state, IFtp& ftp, const TicketEntry& entry,
-                          const DateTime& now);
-
 // A print's claim that the user may stop waiting for: the synchronisation records the ticket on
-// the merged file (Run, on the transfer thread, as ClaimTicket), or, when the user goes on
-// without the server first, the window records it on the local file alone (WithoutServer, as a
-// print without the server does); the ticket is recorded once either way.
+// the merged file (Run, on the transfer thread), or, when the user goes on without the server
+// first, the window records it on the local file alone (WithoutServer, as a print without the
+// server does); the ticket is recorded once either way.
 class TicketClaim {
 public:
     TicketClaim(store::State state, TicketEntry entry, DateTime now)
         : state_(std::move(state)), entry_(std::move(entry)), now_(now) {}
 
-    ClaimedTicket Run(IFtp& ftp);
+    // Records the ticket and uploads the data file, in one synchronisation: the server's copy is
+    // merged in first and the ticket takes the next number of the merged file, so that two
+    // computers of one account never print one reference while both reach the server. Every
+    // value is computed before the first key is written, and the keys go to the file in one
+    // replacement, so that a record is either written whole or not at all; without it nothing
+    // new is uploaded.
+    ClaimedTicket Run(IFtp& ftp, IClock& clock);
     // The ticket as recorded, by the synchronisation if it came first, else now on the local
     // file, the upload owed; `saved.written` is false when it could not be recorded.
     ClaimedTicket WithoutServer();

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,16 +31,34 @@ namespace kerbolt::web {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The server's folder of the accounts' data files, named from the server's root. Downloads name
+// it from the folder the login starts in, without the first slash, as they always have.
+constexpr std::string_view kAccountsFolder = "/web/ctrl/KB/";
+
+std::string FromLoginFolder(std::string_view path) {
+    return std::string(path.substr(1));
+}
+
+// The empty file whose date the server gives as its clock (IFtp::ServerTime), beside the data
+// file: named as an upload of the account's under way, "<key>.<tag>.part", so that one a server
+// would not let go is one of the account's leftovers, removed once stale like any other and
+// skipped when leftovers are taken in, as it holds nothing.
+constexpr std::string_view kClockProbeTag = ".clock.part";
+
+} // namespace
+
 std::string DataFileUploadPath(const std::string& account_key) {
-    return "/web/ctrl/KB/" + account_key;
+    return std::string(kAccountsFolder) + account_key;
 }
 
 std::string DataFileDownloadPath(const std::string& account_key) {
-    return "web/ctrl/KB/" + account_key;
+    return FromLoginFolder(kAccountsFolder) + account_key;
 }
 
 std::string MandateDownloadPath(const std::string& account_key) {
-    return "web/ctrl/KB/Mandats/Mandat_" + account_key + ".pdf";
+    return FromLoginFolder(kAccountsFolder) + "Mandats/Mandat_" + account_key + ".pdf";
 }
 
 std::string MandateLocalPath(const std::string& data_folder, const std::string& account_key) {
@@ -125,10 +142,6 @@ SyncResult SyncFromServer(IFtp& ftp, IPrompts& prompts, const std::string& remot
             local_exists ? SyncOutcome::Replaced : SyncOutcome::Placed};
 }
 
-bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string& name) {
-    return SyncDataFile(ftp, nullptr, local_path, name, /*upload=*/true).uploaded;
-}
-
 std::string OwedMark(const std::string& data_file) {
     return data_file + ".unsynced";
 }
@@ -137,46 +150,39 @@ namespace {
 
 // False when the mark could not be written or removed: the caller names the file rather than let
 // a debt go unrecorded (a program ended before its upload would forget it) or a paid one linger.
+// As every write of this program's files, it goes through a link the user made in the mark's
+// place: the mark is the link's target, written and removed there, and the link stays.
 bool SetOwed(const std::string& data_file, bool owed) {
+    const std::string mark = ResolvedTarget(OwedMark(data_file));
     std::error_code ec;
     if (!owed) {
-        fs::remove(OwedMark(data_file), ec);
+        fs::remove(mark, ec);
         return !ec;
     }
-    const fs::file_status found = fs::symlink_status(OwedMark(data_file), ec);
+    const fs::file_status found = fs::status(mark, ec);
     if (fs::is_regular_file(found)) return true;
     // Something else in its place (a folder) would pass for the mark without being one.
     if (fs::exists(found)) return false;
-    return store::WriteFileAtomically(OwedMark(data_file), "1");
+    return store::WriteFileAtomically(mark, "1");
 }
 
 // "yyyymmdd-hhmmss-mmm" in UTC: names that sort by time.
-std::string Stamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
+std::string Stamp(IClock& clock) {
+    const long long millis = clock.MillisecondsSince1970();
+    const DateTime utc = clock.DateOf(millis / 1000, Zone::Utc);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(millis));
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", utc.year, utc.month, utc.day,
+                  utc.hour, utc.minute, utc.second, static_cast<int>(millis % 1000));
     return text;
 }
 
 // Keeps the local file's bytes as a dated copy before a synchronisation rewrites it, and only the
 // newest kBackupsKept copies. False when the copy could not be kept: the rewrite must not go on.
-bool KeepBackup(const std::string& data_file, const std::string& bytes) {
+bool KeepBackup(IClock& clock, const std::string& data_file, const std::string& bytes) {
     const fs::path folder = BackupFolder(data_file);
     std::error_code ec;
     if (!MakePrivateFolder(folder.string())) return false;
-    const std::string base = fs::path(data_file).filename().string() + "-" + Stamp();
+    const std::string base = fs::path(data_file).filename().string() + "-" + Stamp(clock);
     std::string name = base;
     for (int n = 1; fs::exists(fs::symlink_status(folder / name, ec)); ++n)
         name = base + "-" + std::to_string(n);
@@ -296,8 +302,8 @@ LockWaiting& Waiting() {
 // given back: a program ended while holding it takes it back at once at its next start.
 class ServerLock {
 public:
-    ServerLock(IFtp& ftp, std::string folder, std::string left_mark)
-        : ftp_(ftp), lock_(ftp, std::move(folder)), left_mark_(std::move(left_mark)) {
+    ServerLock(IFtp& ftp, IClock& clock, std::string folder, std::string left_mark)
+        : ftp_(ftp), lock_(ftp, std::move(folder), clock), left_mark_(std::move(left_mark)) {
         const store::FileContent mark = store::ReadFileContent(left_mark_);
         // A mark that cannot be read may name a lock of this computer's on the server: it is
         // neither given back blind nor written over, and nothing is synchronised until it can be.
@@ -405,9 +411,9 @@ private:
 class SyncRun {
 public:
     // `owe`: the server is owed the local file from the start, whatever the merge finds.
-    SyncRun(IFtp& ftp_port, IPrompts* shown, const std::string& file, const std::string& key,
-            const LocalChange& local_change, bool owe)
-        : ftp_(ftp_port), prompts_(shown), data_file_(file), account_key_(key),
+    SyncRun(IFtp& ftp_port, IClock& clock, IPrompts* shown, const std::string& file,
+            const std::string& key, const LocalChange& local_change, bool owe)
+        : ftp_(ftp_port), clock_(clock), prompts_(shown), data_file_(file), account_key_(key),
           change_(local_change), owe_(owe) {}
 
     // The ticket, when the synchronisation did not record it: on the local file alone.
@@ -423,6 +429,7 @@ public:
 
 private:
     IFtp& ftp_;
+    IClock& clock_;
     IPrompts* prompts_;
     const std::string& data_file_;
     const std::string& account_key_;
@@ -643,7 +650,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const std::string merged =
         MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
     if (merged == *local_bytes) return Taken::Held;
-    if (!KeepBackup(data_file_, *local_bytes)) {
+    if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
         return Taken::Failed;
     }
@@ -672,7 +679,8 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
 
 SyncRun::Step SyncRun::TakeInLeftovers() {
     std::vector<IFtp::RemoteFile> files;
-    leftovers_unknown_ = ftp_.List("/web/ctrl/KB/", account_key_ + ".", files) != FtpStatus::Ok;
+    leftovers_unknown_ =
+        ftp_.List(std::string(kAccountsFolder), account_key_ + ".", files) != FtpStatus::Ok;
     // A server that lists nothing may still hold the copy an upload moved aside.
     if (leftovers_unknown_) files.assign(1, IFtp::RemoteFile{account_key_ + kPreviousSuffix});
     for (const IFtp::RemoteFile& f : files) {
@@ -719,9 +727,8 @@ bool SyncRun::LetGo(const std::string& name, bool holds_data) {
 }
 
 void SyncRun::RemoveStaleUploads() {
-    const std::string folder = "/web/ctrl/KB/";
     std::vector<IFtp::RemoteFile> files;
-    if (ftp_.List(folder, account_key_, files) != FtpStatus::Ok) return;
+    if (ftp_.List(std::string(kAccountsFolder), account_key_, files) != FtpStatus::Ok) return;
     // The server's clock as it is now: the computers' clocks need not agree with the server's,
     // and the newest file may be the very upload that was left over.
     const auto left = [&](const IFtp::RemoteFile& f) {
@@ -729,7 +736,9 @@ void SyncRun::RemoveStaleUploads() {
     };
     if (std::none_of(files.begin(), files.end(), left)) return;
     long long now = -1;
-    if (ftp_.ServerTime(folder + account_key_ + ".clock.part", now) != FtpStatus::Ok) return;
+    if (ftp_.ServerTime(DataFileUploadPath(account_key_) + std::string(kClockProbeTag), now) !=
+        FtpStatus::Ok)
+        return;
     for (const IFtp::RemoteFile& f : files) {
         // A fresh one may be another computer's upload under way (one that ignores the lock).
         // One dated far ahead of the server's clock is as old: its date says nothing of when it
@@ -903,7 +912,7 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     }
     // Shorter than the file and its start otherwise.
     if (!differs) merged.assign(local_bytes, 0, same);
-    if (!KeepBackup(data_file_, local_bytes)) {
+    if (!KeepBackup(clock_, data_file_, local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
         return false;
     }
@@ -984,7 +993,8 @@ SyncRun::Step SyncRun::Round() {
 }
 
 SyncResult SyncRun::Run() {
-    const ServerLock server_lock(ftp_, DataFileLockPath(account_key_), LockLeftMark(data_file_));
+    const ServerLock server_lock(ftp_, clock_, DataFileLockPath(account_key_),
+                                 LockLeftMark(data_file_));
     if (server_lock.Unusable()) {
         SyncResult stopped{0, SyncOutcome::Failed};
         if (server_lock.MarkUnusable()) stopped.unusable_file = LockLeftMark(data_file_);
@@ -1028,7 +1038,7 @@ std::string DataFileLockPath(const std::string& account_key) {
     return DataFileUploadPath(account_key) + ".lock";
 }
 
-SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_file,
+SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::string& data_file,
                         const std::string& account_key, bool upload, const LocalChange& change) {
     if (data_file.empty()) return SyncResult{0, SyncOutcome::Failed};
     std::error_code ec;
@@ -1039,7 +1049,8 @@ SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_fi
         unmarked.unusable_file = OwedMark(data_file);
         return unmarked;
     }
-    SyncRun run(ftp, prompts, data_file, account_key, change, upload || UploadOwed(data_file));
+    SyncRun run(ftp, clock, prompts, data_file, account_key, change,
+                upload || UploadOwed(data_file));
     SyncResult result = run.Run();
     // Without the server the change is made on the local file alone.
     run.RecordTicketLocally();

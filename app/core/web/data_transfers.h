@@ -114,14 +114,11 @@ using LocalChange = std::function<bool(const std::string& data_file)>;
 // still lacks something (a computer that ignored the lock). Without a usable server copy the
 // change is made on the local file alone and the upload stays owed (a mark beside the data file)
 // until a later synchronisation succeeds. A local file that is missing receives the server's copy
-// as it is. `upload` asks for the upload to be owed from the start, before any transfer.
-SyncResult SyncDataFile(IFtp& ftp, IPrompts* prompts, const std::string& data_file,
+// as it is. `upload` asks for the upload to be owed from the start, before any transfer; `clock`
+// dates the backups and times the wait for the server's lock.
+SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::string& data_file,
                         const std::string& account_key, bool upload,
                         const LocalChange& change = {});
-
-// Synchronises and uploads the data file (SyncDataFile with `upload`); true when the server holds
-// the merged file. Callers may ignore it.
-bool UploadDataFile(IFtp& ftp, const std::string& local_path, const std::string& name);
 
 // Held while the data file is read and rewritten: by a synchronisation running beside the windows
 // and by the windows' own saves, so that neither writes its version over the other's change.

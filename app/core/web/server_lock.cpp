@@ -3,28 +3,20 @@
 #include "app/core/texts/ascii_case.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace kerbolt::web {
 
 namespace {
 
-class SystemTime final : public LockTime {
-public:
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::now();
-    }
-    void Pause(std::chrono::milliseconds span) override { std::this_thread::sleep_for(span); }
-    long long SecondsSince1970() override {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
-};
+// Seconds since 1970 by this computer's clock: the date a marker carries.
+long long SecondsSince1970(IClock& clock) {
+    return clock.MillisecondsSince1970() / 1000;
+}
 
 // A lock's marker: "<owner>.<seconds since 1970 when taken>.<count of signs of life>".
 std::string MarkerOf(const std::string& owner, long long taken, long count) {
@@ -67,9 +59,9 @@ bool BeginsWith(const std::string& name, const std::string& start) {
 class LockWait {
 public:
     LockWait(IFtpSession& session, const std::string& folder, const std::string& owner,
-             LockTime& time, std::chrono::seconds stale)
-        : session_(session), folder_(folder), owner_(owner), time_(time), stale_(stale),
-          unchanged_since_(time.Now()) {}
+             IClock& clock, std::chrono::seconds stale)
+        : session_(session), folder_(folder), owner_(owner), clock_(clock), stale_(stale),
+          unchanged_since_(clock.Steady()) {}
 
     // After the server refused to make the lock: nothing when it is to be asked for again (given
     // back, broken here, or a pause went by); else how the wait ends: Ok with the marker this
@@ -112,7 +104,7 @@ private:
 
     // Back-off: a holder that works long is asked less and less often.
     void Pause() {
-        time_.Pause(pause_);
+        clock_.Pause(pause_);
         pause_ = std::min(pause_ * 2, std::chrono::milliseconds(2000));
     }
 
@@ -131,10 +123,10 @@ private:
     bool Abandoned(const std::vector<std::string>& markers) {
         if (!seen_ || *seen_ != markers) {
             seen_ = markers;
-            unchanged_since_ = time_.Now();
+            unchanged_since_ = clock_.Steady();
             return false;
         }
-        return time_.Now() - unchanged_since_ >= stale_;
+        return clock_.Steady() - unchanged_since_ >= stale_;
     }
 
     // Breaks the abandoned lock by one command only one waiter can carry out, on the very names
@@ -150,7 +142,7 @@ private:
             session_.RemoveFolder(folder_, {});
             return false;
         }
-        const std::string mine = MarkerOf(owner_, time_.SecondsSince1970(), 0);
+        const std::string mine = MarkerOf(owner_, SecondsSince1970(clock_), 0);
         if (session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine) != FtpStatus::Ok)
             return false;
         // Markers of still older holders beside it would keep the lock from being given back.
@@ -165,7 +157,7 @@ private:
     IFtpSession& session_;
     const std::string& folder_;
     const std::string& owner_;
-    LockTime& time_;
+    IClock& clock_;
     std::chrono::seconds stale_;
     std::optional<std::vector<std::string>> seen_; // the lock's content when last looked at
     std::chrono::steady_clock::time_point unchanged_since_;
@@ -177,13 +169,8 @@ private:
 
 } // namespace
 
-LockTime& SystemLockTime() {
-    static SystemTime time;
-    return time;
-}
-
-RemoteLock::RemoteLock(IFtp& ftp, std::string folder, LockTime& time)
-    : ftp_(ftp), folder_(std::move(folder)), time_(time) {}
+RemoteLock::RemoteLock(IFtp& ftp, std::string folder, IClock& clock)
+    : ftp_(ftp), folder_(std::move(folder)), clock_(clock) {}
 
 FtpStatus RemoteLock::Take(const std::string& owner, const LockWaiting& waiting) {
     const std::unique_ptr<IFtpSession> session = ftp_.OpenSession();
@@ -193,11 +180,11 @@ FtpStatus RemoteLock::Take(const std::string& owner, const LockWaiting& waiting)
         marker_ = std::move(marker);
         return FtpStatus::Ok;
     };
-    LockWait wait(*session, folder_, owner, time_, std::chrono::seconds(ftp_.StaleSeconds()));
+    LockWait wait(*session, folder_, owner, clock_, std::chrono::seconds(ftp_.StaleSeconds()));
     for (int unmarked = 0;;) {
         const FtpStatus made = session->MakeFolder(folder_);
         if (made == FtpStatus::Ok) {
-            std::string marker = MarkerOf(owner, time_.SecondsSince1970(), 0);
+            std::string marker = MarkerOf(owner, SecondsSince1970(clock_), 0);
             std::vector<std::string> inside;
             // A waiter that judged the bare folder abandoned may have removed it between the
             // two steps: then the lock is not this computer's, and it is asked for again.

@@ -4,7 +4,6 @@
 
 #include "app/platform/ports.h"
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,21 +15,6 @@ namespace kerbolt::web {
 // (seconds since 1970 by the holder's clock, -1 when unknown); false stops waiting.
 using LockWaiting = std::function<bool(long long held_since)>;
 
-// The time a lock goes by: how long it has shown no change, the pauses between looks, and the
-// date its marker carries.
-class LockTime {
-public:
-    virtual ~LockTime() = default;
-    // A clock that never goes back.
-    virtual std::chrono::steady_clock::time_point Now() = 0;
-    virtual void Pause(std::chrono::milliseconds span) = 0;
-    // Seconds since 1970 by this computer's clock.
-    virtual long long SecondsSince1970() = 0;
-};
-
-// The process's clocks and a pause of the calling thread.
-LockTime& SystemLockTime();
-
 // A lock on the server is the folder `folder`, made by the computer that takes it: the server
 // refuses to make a folder that exists, whoever asks at the same moment. Inside it the holder
 // keeps its marker, a folder named "<owner>.<seconds since 1970 when taken>.<count of signs of
@@ -41,10 +25,11 @@ LockTime& SystemLockTime();
 // removed while it is empty): one command that only one waiter can carry out. A lock whose
 // marker names the waiter itself was left by a program of its own that ended while holding it,
 // and is taken back at once. The names and the order of the commands are what other computers
-// of the account read.
+// of the account read. `clock` measures how long the lock has shown no change (on its steady
+// time), makes the pauses between looks, and dates the marker.
 class RemoteLock {
 public:
-    RemoteLock(IFtp& ftp, std::string folder, LockTime& time = SystemLockTime());
+    RemoteLock(IFtp& ftp, std::string folder, IClock& clock);
 
     // Takes the lock for the computer named `owner` (letters and digits, its own for good),
     // waiting while another computer holds it, `waiting` asked between the looks. Ok when held;
@@ -66,7 +51,7 @@ public:
 private:
     IFtp& ftp_;
     std::string folder_;
-    LockTime& time_;
+    IClock& clock_;
     mutable std::mutex mutex_;
     std::string marker_;
 };

@@ -4,6 +4,7 @@
 #include "app/core/session/startup.h"
 #include "app/core/store/records.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST(DataFileExchange, AProfileNameInTheUsersCodePage) {
     testing_support::MemoryFtp ftp;
     testing_support::RecordingPrompts prompts;
     store::State state;
-    session::Main(state, paths, ftp, prompts);
+    session::Main(state, paths, ftp, testing_support::RealClock(), prompts);
     ASSERT_EQ(state.IniPath, PathIn(folder, "Param.ini"));
     EXPECT_TRUE(state.NewInstall);
     ASSERT_TRUE(store::SaveLanguage(state.IniPath, 3));

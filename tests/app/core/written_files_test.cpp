@@ -11,6 +11,7 @@
 #include "tests/support/fake_ports.h"
 #include "tests/support/fixed_host.h"
 #include "tests/support/mandate_fakes.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_fakes.h"
 
@@ -24,9 +25,10 @@ namespace {
 
 using testing_support::ReadFileBytes;
 
-class FixedClock : public IClock {
+// A moment with seconds, which the written files keep.
+class FixedClock : public testing_support::FixedClock {
 public:
-    DateTime Now() override { return {2025, 2, 3, 9, 5, 41}; }
+    FixedClock() { now = {2025, 2, 3, 9, 5, 41}; }
 };
 
 void ExpectSameAsKept(const std::string& name, const std::string& bytes) {
@@ -58,8 +60,12 @@ TEST(WrittenFiles, SameBytesAsBefore) {
                                                     {"B2", "Chemin des Prés 2", "1"}}));
     FixedClock clock;
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(ticket::ClaimTicket(state, ftp, {1, "VD 123 456"}, clock.Now()).saved.written);
-    ASSERT_TRUE(ticket::ClaimTicket(state, ftp, {0, " GE 7 "}, clock.Now()).saved.written);
+    ASSERT_TRUE(ticket::TicketClaim(state, {1, "VD 123 456"}, clock.Now())
+                    .Run(ftp, testing_support::RealClock())
+                    .saved.written);
+    ASSERT_TRUE(ticket::TicketClaim(state, {0, " GE 7 "}, clock.Now())
+                    .Run(ftp, testing_support::RealClock())
+                    .saved.written);
     ExpectSameAsKept("data_file", ReadFileBytes(state.DataFile));
 
     ticket::TicketInputs inputs;

@@ -5,6 +5,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -159,7 +160,9 @@ TEST_F(FtpTransfers, UploadArrivesWholeUnderTheAbsolutePath) {
     EXPECT_EQ(log.find("STOR web/"), std::string::npos);
     EXPECT_EQ(log.find("RETR /web/"), std::string::npos);
 
-    EXPECT_FALSE(web::UploadDataFile(*ftp, (data / "missing").string(), "X"));
+    EXPECT_FALSE(web::SyncDataFile(*ftp, testing_support::RealClock(), nullptr,
+                                   (data / "missing").string(), "X", /*upload=*/true)
+                     .uploaded);
     EXPECT_FALSE(fs::exists(ServerFile("X")));
 }
 
@@ -215,12 +218,16 @@ TEST_F(FtpTransfers, OfflineTicketAndOperatorMarksBothReachTheServer) {
     ASSERT_TRUE(store::WriteAccount(local, "a@b.ch", "secret1"));
     ASSERT_TRUE(store::WriteIndemnite(
         local, 0, store::MakeIndemniteRecord(0, {}, "VD 1", "50", "000NZFAP", 0)));
-    ASSERT_TRUE(web::UploadDataFile(*ftp, local, "000NZFAP"));
+    ASSERT_TRUE(web::SyncDataFile(*ftp, testing_support::RealClock(), nullptr, local, "000NZFAP",
+                                  /*upload=*/true)
+                    .uploaded);
 
     CurlFtp away(ConfigFor(testing_support::ClosedLoopbackPort()));
     ASSERT_TRUE(store::WriteIndemnite(
         local, 1, store::MakeIndemniteRecord(0, {}, "GE 2", "50", "000NZFAP", 1)));
-    EXPECT_FALSE(web::UploadDataFile(away, local, "000NZFAP"));
+    EXPECT_FALSE(web::SyncDataFile(away, testing_support::RealClock(), nullptr, local, "000NZFAP",
+                                   /*upload=*/true)
+                     .uploaded);
     EXPECT_TRUE(web::UploadOwed(local));
 
     // The operator's marks, written into the server's copy by hand.
@@ -228,7 +235,8 @@ TEST_F(FtpTransfers, OfflineTicketAndOperatorMarksBothReachTheServer) {
                                 ServerFile("000NZFAP").string()));
     ASSERT_TRUE(store::WriteIni("INFOS", "Mandat", "1", ServerFile("000NZFAP").string()));
 
-    const SyncResult r = web::SyncDataFile(*ftp, &prompts, local, "000NZFAP", false);
+    const SyncResult r =
+        web::SyncDataFile(*ftp, testing_support::RealClock(), &prompts, local, "000NZFAP", false);
     EXPECT_EQ(r.outcome, SyncOutcome::Merged);
     EXPECT_TRUE(r.uploaded);
     EXPECT_EQ(ReadFileBytes(ServerFile("000NZFAP")), ReadFileBytes(local));
@@ -252,7 +260,9 @@ TEST(FtpClosedPort, NothingIsFetchedAndNothingIsShown) {
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(ReadFileBytes(local), "local");
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"000NZFAP"});
-    EXPECT_FALSE(web::UploadDataFile(ftp, local, "000NZFAP"));
+    EXPECT_FALSE(web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, "000NZFAP",
+                                   /*upload=*/true)
+                     .uploaded);
 }
 
 TEST(FtpSilentServer, GivesUpAfterTheResponseTimeLimit) {

@@ -7,6 +7,8 @@
 #include "app/platform/curl_ftp.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
+#include "tests/support/stand_in_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -32,43 +34,15 @@ using testing_support::WriteFileBytes;
 using web::SyncOutcome;
 using namespace store; // the data file's records, as the program writes them
 
-constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
-
-CurlFtp FtpTo(const FtpServer& server) {
-    ServerConfig config;
-    config.ftp_host = "127.0.0.1";
-    config.ftp_port = server.Port();
-    config.ftp_connect_timeout_s = 2;
-    config.ftp_response_timeout_s = 2;
-    config.ftp_transfer_timeout_s = 4;
-    return CurlFtp(config);
-}
+using testing_support::StandInAccount;
+constexpr const char* kKey = StandInAccount::kKey;
 
 KERBOLT_TEST_LABEL(net, "StandInSync.*");
-class StandInSync : public ::testing::Test {
+class StandInSync : public ::testing::Test, protected testing_support::StandInAccount {
 protected:
-    TempDir dir;
-    fs::path root = dir.Path() / "server";
-    std::string local = (dir.Path() / "data" / kKey).string();
     std::string other = (dir.Path() / "other" / kKey).string();
-    std::string server_file = (root / "web/ctrl/KB" / kKey).string();
-    std::optional<FtpServer> server;
 
-    void SetUp() override {
-        fs::create_directories(dir.Path() / "data");
-        fs::create_directories(dir.Path() / "other");
-        Restart({});
-    }
-    void Restart(FtpFaults faults) {
-        server.reset();
-        server.emplace(root.string(), dir.File("ftp.log"), 120, faults);
-    }
-    // A data file as the program writes it: the account, a spot and `tickets` tickets.
-    void MakeDataFile(const std::string& path, int tickets) {
-        ASSERT_TRUE(WriteAccount(path, "a@b.ch", "secret1"));
-        ASSERT_TRUE(WritePlaces(path, {{"A1", "Rue du Lac 1", "0"}}));
-        ASSERT_TRUE(testing_support::WriteSampleTickets(path, tickets));
-    }
+    void SetUp() override { fs::create_directories(dir.Path() / "other"); }
     // A local ticket the server lacks, and the account's lock held by another computer.
     fs::path LockHeldWithATicketToSend() {
         MakeDataFile(local, 1);
@@ -78,13 +52,9 @@ protected:
         fs::create_directory(lock);
         return lock;
     }
-    bool Upload(const std::string& path) {
-        CurlFtp ftp = FtpTo(*server);
-        return web::UploadDataFile(ftp, path, kKey);
-    }
+    bool Upload(const std::string& path) { return Sync(path, /*upload=*/true).uploaded; }
     web::SyncResult Sync(const std::string& path, bool upload) {
-        CurlFtp ftp = FtpTo(*server);
-        return web::SyncDataFile(ftp, nullptr, path, kKey, upload);
+        return SyncWith(Config(), path, upload);
     }
 };
 
@@ -163,7 +133,8 @@ TEST_F(StandInSync, AnAbandonedLockIsBrokenAfterItsLimit) {
     config.ftp_stale_s = 8;
     CurlFtp ftp(config);
     const auto started = std::chrono::steady_clock::now();
-    const auto result = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    const auto result = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                          /*upload=*/false);
     // Never broken before its limit.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     EXPECT_TRUE(result.uploaded);

@@ -6,6 +6,8 @@
 #include "app/core/web/data_transfers.h"
 #include "app/platform/curl_ftp.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
+#include "tests/support/stand_in_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -36,13 +38,10 @@ constexpr long kCapS = 300;
 // transfers under test: `sign_in_s` gives the connection and each answer what time they need.
 // `ca_file`: the authorities to trust instead of this computer's.
 ServerConfig LinkConfig(int port, long sign_in_s = 0, const std::string& ca_file = {}) {
-    ServerConfig config;
+    ServerConfig config =
+        testing_support::StandInConfig(port, sign_in_s > 0 ? sign_in_s : 4, kTransferS);
     config.ftp_ca_file = ca_file;
-    config.ftp_host = "127.0.0.1";
-    config.ftp_port = port;
     config.ftp_connect_timeout_s = sign_in_s > 0 ? sign_in_s : kConnectS;
-    config.ftp_response_timeout_s = sign_in_s > 0 ? sign_in_s : 4;
-    config.ftp_transfer_timeout_s = kTransferS;
     config.ftp_transfer_cap_s = kCapS;
     return config;
 }
@@ -164,9 +163,11 @@ TEST(FtpLink, AServerWithAnUntrustedCertificateIsRefusedBeforeTheSignIn) {
         EXPECT_EQ(ftp.Download(web::DataFileDownloadPath(kKey), link.dir.File("copy")),
                   FtpStatus::Untrusted);
         EXPECT_EQ(ftp.Upload(local, web::DataFileUploadPath(kKey)), FtpStatus::Untrusted);
-        EXPECT_EQ(web::RemoteLock(ftp, web::DataFileLockPath(kKey)).Take("0123456789abcdef", {}),
+        EXPECT_EQ(web::RemoteLock(ftp, web::DataFileLockPath(kKey), testing_support::RealClock())
+                      .Take("0123456789abcdef", {}),
                   FtpStatus::Untrusted);
-        const web::SyncResult sync = web::SyncDataFile(ftp, nullptr, local, kKey, true);
+        const web::SyncResult sync =
+            web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, true);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Untrusted);
         EXPECT_FALSE(sync.uploaded);
         EXPECT_EQ(ReadFileBytes(local), before);
@@ -212,7 +213,8 @@ TEST(FtpLink, EachCertificateFaultIsNamedAndNoneReceivesThePassword) {
 
         const FtpStatus fetched =
             link.ftp.Download(web::DataFileDownloadPath(kKey), link.dir.File("copy"));
-        const web::SyncResult sync = web::SyncDataFile(link.ftp, nullptr, link.local, kKey, true);
+        const web::SyncResult sync = web::SyncDataFile(link.ftp, testing_support::RealClock(),
+                                                       nullptr, link.local, kKey, true);
         const std::string log = link.server.Log();
         if (!c.fault) {
             // Signed in: the authority is trusted (what the transfers do next is not at stake).

@@ -10,6 +10,8 @@
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
+#include "tests/support/stand_in_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -33,44 +35,22 @@ using testing_support::SampleTicket;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
+using testing_support::StandInAccount;
+constexpr const char* kKey = StandInAccount::kKey;
 
 KERBOLT_TEST_LABEL(net, "ServerFaults.*");
-class ServerFaults : public ::testing::Test {
+class ServerFaults : public ::testing::Test, protected testing_support::StandInAccount {
 protected:
-    TempDir dir;
-    fs::path root = dir.Path() / "server";
-    fs::path folder = root / "web/ctrl/KB";
-    std::string local = (dir.Path() / "data" / kKey).string();
-    std::string server_file = (folder / kKey).string();
-    std::optional<FtpServer> server;
-
     void SetUp() override {
-        fs::create_directories(dir.Path() / "data");
-        Restart({});
-        ASSERT_TRUE(store::WriteAccount(local, "a@b.ch", "secret1"));
-        ASSERT_TRUE(store::WritePlaces(local, {{"A1", "Rue du Lac 1", "0"}}));
-        ASSERT_TRUE(testing_support::WriteSampleTickets(local, 2));
+        MakeDataFile(local, 2);
         ASSERT_TRUE(Sync(true).uploaded);
     }
     void TearDown() override { web::SetLockWaiting({}); }
-    void Restart(const FtpFaults& faults) {
-        server.reset();
-        server.emplace(root.string(), dir.File("ftp.log"), 120, faults);
-    }
     ServerConfig Config(long stale_s = 0) const {
-        ServerConfig config;
-        config.ftp_host = "127.0.0.1";
-        config.ftp_port = server->Port();
-        config.ftp_connect_timeout_s = 2;
-        config.ftp_response_timeout_s = 4;
-        config.ftp_transfer_timeout_s = 4;
-        config.ftp_stale_s = stale_s;
-        return config;
+        return StandInAccount::Config(/*response_s=*/4, /*transfer_s=*/4, stale_s);
     }
     web::SyncResult Sync(bool upload, long stale_s = 0) {
-        CurlFtp ftp(Config(stale_s));
-        return web::SyncDataFile(ftp, nullptr, local, kKey, upload);
+        return SyncWith(Config(stale_s), local, upload);
     }
     // A ticket the server lacks, so that the next synchronisation uploads.
     void NewTicket(const std::string& plates) {
@@ -85,12 +65,7 @@ protected:
         return names;
     }
     std::size_t Count(const std::string& what, std::size_t from = 0) const {
-        const std::string log = server->Log();
-        std::size_t n = 0;
-        for (std::size_t at = log.find(what, from); at != std::string::npos;
-             at = log.find(what, at + 1))
-            ++n;
-        return n;
+        return testing_support::CountIn(server->Log(), what, from);
     }
 };
 
@@ -126,7 +101,7 @@ TEST_F(ServerFaults, AListingInAnotherCaseOrPaddedGivesNoAccountToAWrongPassword
         state.Language = texts::kEnglish;
         CurlFtp ftp(Config());
         testing_support::RecordingPrompts prompts;
-        session::SignIn sign_in(state, ftp, prompts);
+        session::SignIn sign_in(state, ftp, testing_support::RealClock(), prompts);
         EXPECT_NE(sign_in.Attempt("a@b.ch", "wrong-password", false),
                   session::SignInNext::OpenMain);
         EXPECT_FALSE(state.NewInstall);

@@ -7,6 +7,8 @@
 #include "app/platform/curl_ftp.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
+#include "tests/support/stand_in_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_labels.h"
 
@@ -30,50 +32,30 @@ using testing_support::SampleTicket;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
+using testing_support::StandInAccount;
+constexpr const char* kKey = StandInAccount::kKey;
 
 void ExpectNoDataFileForTwoCommandsAtMost(const std::string& log);
 
 KERBOLT_TEST_LABEL(net, "StandInEdges.*");
-class StandInEdges : public ::testing::Test {
+class StandInEdges : public ::testing::Test, protected testing_support::StandInAccount {
 protected:
-    TempDir dir;
-    fs::path root = dir.Path() / "server";
-    fs::path folder = root / "web/ctrl/KB";
-    std::string local = (dir.Path() / "data" / kKey).string();
-    std::string server_file = (folder / kKey).string();
-    std::optional<FtpServer> server;
     // How long Sync waits for each reply of the server, and for a transfer that does not move.
     long response_timeout_s = 2;
     long transfer_timeout_s = 4;
 
     void SetUp() override {
-        fs::create_directories(dir.Path() / "data");
-        server.emplace(root.string(), dir.File("ftp.log"), 120);
-        ASSERT_TRUE(store::WriteAccount(local, "a@b.ch", "secret1"));
-        ASSERT_TRUE(store::WritePlaces(local, {{"A1", "Rue du Lac 1", "0"}}));
-        ASSERT_TRUE(testing_support::WriteSampleTickets(local, 2));
+        MakeDataFile(local, 2);
         ASSERT_TRUE(Sync(true).uploaded);
     }
     web::SyncResult Sync(bool upload, const std::string& path = {}, long stale_s = 0) {
-        ServerConfig config;
-        config.ftp_host = "127.0.0.1";
-        config.ftp_port = server->Port();
-        config.ftp_connect_timeout_s = 2;
-        config.ftp_response_timeout_s = response_timeout_s;
-        config.ftp_transfer_timeout_s = transfer_timeout_s;
-        config.ftp_stale_s = stale_s;
-        CurlFtp ftp(config);
-        return web::SyncDataFile(ftp, nullptr, path.empty() ? local : path, kKey, upload);
+        return SyncWith(Config(response_timeout_s, transfer_timeout_s, stale_s),
+                        path.empty() ? local : path, upload);
     }
     // The stand-in's log from `from` on, and how many times it shows `what` there.
     static std::size_t Count(const std::string& log, const std::string& what, std::size_t from = 0,
                              std::size_t to = std::string::npos) {
-        std::size_t n = 0;
-        for (std::size_t at = log.find(what, from); at < to && at != std::string::npos;
-             at = log.find(what, at + 1))
-            ++n;
-        return n;
+        return testing_support::CountIn(log, what, from, to);
     }
     fs::path Lock() const { return folder / (std::string(kKey) + ".lock"); }
 };

@@ -7,6 +7,7 @@
 #include "app/ui/dialog_window.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_fakes.h"
 
@@ -65,6 +66,7 @@ protected:
         return {state,
                 prompts,
                 *ftp,
+                testing_support::RealClock(),
                 shell,
                 config,
                 [this] { ++liste_places; },

@@ -9,6 +9,7 @@
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
 #include "tests/support/data_file_sample.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ struct TroubledServer {
     }
 
     UiHarness harness;
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
 };
 
 // The link stops moving in the middle of the server's copy: once it has stalled for the transfer

@@ -11,6 +11,7 @@
 #include "app/ui/frm_connect.h"
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
@@ -57,7 +58,7 @@ protected:
     }
 
     UiHarness harness_;
-    TransferRunner runner_;
+    TransferRunner runner_{testing_support::RealClock()};
 };
 
 class TransfersToAHungServer : public Transfers {
@@ -236,7 +237,7 @@ TEST_F(TransfersToALongHungServer, APrintNeedNotWaitForTheServer) {
 
 TEST(SignInToAHungServer, TheWindowLivesOnWhileTheServerIsAsked) {
     UiHarness harness(Server::Hung);
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
     harness.context->transfers = &runner;
     Application application(*harness.context);
     ASSERT_TRUE(application.Start());

@@ -14,6 +14,7 @@
 #include "app/ui/frm_main.h"
 #include "app/ui/transfer_runner.h"
 #include "tests/support/killed_computer.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/ui_harness.h"
 
 #include <QComboBox>
@@ -104,7 +105,7 @@ struct Computer {
     std::string DataFile() const { return harness.context->state.DataFile; }
 
     UiHarness& harness;
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
     std::unique_ptr<frmMain> window;
 };
 
@@ -120,7 +121,9 @@ protected:
         ASSERT_TRUE(store::WriteAccount(first_.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(
             store::WritePlaces(first_.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        ASSERT_TRUE(web::UploadDataFile(*first_harness_.ftp, first_.DataFile(), kKey));
+        ASSERT_TRUE(web::SyncDataFile(*first_harness_.ftp, testing_support::RealClock(), nullptr,
+                                      first_.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
         fs::copy_file(first_.DataFile(), second_.DataFile());
         first_.Open();
         second_.Open();
@@ -248,8 +251,9 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
     ended_harness.SignedIn(texts::kEnglish);
     const std::string a_file = ended_harness.context->state.DataFile;
     fs::copy_file(second_.DataFile(), a_file);
-    const ticket::ClaimedTicket recorded = ticket::ClaimTicket(
-        ended_harness.context->state, *ended_harness.ftp, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0});
+    const ticket::ClaimedTicket recorded =
+        ticket::TicketClaim(ended_harness.context->state, {0, "FR 5"}, {2026, 12, 11, 9, 5, 0})
+            .Run(*ended_harness.ftp, ended_harness.clock);
     ASSERT_TRUE(recorded.saved.written);
     ASSERT_FALSE(recorded.saved.uploaded);
     // The program ends here: its claim on the ticket goes with it.
@@ -268,7 +272,7 @@ TEST_F(TwoComputers, ATicketNeverPrintedTakesAFreeReferenceAndTheStartUpSaysSo) 
         fs::copy_file(a_file + suffix, restarted_file + suffix);
     ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
     ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
-    TransferRunner runner;
+    TransferRunner runner{testing_support::RealClock()};
     restarted.context->transfers = &runner;
     {
         Application application(*restarted.context);
@@ -328,7 +332,9 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         Computer b(b_harness);
         ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
+        ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
+                                      b.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
@@ -412,7 +418,7 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
         UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
         restarted.SignedIn(texts::kEnglish);
         const std::string restarted_file = restarted.context->state.DataFile;
-        TransferRunner runner;
+        TransferRunner runner{testing_support::RealClock()};
         const auto a_starts = [&] {
             const std::size_t from = b_harness.ftp_server->Log().size();
             a.StartAgain(restarted, runner);
@@ -481,8 +487,12 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
 // Computer A's program is killed in the middle of its upload, at a moment the stand-in stops it
 // at: between the two renames that put the upload in place (the server then holds the copy moved
 // aside and the whole temporary upload, and no data file), before it reads the copy moved aside,
-// or once it removed that copy. The operator wrote a mark between A's download and its upload, or
-// cleared one that every computer had agreed on (emptied it, or deleted its line).
+// or once it removed that copy. Each of these leftovers is made once with the operator's writes
+// between A's download and its upload, at once on three tickets: a mark written, a mark every
+// computer had agreed on emptied, and another one's line deleted (not between the renames, where
+// the new computer puts the server's copy back with no copy agreed on to tell a line deleted from
+// one it lacks); and the first once without any write, where the copy moved aside holds nothing A
+// lacks.
 // A new computer signing in with a wrong password is refused and puts the server's copy back; B,
 // a second data folder of the account, prints; A starts again. Every printed reference then
 // names one ticket on the server, A's ticket keeps its number, the mark is on the server and on
@@ -493,54 +503,66 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         const char* name;
         const char* stop_before; // the command A is stopped and killed at
         int stop_count;
-        // What the operator does to ticket 0's mark between A's download and its upload: nothing,
-        // mark it, or clear the mark every computer had (empty it, delete its line).
-        enum { Untouched, Marked, Emptied, Deleted } mark;
+        // The operator writes between A's download and its upload: ticket 0 marked, ticket 1's
+        // agreed mark emptied, and with `line_deleted` ticket 2's agreed mark's line deleted.
+        bool operator_writes;
+        bool line_deleted;
     };
     const Case cases[] = {
-        {"between the two renames", "RNFR \\.part$", 1, Case::Untouched},
-        {"between the two renames, marked", "RNFR \\.part$", 1, Case::Marked},
-        {"before the copy moved aside is read", "RETR \\.previous$", 1, Case::Marked},
-        {"once the copy moved aside is removed", "NLST KB/?$", 2, Case::Marked},
-        {"between the two renames, mark emptied", "RNFR \\.part$", 1, Case::Emptied},
-        {"before the copy moved aside is read, mark line deleted", "RETR \\.previous$", 1,
-         Case::Deleted},
-        {"once the copy moved aside is removed, mark emptied", "NLST KB/?$", 2, Case::Emptied},
+        {"between the two renames", "RNFR \\.part$", 1, false, false},
+        {"between the two renames, the operator writing", "RNFR \\.part$", 1, true, false},
+        {"before the copy moved aside is read, the operator writing", "RETR \\.previous$", 1, true,
+         true},
+        {"once the copy moved aside is removed, the operator writing", "NLST KB/?$", 2, true, true},
     };
+    // Ticket 0's mark, and the one ticket 1 and ticket 2 had, as every computer has them first.
+    const std::string kAgreed = "01.12.2026";
+    const std::string kWritten = "11.12.2026";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UiHarness b_harness(Server::Running, {}, 0, 2, kStaleSeconds);
         Computer b(b_harness);
         ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        ASSERT_TRUE(store::WriteIndemnite(
-            b.DataFile(), 0,
-            store::MakeIndemniteRecord(0, {2026, 12, 10, 9, 0, 0}, "VS 1", "50", kKey, 0)));
-        // The mark the operator clears has reached every computer, and the server agrees.
-        if (c.mark == Case::Emptied || c.mark == Case::Deleted)
-            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "01.12.2026", b.DataFile()));
-        ASSERT_TRUE(web::UploadDataFile(*b_harness.ftp, b.DataFile(), kKey));
-        ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 0).datepaiement,
-                  c.mark == Case::Emptied || c.mark == Case::Deleted ? "01.12.2026" : "");
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_TRUE(store::WriteIndemnite(
+                b.DataFile(), n,
+                store::MakeIndemniteRecord(0, {2026, 12, 10, 9, n, 0},
+                                           "VS " + std::to_string(n + 1), "50", kKey, n)));
+        }
+        // The marks the operator clears have reached every computer, and the server agrees.
+        for (const char* section : {"INDEMNITE1", "INDEMNITE2"})
+            ASSERT_TRUE(store::WriteIni(section, "datepaiement", kAgreed, b.DataFile()));
+        ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
+                                      b.DataFile(), kKey, /*upload=*/true)
+                        .uploaded);
+        ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 2).datepaiement, kAgreed);
         const std::string root = b_harness.dir.File("ftp");
         const std::string folder = root + "/web/ctrl/KB/";
 
         FtpFaults faults;
         faults.stop_before = c.stop_before;
         faults.stop_count = c.stop_count;
-        const std::string mark_left = c.mark == Case::Marked ? "11.12.2026" : "";
-        if (c.mark != Case::Untouched) {
+        // The marks every computer holds in the end: the operator's, else the agreed ones.
+        const std::vector<std::string> marks_left =
+            c.operator_writes
+                ? std::vector<std::string>{kWritten, "", c.line_deleted ? "" : kAgreed}
+                : std::vector<std::string>{"", kAgreed, kAgreed};
+        if (c.operator_writes) {
             const std::string edited = b_harness.dir.File("edited");
             fs::copy_file(folder + kKey, edited);
-            if (c.mark == Case::Deleted) {
+            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", kWritten, edited));
+            ASSERT_TRUE(store::WriteIni("INDEMNITE1", "datepaiement", "", edited));
+            if (c.line_deleted) {
                 std::string bytes = *store::ReadFileBytes(edited);
+                const std::size_t section = bytes.find("[" + store::EncodeText("INDEMNITE2") + "]");
+                ASSERT_NE(section, std::string::npos);
                 const std::string line = "\r\n" + store::EncodeText("datepaiement") + "=";
-                const std::size_t at = bytes.find(line);
+                const std::size_t at = bytes.find(line, section);
                 ASSERT_NE(at, std::string::npos);
                 bytes.erase(at, bytes.find("\r\n", at + 2) - at);
                 ASSERT_TRUE(store::WriteFileAtomically(edited, bytes));
-            } else {
-                ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", mark_left, edited));
+                ASSERT_EQ(store::ReadIndemnite(edited, 2).datepaiement, "");
             }
             faults.edit_at = "STOR \\.part$";
             faults.edit_target = std::string("web/ctrl/KB/") + kKey;
@@ -555,7 +577,7 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         const testing_support::KilledPrint killed = a.PrintAndKillAt("STOPPED");
         const std::string& a_log = killed.log;
         ASSERT_TRUE(killed.caught) << a_log;
-        if (c.mark != Case::Untouched) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
+        if (c.operator_writes) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
         std::string a_reference;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
             if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
@@ -574,7 +596,8 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
             // server's copy is put back.
             UiHarness newcomer(Server::Running, {}, b_harness.ftp_server->Port());
             newcomer.SignedIn(texts::kFrench);
-            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp, newcomer.prompts);
+            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp,
+                                    testing_support::RealClock(), newcomer.prompts);
             EXPECT_EQ(sign_in.Attempt("a@b.ch", "wrongpass", false), session::SignInNext::Stay);
             EXPECT_EQ(newcomer.prompts.Texts(),
                       std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kFrench, 3)});
@@ -608,7 +631,7 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
         restarted.SignedIn(texts::kEnglish);
         const std::string restarted_file = restarted.context->state.DataFile;
-        TransferRunner runner;
+        TransferRunner runner{testing_support::RealClock()};
         a.StartAgain(restarted, runner);
         if (HasFatalFailure()) return;
 
@@ -617,7 +640,7 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
         std::multimap<std::string, std::string> on_server;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
             on_server.emplace(r.NumIndemn, r.nPlaques);
-        EXPECT_EQ(on_server.size(), 3u);
+        EXPECT_EQ(on_server.size(), 5u);
         for (const auto& [reference, plates] : on_server)
             EXPECT_EQ(on_server.count(reference), 1u) << reference;
         ASSERT_EQ(on_server.count(b_reference), 1u) << b_reference;
@@ -628,10 +651,13 @@ TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
             std::multiset<std::string> plates;
             for (const store::IndemniteRecord& r : store::ReadIndemnites(file))
                 plates.insert(r.nPlaques);
-            if (file != b.DataFile())
-                EXPECT_EQ(plates, (std::multiset<std::string>{"VS 1", "FR 5", "VD 5"})) << file;
-            if (c.mark != Case::Untouched)
-                EXPECT_EQ(store::ReadIndemnite(file, 0).datepaiement, mark_left) << file;
+            if (file != b.DataFile()) {
+                EXPECT_EQ(plates,
+                          (std::multiset<std::string>{"VS 1", "VS 2", "VS 3", "FR 5", "VD 5"}))
+                    << file;
+            }
+            for (int n = 0; n < 3; ++n)
+                EXPECT_EQ(store::ReadIndemnite(file, n).datepaiement, marks_left[n]) << file << n;
         }
         // A's user is told of no shared reference and no new reference: there is none.
         for (const std::string& shown : restarted.prompts.Texts()) {

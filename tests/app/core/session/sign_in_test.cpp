@@ -8,6 +8,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ini_dump.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
     store::State state_;
     testing_support::MemoryFtp ftp_;
     testing_support::RecordingPrompts prompts_;
-    SignIn sign_in_{state_, ftp_, prompts_};
+    SignIn sign_in_{state_, ftp_, testing_support::RealClock(), prompts_};
 };
 
 TEST_F(SignInTest, NewAccountWritesOnlyTheAddressAndTrimmedPassword) {
@@ -243,7 +244,7 @@ TEST_F(SignInTest, ThirdFailureDeletesOnlyAFetchedCopy) {
     EXPECT_FALSE(fs::exists(DataFile()));
 
     // A larger local file, kept by the synchronisation, may hold tickets not yet uploaded.
-    SignIn again(state_, ftp_, prompts_);
+    SignIn again(state_, ftp_, testing_support::RealClock(), prompts_);
     const std::string local = server_copy + "[x]\r\n";
     testing_support::WriteFileBytes(DataFile(), local);
     for (int i = 0; i < 3; ++i)
@@ -271,7 +272,7 @@ TEST_F(SignInTest, PasswordsAreCountedInCharactersAndStoredAsTyped) {
     EXPECT_EQ(Attempt("a@b.ch", six_accented), SignInNext::OpenMain);
     EXPECT_EQ(store::ReadInfos(DataFile()).pwd, six_accented);
     // The account opens again with what was typed, and only with that.
-    SignIn next(state_, ftp_, prompts_);
+    SignIn next(state_, ftp_, testing_support::RealClock(), prompts_);
     EXPECT_EQ(next.Attempt("a@b.ch", six_accented, false), SignInNext::OpenMain);
     EXPECT_EQ(next.Attempt("a@b.ch", "??????", false), SignInNext::Stay);
     EXPECT_EQ(next.Attempt("a@b.ch", cyrillic, false), SignInNext::Stay);
@@ -290,7 +291,7 @@ TEST_F(SignInTest, PasswordsAreCountedInCharactersAndStoredAsTyped) {
 TEST_F(SignInTest, AnAddressThatCannotBeRememberedIsTold) {
     fs::create_directories(state_.IniPath); // a folder where the settings file belongs
     for (const bool remember : {true, false}) {
-        SignIn attempt(state_, ftp_, prompts_);
+        SignIn attempt(state_, ftp_, testing_support::RealClock(), prompts_);
         prompts_.shown.clear();
         EXPECT_EQ(attempt.Attempt("a@b.ch", "secret1", remember), SignInNext::OpenMain);
         EXPECT_EQ(prompts_.shown, std::vector<std::string>{texts::SettingNotSavedMessage(

@@ -3,6 +3,7 @@
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST_P(StartupTable, ChoosesTheFirstWindow) {
     ftp.files["web/ctrl/KB/000NZFAP"] = server_copy;
     testing_support::RecordingPrompts prompts;
     store::State state;
-    const StartupDecision decision = Main(state, paths, ftp, prompts);
+    const StartupDecision decision = Main(state, paths, ftp, testing_support::RealClock(), prompts);
 
     EXPECT_TRUE(decision.error.empty());
     EXPECT_EQ(decision.window, row.window);
@@ -97,7 +98,7 @@ TEST(Startup, FirstStartCreatesTheFolderWithItsParents) {
     testing_support::MemoryFtp ftp;
     testing_support::RecordingPrompts prompts;
     store::State state;
-    const StartupDecision decision = Main(state, paths, ftp, prompts);
+    const StartupDecision decision = Main(state, paths, ftp, testing_support::RealClock(), prompts);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(state.NewInstall);
     EXPECT_EQ(state.Language, 0);
@@ -117,7 +118,7 @@ TEST(Startup, UnreachableServerGoesOnWithTheLocalFile) {
     ftp.status = FtpStatus::Unreachable;
     testing_support::RecordingPrompts prompts;
     store::State state;
-    const StartupDecision decision = Main(state, paths, ftp, prompts);
+    const StartupDecision decision = Main(state, paths, ftp, testing_support::RealClock(), prompts);
     EXPECT_EQ(decision.window, FirstWindow::frmMain);
     ASSERT_TRUE(decision.sync);
     EXPECT_EQ(decision.sync->outcome, web::SyncOutcome::Unreachable);
@@ -133,7 +134,7 @@ TEST(Startup, AFolderThatCannotBeCreatedIsReported) {
     testing_support::MemoryFtp ftp;
     testing_support::RecordingPrompts prompts;
     store::State state;
-    const StartupDecision decision = Main(state, paths, ftp, prompts);
+    const StartupDecision decision = Main(state, paths, ftp, testing_support::RealClock(), prompts);
     EXPECT_NE(decision.error.find(dir.File("file/Kerbolt")), std::string::npos);
     EXPECT_EQ(decision.window, FirstWindow::frmConnect);
 }

@@ -8,6 +8,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,23 @@ protected:
     testing_support::MemoryFtp ftp;
     void SetUp() override { fs::create_directories(dir.File("data")); }
     std::string& Server() { return ftp.files[kRemote]; }
-    bool Upload() { return web::UploadDataFile(ftp, local, kKey); }
+    bool Upload(const std::string& file) {
+        return web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, file, kKey,
+                                 /*upload=*/true)
+            .uploaded;
+    }
+    bool Upload() { return Upload(local); }
+    // Another computer of the account prints ticket 1 and uploads it; this one prints its own
+    // ticket 1 meanwhile, without the server.
+    void BothPrintNumberOne() {
+        Server() = MakeDataFile(local, 1);
+        const std::string other = dir.File("other/000NZFAP");
+        fs::create_directories(dir.File("other"));
+        fs::copy_file(local, other);
+        ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
+        ASSERT_TRUE(Upload(other));
+        ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
+    }
     // The server's copy as a file, to read it with the record readers.
     std::string ServerFile() {
         WriteFileBytes(scratch, Server());
@@ -137,7 +154,8 @@ TEST_F(DataSync, OfflineTicketsSurviveALargerServerCopyAndTheMarksSurviveTheUplo
 
     // The next start merges and pays what it owes.
     ftp.status = FtpStatus::Ok;
-    const auto start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    const auto start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                         /*upload=*/false);
     EXPECT_EQ(start.outcome, web::SyncOutcome::Merged);
     EXPECT_TRUE(start.uploaded);
     EXPECT_FALSE(web::UploadOwed(local));
@@ -172,21 +190,17 @@ TEST_F(DataSync, AnUploadStaysOwedUntilItHasArrived) {
     watching.data_file = local;
     watching.files[kRemote] = MakeDataFile(local, 1);
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "GE 1")));
-    EXPECT_TRUE(web::UploadDataFile(watching, local, kKey));
+    EXPECT_TRUE(web::SyncDataFile(watching, testing_support::RealClock(), nullptr, local, kKey,
+                                  /*upload=*/true)
+                    .uploaded);
     EXPECT_TRUE(watching.owed_meanwhile);
     EXPECT_FALSE(web::UploadOwed(local));
 }
 
 TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
-    Server() = MakeDataFile(local, 1);
-    const std::string other = dir.File("other/000NZFAP");
-    fs::create_directories(dir.File("other"));
-    fs::copy_file(local, other);
-
-    ASSERT_TRUE(WriteIndemnite(other, 1, SampleTicket(1, "BE 1")));
-    ASSERT_TRUE(web::UploadDataFile(ftp, other, kKey));
-    ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
-    const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/true);
+    BothPrintNumberOne();
+    const auto sync =
+        web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey, /*upload=*/true);
     ASSERT_TRUE(sync.uploaded);
     // The reference printed on both tickets is named, for the user to tell the operator.
     EXPECT_EQ(sync.shared_references, std::vector<std::string>{"000NZFAP-1"});
@@ -209,6 +223,21 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
     EXPECT_EQ(
         std::distance(fs::directory_iterator(web::BackupFolder(local)), fs::directory_iterator()),
         backups);
+}
+
+// A backup is named by the clock's time in UTC to the millisecond, whatever this computer's zone:
+// the names sort by time on every computer.
+TEST_F(DataSync, ABackupIsNamedByTheClockInUtc) {
+    BothPrintNumberOne();
+
+    testing_support::FixedClock clock;
+    clock.milliseconds_since_1970 = 1800000000123; // 15 January 2027, 08:00:00.123 UTC
+    clock.local_offset = 3600;
+    ASSERT_TRUE(web::SyncDataFile(ftp, clock, nullptr, local, kKey, /*upload=*/true).uploaded);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(web::BackupFolder(local)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"000NZFAP-20270115-080000-123"});
 }
 
 // Damaged local files and damaged server copies: the next ticket never takes the place of a
@@ -308,7 +337,8 @@ TEST_F(DataSync, AServerCopyCutInItsLastLinesChangesNoMark) {
         WriteFileBytes(local, full);
         fs::remove(local + ".unsynced");
         Server() = full.substr(0, cut);
-        const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+        const auto sync = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                            /*upload=*/false);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Merged);
         // A copy that ends where the operator's last line began reads as that line deleted by
         // the operator, as it may be: whole lines tell nothing more.
@@ -351,7 +381,9 @@ TEST_F(DataSync, AnUploadReplacedByAnotherComputersIsMadeAgain) {
     interleaving.others_copy = ReadFileBytes(other);
 
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "VS 2")));
-    EXPECT_TRUE(web::UploadDataFile(interleaving, local, kKey));
+    EXPECT_TRUE(web::SyncDataFile(interleaving, testing_support::RealClock(), nullptr, local, kKey,
+                                  /*upload=*/true)
+                    .uploaded);
     WriteFileBytes(scratch, interleaving.files[kRemote]);
     const auto tickets = TicketsOf(scratch);
     EXPECT_EQ(tickets.size(), 3u);
@@ -366,12 +398,14 @@ TEST_F(DataSync, TheStartUpSendsWhatTheServerLacksWhateverTheMark) {
     Server() = MakeDataFile(local, 1);
     ASSERT_TRUE(WriteIndemnite(local, 1, SampleTicket(1, "GE 1")));
     ASSERT_FALSE(web::UploadOwed(local));
-    auto start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    auto start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                   /*upload=*/false);
     EXPECT_TRUE(start.uploaded);
     EXPECT_EQ(TicketsOf(ServerFile()).size(), 2u);
 
     ftp.calls.clear();
-    start = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+    start = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                              /*upload=*/false);
     EXPECT_TRUE(start.uploaded);
     EXPECT_EQ(ftp.calls.size(), 1u);  // the download only
     EXPECT_TRUE(ftp.folders.empty()); // the server's lock was given back
@@ -504,7 +538,8 @@ TEST_F(DataSync, AFileThatDiffersOnlyAtItsEndOrItsLineEndsIsWrittenOver) {
         const std::string merged =
             MergeDataFiles(store::Document::Parse(c.bytes), store::Document::Parse(Server()));
         if (&c == &cases[0]) ASSERT_EQ(merged, normal);
-        const auto sync = web::SyncDataFile(ftp, nullptr, local, kKey, /*upload=*/false);
+        const auto sync = web::SyncDataFile(ftp, testing_support::RealClock(), nullptr, local, kKey,
+                                            /*upload=*/false);
         EXPECT_EQ(sync.outcome, web::SyncOutcome::Merged);
         EXPECT_EQ(ReadFileBytes(local), merged);
         EXPECT_EQ(fs::exists(web::BackupFolder(local)), merged != c.bytes);

@@ -6,6 +6,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/ini_dump.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@
 namespace kerbolt::ticket {
 namespace {
 
-class FixedClock : public IClock {
+// A moment with seconds, which the written files keep.
+class FixedClock : public testing_support::FixedClock {
 public:
-    DateTime Now() override { return {2025, 2, 3, 9, 5, 41}; }
+    FixedClock() { now = {2025, 2, 3, 9, 5, 41}; }
 };
 
 TEST(PrintEntry, RefusalsComeBeforeAnyWrite) {
@@ -39,7 +41,9 @@ protected:
     // A ticket claimed as the print does, for the spot and the plates.
     SavedTicket SaveTicket(const store::State& state, IFtp& ftp, IClock& clock, int place_index,
                            const std::string& plates) {
-        return ClaimTicket(state, ftp, {place_index, plates}, clock.Now()).saved;
+        return TicketClaim(state, {place_index, plates}, clock.Now())
+            .Run(ftp, testing_support::RealClock())
+            .saved;
     }
     testing_support::TempDir dir_;
     store::State state_;

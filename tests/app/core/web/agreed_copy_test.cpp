@@ -9,6 +9,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,9 @@ protected:
         infos.IBAN = "CH9300762011623852957";
         ASSERT_TRUE(store::WriteContactDetails(a, infos));
         ASSERT_TRUE(testing_support::WriteSampleTickets(a, 3));
-        ASSERT_TRUE(UploadDataFile(server, a, kKey));
+        ASSERT_TRUE(
+            SyncDataFile(server, testing_support::RealClock(), nullptr, a, kKey, /*upload=*/true)
+                .uploaded);
         // The operator marks a payment; both computers synchronise and agree.
         Operator([](const std::string& f) {
             return store::WriteIni("INDEMNITE1", "datepaiement", "01.12.2026", f);
@@ -97,7 +100,7 @@ protected:
     }
 
     SyncResult Sync(const std::string& file, bool upload = false) {
-        return SyncDataFile(server, nullptr, file, kKey, upload);
+        return SyncDataFile(server, testing_support::RealClock(), nullptr, file, kKey, upload);
     }
     // The operator edits the server's copy in place.
     void Operator(const std::function<bool(const std::string&)>& edit) {

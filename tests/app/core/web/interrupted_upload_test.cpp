@@ -13,6 +13,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,9 @@ protected:
         ASSERT_TRUE(store::WriteAccount(b.DataFile, "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(b.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
         ASSERT_TRUE(testing_support::WriteSampleTickets(b.DataFile, 2));
-        ASSERT_TRUE(UploadDataFile(ftp, b.DataFile, kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, b.DataFile, kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         fs::copy_file(b.DataFile, a.DataFile);
     }
     static store::State Settings(const std::string& folder) {
@@ -142,7 +145,8 @@ TEST_F(InterruptedUpload, WhatABrokenUploadLeftIsTakenInBeforeAnythingElse) {
             ftp.Put(path, bytes);
 
         const ticket::ClaimedTicket printed =
-            ticket::ClaimTicket(b, ftp, {0, "GE 1"}, {2026, 12, 11, 9, 30, 0});
+            ticket::TicketClaim(b, {0, "GE 1"}, {2026, 12, 11, 9, 30, 0})
+                .Run(ftp, testing_support::RealClock());
         ASSERT_TRUE(printed.saved.written);
         EXPECT_TRUE(printed.saved.uploaded);
         EXPECT_EQ(printed.saved.reference, std::string(kKey) + "-4");
@@ -158,7 +162,9 @@ TEST_F(InterruptedUpload, WhatABrokenUploadLeftIsTakenInBeforeAnythingElse) {
         // A fresh temporary upload may be one under way: it stays until it is old by the
         // server's clock, and the next synchronisation then removes it.
         ftp.clock += ftp.StaleSeconds() + 1;
-        EXPECT_TRUE(SyncDataFile(ftp, nullptr, b.DataFile, kKey, false).uploaded);
+        EXPECT_TRUE(
+            SyncDataFile(ftp, testing_support::RealClock(), nullptr, b.DataFile, kKey, false)
+                .uploaded);
         for (const auto& [path, bytes] : ftp.files)
             EXPECT_TRUE(path.find(".part") == std::string::npos) << path;
         ExpectWholeServer({"VD 100", "VD 101", "FR 2", "FR 3", "GE 1"});
@@ -176,7 +182,7 @@ TEST_F(InterruptedUpload, ASignInOverACopyMovedAsideIsRefusedAndTheCopyPutBack) 
     store::State c = Settings(dir.File("c"));
     c.Language = texts::kEnglish;
     testing_support::RecordingPrompts prompts;
-    session::SignIn sign_in(c, ftp, prompts);
+    session::SignIn sign_in(c, ftp, testing_support::RealClock(), prompts);
     EXPECT_EQ(sign_in.Attempt("a@b.ch", "another1", false), session::SignInNext::Stay);
     EXPECT_EQ(prompts.shown,
               std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kEnglish, 3)});
@@ -216,7 +222,8 @@ TEST_F(InterruptedUpload, MarksWrittenAroundAnUploadAreKept) {
         ftp.before_upload = c.before_upload;
         ftp.before_download = c.before_download;
         const ticket::ClaimedTicket printed =
-            ticket::ClaimTicket(b, ftp, {0, std::string("GE ") + c.name}, {2026, 12, 11, 9, 0, 0});
+            ticket::TicketClaim(b, {0, std::string("GE ") + c.name}, {2026, 12, 11, 9, 0, 0})
+                .Run(ftp, testing_support::RealClock());
         ASSERT_TRUE(printed.saved.uploaded);
         EXPECT_EQ(written, c.before_upload > 0 ? 2 : 1);
         for (const std::string& file : {ServerFile(), b.DataFile}) {

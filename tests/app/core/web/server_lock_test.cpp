@@ -24,30 +24,11 @@ using std::chrono::seconds;
 constexpr const char* kLock = "/web/ctrl/KB/000NZFAP.lock";
 constexpr const char* kOwner = "0123456789abcdef";
 constexpr const char* kOther = "fedcba9876543210";
-constexpr long long kNow = 1800000000; // this computer's clock, seconds since 1970
 constexpr long kStale = 40;
 
 std::string In(const std::string& marker) {
     return std::string(kLock) + "/" + marker;
 }
-
-// The test's time: a pause moves it on and lets another computer act.
-class TestTime : public LockTime {
-public:
-    std::chrono::steady_clock::time_point Now() override { return now; }
-    void Pause(milliseconds span) override {
-        pauses.push_back(span);
-        now += span;
-        if (between) between();
-    }
-    long long SecondsSince1970() override { return kNow; }
-    milliseconds Waited() const { return std::chrono::duration_cast<milliseconds>(now - start); }
-
-    const std::chrono::steady_clock::time_point start{};
-    std::chrono::steady_clock::time_point now{};
-    std::vector<milliseconds> pauses;
-    std::function<void()> between;
-};
 
 // How the other computer holding the lock at the start behaves while this one waits.
 enum class Holder {
@@ -75,7 +56,7 @@ TEST_P(TakeTheLock, FollowsThePolicy) {
     const TakeCase& c = GetParam();
     testing_support::MemoryFtp server;
     server.stale_seconds = kStale;
-    TestTime time;
+    testing_support::FixedClock time;
     std::string held = std::string(kOther) + ".1700000000.3";
     if (c.holder != Holder::None) server.folders.insert(kLock);
     if (c.holder == Holder::Ours) held = std::string(kOwner) + ".1700000000.4";
@@ -126,6 +107,7 @@ TEST_P(TakeTheLock, FollowsThePolicy) {
     }
 }
 
+// Dated by the test clock: 1800000000 seconds since 1970.
 const std::string kMine = std::string(kOwner) + ".1800000000.0";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +188,7 @@ TEST(RemoteLock, AServerWithoutFoldersOrWithoutAConnectionEndsTheTakeAtOnce) {
         server.makes_folders = c.makes_folders;
         server.full = c.full;
         server.status = c.status;
-        TestTime time;
+        testing_support::FixedClock time;
         RemoteLock lock(server, kLock, time);
         int asked = 0;
         EXPECT_EQ(lock.Take(kOwner, [&](long long) { return ++asked > 0; }), c.taken);
@@ -249,7 +231,7 @@ TEST(RemoteLock, ALookTheServerDoesNotAnswerIsMissedNotEmpty) {
         server.stale_seconds = kStale;
         server.unanswered = c.unanswered;
         server.folders = {kLock, In(held)};
-        TestTime time;
+        testing_support::FixedClock time;
         RemoteLock lock(server, kLock, time);
         EXPECT_EQ(lock.Take(kOwner, {}), c.taken);
         if (c.taken == FtpStatus::Ok) {
@@ -290,8 +272,8 @@ TEST(RemoteLock, TwoWaitersNeverBothBreakOneLock) {
         server.stale_seconds = kStale;
         server.folders = {kLock};
         if (!bare) server.folders.insert(In(std::string(kOther) + ".1700000000.3"));
-        TestTime first_time;
-        TestTime second_time;
+        testing_support::FixedClock first_time;
+        testing_support::FixedClock second_time;
         RemoteLock first(server, kLock, first_time);
         FtpStatus first_took = FtpStatus::Failed;
         server.first = [&] { first_took = first.Take("1111111111111111", {}); };
@@ -322,7 +304,7 @@ TEST(RemoteLock, ItsOwnMarkerListedInCapitalsIsTakenBackAtOnce) {
     };
     Capitals server;
     server.folders = {kLock, In(std::string(kOwner) + ".1700000000.4")};
-    TestTime time;
+    testing_support::FixedClock time;
     RemoteLock lock(server, kLock, time);
     EXPECT_EQ(lock.Take(kOwner, {}), FtpStatus::Ok);
     EXPECT_TRUE(time.pauses.empty());
@@ -342,7 +324,7 @@ TEST(RemoteLock, ALockThatOutlivesItsBreakingIsGivenUp) {
     Keeping server;
     server.stale_seconds = kStale;
     server.folders = {kLock, In(std::string(kOther) + ".1700000000.3")};
-    TestTime time;
+    testing_support::FixedClock time;
     RemoteLock lock(server, kLock, time);
     EXPECT_EQ(lock.Take(kOwner, {}), FtpStatus::Failed);
     EXPECT_GE(time.Waited(), seconds(2 * kStale));
@@ -353,8 +335,8 @@ TEST(RemoteLock, ALockThatOutlivesItsBreakingIsGivenUp) {
 TEST(RemoteLock, AWaiterTakesTheLockOnceTheLiveHolderGivesItBack) {
     testing_support::MemoryFtp server;
     server.stale_seconds = kStale;
-    TestTime a_time;
-    TestTime b_time;
+    testing_support::FixedClock a_time;
+    testing_support::FixedClock b_time;
     RemoteLock a(server, kLock, a_time);
     ASSERT_EQ(a.Take(kOther, {}), FtpStatus::Ok);
     int looks = 0;
@@ -377,7 +359,7 @@ TEST(RemoteLock, AWaiterTakesTheLockOnceTheLiveHolderGivesItBack) {
 // left to that computer; a lock of an earlier version, without a marker, is removed as it is.
 TEST(RemoteLock, TheHolderShowsItselfAliveAndGivesBackOnlyItsOwnLock) {
     testing_support::MemoryFtp server;
-    TestTime time;
+    testing_support::FixedClock time;
     RemoteLock lock(server, kLock, time);
     EXPECT_EQ(lock.ShowAlive(), FtpStatus::NotFound); // nothing held
     ASSERT_EQ(lock.Take(kOwner, {}), FtpStatus::Ok);

@@ -11,8 +11,10 @@
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
 #include "app/platform/file_replace.h"
+#include "tests/support/child_process.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,6 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ struct Computer {
     }
     ticket::ClaimedTicket Record(testing_support::MemoryFtp& ftp, const std::string& plates,
                                  int minute) const {
-        return ticket::ClaimTicket(state, ftp, {0, plates}, {2026, 12, 11, 9, minute, 0});
+        return ticket::TicketClaim(state, {0, plates}, {2026, 12, 11, 9, minute, 0})
+            .Run(ftp, testing_support::RealClock());
     }
     std::string File() const { return state.DataFile; }
     store::State state;
@@ -180,7 +182,9 @@ TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
     const Computer a(dir.File("a"));
     const Computer b(dir.File("b"));
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    ASSERT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .uploaded);
     // B's ticket makes A's next print merge and rewrite its file, after a dated copy.
     EXPECT_TRUE(b.Record(ftp, "VD 1", 1).saved.uploaded);
     EXPECT_TRUE(a.Record(ftp, "GE 1", 1).saved.uploaded);
@@ -219,12 +223,51 @@ TEST(SideFiles, AnOwedMarkThatCannotBeWrittenIsNamed) {
     testing_support::MemoryFtp ftp;
     ftp.status = FtpStatus::Unreachable;
     fs::create_directories(OwedMark(a.File()) + "/in the way");
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_FALSE(sync.uploaded);
     EXPECT_EQ(sync.unusable_file, OwedMark(a.File()));
     const ticket::ClaimedTicket claimed = a.Record(ftp, "GE 3", 3);
     EXPECT_TRUE(claimed.saved.written);
     EXPECT_EQ(claimed.unusable_file, OwedMark(a.File()));
+}
+
+// A link the user made in the owed mark's place is followed as every write of the program's files
+// follows one: the mark is written at its target, whether there or not yet, the debt is read
+// there, and paid there; the link stays. A link to a folder is no mark and is named.
+TEST(SideFiles, AnOwedMarkFollowsALinkInItsPlace) {
+    TempDir dir;
+    const Computer a(dir.File("a"));
+    fs::create_directories(dir.File("elsewhere"));
+    const std::string target = dir.File("elsewhere/mark");
+    fs::create_symlink(target, OwedMark(a.File()));
+    testing_support::MemoryFtp ftp;
+    ftp.status = FtpStatus::Unreachable;
+    EXPECT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .unusable_file.empty());
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_TRUE(UploadOwed(a.File()));
+    // Owed again, over the mark already at the target.
+    EXPECT_TRUE(OweUpload(a.File()));
+
+    ftp.status = FtpStatus::Ok;
+    ftp.files[kRemote] = ReadFileBytes(a.File());
+    EXPECT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/false)
+            .uploaded);
+    EXPECT_FALSE(UploadOwed(a.File()));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    // Owed again through the link left without its target.
+    EXPECT_TRUE(OweUpload(a.File()));
+    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
+    EXPECT_EQ(ReadFileBytes(target), "1");
+
+    fs::remove(target);
+    fs::create_directories(target);
+    EXPECT_FALSE(OweUpload(a.File()));
 }
 
 // What stands in the way of a side file, as the user may meet it.
@@ -261,7 +304,9 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
         TempDir dir;
         const Computer a(dir.File("a"));
         testing_support::MemoryFtp ftp;
-        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         const std::string side = a.File() + c.suffix;
         Plant(c.fault, side);
         const std::string before = ReadFileBytes(a.File());
@@ -280,14 +325,16 @@ TEST(SideFiles, AFolderOrAnUnreadableFileIsReportedAndLeftAsItIs) {
             EXPECT_EQ(ftp.lock_calls, 1); // the upload above
             EXPECT_TRUE(UploadOwed(a.File()));
         }
-        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+        const SyncResult sync = SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(),
+                                             kKey, /*upload=*/false);
         if (std::string(c.suffix) == ".locked") EXPECT_EQ(sync.unusable_file, side);
         testing_support::FixedPaths paths(dir.File("a"), dir.File("tmp"));
         ASSERT_TRUE(store::SaveLanguage(dir.File("a/Param.ini"), 1));
         ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
         store::State started;
         testing_support::RecordingPrompts prompts;
-        const session::StartupDecision decision = session::Main(started, paths, ftp, prompts);
+        const session::StartupDecision decision =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
         EXPECT_EQ(decision.unusable_file, side);
         if (c.fault == Fault::Folder)
             EXPECT_TRUE(fs::is_directory(side + "/inside"));
@@ -329,7 +376,8 @@ TEST(SideFiles, ANoteOrAMarkCutAtEveryByteKeepsItsWholeLines) {
     for (std::size_t cut = 0; cut <= mark.size(); ++cut) {
         SCOPED_TRACE("the mark cut at " + std::to_string(cut));
         WriteFileBytes(a.File() + ".locked", mark.substr(0, cut));
-        const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+        const SyncResult sync = SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(),
+                                             kKey, /*upload=*/true);
         EXPECT_TRUE(sync.uploaded);
         EXPECT_TRUE(sync.unusable_file.empty());
         EXPECT_TRUE(ftp.folders.empty());
@@ -347,7 +395,9 @@ TEST(SideFiles, AFullDiskAtEachWriteIsReportedAndLosesNoNote) {
         Computer a(folder + "/a");
         testing_support::MemoryFtp ftp;
         {
-            EXPECT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+            EXPECT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                     /*upload=*/true)
+                            .uploaded);
             // Another computer's ticket on the server: the merge rewrites the file and keeps a
             // dated copy first.
             Computer b(folder + "/b");
@@ -403,11 +453,14 @@ TEST(SideFiles, NoRewriteWithoutItsDatedCopy) {
     const Computer a(dir.File("a"));
     const Computer b(dir.File("b"));
     testing_support::MemoryFtp ftp;
-    ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+    ASSERT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .uploaded);
     ASSERT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
     WriteFileBytes(BackupFolder(a.File()), "a file where the folder belongs");
     const std::string before = ReadFileBytes(a.File());
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/false);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/false);
     EXPECT_EQ(sync.outcome, SyncOutcome::Failed);
     EXPECT_EQ(sync.unusable_file, BackupFolder(a.File()));
     EXPECT_EQ(ReadFileBytes(a.File()), before);
@@ -445,7 +498,8 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
     const Computer a(dir.File("a"));
     ThrowingSigns ftp;
     ftp.files[kRemote] = ReadFileBytes(a.File());
-    const SyncResult sync = SyncDataFile(ftp, nullptr, a.File(), kKey, /*upload=*/true);
+    const SyncResult sync =
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true);
     EXPECT_TRUE(sync.uploaded);
     EXPECT_TRUE(ftp.folders.empty());
 }
@@ -455,31 +509,27 @@ TEST(ServerLockSigns, AFailingSignOfLifeEndsNothing) {
 TEST(ServerLockSigns, ALockThatCannotShowItselfAliveIsGivenBackAtOnce) {
     TempDir dir;
     const Computer a(dir.File("a"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const testing_support::ChildEnd end = testing_support::RunInChild([&] {
         testing_support::MemoryFtp ftp;
         ftp.files[kRemote] = ReadFileBytes(a.File());
         // The superuser is held by no limit of threads: the child becomes another user first.
         if (geteuid() == 0) {
             for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
-                if (::chown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
+                if (::chown(entry.path().c_str(), 65534, 65534) != 0) return 10;
             if (::chown(dir.Path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
                 setuid(65534) != 0)
-                _exit(11);
+                return 11;
         }
         const rlimit none{0, 0};
-        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(12);
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return 12;
         const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 5", 5);
-        if (!ftp.folders.empty()) _exit(13);
-        if (ftp.lock_calls != 1) _exit(14);
-        if (!claimed.saved.written || claimed.saved.uploaded) _exit(15);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!ftp.folders.empty()) return 13;
+        if (ftp.lock_calls != 1) return 14;
+        if (!claimed.saved.written || claimed.saved.uploaded) return 15;
+        return 0;
+    });
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
 }
 
 // Computer A prints without the server and its program is killed right after the printer took
@@ -510,26 +560,25 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         const Computer a(dir.File("a"));
         const Computer b(dir.File("b"));
         testing_support::MemoryFtp ftp;
-        ASSERT_TRUE(UploadDataFile(ftp, a.File(), kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         const std::string paper = dir.File("paper");
-        const pid_t program = fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
+        const testing_support::ChildEnd end = testing_support::RunInChild([&] {
             testing_support::MemoryFtp unreachable;
             unreachable.status = FtpStatus::Unreachable;
             const ticket::ClaimedTicket claimed = a.Record(unreachable, "FR 5", 5);
-            if (!claimed.saved.written) _exit(3);
+            if (!claimed.saved.written) return 3;
             if (c.page_taken) {
-                if (!ticket::TicketHandedOver(a.File(), claimed.draft.record)) _exit(4);
+                if (!ticket::TicketHandedOver(a.File(), claimed.draft.record)) return 4;
                 // The printer took the page.
                 WriteFileBytes(paper, claimed.draft.record.NumIndemn);
             }
+            // The program is killed here.
             raise(SIGKILL);
-            _exit(5);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(program, &status, 0), program);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            return 5;
+        });
+        ASSERT_TRUE(end.killed) << end.code;
         std::string a_reference;
         for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
             if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
@@ -564,7 +613,8 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
         store::State started;
         testing_support::RecordingPrompts prompts;
-        const session::StartupDecision start = session::Main(started, paths, ftp, prompts);
+        const session::StartupDecision start =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
         ASSERT_TRUE(start.sync.has_value());
         ASSERT_TRUE(start.sync->uploaded);
         std::multimap<std::string, std::string> on_server;
@@ -598,7 +648,8 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
         // The note is settled: told once, and nothing more at the next start.
         EXPECT_TRUE(store::ReadUnprinted(a.File()).empty());
         store::State again;
-        const session::StartupDecision next = session::Main(again, paths, ftp, prompts);
+        const session::StartupDecision next =
+            session::Main(again, paths, ftp, testing_support::RealClock(), prompts);
         EXPECT_TRUE(next.never_printed.empty());
         ASSERT_TRUE(next.sync.has_value());
         EXPECT_TRUE(next.sync->renumbered.empty());

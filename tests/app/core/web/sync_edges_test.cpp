@@ -12,6 +12,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/data_file_sample.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,15 @@ protected:
         ASSERT_TRUE(store::WriteAccount(a.DataFile, "a@b.ch", "secret1"));
         ASSERT_TRUE(store::WritePlaces(a.DataFile, {{"A1", "Rue du Lac 1", "0"}}));
         ASSERT_TRUE(testing_support::WriteSampleTickets(a.DataFile, 2));
-        ASSERT_TRUE(UploadDataFile(ftp, a.DataFile, kKey));
+        ASSERT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.DataFile, kKey,
+                                 /*upload=*/true)
+                        .uploaded);
         fs::copy_file(a.DataFile, b.DataFile);
     }
     // Records a ticket as a print does, up to the moment the page would go to the printer.
     ticket::ClaimedTicket Record(const store::State& s, const std::string& plates, int minute) {
-        return ticket::ClaimTicket(s, ftp, {0, plates}, {2026, 12, 11, 9, minute, 0});
+        return ticket::TicketClaim(s, {0, plates}, {2026, 12, 11, 9, minute, 0})
+            .Run(ftp, testing_support::RealClock());
     }
     std::string ServerFile() {
         WriteFileBytes(dir.File("server"), ftp.files[kRemote]);
@@ -102,7 +106,8 @@ TEST_F(TwoFolders, ATicketNeverPrintedTakesTheNextFreeReferenceAndAPrintedOneKee
         ASSERT_EQ(theirs.saved.reference, "000NZFAP-2");
         ticket::TicketPrinted(b.DataFile, theirs.draft.record);
 
-        const SyncResult start = SyncDataFile(ftp, nullptr, a.DataFile, kKey, /*upload=*/false);
+        const SyncResult start = SyncDataFile(ftp, testing_support::RealClock(), nullptr,
+                                              a.DataFile, kKey, /*upload=*/false);
         ASSERT_TRUE(start.uploaded);
         const auto server = OnServer();
         EXPECT_EQ(server.size(), 4u);
@@ -135,7 +140,8 @@ TEST_F(TwoFolders, ATicketNeverPrintedTakesTheNextFreeReferenceAndAPrintedOneKee
         ASSERT_EQ(note.size(), 1u);
         EXPECT_EQ(note[0].reference, "000NZFAP-3");
         // The next synchronisation has nothing more to tell.
-        const SyncResult again = SyncDataFile(ftp, nullptr, a.DataFile, kKey, /*upload=*/false);
+        const SyncResult again = SyncDataFile(ftp, testing_support::RealClock(), nullptr,
+                                              a.DataFile, kKey, /*upload=*/false);
         EXPECT_TRUE(again.renumbered.empty());
         EXPECT_TRUE(again.shared_references.empty());
         // The next ticket's reference follows without a gap.
@@ -244,7 +250,8 @@ TEST_F(TwoFolders, AnEmptyOrCutServerCopyIsRepairedAndAForeignOneRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ftp.files[kRemote] = c.server;
-        const SyncResult r = SyncDataFile(ftp, nullptr, a.DataFile, kKey, /*upload=*/false);
+        const SyncResult r = SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.DataFile,
+                                          kKey, /*upload=*/false);
         EXPECT_EQ(ReadFileBytes(a.DataFile), whole);
         if (c.repaired) {
             EXPECT_TRUE(r.uploaded);
