@@ -12,6 +12,7 @@
 #include "app/core/store/records.h"
 #include "app/platform/notifier.h"
 #include "app/platform/qt/printers.h"
+#include "app/platform/system_clock.h"
 #include "app/ui/app_context.h"
 #include "app/ui/application.h"
 #include "app/ui/frm_main.h"
@@ -37,7 +38,8 @@ using namespace kerbolt;
 using bench_support::BenchFtp;
 using bench_support::BenchPaths;
 
-class BenchClock final : public IClock {
+// The system's clock, on one fixed day: every run shows the same dates.
+class BenchClock final : public SystemClock {
 public:
     DateTime Now() override { return {2026, 3, 14, 9, 30, 0}; }
 };

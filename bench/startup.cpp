@@ -11,6 +11,7 @@
 #include "app/core/session/startup.h"
 #include "app/core/store/records.h"
 #include "app/core/ticket/ticket_draft.h"
+#include "app/platform/system_clock.h"
 #include "bench/client_ports.h"
 #include "bench/peer_ratios.h"
 
@@ -41,12 +42,13 @@ void Startup(benchmark::State& bench) {
     ftp.server_copy = folder + "/server-copy";
     fs::copy_file(data_file, ftp.server_copy);
     SilentPrompts prompts;
+    SystemClock clock;
     auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const DateTime now{2026, 3, 14, 9, 30, 0};
 
     {
         store::State state;
-        session::Main(state, paths, ftp, prompts);
+        session::Main(state, paths, ftp, clock, prompts);
         fs::copy_file(data_file, ftp.server_copy, fs::copy_options::overwrite_existing);
     }
     for (auto _ : bench) {
@@ -55,7 +57,7 @@ void Startup(benchmark::State& bench) {
         fs::last_write_time(data_file, stamp);
         store::State state;
         bench.ResumeTiming();
-        const session::StartupDecision decision = session::Main(state, paths, ftp, prompts);
+        const session::StartupDecision decision = session::Main(state, paths, ftp, clock, prompts);
         if (decision.window != session::FirstWindow::frmMain || !decision.sync ||
             decision.sync->outcome != web::SyncOutcome::Merged) {
             bench.SkipWithError("no synchronised start");
