@@ -336,6 +336,10 @@ TEST(SourceDocument, OpeningAChangedFileAgainIsRefused) {
         EXPECT_EQ(error.Number(), 321);
         EXPECT_EQ(error.Source(), "Pagora.GetInfoPage");
     }
+#ifdef _WIN32
+    // There a file held open cannot be removed: the readings let it go as they end.
+    doc.file.reset();
+#endif
     std::filesystem::remove(path);
     try {
         open();
