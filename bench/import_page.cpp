@@ -292,16 +292,21 @@ void QpdfClaim(benchmark::State& state, const char* name, bool query) {
     MeasureProgram(state, args, bench_support::ExitStatus::kAny);
 }
 
+// Every row is timed by its own child process, in milliseconds.
+void ChildTimed(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void PageCounts(benchmark::internal::Benchmark* b) {
     for (const int pages : {500, 1000, 2000, 4000, 8000})
         b->Arg(pages);
-    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    ChildTimed(b);
 }
 
 void Megabytes(benchmark::internal::Benchmark* b) {
     for (const int megabytes : {1, 10, 100})
         b->Arg(megabytes);
-    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    ChildTimed(b);
 }
 
 BENCHMARK(ImportPages)->Name("ImportPage/flat")->Apply(PageCounts);
@@ -312,79 +317,50 @@ BENCHMARK_CAPTURE(MutoolShow, bigpage, "bigpage")->Name("MutoolShow/bigpage")->A
 BENCHMARK_CAPTURE(BigContent, bigstored, "bigstored")
     ->Name("GetContentPage/bigstored")
     ->Arg(100)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(QpdfShow, bigstored, "bigstored")
     ->Name("QpdfShow/bigstored")
     ->Arg(100)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(MutoolShow, bigstored, "bigstored")
     ->Name("MutoolShow/bigstored")
     ->Arg(100)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(SmallCalls)
-    ->Name("GetContentPage/small10000")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(PikepdfSmallCalls)
-    ->Name("Pikepdf/small10000")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(MutoolSmallCalls)
-    ->Name("MutoolRun/small10000")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
+BENCHMARK(SmallCalls)->Name("GetContentPage/small10000")->Apply(ChildTimed);
+BENCHMARK(PikepdfSmallCalls)->Name("Pikepdf/small10000")->Apply(ChildTimed);
+BENCHMARK(MutoolSmallCalls)->Name("MutoolRun/small10000")->Apply(ChildTimed);
 BENCHMARK(BigImport)->Name("ImportPage/bigpage")->Apply(Megabytes);
 BENCHMARK(QpdfPages)->Name("QpdfPages/bigpage")->Apply(Megabytes);
 BENCHMARK(MutoolMerge)->Name("MutoolMerge/bigpage")->Apply(Megabytes);
-BENCHMARK(RefuseBomb)
-    ->Name("Bomb/GetContentPage")
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RefuseBomb)
-    ->Name("Bomb/ImportPage")
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RefuseBomb)->Name("Bomb/GetContentPage")->Arg(0)->Apply(ChildTimed);
+BENCHMARK(RefuseBomb)->Name("Bomb/ImportPage")->Arg(1)->Apply(ChildTimed);
 
 BENCHMARK_CAPTURE(ClaimQuery, predictor, "claim_predictor.pdf")
     ->Name("Claim/GetContentPage/predictor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(QpdfClaim, predictor, "claim_predictor.pdf", true)
     ->Name("Claim/QpdfShow/predictor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(ClaimImport, predictor, "claim_predictor.pdf")
     ->Name("Claim/ImportPage/predictor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(QpdfClaim, predictor_pages, "claim_predictor.pdf", false)
     ->Name("Claim/QpdfPages/predictor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(ClaimQuery, repeated, "claim_repeated.pdf")
     ->Name("Claim/GetContentPage/repeated")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(ClaimImport, repeated, "claim_repeated.pdf")
     ->Name("Claim/ImportPage/repeated")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(QpdfClaim, repeated, "claim_repeated.pdf", false)
     ->Name("Claim/QpdfPages/repeated")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(ClaimImport, forms, "claim_forms.pdf")
     ->Name("Claim/ImportPageArchival/forms1000")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 BENCHMARK_CAPTURE(QpdfClaim, forms, "claim_forms.pdf", false)
     ->Name("Claim/QpdfPages/forms1000")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ChildTimed);
 
 } // namespace
