@@ -498,181 +498,191 @@ TEST(AKilledComputer, EveryPrintedReferenceNamesOneTicketAndTheKilledOneKeepsIts
 // names one ticket on the server, A's ticket keeps its number, the mark is on the server and on
 // both computers as the operator left it, nobody is told anything untrue, and nothing of the kill
 // stays on the server.
-TEST(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
-    struct Case {
-        const char* name;
-        const char* stop_before; // the command A is stopped and killed at
-        int stop_count;
-        // The operator writes between A's download and its upload: ticket 0 marked, ticket 1's
-        // agreed mark emptied, and with `line_deleted` ticket 2's agreed mark's line deleted.
-        bool operator_writes;
-        bool line_deleted;
-    };
-    const Case cases[] = {
-        {"between the two renames", "RNFR \\.part$", 1, false, false},
-        {"between the two renames, the operator writing", "RNFR \\.part$", 1, true, false},
-        {"before the copy moved aside is read, the operator writing", "RETR \\.previous$", 1, true,
-         true},
-        {"once the copy moved aside is removed, the operator writing", "NLST KB/?$", 2, true, true},
-    };
+//
+// Each stop is its own test, so that the runner can run them side by side: each waits for what
+// the kill left to grow old.
+struct KilledUploadCase {
+    const char* name;
+    const char* stop_before; // the command A is stopped and killed at
+    int stop_count;
+    // The operator writes between A's download and its upload: ticket 0 marked, ticket 1's
+    // agreed mark emptied, and with `line_deleted` ticket 2's agreed mark's line deleted.
+    bool operator_writes;
+    bool line_deleted;
+};
+const KilledUploadCase kKilledUploadCases[] = {
+    {"BetweenTheTwoRenames", "RNFR \\.part$", 1, false, false},
+    {"BetweenTheTwoRenamesTheOperatorWriting", "RNFR \\.part$", 1, true, false},
+    {"BeforeTheCopyMovedAsideIsReadTheOperatorWriting", "RETR \\.previous$", 1, true, true},
+    {"OnceTheCopyMovedAsideIsRemovedTheOperatorWriting", "NLST KB/?$", 2, true, true},
+};
+
+void PrintTo(const KilledUploadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AKilledUpload : public ::testing::TestWithParam<KilledUploadCase> {};
+
+TEST_P(AKilledUpload, WhatItLeftIsTakenInBeforeAnythingElse) {
     // Ticket 0's mark, and the one ticket 1 and ticket 2 had, as every computer has them first.
     const std::string kAgreed = "01.12.2026";
     const std::string kWritten = "11.12.2026";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        UiHarness b_harness(Server::Running, {}, 0, 2, kStaleSeconds);
-        Computer b(b_harness);
-        ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
-        ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
-        for (int n = 0; n < 3; ++n) {
-            ASSERT_TRUE(store::WriteIndemnite(
-                b.DataFile(), n,
-                store::MakeIndemniteRecord(0, {2026, 12, 10, 9, n, 0},
-                                           "VS " + std::to_string(n + 1), "50", kKey, n)));
-        }
-        // The marks the operator clears have reached every computer, and the server agrees.
-        for (const char* section : {"INDEMNITE1", "INDEMNITE2"})
-            ASSERT_TRUE(store::WriteIni(section, "datepaiement", kAgreed, b.DataFile()));
-        ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
-                                      b.DataFile(), kKey, /*upload=*/true)
-                        .uploaded);
-        ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 2).datepaiement, kAgreed);
-        const std::string root = b_harness.dir.File("ftp");
-        const std::string folder = root + "/web/ctrl/KB/";
+    const KilledUploadCase& c = GetParam();
+    UiHarness b_harness(Server::Running, {}, 0, 2, kStaleSeconds);
+    Computer b(b_harness);
+    ASSERT_TRUE(store::WriteAccount(b.DataFile(), "a@b.ch", "secret1"));
+    ASSERT_TRUE(store::WritePlaces(b.DataFile(), {{"A1", "Rue du Lac 1, 1000 Lausanne", "0"}}));
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(store::WriteIndemnite(b.DataFile(), n,
+                                          store::MakeIndemniteRecord(0, {2026, 12, 10, 9, n, 0},
+                                                                     "VS " + std::to_string(n + 1),
+                                                                     "50", kKey, n)));
+    }
+    // The marks the operator clears have reached every computer, and the server agrees.
+    for (const char* section : {"INDEMNITE1", "INDEMNITE2"})
+        ASSERT_TRUE(store::WriteIni(section, "datepaiement", kAgreed, b.DataFile()));
+    ASSERT_TRUE(web::SyncDataFile(*b_harness.ftp, testing_support::RealClock(), nullptr,
+                                  b.DataFile(), kKey, /*upload=*/true)
+                    .uploaded);
+    ASSERT_EQ(store::ReadIndemnite(b.DataFile(), 2).datepaiement, kAgreed);
+    const std::string root = b_harness.dir.File("ftp");
+    const std::string folder = root + "/web/ctrl/KB/";
 
-        FtpFaults faults;
-        faults.stop_before = c.stop_before;
-        faults.stop_count = c.stop_count;
-        // The marks every computer holds in the end: the operator's, else the agreed ones.
-        const std::vector<std::string> marks_left =
-            c.operator_writes
-                ? std::vector<std::string>{kWritten, "", c.line_deleted ? "" : kAgreed}
-                : std::vector<std::string>{"", kAgreed, kAgreed};
-        if (c.operator_writes) {
-            const std::string edited = b_harness.dir.File("edited");
-            fs::copy_file(folder + kKey, edited);
-            ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", kWritten, edited));
-            ASSERT_TRUE(store::WriteIni("INDEMNITE1", "datepaiement", "", edited));
-            if (c.line_deleted) {
-                std::string bytes = *store::ReadFileBytes(edited);
-                const std::size_t section = bytes.find("[" + store::EncodeText("INDEMNITE2") + "]");
-                ASSERT_NE(section, std::string::npos);
-                const std::string line = "\r\n" + store::EncodeText("datepaiement") + "=";
-                const std::size_t at = bytes.find(line, section);
-                ASSERT_NE(at, std::string::npos);
-                bytes.erase(at, bytes.find("\r\n", at + 2) - at);
-                ASSERT_TRUE(store::WriteFileAtomically(edited, bytes));
-                ASSERT_EQ(store::ReadIndemnite(edited, 2).datepaiement, "");
+    FtpFaults faults;
+    faults.stop_before = c.stop_before;
+    faults.stop_count = c.stop_count;
+    // The marks every computer holds in the end: the operator's, else the agreed ones.
+    const std::vector<std::string> marks_left =
+        c.operator_writes ? std::vector<std::string>{kWritten, "", c.line_deleted ? "" : kAgreed}
+                          : std::vector<std::string>{"", kAgreed, kAgreed};
+    if (c.operator_writes) {
+        const std::string edited = b_harness.dir.File("edited");
+        fs::copy_file(folder + kKey, edited);
+        ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", kWritten, edited));
+        ASSERT_TRUE(store::WriteIni("INDEMNITE1", "datepaiement", "", edited));
+        if (c.line_deleted) {
+            std::string bytes = *store::ReadFileBytes(edited);
+            const std::size_t section = bytes.find("[" + store::EncodeText("INDEMNITE2") + "]");
+            ASSERT_NE(section, std::string::npos);
+            const std::string line = "\r\n" + store::EncodeText("datepaiement") + "=";
+            const std::size_t at = bytes.find(line, section);
+            ASSERT_NE(at, std::string::npos);
+            bytes.erase(at, bytes.find("\r\n", at + 2) - at);
+            ASSERT_TRUE(store::WriteFileAtomically(edited, bytes));
+            ASSERT_EQ(store::ReadIndemnite(edited, 2).datepaiement, "");
+        }
+        faults.edit_at = "STOR \\.part$";
+        faults.edit_target = std::string("web/ctrl/KB/") + kKey;
+        faults.edit_source = edited;
+    }
+    testing_support::KilledComputer a(root, b.DataFile(), faults, kStaleSeconds);
+    const std::string& a_file = a.file;
+    // A agreed with the server on the same copy as B.
+    fs::copy_file(web::AgreedCopyPath(b.DataFile()), web::AgreedCopyPath(a_file));
+    b.Open();
+
+    const testing_support::KilledPrint killed = a.PrintAndKillAt("STOPPED");
+    const std::string& a_log = killed.log;
+    ASSERT_TRUE(killed.caught) << a_log;
+    if (c.operator_writes) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
+    std::string a_reference;
+    for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
+        if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
+    ASSERT_FALSE(a_reference.empty());
+    const bool between_renames = std::string(c.stop_before).rfind("RNFR", 0) == 0;
+    EXPECT_EQ(fs::exists(folder + kKey), !between_renames);
+    EXPECT_EQ(fs::exists(folder + kKey + ".previous"),
+              std::string(c.stop_before).rfind("NLST", 0) != 0);
+
+    testing_support::KilledComputer::UseUpTheKilledUploadName(*b_harness.ftp,
+                                                              b_harness.dir.File("scratch"));
+    if (HasFatalFailure()) return;
+
+    if (between_renames) {
+        // A new computer that knows the address, with a wrong password: refused, and the
+        // server's copy is put back.
+        UiHarness newcomer(Server::Running, {}, b_harness.ftp_server->Port());
+        newcomer.SignedIn(texts::kFrench);
+        session::SignIn sign_in(newcomer.context->state, *newcomer.ftp,
+                                testing_support::RealClock(), newcomer.prompts);
+        EXPECT_EQ(sign_in.Attempt("a@b.ch", "wrongpass", false), session::SignInNext::Stay);
+        EXPECT_EQ(newcomer.prompts.Texts(),
+                  std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kFrench, 3)});
+        ASSERT_TRUE(fs::exists(folder + kKey));
+        EXPECT_FALSE(fs::exists(folder + kKey + ".previous"));
+        EXPECT_EQ(store::ReadInfos(folder + kKey).pwd, "secret1");
+        EXPECT_EQ(store::ReadInfos(folder + kKey).IBAN, store::ReadInfos(b.DataFile()).IBAN);
+    }
+
+    // B prints.
+    b.Click("VD 5");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return b.Done(); }, 90000));
+    const std::string b_reference = b.PrintedReference("VD 5");
+    EXPECT_TRUE(b_harness.prompts.prompts.empty());
+
+    // A starts again once what its kill left is old by the server's clock.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(std::string(kKey) + ".", 0) != 0 || name.size() < 5 ||
+                    name.compare(name.size() - 5, 5, ".part") != 0)
+                    continue;
+                if (fs::file_time_type::clock::now() - entry.last_write_time() <
+                    std::chrono::seconds(kStaleSeconds + 2))
+                    return false;
             }
-            faults.edit_at = "STOR \\.part$";
-            faults.edit_target = std::string("web/ctrl/KB/") + kKey;
-            faults.edit_source = edited;
+            return true;
+        },
+        60));
+    UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
+    restarted.SignedIn(texts::kEnglish);
+    const std::string restarted_file = restarted.context->state.DataFile;
+    TransferRunner runner{testing_support::RealClock()};
+    a.StartAgain(restarted, runner);
+    if (HasFatalFailure()) return;
+
+    // Every ticket once on the server, under the reference its computer holds; B's printed
+    // reference names B's ticket; A's ticket kept its number.
+    std::multimap<std::string, std::string> on_server;
+    for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
+        on_server.emplace(r.NumIndemn, r.nPlaques);
+    EXPECT_EQ(on_server.size(), 5u);
+    for (const auto& [reference, plates] : on_server)
+        EXPECT_EQ(on_server.count(reference), 1u) << reference;
+    ASSERT_EQ(on_server.count(b_reference), 1u) << b_reference;
+    EXPECT_EQ(on_server.find(b_reference)->second, "VD 5");
+    ASSERT_EQ(on_server.count(a_reference), 1u) << a_reference;
+    EXPECT_EQ(on_server.find(a_reference)->second, "FR 5");
+    for (const std::string& file : {folder + kKey, restarted_file, b.DataFile()}) {
+        std::multiset<std::string> plates;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(file))
+            plates.insert(r.nPlaques);
+        if (file != b.DataFile()) {
+            EXPECT_EQ(plates, (std::multiset<std::string>{"VS 1", "VS 2", "VS 3", "FR 5", "VD 5"}))
+                << file;
         }
-        testing_support::KilledComputer a(root, b.DataFile(), faults, kStaleSeconds);
-        const std::string& a_file = a.file;
-        // A agreed with the server on the same copy as B.
-        fs::copy_file(web::AgreedCopyPath(b.DataFile()), web::AgreedCopyPath(a_file));
-        b.Open();
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(store::ReadIndemnite(file, n).datepaiement, marks_left[n]) << file << n;
+    }
+    // A's user is told of no shared reference and no new reference: there is none.
+    for (const std::string& shown : restarted.prompts.Texts()) {
+        EXPECT_EQ(shown.find("two tickets"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("new reference"), std::string::npos) << shown;
+    }
+    EXPECT_FALSE(web::UploadOwed(restarted_file));
 
-        const testing_support::KilledPrint killed = a.PrintAndKillAt("STOPPED");
-        const std::string& a_log = killed.log;
-        ASSERT_TRUE(killed.caught) << a_log;
-        if (c.operator_writes) ASSERT_NE(Find(a_log, "EDITED"), std::string::npos) << a_log;
-        std::string a_reference;
-        for (const store::IndemniteRecord& r : store::ReadIndemnites(a_file))
-            if (r.nPlaques == "FR 5") a_reference = r.NumIndemn;
-        ASSERT_FALSE(a_reference.empty());
-        const bool between_renames = std::string(c.stop_before).rfind("RNFR", 0) == 0;
-        EXPECT_EQ(fs::exists(folder + kKey), !between_renames);
-        EXPECT_EQ(fs::exists(folder + kKey + ".previous"),
-                  std::string(c.stop_before).rfind("NLST", 0) != 0);
-
-        testing_support::KilledComputer::UseUpTheKilledUploadName(*b_harness.ftp,
-                                                                  b_harness.dir.File("scratch"));
-        if (HasFatalFailure()) return;
-
-        if (between_renames) {
-            // A new computer that knows the address, with a wrong password: refused, and the
-            // server's copy is put back.
-            UiHarness newcomer(Server::Running, {}, b_harness.ftp_server->Port());
-            newcomer.SignedIn(texts::kFrench);
-            session::SignIn sign_in(newcomer.context->state, *newcomer.ftp,
-                                    testing_support::RealClock(), newcomer.prompts);
-            EXPECT_EQ(sign_in.Attempt("a@b.ch", "wrongpass", false), session::SignInNext::Stay);
-            EXPECT_EQ(newcomer.prompts.Texts(),
-                      std::vector<std::string>{texts::frmConnect::LoginMessage(texts::kFrench, 3)});
-            ASSERT_TRUE(fs::exists(folder + kKey));
-            EXPECT_FALSE(fs::exists(folder + kKey + ".previous"));
-            EXPECT_EQ(store::ReadInfos(folder + kKey).pwd, "secret1");
-            EXPECT_EQ(store::ReadInfos(folder + kKey).IBAN, store::ReadInfos(b.DataFile()).IBAN);
-        }
-
-        // B prints.
-        b.Click("VD 5");
-        ASSERT_TRUE(ProcessEventsUntil([&] { return b.Done(); }, 90000));
-        const std::string b_reference = b.PrintedReference("VD 5");
-        EXPECT_TRUE(b_harness.prompts.prompts.empty());
-
-        // A starts again once what its kill left is old by the server's clock.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                for (const auto& entry : fs::directory_iterator(folder)) {
-                    const std::string name = entry.path().filename().string();
-                    if (name.rfind(std::string(kKey) + ".", 0) != 0 || name.size() < 5 ||
-                        name.compare(name.size() - 5, 5, ".part") != 0)
-                        continue;
-                    if (fs::file_time_type::clock::now() - entry.last_write_time() <
-                        std::chrono::seconds(kStaleSeconds + 2))
-                        return false;
-                }
-                return true;
-            },
-            60));
-        UiHarness restarted(Server::Running, {}, b_harness.ftp_server->Port(), 2, kStaleSeconds);
-        restarted.SignedIn(texts::kEnglish);
-        const std::string restarted_file = restarted.context->state.DataFile;
-        TransferRunner runner{testing_support::RealClock()};
-        a.StartAgain(restarted, runner);
-        if (HasFatalFailure()) return;
-
-        // Every ticket once on the server, under the reference its computer holds; B's printed
-        // reference names B's ticket; A's ticket kept its number.
-        std::multimap<std::string, std::string> on_server;
-        for (const store::IndemniteRecord& r : store::ReadIndemnites(folder + kKey))
-            on_server.emplace(r.NumIndemn, r.nPlaques);
-        EXPECT_EQ(on_server.size(), 5u);
-        for (const auto& [reference, plates] : on_server)
-            EXPECT_EQ(on_server.count(reference), 1u) << reference;
-        ASSERT_EQ(on_server.count(b_reference), 1u) << b_reference;
-        EXPECT_EQ(on_server.find(b_reference)->second, "VD 5");
-        ASSERT_EQ(on_server.count(a_reference), 1u) << a_reference;
-        EXPECT_EQ(on_server.find(a_reference)->second, "FR 5");
-        for (const std::string& file : {folder + kKey, restarted_file, b.DataFile()}) {
-            std::multiset<std::string> plates;
-            for (const store::IndemniteRecord& r : store::ReadIndemnites(file))
-                plates.insert(r.nPlaques);
-            if (file != b.DataFile()) {
-                EXPECT_EQ(plates,
-                          (std::multiset<std::string>{"VS 1", "VS 2", "VS 3", "FR 5", "VD 5"}))
-                    << file;
-            }
-            for (int n = 0; n < 3; ++n)
-                EXPECT_EQ(store::ReadIndemnite(file, n).datepaiement, marks_left[n]) << file << n;
-        }
-        // A's user is told of no shared reference and no new reference: there is none.
-        for (const std::string& shown : restarted.prompts.Texts()) {
-            EXPECT_EQ(shown.find("two tickets"), std::string::npos) << shown;
-            EXPECT_EQ(shown.find("new reference"), std::string::npos) << shown;
-        }
-        EXPECT_FALSE(web::UploadOwed(restarted_file));
-
-        // Nothing of A's kill stays on the server.
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == kKey || name == "Mandats") << name;
-        }
+    // Nothing of A's kill stays on the server.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == kKey || name == "Mandats") << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AtEachStop, AKilledUpload, ::testing::ValuesIn(kKilledUploadCases),
+                         [](const ::testing::TestParamInfo<KilledUploadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace kerbolt::ui
