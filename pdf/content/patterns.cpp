@@ -266,7 +266,10 @@ struct TokenOf {
 // The key a copy is found by.
 struct CopyKeyOf {
     const WriterState& s;
-    std::string_view operator()(std::size_t position) const { return s.copies[position].key; }
+    std::string_view operator()(std::size_t position) const {
+        const CopyRecord& copy = s.copies[position];
+        return std::string_view(s.copy_keys).substr(copy.key_at, copy.key_size);
+    }
 };
 
 // The object of the copy written under key, 0 for none yet.
@@ -275,19 +278,20 @@ int FindCopy(const WriterState& s, std::string_view key) {
     return found == NameIndex::kNone ? 0 : s.copies[found].object;
 }
 
-void AddCopy(WriterState& s, std::string key, int object) {
+void AddCopy(WriterState& s, std::string_view key, int object) {
     CopyRecord& copy = AppendRecord(s.copies, s.memory_factor);
-    copy.key = std::move(key);
+    copy.key_at = s.copy_keys.size();
+    copy.key_size = static_cast<std::uint32_t>(key.size());
     copy.object = object;
-    s.copy_index.Add(copy.key, s.copies.size() - 1, CopyKeyOf{s});
+    s.copy_keys += key;
+    s.copy_index.Add(key, s.copies.size() - 1, CopyKeyOf{s});
 }
 
 // The object of the pattern written under the matrix, written now when it is the first. Its
-// key is the pattern's token, which holds no blank, a blank and the matrix.
+// key is "/", the pattern's position in patterns, a blank and the matrix: shorter than its
+// token, which repeats the document's prefix in each of a hundred thousand keys.
 int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
-    std::string key;
-    key.reserve(pattern.Token().size() + 1 + matrix.size());
-    key += pattern.Token();
+    std::string key = "/" + std::to_string(&pattern - s.patterns.data());
     key += ' ';
     key += matrix;
     if (const int written = FindCopy(s, key); written != 0) return written;
@@ -305,7 +309,7 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    AddCopy(s, std::move(key), n);
+    AddCopy(s, key, n);
     return n;
 }
 
@@ -335,7 +339,7 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     std::string key = SpaceKey(s, space, record.depends);
     if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
     // An object's copies are keyed by "#", its position and the space's key; a pattern's begin
-    // with its token's "/".
+    // with "/" (VariantObject).
     key.insert(0, "#" + std::to_string(index) + " ");
     if (const int written = FindCopy(s, key); written != 0) return written;
     ContainerResources used;
@@ -358,7 +362,7 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     std::string data = recording.substr(object.head_end);
     WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     EndIndirectObject(s);
-    AddCopy(s, std::move(key), n);
+    AddCopy(s, key, n);
     return n;
 }
 
