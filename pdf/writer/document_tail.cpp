@@ -25,20 +25,42 @@ std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
 
-// A resource dictionary without its closing: the fonts, states and layers every content stream
-// may name, and the XObjects listed.
-std::string CommonResources(const detail::WriterState& s, bool has_images,
-                            const std::string& properties, const std::string& xobjects) {
-    std::string text = "<< ";
-    if (!s.font_resources.empty()) text += "/Font <<\r" + s.font_resources + ">>\r";
+// Appends a resource dictionary without its closing: the fonts, states and layers every content
+// stream may name, and the XObjects that append_xobjects appends to the text it is given, if any.
+// A page's lists may hold a hundred thousand entries each: they are appended where they stand,
+// never copied into a string of their own first.
+template <typename AppendXObjects>
+void AppendCommonResources(const detail::WriterState& s, bool has_images,
+                           const std::string& properties, const AppendXObjects& append_xobjects,
+                           std::string& text) {
+    text += "<< ";
+    if (!s.font_resources.empty()) {
+        text += "/Font <<\r";
+        text += s.font_resources;
+        text += ">>\r";
+    }
     text += "/ProcSet [/PDF /Text";
     if (has_images || s.imports_pages) text += " /ImageB /ImageC /ImageI";
     text += "]\r";
-    if (!properties.empty()) text += "/Properties <<" + properties + ">>\r";
-    if (!xobjects.empty()) text += "/XObject <<\r" + xobjects + ">>\r";
-    if (!s.ext_gstate_resources.empty())
-        text += "/ExtGState << " + s.ext_gstate_resources + " >>\r";
-    return text;
+    if (!properties.empty()) {
+        text += "/Properties <<";
+        text += properties;
+        text += ">>\r";
+    }
+    const std::size_t head = text.size();
+    text += "/XObject <<\r";
+    const std::size_t entries = text.size();
+    append_xobjects(text);
+    if (text.size() == entries) {
+        text.resize(head);
+    } else {
+        text += ">>\r";
+    }
+    if (!s.ext_gstate_resources.empty()) {
+        text += "/ExtGState << ";
+        text += s.ext_gstate_resources;
+        text += " >>\r";
+    }
 }
 
 // Pages whose placeholders no reusable object replaced keep no "##alias##" token, which is no
@@ -173,57 +195,61 @@ int WriteMetadata(detail::WriterState& s) {
 // of those that do, naming what they paint with alone.
 void WriteSharedResources(detail::WriterState& s, bool has_images, const std::string& properties) {
     const std::string pictures = detail::PictureEntries(s);
-    detail::BeginIndirectObject(s, 3);
-    detail::WriteFileLine(s, CommonResources(s, has_images, properties, pictures) + ">>");
-    detail::EndIndirectObject(s);
+    // Every dictionary is put together in this one string, which keeps the room the largest
+    // needed: a page's may name a hundred thousand patterns and objects, and copying it from one
+    // sum into the next would hold it several times over.
+    std::string text;
+    const auto write = [&](int number) {
+        text += ">>";
+        detail::BeginIndirectObject(s, number);
+        detail::WriteFileLine(s, text);
+        detail::EndIndirectObject(s);
+        text.clear();
+    };
+    const auto append_pictures = [&](std::string& to) { to += pictures; };
+    const auto append_all_objects = [&](std::string& to) { to += s.xobject_resources; };
+    AppendCommonResources(s, has_images, properties, append_pictures, text);
+    write(3);
     // An archival document gives every colour in RGB or grey: it names no CMYK space, which its
     // RGB output profile could not hold.
     const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
                                (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
                                "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
-    // The pattern list may hold a hundred thousand entries: the dictionary is put together in
-    // one string of the room it needs, not copied from one sum into the next.
-    const std::string common = CommonResources(s, has_images, properties, s.xobject_resources);
-    std::string page_resources;
-    page_resources.reserve(common.size() + spaces.size() + s.pattern_resources.size() + 8);
-    page_resources += common;
+    AppendCommonResources(s, has_images, properties, append_all_objects, text);
     if (!s.pattern_resources.empty()) {
-        page_resources += spaces;
-        page_resources += s.pattern_resources;
-        page_resources += ">>\r";
+        text += spaces;
+        text += s.pattern_resources;
+        text += ">>\r";
     }
-    page_resources += ">>";
-    detail::BeginIndirectObject(s, 2);
-    detail::WriteFileLine(s, page_resources);
-    detail::EndIndirectObject(s);
+    write(2);
     for (const detail::ContainerResources& used : s.container_resources) {
-        std::string resources;
         if (used.whole_page) {
             // A page of another size than where its patterns were defined: the pages' resources
             // with its own copies in place.
             if (used.objects.empty()) {
-                resources = common;
+                AppendCommonResources(s, has_images, properties, append_all_objects, text);
             } else {
-                std::string xobjects;
-                detail::AppendPageObjectEntries(s, used, xobjects);
-                resources = CommonResources(s, has_images, properties, xobjects);
+                AppendCommonResources(
+                    s, has_images, properties,
+                    [&](std::string& to) { detail::AppendPageObjectEntries(s, used, to); }, text);
             }
         } else {
-            std::string xobjects = pictures;
-            detail::AppendObjectEntries(s, used, xobjects);
-            resources = CommonResources(s, has_images, properties, xobjects);
+            AppendCommonResources(
+                s, has_images, properties,
+                [&](std::string& to) {
+                    to += pictures;
+                    detail::AppendObjectEntries(s, used, to);
+                },
+                text);
         }
         // A page of its own resources names every pattern the pages name, whatever its copies:
         // its content may name any of them.
         if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
-            resources += spaces;
-            detail::AppendPatternEntries(s, used, resources);
-            resources += ">>\r";
+            text += spaces;
+            detail::AppendPatternEntries(s, used, text);
+            text += ">>\r";
         }
-        resources += ">>";
-        detail::BeginIndirectObject(s, used.object_number);
-        detail::WriteFileLine(s, resources);
-        detail::EndIndirectObject(s);
+        write(used.object_number);
     }
 }
 
