@@ -25,14 +25,51 @@ std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
 
+// An object's text written as it is put together: what is appended waits in one string, which
+// goes out once it makes a piece, and a long list that already stands in a string of its own goes
+// out from there. A page's resources may name a hundred thousand patterns and objects: put
+// together whole, its dictionary would be held in memory several times over at the document's
+// peak.
+class ObjectText {
+public:
+    ObjectText(detail::WriterState& s, std::string& pending) : s_(s), pending_(pending) {}
+
+    std::string& Pending() { return pending_; }
+    // Bytes appended since it began, written or waiting.
+    std::size_t Size() const { return written_ + pending_.size(); }
+    void Append(std::string_view bytes) {
+        if (bytes.size() < kPiece) {
+            pending_ += bytes;
+            return;
+        }
+        Flush();
+        detail::WriteFileText(s_, bytes);
+        written_ += bytes.size();
+    }
+    // Writes what waits once it makes a piece.
+    void Settle() {
+        if (pending_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        detail::WriteFileText(s_, pending_);
+        written_ += pending_.size();
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    detail::WriterState& s_;
+    std::string& pending_;
+    std::size_t written_ = 0;
+};
+
 // Appends a resource dictionary without its closing: the fonts, states and layers every content
-// stream may name, and the XObjects that append_xobjects appends to the text it is given, if any.
-// A page's lists may hold a hundred thousand entries each: they are appended where they stand,
-// never copied into a string of their own first.
+// stream may name, and the XObjects that append_xobjects appends, if any.
 template <typename AppendXObjects>
 void AppendCommonResources(const detail::WriterState& s, bool has_images,
                            const std::string& properties, const AppendXObjects& append_xobjects,
-                           std::string& text) {
+                           ObjectText& out) {
+    std::string& text = out.Pending();
     text += "<< ";
     if (!s.font_resources.empty()) {
         text += "/Font <<\r";
@@ -49,18 +86,20 @@ void AppendCommonResources(const detail::WriterState& s, bool has_images,
     }
     const std::size_t head = text.size();
     text += "/XObject <<\r";
-    const std::size_t entries = text.size();
-    append_xobjects(text);
-    if (text.size() == entries) {
-        text.resize(head);
+    const std::size_t entries = out.Size();
+    append_xobjects(out);
+    // Nothing appended: nothing went out either, and the head is taken back.
+    if (out.Size() == entries) {
+        out.Pending().resize(head);
     } else {
-        text += ">>\r";
+        out.Pending() += ">>\r";
     }
     if (!s.ext_gstate_resources.empty()) {
-        text += "/ExtGState << ";
-        text += s.ext_gstate_resources;
-        text += " >>\r";
+        out.Pending() += "/ExtGState << ";
+        out.Pending() += s.ext_gstate_resources;
+        out.Pending() += " >>\r";
     }
+    out.Settle();
 }
 
 // Pages whose placeholders no reusable object replaced keep no "##alias##" token, which is no
@@ -195,61 +234,71 @@ int WriteMetadata(detail::WriterState& s) {
 // of those that do, naming what they paint with alone.
 void WriteSharedResources(detail::WriterState& s, bool has_images, const std::string& properties) {
     const std::string pictures = detail::PictureEntries(s);
-    // Every dictionary is put together in this one string, which keeps the room the largest
-    // needed: a page's may name a hundred thousand patterns and objects, and copying it from one
-    // sum into the next would hold it several times over.
-    std::string text;
-    const auto write = [&](int number) {
-        text += ">>";
+    // What waits to go out, kept between the objects with the room the largest needed.
+    std::string pending;
+    const auto write = [&](int number, const auto& append) {
         detail::BeginIndirectObject(s, number);
-        detail::WriteFileLine(s, text);
+        ObjectText out(s, pending);
+        append(out);
+        out.Pending() += ">>";
+        out.Flush();
+        detail::WriteFileText(s, "\n");
         detail::EndIndirectObject(s);
-        text.clear();
     };
-    const auto append_pictures = [&](std::string& to) { to += pictures; };
-    const auto append_all_objects = [&](std::string& to) { to += s.xobject_resources; };
-    AppendCommonResources(s, has_images, properties, append_pictures, text);
-    write(3);
+    const auto append_pictures = [&](ObjectText& out) { out.Append(pictures); };
+    const auto append_all_objects = [&](ObjectText& out) { out.Append(s.xobject_resources); };
+    write(3, [&](ObjectText& out) {
+        AppendCommonResources(s, has_images, properties, append_pictures, out);
+    });
     // An archival document gives every colour in RGB or grey: it names no CMYK space, which its
     // RGB output profile could not hold.
     const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
                                (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
                                "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
-    AppendCommonResources(s, has_images, properties, append_all_objects, text);
-    if (!s.pattern_resources.empty()) {
-        text += spaces;
-        text += s.pattern_resources;
-        text += ">>\r";
-    }
-    write(2);
+    write(2, [&](ObjectText& out) {
+        AppendCommonResources(s, has_images, properties, append_all_objects, out);
+        if (!s.pattern_resources.empty()) {
+            out.Pending() += spaces;
+            out.Append(s.pattern_resources);
+            out.Pending() += ">>\r";
+        }
+    });
     for (const detail::ContainerResources& used : s.container_resources) {
-        if (used.whole_page) {
-            // A page of another size than where its patterns were defined: the pages' resources
-            // with its own copies in place.
-            if (used.objects.empty()) {
-                AppendCommonResources(s, has_images, properties, append_all_objects, text);
+        write(used.object_number, [&](ObjectText& out) {
+            if (used.whole_page) {
+                // A page of another size than where its patterns were defined: the pages'
+                // resources with its own copies in place.
+                if (used.objects.empty()) {
+                    AppendCommonResources(s, has_images, properties, append_all_objects, out);
+                } else {
+                    AppendCommonResources(
+                        s, has_images, properties,
+                        [&](ObjectText& to) {
+                            detail::AppendPageObjectEntries(s, used, to.Pending());
+                        },
+                        out);
+                }
             } else {
                 AppendCommonResources(
                     s, has_images, properties,
-                    [&](std::string& to) { detail::AppendPageObjectEntries(s, used, to); }, text);
+                    [&](ObjectText& to) {
+                        to.Append(pictures);
+                        detail::AppendObjectEntries(s, used, to.Pending());
+                    },
+                    out);
             }
-        } else {
-            AppendCommonResources(
-                s, has_images, properties,
-                [&](std::string& to) {
-                    to += pictures;
-                    detail::AppendObjectEntries(s, used, to);
-                },
-                text);
-        }
-        // A page of its own resources names every pattern the pages name, whatever its copies:
-        // its content may name any of them.
-        if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
-            text += spaces;
-            detail::AppendPatternEntries(s, used, text);
-            text += ">>\r";
-        }
-        write(used.object_number);
+            // A page of its own resources names every pattern the pages name, whatever its
+            // copies: its content may name any of them, the whole list where it has no copies.
+            if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
+                out.Pending() += spaces;
+                if (used.whole_page && used.patterns.empty()) {
+                    out.Append(s.pattern_resources);
+                } else {
+                    detail::AppendPatternEntries(s, used, out.Pending());
+                }
+                out.Pending() += ">>\r";
+            }
+        });
     }
 }
 
