@@ -497,6 +497,34 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
     note = used.serial;
 }
 
+namespace {
+
+// The name painting uses of an object entry of a container.
+struct PaintedNameOf {
+    const ContainerResources& used;
+    std::string_view operator()(std::size_t position) const {
+        return used.objects[position].first;
+    }
+};
+
+// Adds the object painted under the name given, with its copy, to the resources of the open
+// container where, once. Every entry of an open container comes here, so that its index follows
+// its list: a page painting a hundred thousand objects finds each noted or not without a search.
+void NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
+                  const std::string& painted, int copy) {
+    WriterState::NotedObjects& noted = s.noted_objects[static_cast<std::size_t>(where)];
+    // The list was emptied since, for a container begun after: its index is begun afresh.
+    if (used.objects.size() < noted.count) noted = {};
+    for (; noted.count < used.objects.size(); ++noted.count)
+        noted.index.Add(used.objects[noted.count].first, noted.count, PaintedNameOf{used});
+    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return;
+    used.objects.emplace_back(painted, copy);
+    noted.index.Add(painted, noted.count, PaintedNameOf{used});
+    ++noted.count;
+}
+
+} // namespace
+
 std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const Container where = CurrentContainer(s);
     if (where == Container::kNone) return alias;
@@ -516,11 +544,7 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
             painted += std::to_string(copy);
         }
     }
-    if (used == nullptr) return painted;
-    for (const auto& [object, noted] : used->objects) {
-        if (object == painted) return painted;
-    }
-    used->objects.emplace_back(painted, copy);
+    if (used != nullptr) NoteObjectIn(s, where, *used, painted, copy);
     return painted;
 }
 
@@ -531,7 +555,7 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
     if (copy == 0) return;
     const std::string& alias = s.form_objects[index].alias;
     if (ended == nullptr) {
-        s.page_resources.objects.emplace_back(alias, copy);
+        NoteObjectIn(s, Container::kPage, s.page_resources, alias, copy);
         return;
     }
     if (ended->resources >= 0) {

@@ -343,6 +343,14 @@ struct WriterState {
     ContainerResources object_resources;
     ContainerResources tiling_resources;
     ContainerResources page_resources; // of the open page or overlay
+    // The objects the open page, object and tiling cell name (their resources' objects), by the
+    // name painting uses, indexed by Container: a container that paints a hundred thousand
+    // objects finds each noted or not without a search (see NoteObjectIn).
+    struct NotedObjects {
+        NameIndex index; // name -> position in the container's objects
+        std::size_t count = 0;
+    };
+    std::array<NotedObjects, 4> noted_objects;
     std::vector<ContainerResources> container_resources;
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns
