@@ -502,9 +502,7 @@ namespace {
 // The name painting uses of an object entry of a container.
 struct PaintedNameOf {
     const ContainerResources& used;
-    std::string_view operator()(std::size_t position) const {
-        return used.objects[position].first;
-    }
+    std::string_view operator()(std::size_t position) const { return used.objects[position].first; }
 };
 
 // Adds the object painted under the name given, with its copy, to the resources of the open
