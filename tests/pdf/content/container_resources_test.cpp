@@ -510,6 +510,13 @@ void Checks(Pagora& pdf) {
     pdf.EndTiling();
 }
 
+// Begins the document with margins of its own and the checks defined, beside an A4 page.
+void BeginWithChecks(Pagora& pdf, const std::string& path) {
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Checks(pdf);
+}
+
 void TiledDrawing(Pagora& pdf) {
     pdf.SetColorFill("checks");
     pdf.DrawRect(5, 5, 260, 240, 5);
@@ -816,9 +823,7 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
     TempDir dir;
     const std::string path = dir.File("tiling in object.pdf");
     Pagora pdf(testing_support::MakeFixedHost());
-    pdf.BeginDoc(path);
-    pdf.SetMargins(25, 10, 35, 10, false);
-    Checks(pdf);
+    BeginWithChecks(pdf, path);
     pdf.BeginPage();
     pdf.BeginObject("tiled");
     pdf.SetColorFill("checks");
@@ -853,9 +858,7 @@ TEST(PaintedPlacement, CopiesWrittenFromTheSpilledSourcesLandAsDrawnDirectly) {
     TempDir dir;
     const std::string path = dir.File("spilled sources.pdf");
     Pagora pdf(testing_support::MakeFixedHost());
-    pdf.BeginDoc(path);
-    pdf.SetMargins(25, 10, 35, 10, false);
-    Checks(pdf);
+    BeginWithChecks(pdf, path);
     // A grid of small squares, sixty thousand drawing operations: more than a piece.
     const auto grid = [&pdf] {
         pdf.SetColorFill("#FFFFFF");
