@@ -11,6 +11,8 @@
 //                      end, a thousand to a page of another size than the one they were recorded
 //                      beside (a copy of each for that space): peak_mb is what they hold until
 //                      then.
+//   objects_one_page   the tiling objects recorded early, all painted on one page of another
+//                      size: each object painted is looked for among those the page names.
 // libharu has no patterns, so no peer runs beside them. Each run writes its whole document in a
 // forked child; the time is the child's CPU time, and peak_mb / grown_mb its peak resident memory
 // (grown_mb counts from the start of the work). After the table the reporter prints the time per
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -107,7 +110,8 @@ bool GradientOnPageSizes(int count) {
     return pdf.ErrNumber() == 0;
 }
 
-template <void (*Define)(pagora::Pagora&, int)> bool ObjectsRecordedEarly(int count) {
+template <void (*Define)(pagora::Pagora&, int), int kPerPage = 1000>
+bool ObjectsRecordedEarly(int count) {
     pagora::Pagora pdf;
     pdf.BeginDoc(OutputPath());
     for (int i = 0; i < count; ++i) {
@@ -118,7 +122,7 @@ template <void (*Define)(pagora::Pagora&, int)> bool ObjectsRecordedEarly(int co
     }
     pdf.SetPaperSize(255, 500, 900);
     for (int i = 0; i < count; ++i) {
-        if (i % 1000 == 0) pdf.BeginPage();
+        if (i % kPerPage == 0) pdf.BeginPage();
         pdf.DrawObject(Alias(i));
     }
     pdf.EndPage();
@@ -145,6 +149,8 @@ const bool kRegistered = [] {
              Run{"pagora/gradient_page_sizes", Grown<GradientOnPageSizes>},
              Run{"pagora/objects_early_gradients", Grown<ObjectsRecordedEarly<DefineGradient>>},
              Run{"pagora/objects_early_tilings", Grown<ObjectsRecordedEarly<DefineTiling>>},
+             Run{"pagora/objects_one_page",
+                 Grown<ObjectsRecordedEarly<DefineTiling, std::numeric_limits<int>::max()>>},
          }) {
         benchmark::RegisterBenchmark(run.name, run.function)
             ->Arg(1000)

@@ -266,7 +266,10 @@ struct TokenOf {
 // The key a copy is found by.
 struct CopyKeyOf {
     const WriterState& s;
-    std::string_view operator()(std::size_t position) const { return s.copies[position].key; }
+    std::string_view operator()(std::size_t position) const {
+        const CopyRecord& copy = s.copies[position];
+        return std::string_view(s.copy_keys).substr(copy.key_at, copy.key_size);
+    }
 };
 
 // The object of the copy written under key, 0 for none yet.
@@ -275,19 +278,20 @@ int FindCopy(const WriterState& s, std::string_view key) {
     return found == NameIndex::kNone ? 0 : s.copies[found].object;
 }
 
-void AddCopy(WriterState& s, std::string key, int object) {
+void AddCopy(WriterState& s, std::string_view key, int object) {
     CopyRecord& copy = AppendRecord(s.copies, s.memory_factor);
-    copy.key = std::move(key);
+    copy.key_at = s.copy_keys.size();
+    copy.key_size = static_cast<std::uint32_t>(key.size());
     copy.object = object;
-    s.copy_index.Add(copy.key, s.copies.size() - 1, CopyKeyOf{s});
+    s.copy_keys += key;
+    s.copy_index.Add(key, s.copies.size() - 1, CopyKeyOf{s});
 }
 
 // The object of the pattern written under the matrix, written now when it is the first. Its
-// key is the pattern's token, which holds no blank, a blank and the matrix.
+// key is "/", the pattern's position in patterns, a blank and the matrix: shorter than its
+// token, which repeats the document's prefix in each of a hundred thousand keys.
 int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& matrix) {
-    std::string key;
-    key.reserve(pattern.Token().size() + 1 + matrix.size());
-    key += pattern.Token();
+    std::string key = "/" + std::to_string(&pattern - s.patterns.data());
     key += ' ';
     key += matrix;
     if (const int written = FindCopy(s, key); written != 0) return written;
@@ -305,7 +309,7 @@ int VariantObject(WriterState& s, PatternRecord& pattern, const std::string& mat
         WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     }
     EndIndirectObject(s);
-    AddCopy(s, std::move(key), n);
+    AddCopy(s, key, n);
     return n;
 }
 
@@ -335,7 +339,7 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     std::string key = SpaceKey(s, space, record.depends);
     if (key == SpaceKey(s, {record.left, record.top, record.height}, record.depends)) return 0;
     // An object's copies are keyed by "#", its position and the space's key; a pattern's begin
-    // with its token's "/".
+    // with "/" (VariantObject).
     key.insert(0, "#" + std::to_string(index) + " ");
     if (const int written = FindCopy(s, key); written != 0) return written;
     ContainerResources used;
@@ -358,7 +362,7 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     std::string data = recording.substr(object.head_end);
     WriteStream(s, data, 0, "", 0, StreamKind::kContent);
     EndIndirectObject(s);
-    AddCopy(s, std::move(key), n);
+    AddCopy(s, key, n);
     return n;
 }
 
@@ -493,6 +497,32 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
     note = used.serial;
 }
 
+namespace {
+
+// The name painting uses of an object entry of a container.
+struct PaintedNameOf {
+    const ContainerResources& used;
+    std::string_view operator()(std::size_t position) const { return used.objects[position].first; }
+};
+
+// Adds the object painted under the name given, with its copy, to the resources of the open
+// container where, once. Every entry of an open container comes here, so that its index follows
+// its list: a page painting a hundred thousand objects finds each noted or not without a search.
+void NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
+                  const std::string& painted, int copy) {
+    WriterState::NotedObjects& noted = s.noted_objects[static_cast<std::size_t>(where)];
+    // The list was emptied since, for a container begun after: its index is begun afresh.
+    if (used.objects.size() < noted.count) noted = {};
+    for (; noted.count < used.objects.size(); ++noted.count)
+        noted.index.Add(used.objects[noted.count].first, noted.count, PaintedNameOf{used});
+    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return;
+    used.objects.emplace_back(painted, copy);
+    noted.index.Add(painted, noted.count, PaintedNameOf{used});
+    ++noted.count;
+}
+
+} // namespace
+
 std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const Container where = CurrentContainer(s);
     if (where == Container::kNone) return alias;
@@ -512,11 +542,7 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
             painted += std::to_string(copy);
         }
     }
-    if (used == nullptr) return painted;
-    for (const auto& [object, noted] : used->objects) {
-        if (object == painted) return painted;
-    }
-    used->objects.emplace_back(painted, copy);
+    if (used != nullptr) NoteObjectIn(s, where, *used, painted, copy);
     return painted;
 }
 
@@ -527,7 +553,7 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
     if (copy == 0) return;
     const std::string& alias = s.form_objects[index].alias;
     if (ended == nullptr) {
-        s.page_resources.objects.emplace_back(alias, copy);
+        NoteObjectIn(s, Container::kPage, s.page_resources, alias, copy);
         return;
     }
     if (ended->resources >= 0) {

@@ -25,20 +25,81 @@ std::string Ref(int number) {
     return std::to_string(number) + " 0 R";
 }
 
-// A resource dictionary without its closing: the fonts, states and layers every content stream
-// may name, and the XObjects listed.
-std::string CommonResources(const detail::WriterState& s, bool has_images,
-                            const std::string& properties, const std::string& xobjects) {
-    std::string text = "<< ";
-    if (!s.font_resources.empty()) text += "/Font <<\r" + s.font_resources + ">>\r";
+// An object's text written as it is put together: what is appended waits in one string, which
+// goes out once it makes a piece, and a long list that already stands in a string of its own goes
+// out from there. A page's resources may name a hundred thousand patterns and objects: put
+// together whole, its dictionary would be held in memory several times over at the document's
+// peak.
+class ObjectText {
+public:
+    ObjectText(detail::WriterState& s, std::string& pending) : s_(s), pending_(pending) {}
+
+    std::string& Pending() { return pending_; }
+    // Bytes appended since it began, written or waiting.
+    std::size_t Size() const { return written_ + pending_.size(); }
+    void Append(std::string_view bytes) {
+        if (bytes.size() < kPiece) {
+            pending_ += bytes;
+            return;
+        }
+        Flush();
+        detail::WriteFileText(s_, bytes);
+        written_ += bytes.size();
+    }
+    // Writes what waits once it makes a piece.
+    void Settle() {
+        if (pending_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        detail::WriteFileText(s_, pending_);
+        written_ += pending_.size();
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    detail::WriterState& s_;
+    std::string& pending_;
+    std::size_t written_ = 0;
+};
+
+// Appends a resource dictionary without its closing: the fonts, states and layers every content
+// stream may name, and the XObjects that append_xobjects appends, if any.
+template <typename AppendXObjects>
+void AppendCommonResources(const detail::WriterState& s, bool has_images,
+                           const std::string& properties, const AppendXObjects& append_xobjects,
+                           ObjectText& out) {
+    std::string& text = out.Pending();
+    text += "<< ";
+    if (!s.font_resources.empty()) {
+        text += "/Font <<\r";
+        text += s.font_resources;
+        text += ">>\r";
+    }
     text += "/ProcSet [/PDF /Text";
     if (has_images || s.imports_pages) text += " /ImageB /ImageC /ImageI";
     text += "]\r";
-    if (!properties.empty()) text += "/Properties <<" + properties + ">>\r";
-    if (!xobjects.empty()) text += "/XObject <<\r" + xobjects + ">>\r";
-    if (!s.ext_gstate_resources.empty())
-        text += "/ExtGState << " + s.ext_gstate_resources + " >>\r";
-    return text;
+    if (!properties.empty()) {
+        text += "/Properties <<";
+        text += properties;
+        text += ">>\r";
+    }
+    const std::size_t head = text.size();
+    text += "/XObject <<\r";
+    const std::size_t entries = out.Size();
+    append_xobjects(out);
+    // Nothing appended: nothing went out either, and the head is taken back.
+    if (out.Size() == entries) {
+        out.Pending().resize(head);
+    } else {
+        out.Pending() += ">>\r";
+    }
+    if (!s.ext_gstate_resources.empty()) {
+        out.Pending() += "/ExtGState << ";
+        out.Pending() += s.ext_gstate_resources;
+        out.Pending() += " >>\r";
+    }
+    out.Settle();
 }
 
 // Pages whose placeholders no reusable object replaced keep no "##alias##" token, which is no
@@ -173,57 +234,71 @@ int WriteMetadata(detail::WriterState& s) {
 // of those that do, naming what they paint with alone.
 void WriteSharedResources(detail::WriterState& s, bool has_images, const std::string& properties) {
     const std::string pictures = detail::PictureEntries(s);
-    detail::BeginIndirectObject(s, 3);
-    detail::WriteFileLine(s, CommonResources(s, has_images, properties, pictures) + ">>");
-    detail::EndIndirectObject(s);
+    // What waits to go out, kept between the objects with the room the largest needed.
+    std::string pending;
+    const auto write = [&](int number, const auto& append) {
+        detail::BeginIndirectObject(s, number);
+        ObjectText out(s, pending);
+        append(out);
+        out.Pending() += ">>";
+        out.Flush();
+        detail::WriteFileText(s, "\n");
+        detail::EndIndirectObject(s);
+    };
+    const auto append_pictures = [&](ObjectText& out) { out.Append(pictures); };
+    const auto append_all_objects = [&](ObjectText& out) { out.Append(s.xobject_resources); };
+    write(3, [&](ObjectText& out) {
+        AppendCommonResources(s, has_images, properties, append_pictures, out);
+    });
     // An archival document gives every colour in RGB or grey: it names no CMYK space, which its
     // RGB output profile could not hold.
     const std::string spaces = std::string("/ColorSpace << /CS-RGB [ /Pattern /DeviceRGB ] ") +
                                (s.pdfa_mode ? "" : "/CS-CMYK [ /Pattern /DeviceCMYK ] ") +
                                "/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r";
-    // The pattern list may hold a hundred thousand entries: the dictionary is put together in
-    // one string of the room it needs, not copied from one sum into the next.
-    const std::string common = CommonResources(s, has_images, properties, s.xobject_resources);
-    std::string page_resources;
-    page_resources.reserve(common.size() + spaces.size() + s.pattern_resources.size() + 8);
-    page_resources += common;
-    if (!s.pattern_resources.empty()) {
-        page_resources += spaces;
-        page_resources += s.pattern_resources;
-        page_resources += ">>\r";
-    }
-    page_resources += ">>";
-    detail::BeginIndirectObject(s, 2);
-    detail::WriteFileLine(s, page_resources);
-    detail::EndIndirectObject(s);
+    write(2, [&](ObjectText& out) {
+        AppendCommonResources(s, has_images, properties, append_all_objects, out);
+        if (!s.pattern_resources.empty()) {
+            out.Pending() += spaces;
+            out.Append(s.pattern_resources);
+            out.Pending() += ">>\r";
+        }
+    });
     for (const detail::ContainerResources& used : s.container_resources) {
-        std::string resources;
-        if (used.whole_page) {
-            // A page of another size than where its patterns were defined: the pages' resources
-            // with its own copies in place.
-            if (used.objects.empty()) {
-                resources = common;
+        write(used.object_number, [&](ObjectText& out) {
+            if (used.whole_page) {
+                // A page of another size than where its patterns were defined: the pages'
+                // resources with its own copies in place.
+                if (used.objects.empty()) {
+                    AppendCommonResources(s, has_images, properties, append_all_objects, out);
+                } else {
+                    AppendCommonResources(
+                        s, has_images, properties,
+                        [&](ObjectText& to) {
+                            detail::AppendPageObjectEntries(s, used, to.Pending());
+                        },
+                        out);
+                }
             } else {
-                std::string xobjects;
-                detail::AppendPageObjectEntries(s, used, xobjects);
-                resources = CommonResources(s, has_images, properties, xobjects);
+                AppendCommonResources(
+                    s, has_images, properties,
+                    [&](ObjectText& to) {
+                        to.Append(pictures);
+                        detail::AppendObjectEntries(s, used, to.Pending());
+                    },
+                    out);
             }
-        } else {
-            std::string xobjects = pictures;
-            detail::AppendObjectEntries(s, used, xobjects);
-            resources = CommonResources(s, has_images, properties, xobjects);
-        }
-        // A page of its own resources names every pattern the pages name, whatever its copies:
-        // its content may name any of them.
-        if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
-            resources += spaces;
-            detail::AppendPatternEntries(s, used, resources);
-            resources += ">>\r";
-        }
-        resources += ">>";
-        detail::BeginIndirectObject(s, used.object_number);
-        detail::WriteFileLine(s, resources);
-        detail::EndIndirectObject(s);
+            // A page of its own resources names every pattern the pages name, whatever its
+            // copies: its content may name any of them, the whole list where it has no copies.
+            if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
+                out.Pending() += spaces;
+                if (used.whole_page && used.patterns.empty()) {
+                    out.Append(s.pattern_resources);
+                } else {
+                    detail::AppendPatternEntries(s, used, out.Pending());
+                }
+                out.Pending() += ">>\r";
+            }
+        });
     }
 }
 

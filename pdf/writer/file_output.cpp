@@ -19,14 +19,15 @@ void WriteFileBytes(WriterState& s, std::string_view bytes) {
     s.output_position += static_cast<std::int64_t>(bytes.size());
 }
 
-void WriteFileLine(WriterState& s, std::string_view text) {
+void WriteFileText(WriterState& s, std::string_view text) {
     // Every object of an archival document passes the gate as it is written, whatever wrote it.
-    if (s.pdfa_mode && !s.pdfa_broken) {
-        s.pdfa_syntax.Feed(text);
-        s.pdfa_syntax.Feed("\n");
-    }
+    if (s.pdfa_mode && !s.pdfa_broken) s.pdfa_syntax.Feed(text);
     WriteFileBytes(s, text);
-    WriteFileBytes(s, "\n");
+}
+
+void WriteFileLine(WriterState& s, std::string_view text) {
+    WriteFileText(s, text);
+    WriteFileText(s, "\n");
 }
 
 int BeginIndirectObject(WriterState& s, int number) {

@@ -79,6 +79,9 @@ std::string ReadCallerFileAsString(const std::string& name, std::uint64_t max_by
 void WriteFileLine(WriterState& s, std::string_view text);
 // Writes bytes as they are, without the LF.
 void WriteFileBytes(WriterState& s, std::string_view bytes);
+// Writes a piece of an object's text, without the LF: the pieces of one text, then an LF, write
+// what WriteFileLine writes of the whole.
+void WriteFileText(WriterState& s, std::string_view text);
 
 // Begins an indirect object: 0 takes the next free number. Records its cross-reference entry,
 // writes "n 0 obj", makes it the current object and returns its number.

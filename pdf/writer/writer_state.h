@@ -65,9 +65,12 @@ struct FormObjectRecord {
 
 // A copy of a pattern or of an object written for a space other than its own: what it copies
 // and for which space, as a key (see patterns.cpp), and its object. A pattern painted on pages of
-// a hundred thousand sizes has as many copies, so they are found by key in one table.
+// a hundred thousand sizes has as many copies, so they are found by key in one table. The keys
+// lie one after another in the document's copy_keys, from key_at: a key of its own would cost
+// each copy an allocation three times the key's size.
 struct CopyRecord {
-    std::string key;
+    std::size_t key_at = 0;
+    std::uint32_t key_size = 0; // a key is a few dozen bytes
     int object = 0;
 };
 
@@ -340,10 +343,19 @@ struct WriterState {
     ContainerResources object_resources;
     ContainerResources tiling_resources;
     ContainerResources page_resources; // of the open page or overlay
+    // The objects the open page, object and tiling cell name (their resources' objects), by the
+    // name painting uses, indexed by Container: a container that paints a hundred thousand
+    // objects finds each noted or not without a search (see NoteObjectIn).
+    struct NotedObjects {
+        NameIndex index; // name -> position in the container's objects
+        std::size_t count = 0;
+    };
+    std::array<NotedObjects, 4> noted_objects;
     std::vector<ContainerResources> container_resources;
     std::vector<PatternRecord> patterns; // in order of definition
     NameIndex pattern_index;             // token -> position in patterns
     std::vector<CopyRecord> copies;      // the copies of patterns and objects, as written
+    std::string copy_keys;               // their keys, one after another
     CopySources copy_sources;
     NameIndex copy_index; // key -> position in copies
     // The last serial given to a ContainerResources; each takes an object number, so that the

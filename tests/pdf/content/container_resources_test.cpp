@@ -510,6 +510,13 @@ void Checks(Pagora& pdf) {
     pdf.EndTiling();
 }
 
+// Begins the document with margins of its own and the checks defined, beside an A4 page.
+void BeginWithChecks(Pagora& pdf, const std::string& path) {
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    Checks(pdf);
+}
+
 void TiledDrawing(Pagora& pdf) {
     pdf.SetColorFill("checks");
     pdf.DrawRect(5, 5, 260, 240, 5);
@@ -816,9 +823,7 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
     TempDir dir;
     const std::string path = dir.File("tiling in object.pdf");
     Pagora pdf(testing_support::MakeFixedHost());
-    pdf.BeginDoc(path);
-    pdf.SetMargins(25, 10, 35, 10, false);
-    Checks(pdf);
+    BeginWithChecks(pdf, path);
     pdf.BeginPage();
     pdf.BeginObject("tiled");
     pdf.SetColorFill("checks");
@@ -842,6 +847,59 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
     for (std::size_t i = 0; i < std::size(kShapes); ++i) {
         SCOPED_TRACE(kShapes[i].name);
         const int painted = static_cast<int>(2 + 2 * i);
+        ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
+    }
+}
+
+// What later copies are written from goes to a temporary file once it makes a piece: a tiling and
+// an object recorded before it spills, and a tiling defined after it, still held in memory, are
+// copied from there for pages of other sizes and land as the same drawing made on those pages.
+TEST(PaintedPlacement, CopiesWrittenFromTheSpilledSourcesLandAsDrawnDirectly) {
+    TempDir dir;
+    const std::string path = dir.File("spilled sources.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    BeginWithChecks(pdf, path);
+    // A grid of small squares, sixty thousand drawing operations: more than a piece.
+    const auto grid = [&pdf] {
+        pdf.SetColorFill("#FFFFFF");
+        for (int i = 0; i < 60000; ++i)
+            pdf.DrawRect(static_cast<float>(10 + i % 200), static_cast<float>(260 + i / 200), 0.5F,
+                         0.5F, 5);
+    };
+    const auto drawing = [&] {
+        TiledDrawing(pdf);
+        grid();
+        pdf.SetColorFill("stripes");
+        pdf.DrawRect(5, 420, 260, 100, 5);
+    };
+    const auto& kept = pagora::detail::StateOf(pdf).writer.copy_sources;
+    pdf.BeginObject("tiled");
+    TiledDrawing(pdf);
+    grid();
+    pdf.EndObject();
+    ASSERT_GT(kept.spilled, 0) << "the sources stayed in memory: " << kept.held.size();
+    const auto spilled = kept.spilled;
+    pdf.BeginTiling("stripes", 0, 0, 20, 20, 20, 20);
+    Square(pdf, "#C000C0", 0, 0, 10);
+    pdf.EndTiling();
+    pdf.BeginObject("striped");
+    pdf.SetColorFill("stripes");
+    pdf.DrawRect(5, 420, 260, 100, 5);
+    pdf.EndObject();
+    for (const PageShape& shape : {kShapes[0], kShapes[4]}) {
+        UseShape(pdf, shape);
+        pdf.BeginPage();
+        pdf.DrawObject("tiled");
+        pdf.DrawObject("striped");
+        pdf.EndPage();
+        pdf.BeginPage();
+        drawing();
+        pdf.EndPage();
+    }
+    EXPECT_EQ(kept.spilled, spilled) << "the tiling defined after the spill was to stay in memory";
+    EndCleanly(pdf, path);
+    for (const int painted : {1, 3}) {
+        SCOPED_TRACE(painted == 1 ? kShapes[0].name : kShapes[4].name);
         ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
     }
 }
