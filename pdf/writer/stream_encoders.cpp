@@ -137,8 +137,9 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// Deflate codes pieces of up to kFlatePiece bytes as blocks of their own: an input that fits in
-// one piece gives the very stream Deflate gives.
+// Deflate takes its input kFlatePiece bytes at a time. An input that fits in one piece gives the
+// very stream Deflate gives; a longer one is coded as one stream whose matches and blocks run on
+// across the pieces.
 class FlateStage : public ByteSink {
 public:
     static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
@@ -173,7 +174,13 @@ public:
 private:
     void Code(bool last) {
         out_.clear();
-        encoder_.EncodePiece(pending_, level_, last, out_);
+        if (last && stream_ == nullptr) {
+            encoder_.EncodePiece(pending_, level_, true, out_);
+        } else {
+            if (stream_ == nullptr) stream_ = std::make_unique<FlateStream>(level_);
+            stream_->Write(pending_, out_);
+            if (last) stream_->Finish(out_);
+        }
         pending_.clear();
         next_.Write(out_);
     }
@@ -181,6 +188,7 @@ private:
     ByteSink& next_;
     int level_;
     FlateEncoder encoder_;
+    std::unique_ptr<FlateStream> stream_; // once the input is longer than a piece
     std::uint32_t adler_ = 1;
     std::vector<std::uint8_t> pending_;
     std::vector<std::uint8_t> out_;
