@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -590,6 +591,37 @@ public:
         next = {b.best, b.found};
     }
 
+    // The same for a search free of the model's rule: both walks go on to the nice length, and
+    // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
+    // with a quarter of the candidates when the match at pos has the good length.
+    void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
+        ChainWalk a{};
+        ChainWalk b{};
+        bool a_live = Begin(pos, row.nice_length, a);
+        next = {2, 0};
+        if (!a_live) {
+            first = {a.best, a.found};
+            return;
+        }
+        bool b_live = Begin(pos + 1, row.nice_length, b);
+        while (a_live && b_live) {
+            a_live = Step(a);
+            b_live = Step(b);
+        }
+        while (a_live)
+            a_live = Step(a);
+        first = {a.best, a.found};
+        if (a.best < 3 || a.best >= row.lazy_length) return;
+        if (b_live && a.best >= row.good_length) {
+            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
+            b_live = left > 0;
+            b.budget = left;
+        }
+        while (b_live)
+            b_live = Step(b);
+        next = {b.best, b.found};
+    }
+
     // The longest match for pos, as FindPair's first, looking at no more than budget
     // candidates of its prefix.
     Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
@@ -993,23 +1025,31 @@ public:
     // takes a quarter of the candidates.
     void SearchLazyUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop,
                         std::uint32_t symbol_limit) {
+        using Found = typename MatchFinder<kLongChains>::Found;
         const int budget = finder.ChainLimit();
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
-            typename MatchFinder<kLongChains>::Found m = finder.Find(pos, row_.nice_length, budget);
+            Found m;
+            Found next;
+            finder.FindLazyPair(pos, row_, m, next);
             DropFarThreeByteMatch(pos, m);
-            bool inserted = false;
-            while (m.length >= 3 && m.length < row_.lazy_length) {
-                finder.Insert(pos);
-                inserted = true;
-                typename MatchFinder<kLongChains>::Found next = finder.Find(
-                    pos + 1, row_.nice_length, m.length >= row_.good_length ? budget / 4 : budget);
+            bool inserted = false; // pos is in its chain
+            if (m.length >= 3 && m.length < row_.lazy_length) {
+                TakeRunCandidate(pos + 1, next);
                 DropFarThreeByteMatch(pos + 1, next);
-                if (next.length <= m.length) break;
-                Literal(pos);
-                ++pos;
-                m = next;
-                inserted = false;
+                while (next.length > m.length) {
+                    if (!inserted) finder.Insert(pos);
+                    Literal(pos);
+                    ++pos;
+                    m = next;
+                    inserted = false;
+                    if (m.length >= row_.lazy_length) break;
+                    finder.Insert(pos);
+                    inserted = true;
+                    next = finder.Find(pos + 1, row_.nice_length,
+                                       m.length >= row_.good_length ? budget / 4 : budget);
+                    DropFarThreeByteMatch(pos + 1, next);
+                }
             }
             if (m.length >= 3) {
                 AddMatch(pos, m.length, m.source);
@@ -1040,6 +1080,17 @@ private:
     static void DropFarThreeByteMatch(std::uint32_t pos,
                                       typename MatchFinder<kLongChains>::Found& m) {
         if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
+    }
+
+    // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
+    // nearest candidate, and it wins when it is at least as long as what the walk found.
+    void TakeRunCandidate(std::uint32_t p, typename MatchFinder<kLongChains>::Found& found) const {
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
+        if (max_length < 3 ||
+            (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
+            return;
+        const std::uint32_t length = MatchLength(bytes_ + p - 1, bytes_ + p, max_length);
+        if (length >= found.length) found = {length, p - 1};
     }
 
     void AddMatch(std::uint32_t pos, std::uint32_t length, std::uint32_t source) {
