@@ -23,6 +23,7 @@
 #include "pdf/writer/stream_encoders.h"
 
 #include "bench/peer_ratios.h"
+#include "bench/zlib_stream.h"
 #include "tests/support/sample_data.h"
 
 #include <benchmark/benchmark.h>
@@ -174,31 +175,16 @@ void OursStage(benchmark::State& state, Input* input, int level) {
 // zlib as a streaming writer runs it: fed 64 KB at a time, its output taken a buffer at a time.
 void ZlibStage(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
-    Bytes out(std::size_t{1} << 20);
     std::size_t out_total = 0;
     for (auto _ : state) {
         out_total = 0;
         for (const Bytes& s : streams) {
-            z_stream z{};
-            deflateInit(&z, level);
-            std::size_t at = 0;
-            int rc = Z_OK;
-            do {
-                const std::size_t part = std::min(s.size() - at, std::size_t{64} << 10);
-                z.next_in = const_cast<Bytef*>(s.data() + at);
-                z.avail_in = static_cast<uInt>(part);
-                at += part;
-                const int flush = at == s.size() ? Z_FINISH : Z_NO_FLUSH;
-                do {
-                    z.next_out = out.data();
-                    z.avail_out = static_cast<uInt>(out.size());
-                    rc = deflate(&z, flush);
-                    benchmark::DoNotOptimize(out.data());
-                    out_total += out.size() - z.avail_out;
-                } while (z.avail_out == 0);
-            } while (at < s.size());
-            deflateEnd(&z);
-            if (rc != Z_STREAM_END) state.SkipWithError("zlib failed");
+            const bool ended = bench_support::ZlibStream(s, level, std::size_t{64} << 10,
+                                                         [&](std::span<const std::uint8_t> out) {
+                                                             benchmark::DoNotOptimize(out.data());
+                                                             out_total += out.size();
+                                                         });
+            if (!ended) state.SkipWithError("zlib failed");
         }
     }
     Report(state, *input, out_total);

@@ -567,59 +567,15 @@ public:
     // the reads of one chain's links overlap those of the other's.
     void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
                   Found& first, Found& next) const {
-        ChainWalk a{};
-        ChainWalk b{};
-        bool a_live = Begin(pos, stop_length, a);
-        next = {2, 0};
-        // Without a candidate at pos the match at pos + 1 is not asked for.
-        if (!a_live) {
-            first = {a.best, a.found};
-            return;
-        }
-        bool b_live = Begin(pos + 1, next_stop, b);
-        while (a_live && b_live) {
-            a_live = Step(a);
-            b_live = Step(b);
-        }
-        while (a_live)
-            a_live = Step(a);
-        first = {a.best, a.found};
-        // The match at pos + 1 is only asked for beside a match at pos shorter than next_stop.
-        if (a.best < 3 || a.best >= next_stop) return;
-        while (b_live)
-            b_live = Step(b);
-        next = {b.best, b.found};
+        WalkPair(pos, stop_length, next_stop, next_stop, kNoCut, first, next);
     }
 
     // The same for a search free of the model's rule: both walks go on to the nice length, and
     // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
     // with a quarter of the candidates when the match at pos has the good length.
     void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
-        ChainWalk a{};
-        ChainWalk b{};
-        bool a_live = Begin(pos, row.nice_length, a);
-        next = {2, 0};
-        if (!a_live) {
-            first = {a.best, a.found};
-            return;
-        }
-        bool b_live = Begin(pos + 1, row.nice_length, b);
-        while (a_live && b_live) {
-            a_live = Step(a);
-            b_live = Step(b);
-        }
-        while (a_live)
-            a_live = Step(a);
-        first = {a.best, a.found};
-        if (a.best < 3 || a.best >= row.lazy_length) return;
-        if (b_live && a.best >= row.good_length) {
-            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
-            b_live = left > 0;
-            b.budget = left;
-        }
-        while (b_live)
-            b_live = Step(b);
-        next = {b.best, b.found};
+        WalkPair(pos, row.nice_length, row.nice_length, row.lazy_length, row.good_length, first,
+                 next);
     }
 
     // The longest match for pos, as FindPair's first, looking at no more than budget
@@ -637,6 +593,42 @@ public:
     int ChainLimit() const { return chain_limit_; }
 
 private:
+    static constexpr std::uint32_t kNoCut = 0xFFFFFFFF;
+
+    // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
+    // to next_below - 1 bytes, with a quarter of the candidates once the match at pos has
+    // cut_from bytes.
+    void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  std::uint32_t next_below, std::uint32_t cut_from, Found& first,
+                  Found& next) const {
+        ChainWalk a{};
+        ChainWalk b{};
+        bool a_live = Begin(pos, stop_length, a);
+        next = {2, 0};
+        // Without a candidate at pos the match at pos + 1 is not asked for.
+        if (!a_live) {
+            first = {a.best, a.found};
+            return;
+        }
+        bool b_live = Begin(pos + 1, next_stop, b);
+        while (a_live && b_live) {
+            a_live = Step(a);
+            b_live = Step(b);
+        }
+        while (a_live)
+            a_live = Step(a);
+        first = {a.best, a.found};
+        if (a.best < 3 || a.best >= next_below) return;
+        if (b_live && a.best >= cut_from) {
+            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
+            b_live = left > 0;
+            b.budget = left;
+        }
+        while (b_live)
+            b_live = Step(b);
+        next = {b.best, b.found};
+    }
+
     // The state of one walk down a chain. Its steps take it by reference and are always inlined,
     // so that it lives in registers as locals of the search would.
     struct ChainWalk {
