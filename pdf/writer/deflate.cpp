@@ -1459,6 +1459,7 @@ constexpr std::uint32_t kWindow = kMaxDistance + 1;
 // bytes, and the positions it covers enter their chains by their first kLongPrefix bytes. So the
 // stream is the same however the input is cut.
 constexpr std::uint32_t kLookahead = 258 + kLongPrefix;
+constexpr std::uint32_t kSlideFrom = std::uint32_t{1} << 20;
 
 // Moves the chains' positions back by shift, a multiple of kWindow, so that each position keeps
 // its slot in the rings; a position that falls before the new start is gone.
@@ -1548,11 +1549,16 @@ struct FlateStream::State {
         block_start = state.pos;
     }
 
-    // Drops the bytes that neither the window nor the open block needs any more.
+    // Codes what the bytes so far decide, then drops those that neither the window nor the
+    // open block needs any more.
+    void Code(std::vector<std::uint8_t>& out);
+
+    // Drops the bytes that neither the window nor the open block needs any more, once they are
+    // many: moving the rest down after every small part would cost more than it frees.
     void Slide() {
         if (state.pos < kWindow) return;
         const std::uint32_t shift = std::min(block_start, state.pos - kWindow) / kWindow * kWindow;
-        if (shift == 0) return;
+        if (shift < kSlideFrom) return;
         buffer.erase(buffer.begin(), buffer.begin() + shift);
         state.pos -= shift;
         block_start -= shift;
@@ -1575,14 +1581,26 @@ FlateStream::FlateStream(int level) : state_(std::make_unique<State>(level)) {}
 
 FlateStream::~FlateStream() = default;
 
+void FlateStream::Write(std::vector<std::uint8_t>&& data, std::vector<std::uint8_t>& out) {
+    if (!state_->buffer.empty()) {
+        Write(std::span<const std::uint8_t>(data), out);
+        return;
+    }
+    state_->buffer.swap(data);
+    state_->Code(out);
+}
+
 void FlateStream::Write(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
-    State& s = *state_;
-    s.buffer.insert(s.buffer.end(), data.begin(), data.end());
-    if (s.long_chains)
-        s.Search<true>(false, out);
+    state_->buffer.insert(state_->buffer.end(), data.begin(), data.end());
+    state_->Code(out);
+}
+
+void FlateStream::State::Code(std::vector<std::uint8_t>& out) {
+    if (long_chains)
+        Search<true>(false, out);
     else
-        s.Search<false>(false, out);
-    s.Slide();
+        Search<false>(false, out);
+    Slide();
 }
 
 void FlateStream::Finish(std::vector<std::uint8_t>& out) {

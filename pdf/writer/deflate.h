@@ -142,6 +142,9 @@ public:
     FlateStream& operator=(const FlateStream&) = delete;
 
     void Write(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out);
+    // The same for a part handed over whole: the first one becomes the stream's buffer rather
+    // than being copied into it.
+    void Write(std::vector<std::uint8_t>&& data, std::vector<std::uint8_t>& out);
     void Finish(std::vector<std::uint8_t>& out);
 
     // A block ends once it holds this many literals and matches: about as many as one code
