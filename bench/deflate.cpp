@@ -8,6 +8,12 @@
 // "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use, and "zlib_level1"
 // its fastest level beside our level 0 on the sized text.
 //
+// "ours/stream/<input>/100" is the writer's own path for a long stream, beside "zlib/stream/..."
+// doing the same work at zlib's level 6: 100 MB of page text, of this repository's C++ sources (its
+// files one after another, repeated up to the size) and of RGB samples, each handed over 64 KB at a
+// time, ours to the deflate stage at level 2 (zlib's level 6 row), zlib's to one z_stream whose
+// output is counted a buffer at a time as it comes.
+//
 // The table after the runs divides our time by each peer's (at or below 1: as fast or faster).
 // Pin to one core and compare CPU times, for example:
 //   taskset -c 3 build/bench/bench/bench_deflate --benchmark_filter='page_text/level2/' \
@@ -17,6 +23,7 @@
 #include "pdf/writer/stream_encoders.h"
 
 #include "bench/peer_ratios.h"
+#include "bench/zlib_stream.h"
 #include "tests/support/sample_data.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +31,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,6 +172,43 @@ void OursStage(benchmark::State& state, Input* input, int level) {
     Report(state, *input, out_total);
 }
 
+// zlib as a streaming writer runs it: fed 64 KB at a time, its output taken a buffer at a time.
+void ZlibStage(benchmark::State& state, Input* input, int level) {
+    const std::vector<Bytes>& streams = input->Streams();
+    std::size_t out_total = 0;
+    for (auto _ : state) {
+        out_total = 0;
+        for (const Bytes& s : streams) {
+            const bool ended = bench_support::ZlibStream(s, level, std::size_t{64} << 10,
+                                                         [&](std::span<const std::uint8_t> out) {
+                                                             benchmark::DoNotOptimize(out.data());
+                                                             out_total += out.size();
+                                                         });
+            if (!ended) state.SkipWithError("zlib failed");
+        }
+    }
+    Report(state, *input, out_total);
+}
+
+// This repository's C++ sources one after another, repeated up to size bytes.
+Bytes SourceText(std::size_t size) {
+    Bytes files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(KERBOLT_SOURCE_DIR) + "/pdf")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const Bytes bytes = testing_support::FileBytes(entry.path().string());
+        files.insert(files.end(), bytes.begin(), bytes.end());
+    }
+    Bytes text;
+    text.reserve(size);
+    while (!files.empty() && text.size() < size)
+        text.insert(text.end(), files.begin(),
+                    files.begin() +
+                        static_cast<std::ptrdiff_t>(std::min(files.size(), size - text.size())));
+    return text;
+}
+
 void Zlib(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
     std::size_t largest = 0;
@@ -270,6 +315,24 @@ const bool kRegistered = [] {
         // zlib's fastest level, which searches greedily: what a writer that wants speed picks.
         benchmark::RegisterBenchmark(("zlib_level1/page_text/level0/" + std::to_string(mb)).c_str(),
                                      Zlib, input, 1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // The writer's path for one long stream, beside zlib 6 fed the same way.
+    static std::vector<std::unique_ptr<Input>> streamed;
+    constexpr std::size_t kStreamed = std::size_t{100} << 20;
+    const std::pair<const char*, std::function<Bytes()>> kinds[] = {
+        {"page_text", [] { return testing_support::PageContentText(kStreamed); }},
+        {"cpp_source", [] { return SourceText(kStreamed); }},
+        // 5910 x 5910 pixels: 100 MB of samples.
+        {"rgb_samples", [] { return testing_support::RgbImage(5910, 5910); }}};
+    for (const auto& [name, make] : kinds) {
+        streamed.push_back(
+            std::make_unique<Input>(Input{name, [make = make] { return One(make()); }, {}, 0}));
+        Input* input = streamed.back().get();
+        const std::string suffix = std::string("stream/") + name + "/100";
+        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursStage, input, 2)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), ZlibStage, input, 6)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

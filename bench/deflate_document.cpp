@@ -18,11 +18,11 @@
 
 #include "bench/child_process.h"
 #include "bench/peer_ratios.h"
+#include "bench/zlib_stream.h"
 #include "tests/support/sample_data.h"
 
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -99,29 +99,14 @@ std::string_view LongestStream(const std::string& file) {
 std::size_t ZlibDeflate(std::string_view content, const std::string& path) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return 0;
-    z_stream z{};
-    deflateInit(&z, 6);
-    std::vector<unsigned char> buffer(std::size_t{1} << 20);
     std::size_t written = 0;
-    std::size_t at = 0;
-    int rc = Z_OK;
-    do {
-        const std::size_t part = std::min<std::size_t>(content.size() - at, buffer.size());
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data() + at));
-        z.avail_in = static_cast<uInt>(part);
-        at += part;
-        const int flush = at == content.size() ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            rc = deflate(&z, flush);
-            const std::size_t got = buffer.size() - z.avail_out;
-            written += std::fwrite(buffer.data(), 1, got, out);
-        } while (z.avail_out == 0);
-    } while (at < content.size());
-    deflateEnd(&z);
+    const bool ended = bench_support::ZlibStream(
+        {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, 6,
+        std::size_t{1} << 20, [&](std::span<const std::uint8_t> bytes) {
+            written += std::fwrite(bytes.data(), 1, bytes.size(), out);
+        });
     std::fclose(out);
-    return rc == Z_STREAM_END ? written : 0;
+    return ended ? written : 0;
 }
 
 enum class Side { kPagora, kPlain, kZlib6 };

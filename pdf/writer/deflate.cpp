@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -56,6 +57,8 @@ constexpr int kLongChainsFrom = 128;
 // rank per position) costs more than the walks it shortens: a small image or font takes the
 // plain walk, which finds the same matches.
 constexpr std::size_t kLongChainsFromSize = std::size_t{16} << 10;
+// The hash of a prefix takes at most this many bits; a short input takes fewer.
+constexpr int kMostHashBits = 16;
 
 // Length 3..258 to its index in kLengthBase.
 constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
@@ -404,6 +407,9 @@ void RunCodeLengths(std::span<const HuffmanCode> codes, int& last,
 class BitWriter {
 public:
     explicit BitWriter(std::uint8_t* out) : out_(out) {}
+    // Goes on after bits that an earlier block left short of a whole byte.
+    BitWriter(std::uint8_t* out, std::uint64_t carried, int carried_count)
+        : out_(out), buffer_(carried), bit_count_(carried_count) {}
     void Put(std::uint32_t bits, int count) {
         buffer_ |= static_cast<std::uint64_t>(bits) << bit_count_;
         bit_count_ += count;
@@ -424,6 +430,17 @@ public:
             bit_count_ = std::max(0, bit_count_ - 8);
         }
     }
+    // Writes the whole bytes and hands back the bits short of one (fewer than 8), so that the
+    // next block goes on from them.
+    void Carry(std::uint64_t& carried, int& carried_count) {
+        while (bit_count_ >= 8) {
+            *out_++ = static_cast<std::uint8_t>(buffer_);
+            buffer_ >>= 8;
+            bit_count_ -= 8;
+        }
+        carried = buffer_;
+        carried_count = bit_count_;
+    }
     std::uint8_t* Position() const { return out_; }
 
 private:
@@ -431,6 +448,12 @@ private:
     std::uint64_t buffer_ = 0;
     int bit_count_ = 0;
 };
+
+// The block header's first bits: whether the block is the last one, and its type.
+void PutBlockStart(BitWriter& bits, bool last, int type) {
+    bits.Put(last ? 1 : 0, 1);
+    bits.Put(static_cast<std::uint32_t>(type), 2);
+}
 
 std::uint32_t LoadPrefix(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -483,14 +506,21 @@ std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::uin
 // kLongChains adds the long chains (see kLongPrefix); a row without them runs the plain walk.
 template <bool kLongChains> class MatchFinder {
 public:
-    MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& t)
+    // fresh clears the tables, sized to the input; otherwise the finder goes on with the chains
+    // of the input before data, whose positions are those of data (see SlideTables).
+    MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& t,
+                bool fresh)
         : data_(data.data()), n_(static_cast<std::uint32_t>(data.size())),
           chain_limit_(row.chain_limit) {
-        int bits = 8;
-        while (bits < 16 && (std::size_t{1} << bits) < data.size())
-            ++bits;
+        int bits = kMostHashBits;
+        if (fresh) {
+            bits = 8;
+            while (bits < kMostHashBits && (std::size_t{1} << bits) < data.size())
+                ++bits;
+            t.head.assign(std::size_t{1} << bits, 0);
+            if constexpr (kLongChains) t.long_head.assign(std::size_t{1} << bits, 0);
+        }
         hash_shift_ = 32 - bits;
-        t.head.assign(std::size_t{1} << bits, 0);
         // A walk only follows links of positions at most kMaxDistance back, and those are
         // overwritten only by positions kMaxDistance + 1 later: a ring that size is enough, and
         // small enough to stay in the nearer caches.
@@ -499,7 +529,6 @@ public:
         prev_ = t.prev.data();
         if constexpr (kLongChains) {
             long_shift_ = 64 - bits;
-            t.long_head.assign(std::size_t{1} << bits, 0);
             if (t.long_ring.size() < kRingSize) t.long_ring.resize(kRingSize);
             long_head_ = t.long_head.data();
             long_ring_ = t.long_ring.data();
@@ -538,6 +567,40 @@ public:
     // the reads of one chain's links overlap those of the other's.
     void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
                   Found& first, Found& next) const {
+        WalkPair(pos, stop_length, next_stop, next_stop, kNoCut, first, next);
+    }
+
+    // The same for a search free of the model's rule: both walks go on to the nice length, and
+    // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
+    // with a quarter of the candidates when the match at pos has the good length.
+    void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
+        WalkPair(pos, row.nice_length, row.nice_length, row.lazy_length, row.good_length, first,
+                 next);
+    }
+
+    // The longest match for pos, as FindPair's first, looking at no more than budget
+    // candidates of its prefix.
+    Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        ChainWalk w{};
+        if (Begin(pos, stop_length, w)) {
+            w.budget = budget;
+            while (Step(w)) {
+            }
+        }
+        return {w.best, w.found};
+    }
+
+    int ChainLimit() const { return chain_limit_; }
+
+private:
+    static constexpr std::uint32_t kNoCut = 0xFFFFFFFF;
+
+    // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
+    // to next_below - 1 bytes, with a quarter of the candidates once the match at pos has
+    // cut_from bytes.
+    void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  std::uint32_t next_below, std::uint32_t cut_from, Found& first,
+                  Found& next) const {
         ChainWalk a{};
         ChainWalk b{};
         bool a_live = Begin(pos, stop_length, a);
@@ -555,14 +618,17 @@ public:
         while (a_live)
             a_live = Step(a);
         first = {a.best, a.found};
-        // The match at pos + 1 is only asked for beside a match at pos shorter than next_stop.
-        if (a.best < 3 || a.best >= next_stop) return;
+        if (a.best < 3 || a.best >= next_below) return;
+        if (b_live && a.best >= cut_from) {
+            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
+            b_live = left > 0;
+            b.budget = left;
+        }
         while (b_live)
             b_live = Step(b);
         next = {b.best, b.found};
     }
 
-private:
     // The state of one walk down a chain. Its steps take it by reference and are always inlined,
     // so that it lives in registers as locals of the search would.
     struct ChainWalk {
@@ -872,89 +938,175 @@ struct MatchPass {
     std::uint32_t adler = 1;
 };
 
+// Where a search stands: the next position to take, and what the open block holds so far.
+struct SearchState {
+    MatchPass pass;
+    std::uint32_t pos = 0;
+    std::uint32_t symbols = 0; // literals and matches in the open block
+};
+
 // Pass 1: matches and symbol frequencies, by a lazy search whose effort follows the row.
 template <bool kLongChains> class MatchSearch {
 public:
     MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
-                FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches)
+                FlateEncoder::MatchList& matches, SearchState& state)
         : data_(data), bytes_(data.data()), n_(static_cast<std::uint32_t>(data.size())), row_(row),
-          tables_(tables), matches_(matches) {}
+          matches_(matches), s_(state) {}
 
-    // with_adler sums the input as the search passes it, a stretch at a time while it is still
-    // in the nearer caches, rather than in a pass of its own over a long input.
-    MatchPass Run(bool with_adler) {
+    // The whole input as one block, with fresh tables. with_adler sums the input as the search
+    // passes it, a stretch at a time while it is still in the nearer caches, rather than in a
+    // pass of its own over a long input.
+    MatchPass Run(FlateEncoder::Tables& tables, bool with_adler) {
         constexpr std::uint32_t kSumStretch = 64 * 1024;
         std::uint32_t summed = 0;
         if (n_ >= 4) {
-            MatchFinder<kLongChains> finder(data_, row_, tables_);
-            while (n_ - pos_ >= 4) {
-                SearchUpTo(finder, std::min(n_ - 3, pos_ + kSumStretch));
+            MatchFinder<kLongChains> finder(data_, row_, tables, true);
+            while (n_ - s_.pos >= 4) {
+                SearchUpTo(finder, std::min(n_ - 3, s_.pos + kSumStretch), kNoSymbolLimit);
                 if (with_adler)
-                    pass_.adler = Adler32(data_.subspan(summed, pos_ - summed), pass_.adler);
-                summed = pos_;
+                    s_.pass.adler = Adler32(data_.subspan(summed, s_.pos - summed), s_.pass.adler);
+                summed = s_.pos;
             }
         }
-        for (; pos_ < n_; ++pos_)
-            Literal(pos_);
-        if (with_adler) pass_.adler = Adler32(data_.subspan(summed), pass_.adler);
-        pass_.freq.literal[kEndOfBlock] = 1;
-        pass_.pending_literals = pending_literals_;
-        return pass_;
+        TakeLastBytes();
+        if (with_adler) s_.pass.adler = Adler32(data_.subspan(summed), s_.pass.adler);
+        return s_.pass;
     }
 
-private:
-    // Takes the positions from pos_ up to stop (each with at least 4 bytes from it on); a match
-    // may carry pos_ past stop.
-    void SearchUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop) {
-        while (pos_ < stop) {
+    // Takes the positions from pos up to stop (each with at least 4 bytes from it on), ending
+    // early once the open block holds symbol_limit symbols; a match may carry pos past stop.
+    void SearchUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop,
+                    std::uint32_t symbol_limit) {
+        std::uint32_t pos = s_.pos;
+        while (pos < stop && s_.symbols < symbol_limit) {
             typename MatchFinder<kLongChains>::Found first;
             typename MatchFinder<kLongChains>::Found next;
-            finder.FindPair(pos_, row_.lazy_length, row_.nice_length, first, next);
+            finder.FindPair(pos, row_.lazy_length, row_.nice_length, first, next);
             std::uint32_t length = first.length;
             std::uint32_t source = first.source;
             // A longer match one byte on is worth a literal first. The search runs before pos
             // enters the chains, so it never finds the match at distance 1 from pos + 1.
             if (length >= 3 && length < row_.nice_length && next.length > length) {
-                finder.Insert(pos_);
-                Literal(pos_);
-                ++pos_;
+                finder.Insert(pos);
+                Literal(pos);
+                ++pos;
                 length = next.length;
                 source = next.source;
             }
-            if (length == 3 && pos_ - source > kFarThreeByteMatch) length = 2;
+            if (length == 3 && pos - source > kFarThreeByteMatch) length = 2;
             if (length >= 3) {
-                const std::uint32_t distance = pos_ - source;
-                matches_.Add({pending_literals_, static_cast<std::uint16_t>(length),
-                              static_cast<std::uint16_t>(distance)});
-                pending_literals_ = 0;
-                ++pass_.freq.literal[257u + kLengthIndex[length]];
-                ++pass_.freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
-                const std::uint32_t last_insert = std::min(pos_ + length - 1, n_ - 3);
-                for (std::uint32_t p = pos_; p <= last_insert; ++p)
+                AddMatch(pos, length, source);
+                const std::uint32_t last_insert = std::min(pos + length - 1, n_ - 3);
+                for (std::uint32_t p = pos; p <= last_insert; ++p)
                     finder.Insert(p);
-                pos_ += length;
+                pos += length;
             } else {
-                finder.Insert(pos_);
-                Literal(pos_);
-                ++pos_;
+                finder.Insert(pos);
+                Literal(pos);
+                ++pos;
             }
         }
+        s_.pos = pos;
+    }
+
+    // The same for an input whose bytes no model fixes, with the rule a streaming compressor
+    // follows, which finds more: the search at each position goes on to the nice length, and a
+    // match shorter than the lazy length gives way to a longer one a byte on as often as one is
+    // found (each time after a literal). The position enters its chain before the next one is
+    // searched, so a run finds itself at distance 1. Past the good length the look a byte on
+    // takes a quarter of the candidates.
+    void SearchLazyUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop,
+                        std::uint32_t symbol_limit) {
+        using Found = typename MatchFinder<kLongChains>::Found;
+        const int budget = finder.ChainLimit();
+        std::uint32_t pos = s_.pos;
+        while (pos < stop && s_.symbols < symbol_limit) {
+            Found m;
+            Found next;
+            finder.FindLazyPair(pos, row_, m, next);
+            DropFarThreeByteMatch(pos, m);
+            bool inserted = false; // pos is in its chain
+            if (m.length >= 3 && m.length < row_.lazy_length) {
+                TakeRunCandidate(pos + 1, next);
+                DropFarThreeByteMatch(pos + 1, next);
+                while (next.length > m.length) {
+                    if (!inserted) finder.Insert(pos);
+                    Literal(pos);
+                    ++pos;
+                    m = next;
+                    inserted = false;
+                    if (m.length >= row_.lazy_length) break;
+                    finder.Insert(pos);
+                    inserted = true;
+                    next = finder.Find(pos + 1, row_.nice_length,
+                                       m.length >= row_.good_length ? budget / 4 : budget);
+                    DropFarThreeByteMatch(pos + 1, next);
+                }
+            }
+            if (m.length >= 3) {
+                AddMatch(pos, m.length, m.source);
+                const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
+                for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
+                    finder.Insert(p);
+                pos += m.length;
+            } else {
+                if (!inserted) finder.Insert(pos);
+                Literal(pos);
+                ++pos;
+            }
+        }
+        s_.pos = pos;
+    }
+
+    // The input's last bytes (at most 3, after the search) as literals, and the end of block.
+    void TakeLastBytes() {
+        for (; s_.pos < n_; ++s_.pos)
+            Literal(s_.pos);
+        s_.pass.freq.literal[kEndOfBlock] = 1;
+    }
+
+    static constexpr std::uint32_t kNoSymbolLimit = 0xFFFFFFFF;
+
+private:
+    // A three-byte match from far back costs more than its literals.
+    static void DropFarThreeByteMatch(std::uint32_t pos,
+                                      typename MatchFinder<kLongChains>::Found& m) {
+        if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
+    }
+
+    // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
+    // nearest candidate, and it wins when it is at least as long as what the walk found.
+    void TakeRunCandidate(std::uint32_t p, typename MatchFinder<kLongChains>::Found& found) const {
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
+        if (max_length < 3 ||
+            (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
+            return;
+        const std::uint32_t length = MatchLength(bytes_ + p - 1, bytes_ + p, max_length);
+        if (length >= found.length) found = {length, p - 1};
+    }
+
+    void AddMatch(std::uint32_t pos, std::uint32_t length, std::uint32_t source) {
+        const std::uint32_t distance = pos - source;
+        matches_.Add({s_.pass.pending_literals, static_cast<std::uint16_t>(length),
+                      static_cast<std::uint16_t>(distance)});
+        s_.pass.pending_literals = 0;
+        ++s_.symbols;
+        ++s_.pass.freq.literal[257u + kLengthIndex[length]];
+        ++s_.pass.freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
     }
 
     void Literal(std::uint32_t p) {
-        ++pass_.freq.literal[bytes_[p]];
-        ++pending_literals_;
+        ++s_.pass.freq.literal[bytes_[p]];
+        ++s_.pass.pending_literals;
+        ++s_.symbols;
     }
 
     std::span<const std::uint8_t> data_;
     const std::uint8_t* bytes_;
     std::uint32_t n_;
     const ConfigRow& row_;
-    FlateEncoder::Tables& tables_;
     FlateEncoder::MatchList& matches_;
-    MatchPass pass_;
-    std::uint32_t pos_ = 0;
-    std::uint32_t pending_literals_ = 0;
+    SearchState& s_;
 };
 
 struct BlockChoice {
@@ -974,15 +1126,17 @@ BlockChoice ChooseBlock(std::uint32_t n, const Frequencies& freq, DynamicPlan& p
 }
 
 // A stored block holds at most 65535 bytes; longer input goes out as several blocks, the last
-// one final, instead of one block whose length field would wrap. Returns the end of what it
-// wrote.
-std::uint8_t* WriteStoredBlocks(std::uint8_t* o, const std::uint8_t* bytes, std::size_t n,
+// one final, instead of one block whose length field would wrap. Each begins on a byte boundary
+// after its three header bits. Returns the end of what it wrote.
+std::uint8_t* WriteStoredBlocks(BitWriter bits, const std::uint8_t* bytes, std::size_t n,
                                 bool last = true) {
     std::size_t at = 0;
+    std::uint8_t* o = nullptr;
     do {
         const std::size_t len = std::min<std::size_t>(kMaxStoredBlock, n - at);
-        const bool final = last && at + len == n;
-        *o++ = final ? 1 : 0;
+        PutBlockStart(bits, last && at + len == n, 0);
+        bits.Flush();
+        o = bits.Position();
         o[0] = static_cast<std::uint8_t>(len);
         o[1] = static_cast<std::uint8_t>(len >> 8);
         o[2] = static_cast<std::uint8_t>(~len);
@@ -991,6 +1145,7 @@ std::uint8_t* WriteStoredBlocks(std::uint8_t* o, const std::uint8_t* bytes, std:
         if (len > 0) std::memcpy(o, bytes + at, len);
         o += len;
         at += len;
+        bits = BitWriter(o);
     } while (at < n);
     return o;
 }
@@ -1013,20 +1168,13 @@ std::size_t MostBytesOf(std::uint32_t literals) {
     return 2 * std::size_t{literals} + 16;
 }
 
-// One block of fixed (type 1) or dynamic (type 2) codes: the literals and matches in order, then
-// the end of block. A block that is not the last is followed by an empty stored block, which
-// brings the stream to a byte boundary where the next piece's blocks begin. room.Ensure(at, k)
-// makes k bytes from at writable before they are written. Returns the end of what it wrote.
+// What follows the first three bits of a block of fixed (type 1) or dynamic (type 2) codes: the
+// dynamic codes' header, the literals and matches in order, then the end of block.
+// room.Ensure(at, k) makes k bytes from at writable before they are written.
 template <typename Room>
-std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
-                              FlateEncoder::MatchList& matches, std::uint32_t pending_literals,
-                              const std::uint8_t* bytes, bool last, Room& room) {
-    // The block's header: three bits, the counts, and at most 19 code-length codes and 316 run
-    // codes of 7 bits each with at most 7 extra bits.
-    room.Ensure(o, 1024);
-    BitWriter bits(o);
-    bits.Put(last ? 1 : 0, 1);
-    bits.Put(static_cast<std::uint32_t>(type), 2);
+void WriteCodedBody(BitWriter& bits, int type, const DynamicPlan& plan,
+                    FlateEncoder::MatchList& matches, std::uint32_t pending_literals,
+                    const std::uint8_t* bytes, Room& room) {
     EmitTable dynamic_table;
     const EmitTable* table = &FixedEmitTable();
     if (type == 2) {
@@ -1056,10 +1204,27 @@ std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan
                  t.distance_length[k] + kDistanceExtra[k]);
         next_literal += m.length;
     });
-    // The last literals, the end of block and the empty stored block.
+    // The last literals and the end of block, with room for what a caller adds after it.
     room.Ensure(bits.Position(), MostBytesOf(pending_literals) + 16);
     put_literals(pending_literals);
     bits.Put(t.literal_bits[kEndOfBlock], t.literal_length[kEndOfBlock]);
+}
+
+// The room a coded block's header takes: three bits, the counts, and at most 19 code-length
+// codes and 316 run codes of 7 bits each with at most 7 extra bits.
+constexpr std::size_t kMostHeaderBytes = 1024;
+
+// One coded block. A block that is not the last is followed by an empty stored block, which
+// brings the stream to a byte boundary where the next piece's blocks begin. Returns the end of
+// what it wrote.
+template <typename Room>
+std::uint8_t* WriteCodedBlock(std::uint8_t* o, int type, const DynamicPlan& plan,
+                              FlateEncoder::MatchList& matches, std::uint32_t pending_literals,
+                              const std::uint8_t* bytes, bool last, Room& room) {
+    room.Ensure(o, kMostHeaderBytes);
+    BitWriter bits(o);
+    PutBlockStart(bits, last, type);
+    WriteCodedBody(bits, type, plan, matches, pending_literals, bytes, room);
     if (last) {
         bits.Flush();
         return bits.Position();
@@ -1252,9 +1417,11 @@ std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int
     const auto n = static_cast<std::uint32_t>(data.size());
 
     matches_.Clear();
-    const MatchPass pass = row.chain_limit >= kLongChainsFrom && data.size() >= kLongChainsFromSize
-                               ? MatchSearch<true>(data, row, tables_, matches_).Run(with_adler)
-                               : MatchSearch<false>(data, row, tables_, matches_).Run(with_adler);
+    SearchState state;
+    const MatchPass pass =
+        row.chain_limit >= kLongChainsFrom && data.size() >= kLongChainsFromSize
+            ? MatchSearch<true>(data, row, matches_, state).Run(tables_, with_adler)
+            : MatchSearch<false>(data, row, matches_, state).Run(tables_, with_adler);
     DynamicPlan plan;
     const BlockChoice block = ChooseBlock(n, pass.freq, plan);
 
@@ -1274,7 +1441,7 @@ std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int
     std::uint8_t* o = base + start;
     if (block.type == 0) {
         out.resize(start + bound);
-        o = WriteStoredBlocks(o, data.data(), n, last);
+        o = WriteStoredBlocks(BitWriter(o), data.data(), n, last);
     } else {
         OutputRoom<Out> room{out, base, start + bound};
         o = WriteCodedBlock(o, block.type, plan, matches_, pass.pending_literals, data.data(), last,
@@ -1283,6 +1450,166 @@ std::uint32_t FlateEncoder::EncodeBlocks(std::span<const std::uint8_t> data, int
     out.resize(static_cast<std::size_t>(o - base));
     matches_.Clear();
     return pass.adler;
+}
+
+namespace {
+
+constexpr std::uint32_t kWindow = kMaxDistance + 1;
+// A part's last bytes wait for the next part: a match found before them may run on for up to 258
+// bytes, and the positions it covers enter their chains by their first kLongPrefix bytes. So the
+// stream is the same however the input is cut.
+constexpr std::uint32_t kLookahead = 258 + kLongPrefix;
+constexpr std::uint32_t kSlideFrom = std::uint32_t{1} << 20;
+
+// Moves the chains' positions back by shift, a multiple of kWindow, so that each position keeps
+// its slot in the rings; a position that falls before the new start is gone.
+void SlideTables(FlateEncoder::Tables& t, std::uint32_t shift) {
+    for (std::vector<std::uint32_t>* heads : {&t.head, &t.long_head}) {
+        for (std::uint32_t& h : *heads)
+            h = h > shift ? h - shift : 0;
+    }
+}
+
+} // namespace
+
+struct FlateStream::State {
+    explicit State(int level)
+        : row(kConfigRows[static_cast<std::size_t>(std::clamp(level, 0, 5))]),
+          long_chains(row.chain_limit >= kLongChainsFrom) {
+        tables.head.assign(std::size_t{1} << kMostHashBits, 0);
+        if (long_chains) tables.long_head.assign(std::size_t{1} << kMostHashBits, 0);
+    }
+
+    // Searches what the input so far decides (all of it when final), writing each block that
+    // fills; the final block follows the last byte.
+    template <bool kLongChains> void Search(bool final, std::vector<std::uint8_t>& out) {
+        const auto n = static_cast<std::uint32_t>(buffer.size());
+        const std::span<const std::uint8_t> data(buffer);
+        const std::uint32_t stop =
+            final ? (n >= 4 ? n - 3 : 0) : (n > kLookahead ? n - kLookahead : 0);
+        MatchSearch<kLongChains> search(data, row, matches, state);
+        if (state.pos < stop) {
+            MatchFinder<kLongChains> finder(data, row, tables, false);
+            while (state.pos < stop) {
+                search.SearchLazyUpTo(finder, std::min(stop, block_start + kBlockBytes),
+                                      kBlockSymbols);
+                if (state.symbols >= kBlockSymbols || state.pos >= block_start + kBlockBytes)
+                    WriteBlock(false, out);
+            }
+        }
+        if (final) {
+            search.TakeLastBytes();
+            WriteBlock(true, out);
+        }
+    }
+
+    // The open block, from block_start to the search's position, of the type its estimate
+    // favours; its bits go on from those the block before left short of a byte.
+    void WriteBlock(bool last, std::vector<std::uint8_t>& out) {
+        const std::uint32_t n = state.pos - block_start;
+        state.pass.freq.literal[kEndOfBlock] = 1;
+        DynamicPlan plan;
+        const BlockChoice block = ChooseBlock(n, state.pass.freq, plan);
+        const std::size_t stored_blocks =
+            std::max<std::size_t>(1, (n + kMaxStoredBlock - 1) / kMaxStoredBlock);
+        // Beside the estimate's slack (see EncodeBlocks), one byte of carried bits.
+        const std::size_t bound = block.type == 0 ? std::size_t{n} + 5 * stored_blocks + 1
+                                                  : static_cast<std::size_t>(block.cost) + 16 + 1;
+        const std::size_t start = out.size();
+        if (out.capacity() < start + bound)
+            out.reserve(std::max(start + bound, 2 * out.capacity()));
+        std::uint8_t* const base = out.data();
+        const std::uint8_t* bytes = buffer.data() + block_start;
+        BitWriter bits(base + start, carried, carried_count);
+        std::uint8_t* o = nullptr;
+        if (block.type == 0) {
+            out.resize(start + bound);
+            o = WriteStoredBlocks(bits, bytes, n, last);
+            matches.Clear();
+            carried = 0;
+            carried_count = 0;
+        } else {
+            OutputRoom<std::vector<std::uint8_t>> room{out, base, start + bound};
+            room.Ensure(base + start, kMostHeaderBytes);
+            PutBlockStart(bits, last, block.type);
+            WriteCodedBody(bits, block.type, plan, matches, state.pass.pending_literals, bytes,
+                           room);
+            if (last) {
+                bits.Flush();
+                carried = 0;
+                carried_count = 0;
+            } else {
+                bits.Carry(carried, carried_count);
+            }
+            o = bits.Position();
+        }
+        out.resize(static_cast<std::size_t>(o - base));
+        state.pass = {};
+        state.symbols = 0;
+        block_start = state.pos;
+    }
+
+    // Codes what the bytes so far decide, then drops those that neither the window nor the
+    // open block needs any more.
+    void Code(std::vector<std::uint8_t>& out);
+
+    // Drops the bytes that neither the window nor the open block needs any more, once they are
+    // many: moving the rest down after every small part would cost more than it frees.
+    void Slide() {
+        if (state.pos < kWindow) return;
+        const std::uint32_t shift = std::min(block_start, state.pos - kWindow) / kWindow * kWindow;
+        if (shift < kSlideFrom) return;
+        buffer.erase(buffer.begin(), buffer.begin() + shift);
+        state.pos -= shift;
+        block_start -= shift;
+        SlideTables(tables, shift);
+    }
+
+    const ConfigRow& row;
+    const bool long_chains;
+    FlateEncoder::Tables tables;
+    FlateEncoder::MatchList matches;
+    // The window before the open block, the open block's bytes, and the input not yet searched.
+    std::vector<std::uint8_t> buffer;
+    SearchState state;
+    std::uint32_t block_start = 0;
+    std::uint64_t carried = 0; // bits of the stream short of a whole byte
+    int carried_count = 0;
+};
+
+FlateStream::FlateStream(int level) : state_(std::make_unique<State>(level)) {}
+
+FlateStream::~FlateStream() = default;
+
+void FlateStream::Write(std::vector<std::uint8_t>&& data, std::vector<std::uint8_t>& out) {
+    if (!state_->buffer.empty()) {
+        Write(std::span<const std::uint8_t>(data), out);
+        return;
+    }
+    state_->buffer.swap(data);
+    state_->Code(out);
+}
+
+void FlateStream::Write(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
+    state_->buffer.insert(state_->buffer.end(), data.begin(), data.end());
+    state_->Code(out);
+}
+
+void FlateStream::State::Code(std::vector<std::uint8_t>& out) {
+    if (long_chains)
+        Search<true>(false, out);
+    else
+        Search<false>(false, out);
+    Slide();
+}
+
+void FlateStream::Finish(std::vector<std::uint8_t>& out) {
+    State& s = *state_;
+    if (s.long_chains)
+        s.Search<true>(true, out);
+    else
+        s.Search<false>(true, out);
+    s.buffer.clear();
 }
 
 void AppendZlibHeader(std::vector<std::uint8_t>& out) {

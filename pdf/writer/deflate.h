@@ -127,6 +127,39 @@ private:
     MatchList matches_;
 };
 
+// Codes one input that arrives in parts of any size as the blocks of one deflate stream, as a
+// whole-input encoder would: matches reach back across the parts, and a block ends where its own
+// size says (kBlockSymbols, kBlockBytes), not where a part ends. Each Write codes what the input
+// so far decides and appends the whole bytes of it to out; the last bytes of a part wait for the
+// next, both as the window later matches reach into and as the lookahead a match may run on into.
+// Finish codes the rest as the final block and ends it on a byte boundary. The zlib header and
+// trailer are the caller's (AppendZlibHeader, AppendZlibTrailer).
+class FlateStream {
+public:
+    explicit FlateStream(int level);
+    ~FlateStream();
+    FlateStream(const FlateStream&) = delete;
+    FlateStream& operator=(const FlateStream&) = delete;
+
+    void Write(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out);
+    // The same for a part handed over whole: the first one becomes the stream's buffer rather
+    // than being copied into it.
+    void Write(std::vector<std::uint8_t>&& data, std::vector<std::uint8_t>& out);
+    void Finish(std::vector<std::uint8_t>& out);
+
+    // A block ends once it holds this many literals and matches: about as many as one code
+    // table suits before the text it codes moves on, and enough that the table's own cost
+    // (some 60 to 100 bytes) stays small beside the block.
+    static constexpr std::uint32_t kBlockSymbols = 16384;
+    // Or once it covers this many input bytes (long matches of repetitive input), so that the
+    // bytes a block's literals are read from stay few.
+    static constexpr std::uint32_t kBlockBytes = std::uint32_t{1} << 20;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The two bytes that begin every zlib stream this encoder writes, and the Adler-32 of the whole
 // input that ends it, appended to out.
 void AppendZlibHeader(std::vector<std::uint8_t>& out);

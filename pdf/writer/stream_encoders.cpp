@@ -137,8 +137,9 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// Deflate codes pieces of up to kFlatePiece bytes as blocks of their own: an input that fits in
-// one piece gives the very stream Deflate gives.
+// Deflate takes its input kFlatePiece bytes at a time. An input that fits in one piece gives the
+// very stream Deflate gives; a longer one is coded as one stream whose matches and blocks run on
+// across the pieces.
 class FlateStage : public ByteSink {
 public:
     static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
@@ -146,43 +147,53 @@ public:
     FlateStage(ByteSink& next, int level) : next_(next), level_(level) {
         // Room for a whole piece at once: grown by doubling, the piece would be copied and its
         // fresh pages first written twice over, which costs a short stream more than its coding.
-        // Reserved pages the input never reaches are never touched.
-        pending_.reserve(kFlatePiece);
+        // The piece becomes the buffer of a longer stream, which goes on in it a while before it
+        // drops what it has coded. Reserved pages the input never reaches are never touched.
+        pending_.reserve(kFlatePiece + kFlatePiece / 4);
         AppendZlibHeader(out_);
         next_.Write(out_);
     }
     void Write(std::span<const std::uint8_t> bytes) override {
         adler_ = Adler32(bytes, adler_);
-        while (!bytes.empty()) {
-            // A full piece is coded only once more input shows it is not the last.
-            if (pending_.size() == kFlatePiece) Code(false);
+        while (!bytes.empty() && stream_ == nullptr) {
+            // A full piece is coded only once more input shows it is not the last; it then
+            // becomes the stream's own buffer, and later input goes to the stream as it comes.
+            if (pending_.size() == kFlatePiece) {
+                stream_ = std::make_unique<FlateStream>(level_);
+                out_.clear();
+                stream_->Write(std::move(pending_), out_);
+                next_.Write(out_);
+                break;
+            }
             const std::size_t take = std::min(bytes.size(), kFlatePiece - pending_.size());
             pending_.insert(pending_.end(), bytes.begin(),
                             bytes.begin() + static_cast<std::ptrdiff_t>(take));
             bytes = bytes.subspan(take);
         }
+        if (stream_ != nullptr && !bytes.empty()) {
+            out_.clear();
+            stream_->Write(bytes, out_);
+            next_.Write(out_);
+        }
     }
     void Finish() override {
-        Code(true);
         out_.clear();
+        if (stream_ == nullptr)
+            encoder_.EncodePiece(pending_, level_, true, out_);
+        else
+            stream_->Finish(out_);
         AppendZlibTrailer(adler_, out_);
         next_.Write(out_);
         next_.Finish();
     }
 
 private:
-    void Code(bool last) {
-        out_.clear();
-        encoder_.EncodePiece(pending_, level_, last, out_);
-        pending_.clear();
-        next_.Write(out_);
-    }
-
     ByteSink& next_;
     int level_;
     FlateEncoder encoder_;
+    std::unique_ptr<FlateStream> stream_; // once the input is longer than a piece
     std::uint32_t adler_ = 1;
-    std::vector<std::uint8_t> pending_;
+    std::vector<std::uint8_t> pending_; // the first piece, until the input outgrows it
     std::vector<std::uint8_t> out_;
 };
 

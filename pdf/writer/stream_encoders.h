@@ -31,7 +31,8 @@ public:
 // The encoder as a stage that codes its input into next piece by piece, so that a file far
 // larger than memory can be encoded. Its output is the bytes ApplyStreamEncoder gives for the
 // whole input, however the input is cut; deflate alone, above the size it codes at once, writes
-// its input as pieces of blocks of their own. LZW holds its whole input until it finishes.
+// its input as one stream of its own blocks (FlateStream). LZW holds its whole input until it
+// finishes.
 std::unique_ptr<ByteSink> MakeEncoderStage(StreamEncoder encoder, int level, ByteSink& next);
 
 } // namespace pagora::detail

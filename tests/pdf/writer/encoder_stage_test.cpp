@@ -1,4 +1,5 @@
 // The encoders as stages fed piece by piece, and the RC4 key stream continued across pieces.
+#include "pdf/writer/deflate.h"
 #include "pdf/writer/rc4.h"
 #include "pdf/writer/stream_encoders.h"
 
@@ -15,6 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using pagora::detail::ApplyStreamEncoder;
 using pagora::detail::ByteSink;
+using pagora::detail::FlateStream;
 using pagora::detail::MakeEncoderStage;
 using pagora::detail::StreamEncoder;
 
@@ -108,9 +110,26 @@ Bytes ZlibInflate(const Bytes& stream, std::size_t expected_size) {
     return out;
 }
 
-// An input larger than deflate codes at once goes out as pieces of blocks in one zlib stream:
-// zlib reads it back whole, checksum included, at every level and whatever the cuts; an input of
-// exactly one piece is still the one-block stream.
+// A zlib stream of input written through FlateStream in parts whose sizes cycle through cuts
+// (0 is an empty part).
+Bytes ThroughFlateStream(int level, const Bytes& input, const std::vector<std::size_t>& cuts) {
+    FlateStream stream(level);
+    Bytes out;
+    pagora::detail::AppendZlibHeader(out);
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < input.size(); ++k) {
+        const std::size_t take = std::min(cuts[k % cuts.size()], input.size() - at);
+        stream.Write(std::span(input).subspan(at, take), out);
+        at += take;
+    }
+    stream.Finish(out);
+    pagora::detail::AppendZlibTrailer(pagora::detail::Adler32(input), out);
+    return out;
+}
+
+// An input larger than deflate codes at once goes out as one stream whose blocks run on across
+// the pieces: zlib reads it back whole, checksum included, at every level and whatever the cuts;
+// an input of exactly one piece is still the one-block stream.
 TEST(EncoderStage, DeflateOfALargeInputIsOneStreamZlibReads) {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     for (const std::size_t size : {kPiece, kPiece + 1, 2 * kPiece + 12345}) {
@@ -119,15 +138,57 @@ TEST(EncoderStage, DeflateOfALargeInputIsOneStreamZlibReads) {
             const Bytes coded = ThroughStage(StreamEncoder::kFlate, level, input, {65536, 999});
             EXPECT_EQ(ZlibInflate(coded, size), input) << size << " level " << level;
             if (size == kPiece) EXPECT_EQ(coded, Whole(StreamEncoder::kFlate, level, input));
+            if (size > kPiece) EXPECT_EQ(coded, ThroughFlateStream(level, input, {size}));
         }
     }
-    // Stored blocks (noise) and coded blocks (text) both end a piece on a byte boundary.
+    // Noise across a piece boundary: stored blocks in the stream, at every cut.
     Bytes noise(kPiece + 100);
     std::mt19937 random(3);
     for (auto& b : noise)
         b = static_cast<std::uint8_t>(random());
     EXPECT_EQ(ZlibInflate(ThroughStage(StreamEncoder::kFlate, 3, noise, {kPiece}), noise.size()),
               noise);
+}
+
+// The stream of an input in parts is one stream zlib reads back, the same whatever the cuts:
+// empty parts, single bytes, parts that end inside a match or a block, noise that makes stored
+// blocks between coded ones (so a block begins off a byte boundary), a run long enough to end a
+// block by its bytes, and inputs shorter than a prefix.
+TEST(FlateStream, AnyCutGivesOneStreamZlibReads) {
+    Bytes run(FlateStream::kBlockBytes + 5000);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        run[i] = static_cast<std::uint8_t>("abcdefg"[i % 7]);
+    const std::vector<Bytes> inputs = {{}, {'A'}, {'a', 'b', 'c'}, Mixed(5, 1), Mixed(300000, 11),
+                                       run};
+    const std::vector<std::vector<std::size_t>> cut_lists = {
+        {std::size_t{1} << 30}, {0, 1, 65536}, {4093, 0, 1, 270}, {1}};
+    for (const int level : {0, 2, 5}) {
+        for (const Bytes& input : inputs) {
+            const Bytes whole = ThroughFlateStream(level, input, cut_lists[0]);
+            EXPECT_EQ(ZlibInflate(whole, input.size()), input)
+                << "level " << level << " size " << input.size();
+            for (const auto& cuts : cut_lists) {
+                // Byte by byte is the slow way to say what the 1-byte parts above already say.
+                if (cuts[0] == 1 && input.size() > 300000) continue;
+                EXPECT_EQ(ThroughFlateStream(level, input, cuts), whole)
+                    << "level " << level << " size " << input.size() << " cut " << cuts[0];
+            }
+        }
+    }
+}
+
+// A part repeating the part before it is coded as matches into that part: the window and the
+// chains run on across parts, and the block goes on across the cut.
+TEST(FlateStream, MatchesReachIntoThePartBefore) {
+    Bytes noise(20000);
+    std::mt19937 random(5);
+    for (auto& b : noise)
+        b = static_cast<std::uint8_t>(random());
+    Bytes input = noise;
+    input.insert(input.end(), noise.begin(), noise.end());
+    const Bytes coded = ThroughFlateStream(2, input, {noise.size()});
+    EXPECT_EQ(ZlibInflate(coded, input.size()), input);
+    EXPECT_LT(coded.size(), noise.size() + 1000);
 }
 
 TEST(Rc4Stream, PiecesCipherAsTheWholeDoes) {
