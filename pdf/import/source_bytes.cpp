@@ -400,7 +400,13 @@ const ReadTrail& FileSourceBytes::Trail() {
 
 bool FileSourceBytes::Holds(const ReadTrail& trail) {
     ByteDigest again;
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    // A megabyte at most, and no more than the longest place needs: the places of a small
+    // reading are checked without a megabyte cleared for them.
+    std::int64_t longest = 0;
+    for (const ReadTrail::Range& range : trail.ranges)
+        longest = std::max(longest, range.length);
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(longest, 1, std::int64_t{1} << 20)));
     for (const ReadTrail::Range& range : trail.ranges) {
         std::int64_t done = 0;
         while (done < range.length) {
