@@ -617,7 +617,11 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
         detail::ConfirmSourceUnchanged(reader.bytes, "GetContentPage");
         // Kept only once the reading is confirmed: places read from bytes that may mix old and
         // new ones never serve a later query.
-        if (!placed) reader.doc.page_contents.emplace(number, std::move(places));
+        auto& doc = reader.doc;
+        if (!placed && doc.page_content_places + places.size() <= detail::kMostKeptStreamPlaces) {
+            doc.page_content_places += places.size();
+            doc.page_contents.emplace(number, std::move(places));
+        }
         return content;
     });
 }
