@@ -17,9 +17,10 @@
 //
 // And the same 100 MB page stored without a filter (bigstored100.pdf), GetContentPage beside
 // the same two peers; and 10,000 page queries of one small page (smallpage.pdf) by one object,
-// beside 10,000 reads of its content through pikepdf (the library qpdf is) and through mutool's
-// scripting, each in one process with the file open: their CPU time less that of the same
-// program reading it no time.
+// beside 10,000 reads of its content through qpdf's C++ library called directly (where the build
+// found it), through pikepdf (the same library under Python) and through mutool's scripting, each
+// in one process with the file open: their CPU time less that of the same program reading it no
+// time.
 //
 // And the claims of small files that the reader's budget holds to what the file's size allows,
 // each beside qpdf on the same file (`qpdf --empty --pages`, which copies the page, and for the
@@ -42,6 +43,10 @@
 #include "tests/pdf/import/made_files.h"
 
 #include <benchmark/benchmark.h>
+#ifdef KERBOLT_BENCH_QPDF
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +209,37 @@ void MutoolSmallCalls(benchmark::State& state) {
     PeerSmallCalls(state, {"mutool", "run", script});
 }
 
+#ifdef KERBOLT_BENCH_QPDF
+// kSmallCalls reads of the small page's decoded content through qpdf's own library, called
+// directly with the file open: the CPU time of a child that reads it kSmallCalls times less that
+// of one that opens the file and reads it no time, so that only the calls count.
+void QpdfLibrarySmallCalls(benchmark::State& state) {
+    const std::string source = File("smallpage.pdf");
+    const auto reads = [&source](int calls) {
+        return [&source, calls] {
+            QPDF pdf;
+            pdf.processFile(source.c_str());
+            QPDFObjectHandle contents =
+                QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey(
+                    "/Contents");
+            std::size_t total = 0;
+            for (int i = 0; i < calls; ++i)
+                total += contents.getStreamData(qpdf_dl_generalized)->getSize();
+            return calls == 0 || total > 0;
+        };
+    };
+    for (auto _ : state) {
+        const bench_support::ChildRun none = bench_support::RunInChild(reads(0));
+        const bench_support::ChildRun all = bench_support::RunInChild(reads(kSmallCalls));
+        if (!none.ok || !all.ok) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        state.SetIterationTime(std::max(all.seconds - none.seconds, 0.0));
+    }
+}
+#endif
+
 void QpdfPages(benchmark::State& state) {
     MeasureProgram(state, {"qpdf", "--empty", "--pages", BigPage(state), "1-z", "--", Output()});
 }
@@ -327,6 +363,9 @@ BENCHMARK_CAPTURE(MutoolShow, bigstored, "bigstored")
     ->Arg(100)
     ->Apply(ChildTimed);
 BENCHMARK(SmallCalls)->Name("GetContentPage/small10000")->Apply(ChildTimed);
+#ifdef KERBOLT_BENCH_QPDF
+BENCHMARK(QpdfLibrarySmallCalls)->Name("QpdfLibrary/small10000")->Apply(ChildTimed);
+#endif
 BENCHMARK(PikepdfSmallCalls)->Name("Pikepdf/small10000")->Apply(ChildTimed);
 BENCHMARK(MutoolSmallCalls)->Name("MutoolRun/small10000")->Apply(ChildTimed);
 BENCHMARK(BigImport)->Name("ImportPage/bigpage")->Apply(Megabytes);

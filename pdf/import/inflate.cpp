@@ -130,26 +130,56 @@ struct CodeShape {
     int left = 0; // negative: over-subscribed; 0: complete; positive: incomplete
     int codes = 0;
     int max_length = 0;
+    int main_bits = 0; // the bits the main table is looked up by
 };
 
-std::uint32_t Reversed(std::uint32_t code, int length) {
-    std::uint32_t r = 0;
-    for (int i = 0; i < length; ++i) {
-        r = r << 1 | (code & 1);
-        code >>= 1;
+// A table built for a code, and the bits of the input its main table is looked up by.
+struct DecodeTable {
+    const std::uint32_t* entries = nullptr;
+    std::uint32_t main_mask = 0;
+};
+
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        std::uint32_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            r |= ((b >> i) & 1u) << (7 - i);
+        table[b] = static_cast<std::uint8_t>(r);
     }
-    return r;
+    return table;
+}();
+
+// The length low bits of code in the opposite order (length at most 16).
+std::uint32_t Reversed(std::uint32_t code, int length) {
+    const std::uint32_t r = static_cast<std::uint32_t>(kReversedBytes[code & 0xFF]) << 8 |
+                            kReversedBytes[(code >> 8) & 0xFF];
+    return r >> (16 - length);
 }
 
 // Fills the table of the canonical code of lengths[0..n) unless its lengths over-subscribe the
-// code space. Bit sequences that no code matches decode to kBad entries.
+// code space. Bit sequences that no code matches decode to kBad entries. The main table is looked
+// up by at most table_bits bits, and by no more than the longest code needs: the few codes of a
+// small stream fill a small table, which costs less to build than the stream costs to decode.
 CodeShape BuildTable(std::uint32_t* table, int table_bits, const std::uint8_t* lengths, int n,
                      Alphabet alphabet, bool deflate64) {
     CodeShape shape;
+    // Counted in four lanes, so that runs of one length (most of a code's lengths are 0) do not
+    // wait each on the count the one before stored.
+    std::array<std::array<std::uint32_t, kMaxBits + 1>, 4> lanes{};
+    int at = 0;
+    for (; at + 4 <= n; at += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            ++lanes[lane][lengths[static_cast<std::size_t>(at) + lane]];
+    }
+    for (; at < n; ++at)
+        ++lanes[0][lengths[at]];
     std::array<std::uint16_t, kMaxBits + 1> count{};
-    for (int i = 0; i < n; ++i) {
-        ++count[lengths[i]];
-        shape.max_length = std::max<int>(shape.max_length, lengths[i]);
+    for (std::size_t len = 0; len <= kMaxBits; ++len) {
+        count[len] = static_cast<std::uint16_t>(lanes[0][len] + lanes[1][len] + lanes[2][len] +
+                                                lanes[3][len]);
+        if (count[len] != 0) shape.max_length = static_cast<int>(len);
     }
     shape.codes = n - count[0];
     count[0] = 0;
@@ -162,33 +192,54 @@ CodeShape BuildTable(std::uint32_t* table, int table_bits, const std::uint8_t* l
         }
     }
     shape.left = left;
+    table_bits = std::min(table_bits, std::max(shape.max_length, 1));
+    shape.main_bits = table_bits;
 
     const std::size_t main_size = std::size_t{1} << table_bits;
-    // A complete code whose codes all fit the main table writes every entry of it below; any
-    // other leaves holes to mark, or needs the marks to tell where subtables begin.
-    if (left != 0 || shape.max_length > table_bits) {
-        std::fill(table, table + main_size, kBadEntry);
-    }
     std::array<std::uint32_t, kMaxBits + 2> next{};
+    std::array<std::uint16_t, kMaxBits + 2> first{}; // where each length's symbols begin in order
     std::uint32_t code = 0;
     for (int len = 1; len <= kMaxBits; ++len) {
-        code = (code + count[static_cast<std::size_t>(len - 1)]) << 1;
-        next[static_cast<std::size_t>(len)] = code;
+        const auto l = static_cast<std::size_t>(len);
+        code = (code + count[l - 1]) << 1;
+        next[l] = code;
+        first[l + 1] = static_cast<std::uint16_t>(first[l] + count[l]);
     }
+    // The symbols in the order of their codes: by length, then by symbol.
+    std::array<std::uint16_t, 288> ordered;
+    std::array<std::uint16_t, kMaxBits + 2> placed = first;
+    for (int symbol = 0; symbol < n; ++symbol) {
+        const std::size_t len = lengths[symbol];
+        if (len != 0) ordered[placed[len]++] = static_cast<std::uint16_t>(symbol);
+    }
+    // The main table grows from two entries, doubled by a copy of itself before each longer
+    // length's codes go in: a code of length len repeats every 2^len entries, so the copy writes
+    // its repeats, and the entries no code reaches (an incomplete code) stay bad. Every entry is
+    // then written by a copy of memory rather than one by one.
+    table[0] = kBadEntry;
+    table[1] = kBadEntry;
+    std::size_t size = 2;
+    std::size_t k = 0; // into ordered
+    for (int len = 1; len <= table_bits; ++len) {
+        if (len > 1) {
+            std::memcpy(table + size, table, size * sizeof *table);
+            size *= 2;
+        }
+        for (const std::size_t end = first[static_cast<std::size_t>(len) + 1]; k < end; ++k) {
+            const int symbol = ordered[k];
+            const std::uint32_t reversed = Reversed(next[static_cast<std::size_t>(len)]++, len);
+            table[reversed] =
+                EntryFor(alphabet, symbol, static_cast<std::uint32_t>(len), deflate64);
+        }
+    }
+    // Longer codes continue in subtables, one for each entry of the main table they begin with.
     const int sub_bits = std::max(shape.max_length - table_bits, 0);
     const std::size_t sub_size = std::size_t{1} << sub_bits;
     std::size_t next_sub = main_size;
-    for (int symbol = 0; symbol < n; ++symbol) {
+    for (const std::size_t end = first[kMaxBits + 1]; k < end; ++k) {
+        const int symbol = ordered[k];
         const int len = lengths[symbol];
-        if (len == 0) continue;
         const std::uint32_t reversed = Reversed(next[static_cast<std::size_t>(len)]++, len);
-        if (len <= table_bits) {
-            const std::uint32_t entry =
-                EntryFor(alphabet, symbol, static_cast<std::uint32_t>(len), deflate64);
-            for (std::size_t i = reversed; i < main_size; i += std::size_t{1} << len)
-                table[i] = entry;
-            continue;
-        }
         const std::size_t prefix = reversed & (main_size - 1);
         if (EntryKind(table[prefix]) != kSubtable) {
             std::fill(table + next_sub, table + next_sub + sub_size, kBadEntry);
@@ -225,6 +276,46 @@ std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 
+// The table of a code that has been found usable (see RequireUsable).
+DecodeTable Built(std::uint32_t* table, int table_bits, const std::uint8_t* lengths, int n,
+                  Alphabet alphabet, bool deflate64, bool empty_allowed = false) {
+    const CodeShape shape = BuildTable(table, table_bits, lengths, n, alphabet, deflate64);
+    RequireUsable(shape, empty_allowed);
+    return {table, (1u << shape.main_bits) - 1};
+}
+
+// The tables of the fixed codes, the same for every block that uses them: built once for each
+// meaning of length code 285, when a block first needs them.
+struct FixedTables {
+    std::array<std::uint32_t, kLiteralTableSize> literal_entries;
+    std::array<std::uint32_t, kDistanceTableSize> distance_entries;
+    DecodeTable literals;
+    DecodeTable distances;
+
+    explicit FixedTables(bool deflate64) {
+        std::array<std::uint8_t, 288> lengths{};
+        std::fill(lengths.begin(), lengths.begin() + 144, std::uint8_t{8});
+        std::fill(lengths.begin() + 144, lengths.begin() + 256, std::uint8_t{9});
+        std::fill(lengths.begin() + 256, lengths.begin() + 280, std::uint8_t{7});
+        std::fill(lengths.begin() + 280, lengths.end(), std::uint8_t{8});
+        literals = Built(literal_entries.data(), kLiteralTableBits, lengths.data(), 288,
+                         Alphabet::kLiterals, deflate64);
+        std::array<std::uint8_t, 32> distance_lengths{};
+        distance_lengths.fill(5);
+        distances = Built(distance_entries.data(), kDistanceTableBits, distance_lengths.data(), 32,
+                          Alphabet::kDistances, deflate64);
+    }
+
+    static const FixedTables& Of(bool deflate64) {
+        if (deflate64) {
+            static const FixedTables wide(true);
+            return wide;
+        }
+        static const FixedTables plain(false);
+        return plain;
+    }
+};
+
 // ---- The decoder --------------------------------------------------------------------------------
 
 // What the decoder keeps of its output: all of it, the window (the rest goes to a sink), or
@@ -252,6 +343,18 @@ public:
         }
         out_ = base_;
         SetLimit(logical);
+    }
+
+    // The streaming form: the input comes from source, piece bytes at a time.
+    Decoder(const InflateSource& source, std::size_t piece, const InflateOptions& options,
+            const InflateSink& sink)
+        : Decoder({}, options, Keep::kTail, &sink) {
+        source_ = &source;
+        input_room_ = kGiveBack + std::max(piece, kLeastPiece);
+        input_.reset(new std::uint8_t[input_room_]);
+        in_ = in_begin_ = in_end_ = input_.get() + kGiveBack;
+        read_past_ = nullptr;
+        Fetch();
     }
 
     int Run() {
@@ -324,6 +427,18 @@ private:
 
     [[gnu::noinline]] BitState RefillSlowly(BitState state) {
         if (overread_ * 8 > state.bitsleft) Fail();
+        if (source_ != nullptr) {
+            in_ = state.in;
+            while (in_end_ - in_ < 8 && Fetch()) {
+            }
+            state.in = in_;
+            if (in_end_ - state.in >= 8) {
+                state.bitbuf |= Load64(state.in) << state.bitsleft;
+                state.in += (63 - state.bitsleft) >> 3;
+                state.bitsleft |= 56;
+                return state;
+            }
+        }
         while (state.bitsleft <= 56) {
             if (state.in < in_end_) {
                 state.bitbuf |= static_cast<std::uint64_t>(*state.in++) << state.bitsleft;
@@ -400,6 +515,36 @@ private:
         (*read_past_)(read > 8 ? read - 8 : 0);
     }
 
+    // The streaming form's input: moves the bytes not yet decoded, and the few before them that a
+    // stored block may give back, to the front of the buffer and reads more after them. False
+    // when the source has ended (or there is none).
+    bool Fetch() {
+        if (source_ == nullptr || source_ended_) return false;
+        std::uint8_t* const buffer = input_.get();
+        const auto keep_before = std::min<std::size_t>(kGiveBack, in_ - buffer);
+        const auto unread = static_cast<std::size_t>(in_end_ - in_);
+        std::memmove(buffer + kGiveBack - keep_before, in_ - keep_before, keep_before + unread);
+        std::uint8_t* const end = buffer + kGiveBack + unread;
+        in_ = buffer + kGiveBack;
+        in_end_ = end;
+        const std::size_t got =
+            (*source_)(std::span<std::uint8_t>(end, input_room_ - kGiveBack - unread));
+        if (got == 0) {
+            source_ended_ = true;
+            return false;
+        }
+        in_end_ = end + got;
+        return true;
+    }
+
+    // Makes at least count bytes of input ready at in_, where the data holds them.
+    bool HaveInput(std::size_t count) {
+        while (static_cast<std::size_t>(in_end_ - in_) < count) {
+            if (!Fetch()) return false;
+        }
+        return true;
+    }
+
     void StoredBlock(int& status) {
         // Drop the bits up to the next byte and give the whole bytes held back to the input.
         const unsigned drop = bitsleft_ & 7;
@@ -410,31 +555,27 @@ private:
         bitbuf_ = 0;
         bitsleft_ = 0;
         overread_ = 0;
-        if (in_end_ - in_ < 4) Fail();
+        if (!HaveInput(4)) Fail();
         const std::uint32_t len = in_[0] | static_cast<std::uint32_t>(in_[1]) << 8;
         const std::uint32_t nlen = in_[2] | static_cast<std::uint32_t>(in_[3]) << 8;
         in_ += 4;
         if (len != (~nlen & 0xFFFFu)) status = kInflateBadStoredLength;
         if (len > static_cast<std::size_t>(limit_ - out_)) MakeRoom(len);
-        if (static_cast<std::size_t>(in_end_ - in_) < len) Fail();
-        if (keep_ != Keep::kSize) std::memcpy(out_, in_, len);
-        out_ += len;
-        in_ += len;
+        // The streaming form may hold only part of the block's bytes yet.
+        for (std::size_t left = len;;) {
+            const std::size_t n = std::min(left, static_cast<std::size_t>(in_end_ - in_));
+            if (keep_ != Keep::kSize) std::memcpy(out_, in_, n);
+            out_ += n;
+            in_ += n;
+            left -= n;
+            if (left == 0) break;
+            if (!Fetch()) Fail();
+        }
     }
 
     void FixedBlock() {
-        std::array<std::uint8_t, 288> lengths{};
-        std::fill(lengths.begin(), lengths.begin() + 144, std::uint8_t{8});
-        std::fill(lengths.begin() + 144, lengths.begin() + 256, std::uint8_t{9});
-        std::fill(lengths.begin() + 256, lengths.begin() + 280, std::uint8_t{7});
-        std::fill(lengths.begin() + 280, lengths.end(), std::uint8_t{8});
-        BuildTable(literals_.data(), kLiteralTableBits, lengths.data(), 288, Alphabet::kLiterals,
-                   deflate64_);
-        std::array<std::uint8_t, 32> distance_lengths{};
-        distance_lengths.fill(5);
-        BuildTable(distances_.data(), kDistanceTableBits, distance_lengths.data(), 32,
-                   Alphabet::kDistances, deflate64_);
-        RunCodedBlock();
+        const FixedTables& fixed = FixedTables::Of(deflate64_);
+        RunCodedBlock(fixed.literals, fixed.distances);
     }
 
     void DynamicBlock() {
@@ -460,8 +601,8 @@ private:
         const int total = hlit + hdist;
         int index = 0;
         while (index < total) {
-            const auto symbol = static_cast<int>(
-                EntryValue(DecodeSymbol(code_lengths.data(), kCodeLengthTableBits)));
+            const auto symbol =
+                static_cast<int>(EntryValue(DecodeSymbol(code_lengths.data(), shape.main_bits)));
             if (symbol < 16) {
                 lengths[static_cast<std::size_t>(index++)] = static_cast<std::uint8_t>(symbol);
                 continue;
@@ -484,13 +625,12 @@ private:
         // Without an end-of-block code the block could never end.
         if (lengths[256] == 0) Fail();
 
-        RequireUsable(BuildTable(literals_.data(), kLiteralTableBits, lengths.data(), hlit,
-                                 Alphabet::kLiterals, deflate64_),
-                      false);
-        RequireUsable(BuildTable(distances_.data(), kDistanceTableBits, lengths.data() + hlit,
-                                 hdist, Alphabet::kDistances, deflate64_),
-                      true);
-        RunCodedBlock();
+        const DecodeTable literals = Built(literals_.data(), kLiteralTableBits, lengths.data(),
+                                           hlit, Alphabet::kLiterals, deflate64_);
+        const DecodeTable distances =
+            Built(distances_.data(), kDistanceTableBits, lengths.data() + hlit, hdist,
+                  Alphabet::kDistances, deflate64_, true);
+        RunCodedBlock(literals, distances);
     }
 
     // The decoding loop's state. It lives in a local of CodedBlock and its steps take it by
@@ -499,6 +639,8 @@ private:
     struct LoopState {
         const std::uint32_t* literals;
         const std::uint32_t* distances;
+        std::uint32_t literal_mask;
+        std::uint32_t distance_mask;
         const std::uint8_t* in;
         const std::uint8_t* in_end;
         std::uint64_t bitbuf;
@@ -508,19 +650,22 @@ private:
         std::uint8_t* start;
     };
 
-    void RunCodedBlock() {
+    void RunCodedBlock(const DecodeTable& literals, const DecodeTable& distances) {
         if (keep_ == Keep::kSize) {
-            CodedBlock<false>();
+            CodedBlock<false>(literals, distances);
         } else {
-            CodedBlock<true>();
+            CodedBlock<true>(literals, distances);
         }
     }
 
     // The hot loop: literals and matches up to the end of the block, written when kWrite, else
     // only counted (the output pointer moves as if they were).
-    template <bool kWrite> void CodedBlock() {
-        LoopState s{.literals = literals_.data(),
-                    .distances = distances_.data(),
+    template <bool kWrite>
+    void CodedBlock(const DecodeTable& literals, const DecodeTable& distances) {
+        LoopState s{.literals = literals.entries,
+                    .distances = distances.entries,
+                    .literal_mask = literals.main_mask,
+                    .distance_mask = distances.main_mask,
                     .in = in_,
                     .in_end = in_end_,
                     .bitbuf = bitbuf_,
@@ -530,7 +675,7 @@ private:
                     .start = base_};
         for (;;) {
             TopUp(s);
-            std::uint32_t e = DecodeEntry(s, s.literals, kLiteralTableBits);
+            std::uint32_t e = DecodeEntry(s, s.literals, s.literal_mask);
             if (TakeLiterals<kWrite>(s, e)) continue;
             if (EntryKind(e) != kMatch) [[unlikely]] {
                 if (EntryKind(e) == kEndOfBlock) break;
@@ -553,6 +698,7 @@ private:
         } else {
             const BitState state = RefillSlowly({s.in, s.bitbuf, s.bitsleft});
             s.in = state.in;
+            s.in_end = in_end_; // the streaming form may have read more
             s.bitbuf = state.bitbuf;
             s.bitsleft = state.bitsleft;
         }
@@ -563,10 +709,12 @@ private:
         s.bitsleft -= n;
     }
 
-    static std::uint32_t DecodeEntry(LoopState& s, const std::uint32_t* table, int table_bits) {
-        std::uint32_t e = table[s.bitbuf & ((1u << table_bits) - 1)];
+    // A subtable's entry in the main table consumes the main table's bits.
+    static std::uint32_t DecodeEntry(LoopState& s, const std::uint32_t* table,
+                                     std::uint32_t main_mask) {
+        std::uint32_t e = table[s.bitbuf & main_mask];
         if ((e & kSubtableBit) != 0) [[unlikely]] {
-            Consume(s, static_cast<unsigned>(table_bits));
+            Consume(s, EntryBits(e));
             e = table[EntryValue(e) + (s.bitbuf & ((1u << EntryExtra(e)) - 1))];
         }
         Consume(s, EntryBits(e));
@@ -600,10 +748,10 @@ private:
     template <bool kWrite> bool TakeLiterals(LoopState& s, std::uint32_t& e) {
         if ((e & kLiteralFlag) != 0) [[likely]] {
             PutLiteral<kWrite>(s, e);
-            e = DecodeEntry(s, s.literals, kLiteralTableBits);
+            e = DecodeEntry(s, s.literals, s.literal_mask);
             if ((e & kLiteralFlag) != 0) {
                 PutLiteral<kWrite>(s, e);
-                e = DecodeEntry(s, s.literals, kLiteralTableBits);
+                e = DecodeEntry(s, s.literals, s.literal_mask);
                 if ((e & kLiteralFlag) != 0) {
                     PutLiteral<kWrite>(s, e);
                     return true;
@@ -618,7 +766,7 @@ private:
     template <bool kWrite> void TakeMatch(LoopState& s, std::uint32_t e) {
         const std::size_t length = EntryValue(e) + ExtraBits(s, EntryExtra(e));
         if (s.bitsleft < 2 * kMaxBits) TopUp(s); // after a 16-bit length of the 64 KiB variant
-        e = DecodeEntry(s, s.distances, kDistanceTableBits);
+        e = DecodeEntry(s, s.distances, s.distance_mask);
         // No distance code at all, or a bit sequence that none matches.
         if (EntryKind(e) != kMatch) [[unlikely]]
             Fail();
@@ -683,9 +831,18 @@ private:
         }
     }
 
+    // What the streaming form keeps before in_ when it reads more: the whole bytes the bit buffer
+    // may hold, which a stored block gives back to the input.
+    static constexpr std::size_t kGiveBack = 8;
+    static constexpr std::size_t kLeastPiece = 64;
+
     const std::uint8_t* in_;
     const std::uint8_t* in_begin_;
     const std::uint8_t* in_end_;
+    const InflateSource* source_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> input_; // the streaming form's input
+    std::size_t input_room_ = 0;
+    bool source_ended_ = false;
     std::uint64_t bitbuf_ = 0;
     unsigned bitsleft_ = 0;
     unsigned overread_ = 0;
@@ -733,6 +890,16 @@ int InflateTo(std::span<const std::uint8_t> input, const InflateOptions& options
               const InflateSink& sink) {
     return Guarded([&] {
         Decoder decoder(input, options, Keep::kTail, &sink);
+        const int status = decoder.Run();
+        decoder.Finish();
+        return status;
+    });
+}
+
+int InflateFrom(const InflateSource& source, std::size_t piece, const InflateOptions& options,
+                const InflateSink& sink) {
+    return Guarded([&] {
+        Decoder decoder(source, piece, options, sink);
         const int status = decoder.Run();
         decoder.Finish();
         return status;

@@ -56,6 +56,16 @@ using InflateSink = std::function<void(std::span<const std::uint8_t>)>;
 int InflateTo(std::span<const std::uint8_t> input, const InflateOptions& options,
               const InflateSink& sink);
 
+// Reads the next bytes of the data into the span and gives how many it read: fewer only at the
+// data's end, 0 past it.
+using InflateSource = std::function<std::size_t(std::span<std::uint8_t>)>;
+
+// Decodes like InflateTo, but takes the data from source as the decoding needs it, at most piece
+// bytes at a time, and reads nothing past the final block's piece: the data costs a piece of
+// memory whatever its size. Errors the source raises pass through.
+int InflateFrom(const InflateSource& source, std::size_t piece, const InflateOptions& options,
+                const InflateSink& sink);
+
 // Decodes like InflateTo but writes no output at all and returns its size in size: all that a
 // check of the data needs, since the checksum after the final block is not read. Every error
 // InflateTo raises is raised alike, at the same point of the data. Returns the status.

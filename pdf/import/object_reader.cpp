@@ -546,6 +546,17 @@ std::int32_t FollowReferences(SourceReader& reader, std::int32_t number, std::st
     return chain.back();
 }
 
+SourceObject LocateFollowed(SourceReader& reader, std::int32_t number) {
+    SourceObject object = LocateObject(reader, number);
+    if (WholeReference(object.text) != 0) {
+        std::string text;
+        number = FollowReferences(reader, number, text);
+        object = LocateObject(reader, number);
+    }
+    object.number = number;
+    return object;
+}
+
 std::string ResolveValue(SourceReader& reader, std::string_view value) {
     const std::string_view written = Trimmed(value);
     const std::int32_t ref = WholeReference(written);

@@ -65,6 +65,11 @@ SourceObject LocateObject(SourceReader& reader, std::int32_t number);
 
 std::string GetObjectText(SourceReader& reader, std::int32_t number);
 
+// The object a reference to number reaches (see FollowReferences), located as LocateObject
+// locates it, with the number of the object reached: an object that is no mere reference is read
+// once.
+SourceObject LocateFollowed(SourceReader& reader, std::int32_t number);
+
 // An object's text as written, for values whose bytes matter (text strings hold NUL bytes and
 // line ends that the normalised text drops).
 std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number);

@@ -76,9 +76,10 @@ std::size_t SkipPdfValue(std::string_view text, std::size_t pos) {
 
 namespace {
 
-// Walks the keys of the first dictionary in the text (its first level only): visit(key, end)
-// hears each key as it decodes, without its "/", and the index just past it, and stops the walk
-// by giving true; that key's end is returned, none when the walk reached the dictionary's end.
+// Walks the keys of the first dictionary in the text (its first level only): visit(slash, end)
+// hears where each key's "/" is and the index just past it (the key as it decodes is for the
+// scanner's name reader to tell), and stops the walk by giving true; that key's end is returned,
+// none when the walk reached the dictionary's end.
 template <typename Visit>
 std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) {
     // The first dictionary: values before it are passed over whole.
@@ -98,9 +99,8 @@ std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) 
             pos = next > pos ? next : pos + 1;
             continue;
         }
-        NameRead key = ReadName(text, pos);
-        const std::size_t end = key.end;
-        if (visit(std::move(key.bytes), end)) return end;
+        const std::size_t end = NameEnd(text, pos);
+        if (visit(pos, end)) return end;
         pos = SkipPdfValue(text, end);
         if (pos == end) {
             // A key without a value before ">>" or the end.
@@ -112,8 +112,8 @@ std::optional<std::size_t> WalkDictionary(std::string_view text, Visit&& visit) 
 } // namespace
 
 std::optional<std::size_t> FindDictKey(std::string_view text, std::string_view key) {
-    return WalkDictionary(text,
-                          [key](const std::string& name, std::size_t) { return name == key; });
+    return WalkDictionary(
+        text, [text, key](std::size_t slash, std::size_t) { return NameIs(text, slash, key); });
 }
 
 std::string_view DictValue(std::string_view text, std::string_view key) {
@@ -126,9 +126,10 @@ std::string_view DictValue(std::string_view text, std::string_view key) {
 std::vector<DictEntry> DictEntries(std::string_view text) {
     std::vector<DictEntry> entries;
     if (!text.substr(SkipPdfWhite(text, 0)).starts_with("<<")) return entries;
-    WalkDictionary(text, [&](std::string key, std::size_t end) {
+    WalkDictionary(text, [&](std::size_t slash, std::size_t end) {
         const std::size_t from = SkipPdfWhite(text, end);
-        entries.push_back({std::move(key), text.substr(from, SkipPdfValue(text, from) - from)});
+        entries.push_back(
+            {ReadName(text, slash).bytes, text.substr(from, SkipPdfValue(text, from) - from)});
         return false;
     });
     return entries;

@@ -186,7 +186,13 @@ std::int16_t ParseRotate(std::string_view text) {
     return static_cast<std::int16_t>(value);
 }
 
-std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string_view page_text) {
+namespace {
+
+// The objects the page's Contents names, as ContentStreamNumbers gives them; where Contents is a
+// reference to one stream and first is given, that stream located into it, so that the page
+// query reads its object once.
+std::vector<std::int32_t> ContentStreams(SourceReader& reader, std::string_view page_text,
+                                         std::optional<SourceObject>* first) {
     if (!FindDictKey(page_text, "Contents")) return {};
     // A reference to an array object names the streams there; to a stream, that stream. Each
     // stream is the object its reference reaches.
@@ -194,9 +200,18 @@ std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string
     std::string text;
     const std::string_view value = DictValue(page_text, "Contents");
     if (const std::int32_t ref = ReferenceAt(value, 0); ref != 0) {
-        const std::int32_t target = FollowReferences(reader, ref, text);
-        const std::size_t first = SkipPdfWhite(text, 0);
-        if (first >= text.size() || text[first] != '[') return {target};
+        std::int32_t target = 0;
+        if (first != nullptr) {
+            SourceObject object = LocateFollowed(reader, ref);
+            target = object.number;
+            text = object.text;
+            const std::size_t at = SkipPdfWhite(text, 0);
+            if (at >= text.size() || text[at] != '[') *first = std::move(object);
+        } else {
+            target = FollowReferences(reader, ref, text);
+        }
+        const std::size_t at = SkipPdfWhite(text, 0);
+        if (at >= text.size() || text[at] != '[') return {target};
         named = ReferenceList(text, "the page's /Contents");
     } else {
         named = ReferenceList(value, "the page's /Contents");
@@ -204,6 +219,12 @@ std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string
     for (std::int32_t& number : named)
         number = FollowReferences(reader, number, text);
     return named;
+}
+
+} // namespace
+
+std::vector<std::int32_t> ContentStreamNumbers(SourceReader& reader, std::string_view page_text) {
+    return ContentStreams(reader, page_text, nullptr);
 }
 
 namespace {
@@ -388,7 +409,7 @@ private:
 
 // Hands on a stream stored without a filter as it is read, a megabyte at a time through one
 // buffer: its bytes are copied once, into what the sink keeps.
-void HandOnStored(SourceReader& reader, const SourceObject& object, std::string_view operation,
+void HandOnStored(SourceReader& reader, const StreamPlace& object, std::string_view operation,
                   const InflateSink& sink) {
     constexpr std::int64_t kPiece = std::int64_t{1} << 20;
     std::vector<std::uint8_t> buffer(
@@ -406,20 +427,22 @@ void HandOnStored(SourceReader& reader, const SourceObject& object, std::string_
     }
 }
 
-// Decodes each of the streams in order into sink, every part decoded whatever its filters and
-// parameters; a part this reader cannot decode is refused by name, never handed on. Every byte
-// handed on counts against the reading's budget, a stream named twice as much as two. Between
-// parts, separate hands on a line feed.
-// The first part may come located already (first).
-void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
-                 std::string_view operation, bool separate, const InflateSink& sink,
-                 const SourceObject* first = nullptr) {
+StreamPlace PlaceOf(const SourceObject& object) {
+    return {object.data_start, object.data_length, object.filter, object.decode_parms};
+}
+
+// Decodes count streams in order into sink, the place of each given by place(i) when it is
+// needed, every part decoded whatever its filters and parameters; a part this reader cannot
+// decode is refused by name, never handed on. Every byte handed on counts against the reading's
+// budget, a stream named twice as much as two. Between parts, separate hands on a line feed.
+template <typename Place>
+void DecodeParts(SourceReader& reader, std::size_t count, Place&& place, std::string_view operation,
+                 bool separate, const InflateSink& sink) {
     static constexpr std::uint8_t kLineFeed[1] = {'\n'};
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         // The stored bytes are read once, front to back, the part behind the decoding given
         // back as it goes.
-        const SourceObject object =
-            i == 0 && first != nullptr ? *first : LocateObject(reader, numbers[i]);
+        const StreamPlace& object = place(i);
         // Operators at the ends of two parts never run together in one stream.
         if (separate && i > 0) {
             SpendBudget(reader, 1);
@@ -429,24 +452,37 @@ void DecodeParts(SourceReader& reader, const std::vector<std::int32_t>& numbers,
             HandOnStored(reader, object, operation, sink);
             continue;
         }
-        SourceRun run =
-            reader.bytes.Run(object.data_start, static_cast<std::size_t>(object.data_length));
-        const std::span<const std::uint8_t> data = run.Bytes();
-        // The file was measured when it was opened; a cut since then leaves the data short.
-        if (std::cmp_not_equal(data.size(), object.data_length)) {
-            RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
-        }
+        // The stored bytes are read from the file as the decoding needs them, never held whole.
+        const auto size = static_cast<std::size_t>(object.data_length);
+        std::size_t done = 0;
+        const InflateSource read = [&](std::span<std::uint8_t> out) {
+            const std::size_t n = std::min(out.size(), size - done);
+            // The file was measured when it was opened; a cut since then leaves the data short.
+            if (reader.bytes.ReadAt(object.data_start + static_cast<std::int64_t>(done),
+                                    out.first(n)) != n) {
+                RaiseError(kErrInputPastEnd, operation, kInputPastEndText);
+            }
+            done += n;
+            return n;
+        };
         const std::string& parms = object.decode_parms;
-        const bool decodes = DecodeFiltersTo(
-            data, object.filter, parms, BudgetLeft(reader),
+        const bool decodes = DecodeFiltersFrom(
+            size, read, object.filter, parms, BudgetLeft(reader),
             [&](std::span<const std::uint8_t> piece) {
                 SpendBudget(reader, piece.size());
                 sink(piece);
             },
-            operation, [&run](std::size_t read) { run.Passed(read); });
+            operation);
         if (!decodes) {
             RaiseError(kErrInvalidFileFormat, operation,
                        UndecodedFilterText(UndecodedFilter(object.filter, parms)));
+        }
+        // What follows the final block (the checksum) is read too: the whole of the stored
+        // bytes is the stream's, and a file cut short within them says so.
+        if (done < size) {
+            std::vector<std::uint8_t> rest(std::min(size - done, kInflatePiece));
+            while (done < size)
+                read(rest);
         }
     }
 }
@@ -481,34 +517,55 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
     const bool import = join == ContentJoin::kForImport;
     if (numbers.size() == 1 && import) return SingleStreamForImport(reader, numbers.front());
     ContentPieces pieces;
-    DecodeParts(reader, numbers, import ? kImportOperation : "GetContentPage", import,
-                [&pieces](std::span<const std::uint8_t> piece) { pieces.Append(piece); });
+    StreamPlace located;
+    DecodeParts(
+        reader, numbers.size(),
+        [&](std::size_t i) -> const StreamPlace& {
+            located = PlaceOf(LocateObject(reader, numbers[i]));
+            return located;
+        },
+        import ? kImportOperation : "GetContentPage", import,
+        [&pieces](std::span<const std::uint8_t> piece) { pieces.Append(piece); });
     PageContent content;
     content.has_stream = true;
     content.data = pieces.Take<StoredBytes>();
     return content;
 }
 
-std::string ReadPageText(SourceReader& reader, std::string_view page_text) {
-    const std::vector<std::int32_t> numbers = ContentStreamNumbers(reader, page_text);
+std::string ReadPageText(SourceReader& reader, std::int32_t page_number,
+                         std::vector<StreamPlace>& places, bool& placed) {
+    const auto kept = reader.doc.page_contents.find(page_number);
+    placed = kept != reader.doc.page_contents.end();
+    std::vector<std::int32_t> numbers;
+    if (!placed) {
+        std::optional<SourceObject> first;
+        numbers = ContentStreams(reader, GetObjectText(reader, page_number), &first);
+        if (first) places.push_back(PlaceOf(*first));
+    }
+    std::vector<StreamPlace>& parts = placed ? kept->second : places;
+    const std::size_t count = placed ? parts.size() : numbers.size();
     // The most the text may take: what the reading may still decode, or for a single stream
     // stored without a filter, its stored bytes.
     std::size_t most = BudgetLeft(reader);
     // What it is likely to take: a compressed content stream expands some four times at most.
     std::size_t guess = most;
-    std::optional<SourceObject> first;
-    if (numbers.size() == 1) {
-        first = LocateObject(reader, numbers.front());
-        const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(first->data_length, 0));
-        if (first->filter.empty()) most = std::min(most, stored);
+    if (count == 1) {
+        if (parts.empty()) parts.push_back(PlaceOf(LocateObject(reader, numbers.front())));
+        const auto stored =
+            static_cast<std::size_t>(std::max<std::int64_t>(parts[0].data_length, 0));
+        if (parts[0].filter.empty()) most = std::min(most, stored);
         guess = stored <= most / 4 ? 4 * stored : most;
     }
     PageTextOut text(most, guess);
     FoldLineEnds fold(text);
     DecodeParts(
-        reader, numbers, "GetContentPage", false,
-        [&fold](std::span<const std::uint8_t> piece) { fold.Append(piece); },
-        first ? &*first : nullptr);
+        reader, count,
+        [&](std::size_t i) -> const StreamPlace& {
+            if (i == parts.size()) parts.push_back(PlaceOf(LocateObject(reader, numbers[i])));
+            return parts[i];
+        },
+        "GetContentPage", false,
+        [&fold](std::span<const std::uint8_t> piece) { fold.Append(piece); });
     fold.Finish();
     return text.Take();
 }
@@ -553,10 +610,18 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
     if (page == nullptr) return {};
     const std::int32_t number = page->object_number;
     return detail::WithCurrentSource(*m_, "GetContentPage", [&](detail::SourceReader& reader) {
-        const std::string text = detail::GetObjectText(reader, number);
+        std::vector<detail::StreamPlace> places;
+        bool placed = false;
         // One character per byte; CR LF becomes LF, a lone CR stays.
-        std::string content = detail::ReadPageText(reader, text);
+        std::string content = detail::ReadPageText(reader, number, places, placed);
         detail::ConfirmSourceUnchanged(reader.bytes, "GetContentPage");
+        // Kept only once the reading is confirmed: places read from bytes that may mix old and
+        // new ones never serve a later query.
+        auto& doc = reader.doc;
+        if (!placed && doc.page_content_places + places.size() <= detail::kMostKeptStreamPlaces) {
+            doc.page_content_places += places.size();
+            doc.page_contents.emplace(number, std::move(places));
+        }
         return content;
     });
 }

@@ -72,9 +72,13 @@ struct PageContent {
 
 PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, ContentJoin join);
 
-// The page's content as the page query gives it: every part decoded and joined as kAsQueried
-// joins them, one character per byte, CR LF made LF (a lone CR stays). Decoded piece by piece,
-// so that a page costs its stored bytes and its text, never its text twice.
-std::string ReadPageText(SourceReader& reader, std::string_view page_text);
+// The content of the page object page_number as the page query gives it: every part decoded and
+// joined as kAsQueried joins them, one character per byte, CR LF made LF (a lone CR stays).
+// Decoded piece by piece, so that a page costs its stored bytes and its text, never its text
+// twice. The parts are where the record keeps them from an earlier query of the page (placed
+// true), else read from the page's object; places receives them, for the caller to keep in the
+// record once the reading is confirmed.
+std::string ReadPageText(SourceReader& reader, std::int32_t page_number,
+                         std::vector<StreamPlace>& places, bool& placed);
 
 } // namespace pagora::detail

@@ -113,9 +113,13 @@ std::size_t NameByte(std::string_view text, std::size_t i, char& out) {
     const auto digit = [text](std::size_t at) {
         return at < text.size() ? HexDigitValue(static_cast<unsigned char>(text[at])) : -1;
     };
+    if (text[i] != '#') {
+        out = text[i];
+        return i + 1;
+    }
     const int high = digit(i + 1);
     const int low = digit(i + 2);
-    if (text[i] == '#' && high >= 0 && low >= 0) {
+    if (high >= 0 && low >= 0) {
         out = static_cast<char>(high * 16 + low);
         return i + 3;
     }
@@ -313,8 +317,32 @@ std::string ParseValue(ScanState& scan) {
     return {};
 }
 
+namespace {
+
+// Where the name at slash ends as written, and whether every byte of it stands for itself in its
+// one written form (printable, no "#"): most names, which then need no decoding.
+std::size_t WrittenNameEnd(std::string_view text, std::size_t slash, bool& plain) {
+    std::size_t i = slash + 1;
+    plain = true;
+    while (InName(text, i)) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        plain = plain && byte != '#' && byte >= '!' && byte <= '~';
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
 NameRead ReadName(std::string_view text, std::size_t slash) {
     NameRead name;
+    bool plain = true;
+    const std::size_t written_end = WrittenNameEnd(text, slash, plain);
+    if (plain) {
+        name.bytes.assign(text.substr(slash + 1, written_end - slash - 1));
+        name.end = written_end;
+        return name;
+    }
     std::size_t i = slash + 1;
     while (InName(text, i)) {
         char byte = 0;
@@ -326,8 +354,10 @@ NameRead ReadName(std::string_view text, std::size_t slash) {
 }
 
 std::string CanonicalName(std::string_view text, std::size_t slash, std::size_t& end) {
-    NameRead name = ReadName(text, slash);
-    end = name.end;
+    bool plain = true;
+    end = WrittenNameEnd(text, slash, plain);
+    if (plain) return std::string(text.substr(slash, end - slash));
+    const NameRead name = ReadName(text, slash);
     return "/" + PdfNameText(name.bytes);
 }
 
@@ -348,6 +378,16 @@ std::optional<std::size_t> KeyPrefixEnd(std::string_view text, std::size_t slash
 }
 
 } // namespace
+
+std::size_t NameEnd(std::string_view text, std::size_t slash) {
+    bool plain = true;
+    return WrittenNameEnd(text, slash, plain);
+}
+
+bool NameIs(std::string_view text, std::size_t slash, std::string_view key) {
+    const auto end = KeyPrefixEnd(text, slash, key);
+    return end && !InName(text, *end);
+}
 
 bool FindKey(ScanState& scan, std::string_view key, std::int32_t& start) {
     if (start == kScanCursor) start = scan.pos;

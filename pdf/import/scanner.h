@@ -89,6 +89,13 @@ struct NameRead {
 };
 NameRead ReadName(std::string_view text, std::size_t slash);
 
+// The index just past the name at its "/", as written.
+std::size_t NameEnd(std::string_view text, std::size_t slash);
+
+// Whether the name at its "/" decodes to key (without its "/"), read as ReadName reads it but
+// with no copy of its bytes: what a search among many keys compares.
+bool NameIs(std::string_view text, std::size_t slash, std::string_view key);
+
 // The name at its "/" in its one written form: "/" and its bytes, escaped only where a name must
 // be (PdfNameText). Every spelling of a name gives the same text, and that text is a valid name;
 // end receives the index just past the name as written.

@@ -1,7 +1,6 @@
 #include "pdf/import/source_bytes.h"
 
 #include "pdf/import/reader_errors.h"
-#include "pdf/writer/large_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +13,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -24,65 +22,12 @@
 
 namespace pagora::detail {
 
-#ifndef _WIN32
-namespace {
-
-std::size_t PageSize() {
-    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
-} // namespace
-#endif
-
 std::string SourceBytes::Text(std::int64_t offset, std::size_t count) {
     std::string text(count, '\0');
     const std::size_t got =
         ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     text.resize(got);
     return text;
-}
-
-SourceRun::SourceRun(SourceRun&& other) noexcept
-    : copy_(std::move(other.copy_)), mapping_(std::exchange(other.mapping_, nullptr)),
-      mapping_size_(std::exchange(other.mapping_size_, 0)),
-      given_back_(std::exchange(other.given_back_, 0)), bytes_(std::exchange(other.bytes_, {})) {}
-
-SourceRun::~SourceRun() {
-#ifndef _WIN32
-    if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
-#endif
-}
-
-void SourceRun::Passed(std::size_t offset) {
-#ifndef _WIN32
-    if (mapping_ == nullptr) return;
-    // Only whole pages, and those of a megabyte at least, are worth a call to the system. The
-    // bytes before offset are never read again, so the pages given back need not keep them.
-    constexpr std::size_t kStep = std::size_t{1} << 20;
-    const auto lead = static_cast<std::size_t>(bytes_.data() - mapping_);
-    const std::size_t page = PageSize();
-    const std::size_t until = (lead + std::min(offset, bytes_.size())) / page * page;
-    if (until < given_back_ + kStep) return;
-    madvise(mapping_ + given_back_, until - given_back_, MADV_DONTNEED);
-    given_back_ = until;
-#else
-    (void)offset;
-#endif
-}
-
-SourceRun SourceBytes::Run(std::int64_t offset, std::size_t count) {
-    SourceRun run;
-    run.copy_.resize(count);
-    run.copy_.resize(ReadAt(offset, run.copy_));
-    run.bytes_ = run.copy_;
-    return run;
-}
-
-SourceRun MemorySourceBytes::Run(std::int64_t offset, std::size_t count) {
-    if (offset < 0 || offset >= Size()) return {};
-    const auto from = static_cast<std::size_t>(offset);
-    return SourceRun(bytes_.subspan(from, std::min(count, bytes_.size() - from)));
 }
 
 std::size_t MemorySourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {
@@ -344,40 +289,6 @@ std::size_t FileSourceBytes::ReadAt(std::int64_t offset, std::span<std::uint8_t>
     return got;
 }
 
-SourceRun FileSourceBytes::Run(std::int64_t offset, std::size_t count) {
-#ifndef _WIN32
-    // A large part is read into memory mapped for it alone, in pieces, with no mapping of the
-    // file itself: a file that another program cuts short while it is read then gives fewer
-    // bytes, never a fault on a page that is gone. The pages the decoding has left behind are
-    // given back all the same, so that the part costs no more than a mapping of the file would.
-    constexpr std::size_t kPiecewiseFrom = std::size_t{4} << 20;
-    if (offset >= 0 && offset < size_ && count >= kPiecewiseFrom) {
-        const std::size_t wanted = std::min(count, static_cast<std::size_t>(size_ - offset));
-        void* memory =
-            mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory != MAP_FAILED) {
-            SourceRun run;
-            run.mapping_ = static_cast<std::uint8_t*>(memory);
-            run.mapping_size_ = wanted;
-            AdviseLargePages(memory, wanted);
-            // Pieces small enough that the digest finds each one still in the cache.
-            constexpr std::size_t kPiece = std::size_t{1} << 20;
-            std::size_t got = 0;
-            while (got < wanted) {
-                const std::int64_t at = offset + static_cast<std::int64_t>(got);
-                const std::size_t read =
-                    ReadAt(at, std::span(run.mapping_ + got, std::min(kPiece, wanted - got)));
-                if (read == 0) break;
-                got += read;
-            }
-            run.bytes_ = std::span<const std::uint8_t>(run.mapping_, got);
-            return run;
-        }
-    }
-#endif
-    return SourceBytes::Run(offset, count);
-}
-
 bool FileSourceBytes::OpenForWriting() const {
 #ifdef __linux__
     // A read lease is refused while any program holds the file open for writing; where leases
@@ -400,7 +311,13 @@ const ReadTrail& FileSourceBytes::Trail() {
 
 bool FileSourceBytes::Holds(const ReadTrail& trail) {
     ByteDigest again;
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    // A megabyte at most, and no more than the longest place needs: the places of a small
+    // reading are checked without a megabyte cleared for them.
+    std::int64_t longest = 0;
+    for (const ReadTrail::Range& range : trail.ranges)
+        longest = std::max(longest, range.length);
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(longest, 1, std::int64_t{1} << 20)));
     for (const ReadTrail::Range& range : trail.ranges) {
         std::int64_t done = 0;
         while (done < range.length) {

@@ -32,36 +32,6 @@ template <typename T> struct UnfilledAllocator : std::allocator<T> {
 // The stored bytes of a stream as read from a source document.
 using StoredBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
-// Part of a source's bytes, read once from front to back. From a file, on a system that maps
-// memory, a large part is read in pieces into memory of its own, and Passed gives back the pages
-// the reading has left behind: a stream of a hundred megabytes is then never resident whole, and
-// a file cut short meanwhile by another program leaves the part short, never a fault. Elsewhere
-// the part is read into a vector, or, from memory, seen where it lies.
-class SourceRun {
-public:
-    SourceRun() = default;
-    explicit SourceRun(std::span<const std::uint8_t> seen) : bytes_(seen) {}
-    SourceRun(const SourceRun&) = delete;
-    SourceRun& operator=(const SourceRun&) = delete;
-    SourceRun(SourceRun&& other) noexcept;
-    SourceRun& operator=(SourceRun&&) = delete;
-    ~SourceRun();
-
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
-    // The bytes before offset are never read again.
-    void Passed(std::size_t offset);
-
-private:
-    friend class SourceBytes;
-    friend class FileSourceBytes;
-
-    StoredBytes copy_;                // the part read into memory, when it is not mapped
-    std::uint8_t* mapping_ = nullptr; // the memory mapped for the part, when it is read in pieces
-    std::size_t mapping_size_ = 0;
-    std::size_t given_back_ = 0; // bytes of the mapping handed back so far
-    std::span<const std::uint8_t> bytes_;
-};
-
 class SourceBytes {
 public:
     virtual ~SourceBytes() = default;
@@ -72,9 +42,6 @@ public:
 
     // Up to count bytes from offset, as a byte string.
     std::string Text(std::int64_t offset, std::size_t count);
-
-    // Up to count bytes from offset, to be read once from front to back.
-    virtual SourceRun Run(std::int64_t offset, std::size_t count);
 
     // Empty while every byte read so far is still what the source holds; otherwise why not (a
     // file another program rewrote, cut short or replaced meanwhile): what was read may then mix
@@ -88,7 +55,6 @@ public:
     explicit MemorySourceBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
-    SourceRun Run(std::int64_t offset, std::size_t count) override;
     std::string Changed() override { return {}; } // the caller's buffer, which only it changes
 
 private:
@@ -177,7 +143,6 @@ public:
     // which then reads the places read again.
     bool Resume(const FileStamp& path_stamp);
     std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
-    SourceRun Run(std::int64_t offset, std::size_t count) override;
     // A change of the file's stamp alone (a touch, bytes appended past those read, the name
     // given to another file) refuses nothing. After a write to the file (where the system tells
     // of writes), or a stamp that moved or could not show a move (kStampDoubtNs), the places

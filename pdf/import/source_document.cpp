@@ -301,11 +301,18 @@ bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now) {
     if (!(now == doc.stamp)) return false;
     if (doc.stamp_trusted) return true;
     const std::int64_t looked = WallClockNs();
-    try {
-        FileSourceBytes bytes(doc.path);
-        if (!(bytes.Stamp() == doc.stamp) || !HoldsAll(bytes, doc.trails)) return false;
-    } catch (const PdfError&) {
-        return false;
+    if (doc.file && doc.file->Stamp() == now) {
+        // The file held open is the one the name gives (its device and number, which no other
+        // file takes while it is open), with the same size and times: its bytes are the name's,
+        // and are checked through it, with no second opening.
+        if (!HoldsAll(*doc.file, doc.trails)) return false;
+    } else {
+        try {
+            FileSourceBytes bytes(doc.path);
+            if (!(bytes.Stamp() == doc.stamp) || !HoldsAll(bytes, doc.trails)) return false;
+        } catch (const PdfError&) {
+            return false;
+        }
     }
     // Read again at a moment the stamp shows every later write: it alone tells from now on.
     if (StampTrusted(now, looked)) {

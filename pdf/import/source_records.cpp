@@ -115,6 +115,8 @@ void ReleaseDecoded(SourceDocRecord& doc) {
     std::unordered_map<std::int32_t, ObjectStreamCache>().swap(doc.object_streams);
     doc.object_stream_bytes = 0;
     std::unordered_map<std::int32_t, PageTreeNode>().swap(doc.page_tree_nodes);
+    std::unordered_map<std::int32_t, std::vector<StreamPlace>>().swap(doc.page_contents);
+    doc.page_content_places = 0;
     doc.file.reset();
 }
 

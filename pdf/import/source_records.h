@@ -80,6 +80,17 @@ struct SourcePageRecord {
     std::int32_t tree_node = 0;
 };
 
+// Where a stream's stored bytes lie and the filters they are decoded through, with their
+// parameters, as FiltersOf gives them (data_length 0: no data).
+struct StreamPlace {
+    std::int64_t data_start = 0;
+    std::int64_t data_length = 0;
+    std::string filter;
+    std::string decode_parms;
+};
+
+inline constexpr std::size_t kMostKeptStreamPlaces = 65536;
+
 // A node of the page tree above the pages, as the page queries use it: the node it hangs from
 // and the values of the keys pages inherit (a reference resolved to its object's text). Read
 // once per document, so that the pages of a wide tree do not each read their parent's long
@@ -115,6 +126,12 @@ struct SourceDocRecord {
     std::unordered_map<std::int32_t, ObjectStreamCache> object_streams;
     std::int64_t object_stream_bytes = 0; // decoded bytes kept in object_streams
     std::unordered_map<std::int32_t, PageTreeNode> page_tree_nodes; // by object number
+    // Where the content streams of each page a confirmed page query read lie, by the page
+    // object's number: a later query of the page reads their data alone. At most
+    // kMostKeptStreamPlaces in all, so that a file naming streams by the hundred thousand costs
+    // a few megabytes at most.
+    std::unordered_map<std::int32_t, std::vector<StreamPlace>> page_contents;
+    std::size_t page_content_places = 0;
     // The forms written for this document's pages, by what makes a form (its content streams,
     // box and resources): pages alike share one. Each with the graphics-state levels it opens
     // when painted, its forms' included, as the archival judging counted them (0 outside it).
@@ -134,7 +151,8 @@ struct SourceDocRecord {
 };
 
 // Gives back what readings of the document decoded and kept (its object streams, its page-tree
-// nodes) and closes its file: a later reading opens it and decodes them again.
+// nodes, its pages' content places) and closes its file: a later reading opens it and decodes them
+// again.
 void ReleaseDecoded(SourceDocRecord& doc);
 
 } // namespace pagora::detail

@@ -71,6 +71,8 @@ void GuardInflate(std::span<const std::uint8_t> data, std::string_view operation
         if (error.Number() == kErrOutOfMemory) {
             RaiseError(kErrOutOfMemory, operation, kExpansionText);
         }
+        // What the data's reader raised (the file cut short) is its own cause.
+        if (error.Number() != kErrSubscript) throw;
         damaged("its bits do not decode (a code or a distance outside its tables, or the data "
                 "cut short)");
     }
@@ -601,6 +603,35 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
     const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);
     if (!whole) return false;
     sink(*whole);
+    return true;
+}
+
+bool DecodeFiltersFrom(std::size_t size, const InflateSource& read, std::string_view filter,
+                       std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
+                       std::string_view operation) {
+    const std::vector<std::string> names = FilterNames(filter);
+    const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
+    PredictorParms predictor;
+    if (names.size() == 1 && IsDictionary(parms[0])) {
+        predictor = ReadPredictorParms(parms[0]).value_or(predictor);
+    }
+    if (names.size() != 1 || KindOf(names[0]) != FilterKind::kFlate || predictor.predictor >= 2 ||
+        !Undecodable(names[0], parms[0]).empty() || size == 0) {
+        // Not cleared first: read fills it.
+        const std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+        const std::size_t got = read(std::span<std::uint8_t>(data.get(), size));
+        return DecodeFiltersTo(std::span<const std::uint8_t>(data.get(), got), filter, decode_parms,
+                               bound, sink, operation);
+    }
+    // The two bytes of the zlib header, then the data in pieces.
+    std::uint8_t header[2] = {};
+    const std::size_t got = read(header);
+    InflateOptions options;
+    options.output_cap = bound;
+    GuardInflate(std::span<const std::uint8_t>(header, got), operation,
+                 [&](std::span<const std::uint8_t>) {
+                     return InflateFrom(read, std::min(size, kInflatePiece), options, sink);
+                 });
     return true;
 }
 

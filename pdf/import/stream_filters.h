@@ -70,6 +70,15 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
                      std::string_view operation = "GetContentPage",
                      const std::function<void(std::size_t)>& read_past = {});
 
+// Decodes as DecodeFiltersTo does the size stored bytes that read gives (see InflateSource): a
+// single Flate filter without a row predictor reads them piece by piece as it decodes, at most
+// kInflatePiece bytes at a time, and no further than its final block's piece; any other filter
+// reads them whole first. Errors read raises pass through.
+inline constexpr std::size_t kInflatePiece = std::size_t{1} << 20;
+bool DecodeFiltersFrom(std::size_t size, const InflateSource& read, std::string_view filter,
+                       std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
+                       std::string_view operation);
+
 // The first filter of a /Filter value (with its parameters) that DecodeFilters cannot decode,
 // as a text for an error ("/DCTDecode", "/FlateDecode with /Predictor 7"); empty when it can
 // decode them all.

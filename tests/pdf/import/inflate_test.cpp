@@ -643,6 +643,34 @@ Outcome OfInflateTo(const Bytes& data, bool deflate64, std::size_t cap) {
     }
 }
 
+// The form that reads its input piece by piece, at most piece bytes a time, with the pieces it
+// hands on joined.
+Outcome OfInflateFrom(const Bytes& data, bool deflate64, std::size_t cap, std::size_t piece) {
+    InflateOptions options;
+    options.deflate64 = deflate64;
+    options.output_cap = cap;
+    std::size_t done = 0;
+    const pagora::detail::InflateSource source = [&](std::span<std::uint8_t> out) {
+        const std::size_t n = std::min(out.size(), data.size() - done);
+        std::copy_n(data.begin() + static_cast<long>(done), n, out.begin());
+        done += n;
+        return n;
+    };
+    Bytes joined;
+    try {
+        const int status = pagora::detail::InflateFrom(
+            source, piece, options, [&](std::span<const std::uint8_t> bytes) {
+                joined.insert(joined.end(), bytes.begin(), bytes.end());
+            });
+        return {0, status, std::move(joined)};
+    } catch (const pagora::PdfError& error) {
+        return {error.Number(), 0, {}};
+    }
+}
+
+// Pieces of input from the least the streaming form takes to more than any case holds.
+constexpr std::size_t kInputPieces[] = {1, 64, 77, 4096, 1 << 20};
+
 // The counting form writes nothing: its outcome is the size it counted, which stands for the bytes.
 struct Counted {
     int error = 0;
@@ -688,6 +716,8 @@ TEST(InflateAgainstTheModel, DamagedDataIsDecodedOrRefusedExactlyAsTheModelDoes)
         ++seen[expected.error];
         ASSERT_EQ(OfInflateBytes(data, deflate64, cap), expected) << "case " << i;
         ASSERT_EQ(OfInflateTo(data, deflate64, cap), expected) << "case " << i;
+        ASSERT_EQ(OfInflateFrom(data, deflate64, cap, kInputPieces[i % 5]), expected)
+            << "case " << i;
         ASSERT_EQ(OfInflateCount(data, deflate64, cap), CountOf(expected)) << "case " << i;
     }
     EXPECT_GT(seen[0], 100);
@@ -708,6 +738,7 @@ TEST(InflateAgainstTheModel, DamagedDataIsDecodedOrRefusedExactlyAsTheModelDoes)
         ASSERT_EQ(OfModel(cut, false, produced).error, 9);
         ASSERT_EQ(OfInflateBytes(cut, false, produced).error, 9) << length;
         ASSERT_EQ(OfInflateTo(cut, false, produced).error, 9) << length;
+        ASSERT_EQ(OfInflateFrom(cut, false, produced, kInputPieces[length % 5]).error, 9) << length;
         ASSERT_EQ(OfInflateCount(cut, false, produced).error, 9) << length;
     }
 }
@@ -761,6 +792,8 @@ TEST(InflateTo, HandsOnLongOutputInOrderWithMatchesReachingBackAcrossTheHandOver
     ASSERT_EQ(expected.error, 0);
     ASSERT_EQ(expected.bytes.size(), 100u + 20u * 65538u);
     EXPECT_EQ(OfInflateTo(long_matches, true, 1 << 24), expected);
+    for (const std::size_t piece : kInputPieces)
+        EXPECT_EQ(OfInflateFrom(long_matches, true, 1 << 24, piece), expected) << piece;
     EXPECT_EQ(OfInflateBytes(long_matches, true, 1 << 24), expected);
     // Counted, the same matches reach back across the hand-overs, and one byte less of room is
     // passing the cap.
