@@ -40,7 +40,10 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t{16} << 10;
-    static constexpr std::size_t kSlots = 8;
+    // The slots' room stays under the C library's threshold for mapping an allocation afresh
+    // (128 KiB): a mapping is zeroed by the system when touched and unmapped when freed, and in
+    // a fresh process those costs weigh more than all the reading.
+    static constexpr std::size_t kSlots = 7;
 
     struct Slot {
         std::uint64_t block = UINT64_MAX;
