@@ -4,6 +4,7 @@
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 #include "tests/pdf/fonts/font_file_readers.h"
@@ -119,6 +120,18 @@ TEST_F(FontDocument, SetFontSizeStoresAnyValue) {
     }
 }
 
+// A TrueType font's record added as AddFont adds it, before its dictionary is written.
+pagora::detail::FontRecord& NewTrueTypeRecord(pagora::Pagora& pdf, const std::string& base_name,
+                                              const std::string& alias) {
+    pagora::detail::FontRecord& record =
+        pagora::detail::AddFontRecord(pagora::detail::StateOf(pdf).fonts);
+    record.truetype = true;
+    record.base_name = base_name;
+    record.key = pagora::detail::UpperAscii(alias);
+    record.alias = alias;
+    return record;
+}
+
 // The TrueType branch, for fonts loaded from files: dictionary, descriptor and embedded program
 // as consecutive objects.
 KERBOLT_TEST_LABEL(oracle, "FontDocument.TrueTypeFontIsWrittenWithDescriptorAndProgram");
@@ -128,12 +141,7 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
     ASSERT_FALSE(program.empty());
     pdf_.BeginDoc(Path());
     auto& fonts = pagora::detail::StateOf(pdf_).fonts;
-    pagora::detail::FontRecord& record = pagora::detail::AddFontRecord(fonts);
-    record.truetype = true;
-    record.base_name = "DejaVuSans";
-    record.key = "DEJAVU";
-    record.alias = "DejaVu";
-    record.widths.fill(600);
+    NewTrueTypeRecord(pdf_, "DejaVuSans", "DejaVu").widths.fill(600);
     const std::span<const std::uint8_t> bytes_of_program(
         reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
     const auto size = static_cast<int>(program.size());
@@ -186,12 +194,7 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
 KERBOLT_TEST_LABEL(oracle, "FontDocument.AProgramCopyThatFailsLeavesItsObjectWhole");
 TEST_F(FontDocument, AProgramCopyThatFailsLeavesItsObjectWhole) {
     pdf_.BeginDoc(Path());
-    auto& fonts = pagora::detail::StateOf(pdf_).fonts;
-    pagora::detail::FontRecord& record = pagora::detail::AddFontRecord(fonts);
-    record.truetype = true;
-    record.base_name = "Cut";
-    record.key = "CUT";
-    record.alias = "Cut";
+    NewTrueTypeRecord(pdf_, "Cut", "Cut");
     const std::string start(1000, 'x');
     const auto write_program = [&]() {
         return pagora::detail::WritePlainStream(
@@ -206,7 +209,7 @@ TEST_F(FontDocument, AProgramCopyThatFailsLeavesItsObjectWhole) {
     } catch (const pagora::PdfError& error) {
         EXPECT_EQ(error.Number(), 57);
     }
-    fonts.list.pop_back();
+    pagora::detail::StateOf(pdf_).fonts.list.pop_back();
     pdf_.BeginPage();
     pdf_.EndPage();
     pdf_.EndDoc();
