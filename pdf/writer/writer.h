@@ -64,9 +64,10 @@ OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
 // Raises the error of a read of an opened caller's file that failed, from the system's error: 57
 // unless the system names a cause of its own (70 without the right to read).
 [[noreturn]] void RaiseReadFailure(std::string_view operation);
-// The whole of a regular file a caller named (images, fonts), at most max_bytes (error 7 for a
-// larger one): the checks and numbers of OpenCallerFile, then those of RaiseReadFailure. A file
-// of any size, such as an attachment, is read in pieces from OpenCallerFile instead.
+// The whole of a regular file a caller named (images, the archival standard fonts, a font file
+// that states no size), at most max_bytes (error 7 for a larger one): the checks and numbers of
+// OpenCallerFile, then those of RaiseReadFailure. A file of any size, such as an attachment, and
+// an AddFont font are read in pieces from OpenCallerFile instead.
 std::vector<std::uint8_t> ReadCallerFile(const std::string& name, std::uint64_t max_bytes,
                                          std::string_view operation);
 // The same into a string, for readers that keep the file's bytes as an image's samples.
