@@ -16,6 +16,11 @@
 // libharu's writes nothing until its document is saved:
 //   taskset -c 3 build/bench/bench/bench_text_string_memory --benchmark_filter=first_add_font \
 //       --benchmark_repetitions=3
+// The first_font_document rows do equal work on both sides, in a fresh process per run: a whole
+// one-page document drawing a line in the font, embedded, written and closed (ours AddFont and
+// EndDoc, libharu LoadTTFontFromFile and SaveToFile):
+//   taskset -c 3 build/bench/bench/bench_text_string_memory \
+//       --benchmark_filter='first_(add_font|font_document)' --benchmark_repetitions=3
 // and the font rows with the allocator's defaults (--benchmark_filter=add_font, no variable):
 // a fixed trim threshold also fixes glibc's mapping threshold at 128 KB, so that every buffer
 // the size of a font file is mapped afresh and first touched again (about twenty times the time).
@@ -170,6 +175,60 @@ void FirstAddFontWithLibharu(benchmark::State& state) {
     state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
 }
 
+// Equal work on both sides: a fresh child per run writes a whole one-page document that draws a
+// line in the font, embedded. Ours writes the program at AddFont, libharu while it saves; both
+// pay for reading, checking and writing the font. file_kb is the document's size: libharu writes
+// the outlines of the glyphs drawn only, ours the whole program.
+void FirstFontDocument(benchmark::State& state) {
+    const std::string& font = kFirstFonts[state.range(0)];
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("the font is not installed");
+        return;
+    }
+    const std::string pdf_path = TempPath("bench-first-font-document.pdf");
+    bench_support::MeasureInChildren(state, [&] {
+        pagora::Pagora pdf;
+        pdf.BeginDoc(pdf_path);
+        const std::string alias = pdf.AddFont(font);
+        pdf.BeginPage();
+        pdf.SetFont(alias, 12);
+        pdf.DrawText(72, 72, "Sphinx of black quartz, judge my vow.");
+        pdf.EndPage();
+        pdf.EndDoc();
+        return !alias.empty() && pdf.ErrNumber() == 0;
+    });
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(pdf_path)) / 1024;
+    std::filesystem::remove(pdf_path);
+}
+
+void FirstFontDocumentWithLibharu(benchmark::State& state) {
+    const std::string& font = kFirstFonts[state.range(0)];
+    if (!std::filesystem::exists(font)) {
+        state.SkipWithError("the font is not installed");
+        return;
+    }
+    const std::string pdf_path = TempPath("bench-first-font-document-libharu.pdf");
+    bench_support::MeasureInChildren(state, [&] {
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        const char* name = HPDF_LoadTTFontFromFile(pdf, font.c_str(), HPDF_TRUE);
+        bool ok = name != nullptr;
+        if (ok) {
+            HPDF_Page page = HPDF_AddPage(pdf);
+            HPDF_Page_SetFontAndSize(page, HPDF_GetFont(pdf, name, "WinAnsiEncoding"), 12);
+            HPDF_Page_BeginText(page);
+            HPDF_Page_TextOut(page, 72, 770, "Sphinx of black quartz, judge my vow.");
+            HPDF_Page_EndText(page);
+            ok = HPDF_SaveToFile(pdf, pdf_path.c_str()) == HPDF_OK;
+        }
+        HPDF_Free(pdf);
+        return ok;
+    });
+    state.counters["font_kb"] = static_cast<double>(std::filesystem::file_size(font)) / 1024;
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(pdf_path)) / 1024;
+    std::filesystem::remove(pdf_path);
+}
+
 const bool kRegistered = [] {
     benchmark::RegisterBenchmark("pagora/long_text_string", LongTextString)
         ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
@@ -188,6 +247,18 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("libharu/first_add_font", FirstAddFontWithLibharu)
+        ->DenseRange(0, 9)
+        ->ArgName("font")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pagora/first_font_document", FirstFontDocument)
+        ->DenseRange(0, 9)
+        ->ArgName("font")
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("libharu/first_font_document", FirstFontDocumentWithLibharu)
         ->DenseRange(0, 9)
         ->ArgName("font")
         ->Iterations(5)

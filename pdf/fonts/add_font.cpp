@@ -3,6 +3,7 @@
 
 #include "pdf/fonts/charset_differences.h"
 #include "pdf/fonts/code_pages.h"
+#include "pdf/fonts/font_file_source.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
@@ -13,7 +14,7 @@
 #include "pdf/writer/writer.h"
 
 #include <filesystem>
-#include <span>
+#include <optional>
 
 namespace pagora {
 
@@ -29,6 +30,20 @@ std::string NameFromPath(const std::filesystem::path& path) {
         if (c != ' ') name += c;
     }
     return name.empty() ? std::string("TrueType") : name;
+}
+
+// The program's stream from its filter on: copied from the file as it lies when no encoder or
+// cipher changes it, else coded from the whole file in memory.
+std::optional<PdfError> WriteProgram(detail::WriterState& s, detail::FontFileSource& source) {
+    const auto length = static_cast<std::int64_t>(source.Size());
+    // The length fits: no font file larger than kMaxFontFileBytes is read.
+    const auto length1 = static_cast<int>(length);
+    if (detail::StreamKeptAsItIs(s, detail::StreamKind::kFile)) {
+        return detail::WritePlainStream(s, length, length1,
+                                        [&](const auto& take) { return source.CopyTo(take); });
+    }
+    detail::WriteStream(s, source.Whole(), 0, "", length1, detail::StreamKind::kFile);
+    return std::nullopt;
 }
 
 } // namespace
@@ -49,18 +64,18 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     }
     const std::filesystem::path path(TTFFile);
 
-    // Read once, into the buffer the metrics are read from and the font program is written from.
-    std::vector<std::uint8_t> program;
+    // The file is read in pieces: the tables' checks take what they need, and the program is
+    // copied from the file to the document, so that a font of megabytes never stands in memory.
+    std::optional<detail::FontFileSource> source;
+    detail::TrueTypeMetrics metrics;
     try {
-        program = detail::ReadCallerFile(TTFFile, detail::kMaxFontFileBytes, kOperation);
+        source.emplace(TTFFile, kOperation);
+        metrics = detail::ReadTrueType(*source, detail::GetCharsetUnicodeMap(Encoding));
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);
         return std::string();
     }
-    const std::span<const std::uint8_t> bytes(program);
-    detail::TrueTypeMetrics metrics =
-        detail::ReadTrueType(bytes, detail::GetCharsetUnicodeMap(Encoding));
     for (const detail::TrueTypeFailure& failure : metrics.failures) {
         record_error(failure.number, detail::ErrorText(failure.number) + " (" + failure.step + ")");
     }
@@ -92,10 +107,13 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
         const std::string descriptor =
             detail::TrueTypeDescriptor(metrics, detail::FormatReal(s, metrics.italic_angle));
         if (s.pdfa_mode) {
-            detail::WritePdfaTrueTypeFont(*m_, alias, bytes, metrics, Encoding);
+            detail::WritePdfaTrueTypeFont(*m_, alias, source->Whole(), metrics, Encoding);
+        } else if (!Embedded) {
+            detail::WriteFont(*m_, alias, descriptor);
         } else {
-            detail::WriteFont(*m_, alias, Embedded ? bytes : std::span<const std::uint8_t>(),
-                              descriptor);
+            detail::WriteFont(*m_, alias, descriptor, [&]() -> std::optional<PdfError> {
+                return WriteProgram(s, *source);
+            });
         }
     } catch (...) {
         // A record without its dictionary would be named in content that no font object

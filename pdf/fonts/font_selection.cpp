@@ -41,7 +41,7 @@ namespace pagora::detail {
 void SelectStandardFont(Pagora::Members& m, std::string_view family, float size, std::int32_t style,
                         std::int32_t charset) {
     SelectFont(m.fonts, family, size, style, charset,
-               [&m](const std::string& alias) { WriteFont(m, alias, {}, std::string_view()); });
+               [&m](const std::string& alias) { WriteFont(m, alias, std::string_view()); });
 }
 
 } // namespace pagora::detail

@@ -5,9 +5,11 @@
 
 #include "pdf/fonts/font_record.h"
 #include "pdf/writer/Pagora.h"
+#include "pdf/writer/errors.h"
 
 #include <cstdint>
-#include <span>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,11 +65,16 @@ void RestoreCurrentFont(Pagora::Members& m, SavedFont&& saved);
 void SelectStandardFont(Pagora::Members& m, std::string_view family, float size, std::int32_t style,
                         std::int32_t charset);
 
+// Writes the tail of an embedded font program's stream object, from its filter to "endstream".
+// A failure it returns comes after the object was written whole.
+using FontProgramWriter = std::function<std::optional<PdfError>()>;
+
 // Writes the font dictionary of the newest font, the last of the list, under the resource name
 // ResourcePrefix + alias, and adds it to the font resources; a TrueType font also gets its
-// descriptor and, when program is not empty, program embedded as it lies (not copied). Returns
-// the dictionary's object number. Write errors pass to the caller.
-int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std::uint8_t> program,
-              std::string_view descriptor);
+// descriptor and, when a program writer is given, the stream object it writes its program into.
+// Returns the dictionary's object number. Write errors, and the failure the program writer
+// returns once its object is whole, pass to the caller.
+int WriteFont(Pagora::Members& m, const std::string& alias, std::string_view descriptor,
+              const FontProgramWriter& program = {});
 
 } // namespace pagora::detail

@@ -179,7 +179,7 @@ int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     std::string what = "no font file to embed " + record.base_name + " in a PDF/A document";
     if (!path.empty()) what += " (" + path + ")";
     RecordError(s, PdfError(failure, "", ErrorText(failure)), "SetFont", what);
-    return WriteFont(m, alias, {}, std::string_view());
+    return WriteFont(m, alias, std::string_view());
 }
 
 int WritePdfaTrueTypeFont(Pagora::Members& m, const std::string& alias,

@@ -16,7 +16,7 @@ void Pagora::SetFont(const std::string& FontFamily, float Size, int Style, int E
                            if (m_->writer.pdfa_mode) {
                                detail::WritePdfaStandardFont(*m_, alias);
                            } else {
-                               detail::WriteFont(*m_, alias, {}, std::string_view());
+                               detail::WriteFont(*m_, alias, std::string_view());
                            }
                        });
 } catch (...) {

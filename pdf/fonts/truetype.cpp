@@ -27,7 +27,8 @@ struct Table {
 
 class FontFile {
 public:
-    explicit FontFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit FontFile(FontBytes& bytes)
+        : bytes_(&bytes), size_(static_cast<std::size_t>(bytes.Size())) {}
 
     // Big-endian values at a position inside a table. Every read is checked against the table
     // as the directory bounds it, so a wrong offset or a cut file never reads past the data.
@@ -40,18 +41,17 @@ public:
         return static_cast<std::uint8_t>(Read(table, at, 1));
     }
 
-    Table Whole() const { return {0, bytes_.size(), true}; }
-    // The bytes of a table, which lies inside the file as Cut made it.
+    Table Whole() const { return {0, size_, true}; }
+    // The bytes of a table, which lies inside the file as Cut made it; valid until the next read.
     std::span<const std::uint8_t> Bytes(const Table& table) const {
-        return bytes_.subspan(table.offset, table.length);
+        return bytes_->Get(table.offset, table.length);
     }
     Table Cut(std::uint64_t offset, std::uint64_t length) const {
         Table table;
         table.present = true;
-        if (offset >= bytes_.size()) return table; // listed, but nothing of it is in the file
+        if (offset >= size_) return table; // listed, but nothing of it is in the file
         table.offset = static_cast<std::size_t>(offset);
-        table.length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes_.size() - offset));
+        table.length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
         return table;
     }
 
@@ -60,12 +60,27 @@ private:
         if (!table.present || at > table.length || size > table.length - at) {
             throw StepError{kErrSubscript};
         }
+        const std::span<const std::uint8_t> bytes = bytes_->Get(table.offset + at, size);
         std::uint32_t value = 0;
-        for (std::size_t i = 0; i < size; ++i)
-            value = (value << 8) | bytes_[table.offset + at + i];
+        for (const std::uint8_t byte : bytes)
+            value = (value << 8) | byte;
         return value;
     }
 
+    FontBytes* bytes_;
+    std::size_t size_;
+};
+
+// A font file held whole in memory.
+class HeldBytes final : public FontBytes {
+public:
+    explicit HeldBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::span<const std::uint8_t> Get(std::uint64_t offset, std::size_t length) override {
+        return bytes_.subspan(static_cast<std::size_t>(offset), length);
+    }
+
+private:
     std::span<const std::uint8_t> bytes_;
 };
 
@@ -106,6 +121,21 @@ constexpr std::uint32_t kPointYShort = 0x04;
 constexpr std::uint32_t kPointRepeat = 0x08;
 constexpr std::uint32_t kPointXSame = 0x10;
 constexpr std::uint32_t kPointYSame = 0x20;
+// The bytes of coordinates a point's flags say follow: 1 for a short value, none for one the
+// same as before, else 2, for x and for y.
+constexpr std::array<std::uint8_t, 256> kCoordinateBytes = [] {
+    std::array<std::uint8_t, 256> sizes{};
+    for (std::uint32_t flags = 0; flags < 256; ++flags) {
+        const std::uint32_t x = (flags & kPointXShort) != 0  ? 1
+                                : (flags & kPointXSame) != 0 ? 0
+                                                             : 2;
+        const std::uint32_t y = (flags & kPointYShort) != 0  ? 1
+                                : (flags & kPointYSame) != 0 ? 0
+                                                             : 2;
+        sizes[flags] = static_cast<std::uint8_t>(x + y);
+    }
+    return sizes;
+}();
 constexpr std::uint32_t kComponentWords = 0x0001;
 constexpr std::uint32_t kComponentScale = 0x0008;
 constexpr std::uint32_t kComponentMore = 0x0020;
@@ -115,8 +145,7 @@ constexpr std::uint32_t kComponentInstructions = 0x0100;
 
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, const CodePageMap& code_page)
-        : file_(bytes), code_page_(code_page) {}
+    Reader(FontBytes& bytes, const CodePageMap& code_page) : file_(bytes), code_page_(code_page) {}
 
     TrueTypeMetrics Read() {
         ReadDirectory();
@@ -151,8 +180,7 @@ public:
         Step("post", [&] { r_.fixed_pitch = file_.U32(t_.post, 12) != 0; });
         CheckSegmentedMaps();
         ReadCharacterMap();
-        for (std::size_t code = 0; code < 256; ++code)
-            ReadCode(code);
+        ReadCodes();
         for (std::int32_t& value : r_.box) {
             const std::int32_t unscaled = value;
             value = 0;
@@ -289,9 +317,18 @@ private:
         // Up to three bytes more are the padding of the table to four.
         if (!t_.loca.present || needed > t_.loca.length || t_.loca.length - needed > 3)
             throw StepError{kErrSubscript};
-        std::size_t start = Location(0);
+        // Read once into numbers: the outlines' walk takes two of them per glyph.
+        const std::span<const std::uint8_t> table = file_.Bytes(t_.loca);
+        locations_.resize(std::size_t{glyph_count_} + 1);
+        for (std::size_t glyph = 0; glyph <= glyph_count_; ++glyph) {
+            const std::size_t place =
+                r_.short_locations ? 2 * Word(table, 2 * glyph)
+                                   : Word(table, 4 * glyph) << 16 | Word(table, 4 * glyph + 2);
+            locations_[glyph] = static_cast<std::uint32_t>(place);
+        }
+        std::size_t start = locations_[0];
         for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
-            const std::size_t end = Location(glyph + 1);
+            const std::size_t end = locations_[glyph + 1];
             if (end < start || end > t_.glyf.length) throw StepError{kErrSubscript};
             start = end;
         }
@@ -303,38 +340,35 @@ private:
     // a composite one, all inside the glyph's own bytes. A count damaged (30000 contours in a
     // glyph of a few hundred bytes) has viewers refuse the outline and draw nothing.
     void CheckOutlines() const {
-        std::size_t start = Location(0);
         for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
-            const std::size_t end = Location(glyph + 1);
-            if (end > start) CheckOutline(glyph, {t_.glyf.offset + start, end - start, true});
-            start = end;
+            const std::size_t start = locations_[glyph];
+            const std::size_t end = locations_[glyph + 1];
+            if (end > start)
+                CheckOutline(glyph, file_.Bytes({t_.glyf.offset + start, end - start, true}));
         }
     }
 
-    std::size_t Location(std::uint32_t glyph) const {
-        if (r_.short_locations) return 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph})};
-        return file_.U32(t_.loca, 4 * std::size_t{glyph});
-    }
-
-    void CheckOutline(std::uint32_t glyph, const Table& outline) const {
-        const std::int32_t contours = file_.S16(outline, 0);
-        if (contours < -1 || file_.S16(outline, 2) > file_.S16(outline, 6) ||
-            file_.S16(outline, 4) > file_.S16(outline, 8)) {
+    // The glyph's bytes are read in place, each read checked: every glyph of the font is walked,
+    // so a check per value through the table reader would cost more than the rest of the
+    // reading.
+    void CheckOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) const {
+        if (g.size() < 10) throw StepError{kErrSubscript};
+        const auto value = [&](std::size_t at) {
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(Word(g, at)));
+        };
+        const std::int32_t contours = value(0);
+        if (contours < -1 || value(2) > value(6) || value(4) > value(8))
             throw StepError{kErrSubscript};
-        }
         if (contours >= 0) {
-            CheckSimpleOutline(outline, static_cast<std::size_t>(contours));
+            CheckSimpleOutline(g, static_cast<std::size_t>(contours));
         } else {
-            CheckCompositeOutline(glyph, outline);
+            CheckCompositeOutline(glyph, g);
         }
     }
 
     // Each contour ends after the one before; the flags, a repeat never running past the last
     // point, say how many bytes of coordinates follow, and they follow inside the glyph.
-    // The bytes are read in place, each read checked: every glyph of the font is walked, so a
-    // check per byte through the table reader would cost more than the rest of the reading.
-    void CheckSimpleOutline(const Table& outline, std::size_t contours) const {
-        const std::span<const std::uint8_t> g = file_.Bytes(outline);
+    void CheckSimpleOutline(std::span<const std::uint8_t> g, std::size_t contours) const {
         std::size_t at = 10 + 2 * contours;
         if (at + 2 > g.size()) throw StepError{kErrSubscript};
         const std::size_t points = PointCount(g, contours);
@@ -360,26 +394,32 @@ private:
     }
 
     // Walks the flags of `points` points from `at`, a repeat never running past the last point,
-    // and returns how many bytes of coordinates they say follow.
+    // and returns how many bytes of coordinates they say follow. Every glyph's flags are walked,
+    // so the bytes each flag gives its point come from a table rather than from its bits one by
+    // one, and a run of flags without repeats is taken in one tight loop.
     static std::size_t CoordinateBytes(std::span<const std::uint8_t> g, std::size_t& at,
                                        std::size_t points) {
+        const std::uint8_t* bytes = g.data();
+        const std::size_t size = g.size();
         std::size_t coordinates = 0;
-        for (std::size_t point = 0; point < points;) {
-            if (at >= g.size()) throw StepError{kErrSubscript};
-            const std::uint32_t flags = g[at++];
-            std::size_t repeat = 1;
-            if ((flags & kPointRepeat) != 0) {
-                if (at >= g.size()) throw StepError{kErrSubscript};
-                repeat += g[at++];
+        std::size_t point = 0;
+        while (point < points) {
+            if (at >= size) throw StepError{kErrSubscript};
+            const std::size_t run = std::min(points - point, size - at);
+            std::size_t taken = 0;
+            while (taken < run && (bytes[at + taken] & kPointRepeat) == 0) {
+                coordinates += kCoordinateBytes[bytes[at + taken]];
+                ++taken;
             }
+            at += taken;
+            point += taken;
+            if (taken == run) continue;
+            // A flag with a repeat count after it.
+            const std::uint32_t flags = bytes[at++];
+            if (at >= size) throw StepError{kErrSubscript};
+            const std::size_t repeat = std::size_t{1} + bytes[at++];
             if (repeat > points - point) throw StepError{kErrSubscript};
-            const std::size_t x = (flags & kPointXShort) != 0  ? 1
-                                  : (flags & kPointXSame) != 0 ? 0
-                                                               : 2;
-            const std::size_t y = (flags & kPointYShort) != 0  ? 1
-                                  : (flags & kPointYSame) != 0 ? 0
-                                                               : 2;
-            coordinates += repeat * (x + y);
+            coordinates += repeat * kCoordinateBytes[flags];
             point += repeat;
         }
         return coordinates;
@@ -387,12 +427,13 @@ private:
 
     // Each component names another glyph of the font, and its arguments, its scale and the
     // instructions after the last lie inside the glyph.
-    void CheckCompositeOutline(std::uint32_t glyph, const Table& outline) const {
+    void CheckCompositeOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) const {
         std::size_t at = 10;
         std::uint32_t flags = 0;
         do {
-            flags = file_.U16(outline, at);
-            const std::uint32_t component = file_.U16(outline, at + 2);
+            if (at + 4 > g.size()) throw StepError{kErrSubscript};
+            flags = static_cast<std::uint32_t>(Word(g, at));
+            const auto component = static_cast<std::uint32_t>(Word(g, at + 2));
             if (component >= glyph_count_ || component == glyph) throw StepError{kErrSubscript};
             at += 4 + ((flags & kComponentWords) != 0 ? 4 : 2);
             if ((flags & kComponentScale) != 0) {
@@ -402,11 +443,12 @@ private:
             } else if ((flags & kComponentMatrix) != 0) {
                 at += 8;
             }
-            if (at > outline.length) throw StepError{kErrSubscript};
+            if (at > g.size()) throw StepError{kErrSubscript};
         } while ((flags & kComponentMore) != 0);
         if ((flags & kComponentInstructions) != 0) {
-            const std::size_t instructions = file_.U16(outline, at);
-            if (instructions > outline.length - at - 2) throw StepError{kErrSubscript};
+            if (at + 2 > g.size()) throw StepError{kErrSubscript};
+            const std::size_t instructions = Word(g, at);
+            if (instructions > g.size() - at - 2) throw StepError{kErrSubscript};
         }
     }
 
@@ -599,25 +641,59 @@ private:
         }
     }
 
-    void ReadCode(std::size_t code) {
-        const char32_t point = code_page_[code];
-        if (code >= 128 && point == 0) { // the code page leaves the code undefined
-            Step("hmtx", [&] { r_.widths[code] = Width(r_.missing_width); });
-            return;
+    // The header of a glyph as the box of the codes reads it: none for an empty glyph (the
+    // space, whose position holds the next glyph's bytes) or a composite one (not measured),
+    // else its box; failed holds the number of a read that failed.
+    struct GlyphHeader {
+        int failed = 0;
+        bool measured = false;
+        std::array<std::int32_t, 4> box{};
+    };
+
+    // Each code's width from its glyph's metric and the box widened by its glyph's header, the
+    // failures recorded in the codes' order. The headers are read first in the order the glyphs
+    // lie in the file, so that a file read in pieces is read forward once and not once per code.
+    void ReadCodes() {
+        std::array<std::uint32_t, 256> glyphs{};
+        std::array<bool, 256> defined{};
+        for (std::size_t code = 0; code < 256; ++code) {
+            const char32_t point = code_page_[code];
+            // A code from 128 up that the code page leaves undefined gets the missing width.
+            defined[code] = code < 128 || point != 0;
+            std::uint32_t glyph = point <= kHighestCodePoint ? glyphs_[point] : 0;
+            // A glyph number past the font's glyphs is drawn as glyph 0.
+            if (glyph >= glyph_count_) glyph = 0;
+            glyphs[code] = glyph;
         }
-        std::uint32_t glyph = point <= kHighestCodePoint ? glyphs_[point] : 0;
-        // A glyph number past the font's glyphs is drawn as glyph 0.
-        if (glyph >= glyph_count_) glyph = 0;
-        Step("hmtx", [&] {
-            // Glyphs beyond the long metrics share the last one's advance: what follows the
-            // long metrics in the table are side bearings, not advances.
-            std::uint32_t metric = glyph;
-            if (long_metrics_ > 0) metric = std::min(glyph, long_metrics_ - 1);
-            const auto advance =
-                static_cast<std::int32_t>(file_.U16(t_.hmtx, 4 * std::size_t{metric}));
-            r_.widths[code] = Width(Scaled(advance));
-        });
-        Step("loca", [&] { WidenBox(glyph); });
+        std::array<std::uint8_t, 256> order{};
+        for (std::size_t code = 0; code < 256; ++code)
+            order[code] = static_cast<std::uint8_t>(code);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint8_t a, std::uint8_t b) { return glyphs[a] < glyphs[b]; });
+        std::array<GlyphHeader, 256> headers{};
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint8_t code = order[i];
+            if (!defined[code]) continue;
+            const bool same =
+                i > 0 && glyphs[order[i - 1]] == glyphs[code] && defined[order[i - 1]];
+            headers[code] = same ? headers[order[i - 1]] : ReadGlyphHeader(glyphs[code]);
+        }
+        for (std::size_t code = 0; code < 256; ++code) {
+            if (!defined[code]) {
+                Step("hmtx", [&] { r_.widths[code] = Width(r_.missing_width); });
+                continue;
+            }
+            Step("hmtx", [&] {
+                // Glyphs beyond the long metrics share the last one's advance: what follows the
+                // long metrics in the table are side bearings, not advances.
+                std::uint32_t metric = glyphs[code];
+                if (long_metrics_ > 0) metric = std::min(metric, long_metrics_ - 1);
+                const auto advance =
+                    static_cast<std::int32_t>(file_.U16(t_.hmtx, 4 * std::size_t{metric}));
+                r_.widths[code] = Width(Scaled(advance));
+            });
+            Step("loca", [&] { WidenBox(headers[code]); });
+        }
     }
 
     std::int16_t Width(std::int32_t value) const {
@@ -628,28 +704,36 @@ private:
         return static_cast<std::int16_t>(value);
     }
 
-    void WidenBox(std::uint32_t glyph) {
-        std::size_t start = 0;
-        std::size_t end = 0;
-        if (r_.short_locations) {
-            start = 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph})};
-            end = 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph} + 2)};
-        } else {
-            start = file_.U32(t_.loca, 4 * std::size_t{glyph});
-            end = file_.U32(t_.loca, 4 * std::size_t{glyph} + 4);
+    GlyphHeader ReadGlyphHeader(std::uint32_t glyph) const {
+        GlyphHeader header;
+        try {
+            std::size_t start = 0;
+            std::size_t end = 0;
+            if (r_.short_locations) {
+                start = 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph})};
+                end = 2 * std::size_t{file_.U16(t_.loca, 2 * std::size_t{glyph} + 2)};
+            } else {
+                start = file_.U32(t_.loca, 4 * std::size_t{glyph});
+                end = file_.U32(t_.loca, 4 * std::size_t{glyph} + 4);
+            }
+            if (end <= start) return header;
+            if (file_.S16(t_.glyf, start) < 0) return header;
+            header.box = {file_.S16(t_.glyf, start + 2), file_.S16(t_.glyf, start + 4),
+                          file_.S16(t_.glyf, start + 6), file_.S16(t_.glyf, start + 8)};
+            header.measured = true;
+        } catch (const StepError& error) {
+            header.failed = error.number;
         }
-        // An empty glyph (the space) has no header: the bytes at its position belong to the
-        // next glyph and say nothing about this one.
-        if (end <= start) return;
-        if (file_.S16(t_.glyf, start) < 0) return; // composite glyphs are not measured
-        const std::int32_t x_min = file_.S16(t_.glyf, start + 2);
-        const std::int32_t y_min = file_.S16(t_.glyf, start + 4);
-        const std::int32_t x_max = file_.S16(t_.glyf, start + 6);
-        const std::int32_t y_max = file_.S16(t_.glyf, start + 8);
-        r_.box[0] = std::min(r_.box[0], x_min);
-        r_.box[1] = std::min(r_.box[1], y_min);
-        r_.box[2] = std::max(r_.box[2], x_max);
-        r_.box[3] = std::max(r_.box[3], y_max);
+        return header;
+    }
+
+    void WidenBox(const GlyphHeader& header) {
+        if (header.failed != 0) throw StepError{header.failed};
+        if (!header.measured) return;
+        r_.box[0] = std::min(r_.box[0], header.box[0]);
+        r_.box[1] = std::min(r_.box[1], header.box[1]);
+        r_.box[2] = std::max(r_.box[2], header.box[2]);
+        r_.box[3] = std::max(r_.box[3], header.box[3]);
     }
 
     void ReadFullName() {
@@ -691,6 +775,7 @@ private:
     std::uint32_t glyph_count_ = 0;
     bool directory_damaged_ = false;
     bool locations_sound_ = false;
+    std::vector<std::uint32_t> locations_; // the glyphs' places in glyf, once loca is read
     std::size_t directory_end_ = 0;
     std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
     TrueTypeMetrics r_;
@@ -698,8 +783,13 @@ private:
 
 } // namespace
 
-TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page) {
+TrueTypeMetrics ReadTrueType(FontBytes& file, const CodePageMap& code_page) {
     return Reader(file, code_page).Read();
+}
+
+TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page) {
+    HeldBytes held(file);
+    return Reader(held, code_page).Read();
 }
 
 std::optional<std::uint8_t> MacRomanCode(char32_t point) {

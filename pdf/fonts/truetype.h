@@ -53,6 +53,16 @@ struct TrueTypeMetrics {
     std::vector<TrueTypeFailure> failures;
 };
 
+// Where the reader takes a font file's bytes from: a buffer held whole, or a file read in pieces
+// so that a large font never stands in memory at once.
+class FontBytes {
+public:
+    virtual ~FontBytes() = default;
+    virtual std::uint64_t Size() const = 0;
+    // The bytes from offset on, which lie inside Size(); they stay valid until the next call.
+    virtual std::span<const std::uint8_t> Get(std::uint64_t offset, std::size_t length) = 0;
+};
+
 // Reads the tables head, hhea, maxp, hmtx, OS/2, post, cmap (the first Windows subtable of
 // format 4, else of format 12, else the Macintosh Roman one), loca, glyf and name, giving each
 // byte code the width of the glyph of its code point in code_page (a code from 128 up that maps
@@ -60,7 +70,9 @@ struct TrueTypeMetrics {
 // 0). A directory that lists a table past the end of the file, a font without glyphs, glyph
 // tables shorter than the counts they declare, or an outline or map that viewers refuse fail
 // with 9, as viewers refuse such fonts.
-// Each step runs even when an earlier one failed; no read leaves its table or the file.
+// Each step runs even when an earlier one failed; no read leaves its table or the file. A failure
+// of the source itself (a file that cannot be read) passes to the caller.
+TrueTypeMetrics ReadTrueType(FontBytes& file, const CodePageMap& code_page);
 TrueTypeMetrics ReadTrueType(std::span<const std::uint8_t> file, const CodePageMap& code_page);
 
 // The Macintosh Roman code of a code point, in the revision that put the euro at 0xDB, as fonts

@@ -7,8 +7,8 @@
 
 namespace pagora::detail {
 
-int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std::uint8_t> program,
-              std::string_view descriptor) {
+int WriteFont(Pagora::Members& m, const std::string& alias, std::string_view descriptor,
+              const FontProgramWriter& program) {
     WriterState& s = m.writer;
     const FontRecord& record = NewestFont(m.fonts);
     const int object = BeginIndirectObject(s);
@@ -26,7 +26,7 @@ int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std:
     if (!record.truetype) return object;
 
     BeginIndirectObject(s, object + 1);
-    const bool embedded = !program.empty();
+    const bool embedded = static_cast<bool>(program);
     for (const std::string& line :
          FontDescriptorLines(std::string_view(base_font).substr(1), descriptor, embedded, object)) {
         WriteFileLine(s, line);
@@ -35,8 +35,9 @@ int WriteFont(Pagora::Members& m, const std::string& alias, std::span<const std:
     if (embedded) {
         BeginIndirectObject(s, object + 2);
         WriteFileLine(s, "<<");
-        WriteStream(s, program, 0, "", static_cast<int>(program.size()), StreamKind::kFile);
+        const std::optional<PdfError> failure = program();
         EndIndirectObject(s);
+        if (failure) throw *failure;
     }
     return object;
 }

@@ -339,6 +339,37 @@ void WriteEncodedFile(WriterState& s, EncodedFile& encoded) {
     WriteFileLine(s, "endstream");
 }
 
+bool StreamKeptAsItIs(const WriterState& s, StreamKind kind) {
+    std::string list;
+    return FiltersOf(s, SettingsOf(s, kind), "", list).empty() && !s.encrypted;
+}
+
+std::optional<PdfError>
+WritePlainStream(WriterState& s, std::int64_t length, int length1,
+                 const std::function<std::optional<PdfError>(
+                     const std::function<void(std::span<const std::uint8_t>)>&)>& feed) {
+    WriteStreamHead(s, "", length1, length);
+    std::int64_t left = length;
+    std::optional<PdfError> failure = feed([&](std::span<const std::uint8_t> piece) {
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(piece)));
+        WriteFileBytes(s, {reinterpret_cast<const char*>(piece.data()), size});
+        left -= static_cast<std::int64_t>(size);
+    });
+    if (left > 0) {
+        const std::string zeros(static_cast<std::size_t>(std::min<std::int64_t>(left, 65536)),
+                                '\0');
+        while (left > 0) {
+            const std::int64_t size = std::min<std::int64_t>(left, std::ssize(zeros));
+            WriteFileBytes(s, std::string_view(zeros.data(), static_cast<std::size_t>(size)));
+            left -= size;
+        }
+    }
+    // An archival reader wants an end of line before "endstream" even after no data at all.
+    if (length > 0 || s.pdfa_mode) WriteFileLine(s, "");
+    WriteFileLine(s, "endstream");
+    return failure;
+}
+
 int WriteTextStream(WriterState& s, std::string_view text) {
     const int number = BeginIndirectObject(s, 0);
     WriteFileLine(s, "<<");

@@ -64,9 +64,10 @@ OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
 // Raises the error of a read of an opened caller's file that failed, from the system's error: 57
 // unless the system names a cause of its own (70 without the right to read).
 [[noreturn]] void RaiseReadFailure(std::string_view operation);
-// The whole of a regular file a caller named (images, fonts), at most max_bytes (error 7 for a
-// larger one): the checks and numbers of OpenCallerFile, then those of RaiseReadFailure. A file
-// of any size, such as an attachment, is read in pieces from OpenCallerFile instead.
+// The whole of a regular file a caller named (images, the archival standard fonts, a font file
+// that states no size), at most max_bytes (error 7 for a larger one): the checks and numbers of
+// OpenCallerFile, then those of RaiseReadFailure. A file of any size, such as an attachment, and
+// an AddFont font are read in pieces from OpenCallerFile instead.
 std::vector<std::uint8_t> ReadCallerFile(const std::string& name, std::uint64_t max_bytes,
                                          std::string_view operation);
 // The same into a string, for readers that keep the file's bytes as an image's samples.
@@ -249,6 +250,18 @@ void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_
 // error is returned for the caller to raise once its own objects are whole.
 [[nodiscard]] std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head,
                                                          HeldPageContent& content);
+// Whether a stream of the kind goes to the file as its bytes stand: no encoder and no cipher.
+bool StreamKeptAsItIs(const WriterState& s, StreamKind kind);
+// Finishes a stream object whose "<<" and own entries the caller has written, for a stream kept
+// as it is (StreamKeptAsItIs) of length bytes that feed hands to its argument in pieces, as
+// WriteStream writes it: a file of megabytes goes to the document without standing in memory.
+// A failure feed returns ends the data there: the rest of the length is written as zeros, so
+// that the object stays whole, and the failure is returned for the caller to raise once its
+// objects are whole. Write errors pass.
+[[nodiscard]] std::optional<PdfError>
+WritePlainStream(WriterState& s, std::int64_t length, int length1,
+                 const std::function<std::optional<PdfError>(
+                     const std::function<void(std::span<const std::uint8_t>)>&)>& feed);
 // Writes text as a stream object of its own (content kind) and returns its number.
 int WriteTextStream(WriterState& s, std::string_view text);
 

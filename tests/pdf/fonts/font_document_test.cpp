@@ -4,6 +4,7 @@
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
+#include "pdf/writer/ascii_case.h"
 #include "pdf/writer/members.h"
 #include "pdf/writer/writer.h"
 #include "tests/pdf/fonts/font_file_readers.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -118,6 +120,18 @@ TEST_F(FontDocument, SetFontSizeStoresAnyValue) {
     }
 }
 
+// A TrueType font's record added as AddFont adds it, before its dictionary is written.
+pagora::detail::FontRecord& NewTrueTypeRecord(pagora::Pagora& pdf, const std::string& base_name,
+                                              const std::string& alias) {
+    pagora::detail::FontRecord& record =
+        pagora::detail::AddFontRecord(pagora::detail::StateOf(pdf).fonts);
+    record.truetype = true;
+    record.base_name = base_name;
+    record.key = pagora::detail::UpperAscii(alias);
+    record.alias = alias;
+    return record;
+}
+
 // The TrueType branch, for fonts loaded from files: dictionary, descriptor and embedded program
 // as consecutive objects.
 KERBOLT_TEST_LABEL(oracle, "FontDocument.TrueTypeFontIsWrittenWithDescriptorAndProgram");
@@ -127,17 +141,24 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
     ASSERT_FALSE(program.empty());
     pdf_.BeginDoc(Path());
     auto& fonts = pagora::detail::StateOf(pdf_).fonts;
-    pagora::detail::FontRecord& record = pagora::detail::AddFontRecord(fonts);
-    record.truetype = true;
-    record.base_name = "DejaVuSans";
-    record.key = "DEJAVU";
-    record.alias = "DejaVu";
-    record.widths.fill(600);
+    NewTrueTypeRecord(pdf_, "DejaVuSans", "DejaVu").widths.fill(600);
+    const std::span<const std::uint8_t> bytes_of_program(
+        reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    const auto size = static_cast<int>(program.size());
+    // The program goes out in two pieces, as a file read in pieces is copied.
+    const auto write_program = [&]() {
+        return pagora::detail::WritePlainStream(pagora::detail::StateOf(pdf_).writer, size, size,
+                                                [&](const auto& take) {
+                                                    take(bytes_of_program.first(1000));
+                                                    take(bytes_of_program.subspan(1000));
+                                                    return std::optional<pagora::PdfError>();
+                                                });
+    };
     const int object = pagora::detail::WriteFont(
         pagora::detail::StateOf(pdf_), "DejaVu",
-        std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()),
         "/Flags 32 /FontBBox [-1021 -463 1793 1232] /MissingWidth 600 /StemV 70 /ItalicAngle 0 "
-        "/CapHeight 729 /XHeight 547 /Ascent 928 /Descent -236 /MaxWidth 2000 /AvgWidth 600");
+        "/CapHeight 729 /XHeight 547 /Ascent 928 /Descent -236 /MaxWidth 2000 /AvgWidth 600",
+        write_program);
     EXPECT_EQ(object, 4);
     pdf_.SetFont("dejavu", 10, 0, 204); // found in any charset: no second object
     EXPECT_EQ(fonts.kept.current_font, 0);
@@ -165,6 +186,37 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
     EXPECT_NE(listed.find("TrueType"), std::string::npos) << listed;
     EXPECT_NE(listed.find(" yes "), std::string::npos) << listed;
     EXPECT_EQ(Run("pdftotext %f - 2>&1").out, "Embedded\n\n\f");
+}
+
+// A program whose copy fails part way (its file changed or failed to read) leaves its object
+// whole, the rest of its length zeros, and the failure is raised once the objects are written:
+// the document stays readable.
+KERBOLT_TEST_LABEL(oracle, "FontDocument.AProgramCopyThatFailsLeavesItsObjectWhole");
+TEST_F(FontDocument, AProgramCopyThatFailsLeavesItsObjectWhole) {
+    pdf_.BeginDoc(Path());
+    NewTrueTypeRecord(pdf_, "Cut", "Cut");
+    const std::string start(1000, 'x');
+    const auto write_program = [&]() {
+        return pagora::detail::WritePlainStream(
+            pagora::detail::StateOf(pdf_).writer, 5000, 5000, [&](const auto& take) {
+                take(std::span(reinterpret_cast<const std::uint8_t*>(start.data()), start.size()));
+                return std::optional<pagora::PdfError>(pagora::PdfError(57, "", "cut"));
+            });
+    };
+    try {
+        pagora::detail::WriteFont(pagora::detail::StateOf(pdf_), "Cut", "/Flags 32", write_program);
+        ADD_FAILURE() << "the failure was not raised";
+    } catch (const pagora::PdfError& error) {
+        EXPECT_EQ(error.Number(), 57);
+    }
+    pagora::detail::StateOf(pdf_).fonts.list.pop_back();
+    pdf_.BeginPage();
+    pdf_.EndPage();
+    pdf_.EndDoc();
+    ASSERT_EQ(pdf_.ErrNumber(), 0);
+    ExpectValidPdf();
+    EXPECT_EQ(Run("qpdf --show-object=6 --filtered-stream-data %f").out,
+              start + std::string(4000, '\0'));
 }
 
 struct Charset {
