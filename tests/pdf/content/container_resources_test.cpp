@@ -1034,6 +1034,41 @@ TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
     }
 }
 
+// A copy made for a moved space is painted by a name of its own, which no caller's alias meets:
+// not even one written as the copy's alias and number, recorded and painted on the same page.
+TEST(PaintedPlacement, ACopysNameMeetsNoCallersName) {
+    TempDir dir;
+    const std::string path = dir.File("names.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    RecordPaintedObjects(pdf, 25, 35);
+    pdf.BeginPage();
+    pdf.BeginSpace(100, 100, 0.5, 0.5);
+    pdf.DrawObject("gradient");
+    pdf.EndSpace();
+    const auto& copies = pagora::detail::StateOf(pdf).writer.copies;
+    ASSERT_FALSE(copies.empty());
+    const std::string namesake = "gradient~" + std::to_string(copies.back().object);
+    pdf.BeginObject(namesake);
+    Square(pdf, "#0000FF", 400, 400, 50);
+    pdf.EndObject();
+    pdf.DrawObject(namesake);
+    pdf.EndPage();
+    pdf.BeginPage();
+    pdf.BeginSpace(100, 100, 0.5, 0.5);
+    Drawing(pdf, "early");
+    pdf.EndSpace();
+    Square(pdf, "#0000FF", 400, 400, 50);
+    pdf.EndPage();
+    EndCleanly(pdf, path);
+    const std::vector<Picture> here = content_test::RenderWithBoth(path, 2, dir);
+    const std::vector<Picture> there = content_test::RenderWithBoth(path, 1, dir);
+    for (std::size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+        EXPECT_LT(MisplacedShare(there[r], here[r]), 0.001);
+    }
+}
+
 // ---- A field leaves the text state as it found it ----------------------------------------------
 
 struct FieldCase {
