@@ -399,6 +399,17 @@ void ExpectRendersAs(const std::string& path, int painted, const std::vector<Pic
     }
 }
 
+// Everything in the pictures `there` stands where it does in `here`, in mupdf and, unless
+// renderers is 1, poppler, whose smoothed edges may differ on a share of pixels up to
+// poppler_edges.
+void ExpectStandsAs(const std::vector<Picture>& there, const std::vector<Picture>& here,
+                    std::size_t renderers = 2, double poppler_edges = 0.001) {
+    for (std::size_t r = 0; r < renderers; ++r) {
+        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+        EXPECT_LT(MisplacedShare(there[r], here[r]), r == 0 ? 0.001 : poppler_edges);
+    }
+}
+
 // Ends the document: no error, qpdf finds nothing to say, no dictionary holds a key twice.
 void EndCleanly(Pagora& pdf, const std::string& path) {
     pdf.EndDoc();
@@ -1019,14 +1030,10 @@ TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
                     // pixels off where mupdf puts them, and where both put the object's: mupdf
                     // judges those. Cells within a cell poppler smooths by a pixel more on the
                     // edges of scaled cells in one than in the other.
-                    const std::vector<Picture> there =
-                        content_test::RenderWithBoth(path, page, dir);
-                    for (std::size_t r = 0; r < (tiling && move.turned ? 1U : 2U); ++r) {
-                        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-                        const double edges =
-                            r == 1 && tiling && painter == Painter::kCell ? 0.002 : 0.001;
-                        EXPECT_LT(MisplacedShare(there[r], here[r]), edges) << "page " << page;
-                    }
+                    SCOPED_TRACE("page " + std::to_string(page));
+                    ExpectStandsAs(content_test::RenderWithBoth(path, page, dir), here,
+                                   tiling && move.turned ? 1U : 2U,
+                                   tiling && painter == Painter::kCell ? 0.002 : 0.001);
                     page += 1;
                 }
             }
@@ -1061,12 +1068,8 @@ TEST(PaintedPlacement, ACopysNameMeetsNoCallersName) {
     Square(pdf, "#0000FF", 400, 400, 50);
     pdf.EndPage();
     EndCleanly(pdf, path);
-    const std::vector<Picture> here = content_test::RenderWithBoth(path, 2, dir);
-    const std::vector<Picture> there = content_test::RenderWithBoth(path, 1, dir);
-    for (std::size_t r = 0; r < 2; ++r) {
-        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-        EXPECT_LT(MisplacedShare(there[r], here[r]), 0.001);
-    }
+    ExpectStandsAs(content_test::RenderWithBoth(path, 1, dir),
+                   content_test::RenderWithBoth(path, 2, dir));
 }
 
 // ---- A field leaves the text state as it found it ----------------------------------------------
