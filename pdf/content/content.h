@@ -70,9 +70,9 @@ bool CompleteBox(double natural_width, double natural_height, double k, float& w
 PaintColours SavePaintColours(const ContentState& c);
 void RestorePaintColours(ContentState& c, const PaintColours& saved);
 
-// Follows a transformation line ("a b c d e f cm") written to the open page's content in the
-// space objects painted there stand in (WriterState::page_moved); nothing in other containers.
-void MovePageSpace(Pagora::Members& m, std::string_view line);
+// Follows a transformation line ("a b c d e f cm") written to the content of the open page,
+// object or tiling cell in the space objects painted there stand in (ContentMoved).
+void MoveContentSpace(Pagora::Members& m, std::string_view line);
 
 // Saves the drawing state (position, unit, colours, font, line width); writes nothing.
 void PushGraphicState(Pagora::Members& m);
@@ -131,10 +131,18 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
 // Ends the open page's or overlay's record of copies: the resources its dictionary names.
 std::string EndPageResources(WriterState& s, PageRecord& page);
 // Notes that the open container paints the object named alias (as painting names it), writing
-// the copy of it that the container's space needs (a page notes only those). Gives the alias to
-// paint it by: its own, or on a page whose content moved, the name of the copy made for that
-// move (each move a copy of its own, which one page may paint several of).
+// the copy of it that the container's space needs (a page notes only those). Gives the key to
+// paint it by (ObjectResourceName): its alias, or where the container's content moved, the key of
+// the copy made for that move (each move a copy of its own, which one container may paint
+// several of); on a page, one of an object not recorded yet stands for the copy made when it is.
 std::string NoteObjectUse(WriterState& s, const std::string& alias);
+// The alias an object's key (as NoteObjectUse gives it) names, and the name painting writes.
+std::string_view PaintedAlias(std::string_view key);
+std::string ObjectResourceName(const WriterState& s, std::string_view key);
+// What the content of the container given (a page or overlay, an object, a tiling cell) has
+// concatenated since it began; Concatenated gives `first` and then `then` as one transformation.
+SpaceMatrix& ContentMoved(WriterState& s, Container where);
+SpaceMatrix Concatenated(const SpaceMatrix& first, const SpaceMatrix& then);
 // Notes that a page painted the object form_objects[index] before it was recorded: the ended
 // page given, or the open page (null). A page of another space than the object's gets the copy
 // for its own, so that the object lands as it would have had it been recorded beforehand.

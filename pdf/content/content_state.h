@@ -15,6 +15,8 @@
 
 namespace pagora::detail {
 
+enum class Container : std::uint8_t; // writer.h
+
 // The colours and the line width a content stream's drawings rely on, as the library believes
 // them written.
 struct PaintColours {
@@ -37,7 +39,9 @@ struct GraphicStateRecord {
     float current_x = 0;
     float current_y = 0;
     PaintColours colours;
-    SpaceMatrix page_moved = kUnmoved; // what the page's content had concatenated
+    // What the content drawn into had concatenated (ContentMoved), and which container that was.
+    SpaceMatrix moved = kUnmoved;
+    Container moved_in{}; // kNone
     std::string font_family;
     int32_t font_style = 0;
     float font_size = 0;

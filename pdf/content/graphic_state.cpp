@@ -56,9 +56,10 @@ std::string RotationLine(const Pagora::Members& m, float angle, std::string_view
 
 } // namespace
 
-void MovePageSpace(Pagora::Members& m, std::string_view line) {
+void MoveContentSpace(Pagora::Members& m, std::string_view line) {
     WriterState& s = m.writer;
-    if (CurrentContainer(s) != Container::kPage) return;
+    const Container where = CurrentContainer(s);
+    if (where == Container::kNone) return;
     // The numbers as written, so that the copies of patterns undo what the reader does.
     SpaceMatrix by{};
     const char* at = line.data();
@@ -70,12 +71,9 @@ void MovePageSpace(Pagora::Members& m, std::string_view line) {
         if (read.ec != std::errc()) return;
         at = read.ptr;
     }
-    // The new transformation comes before the one in force: by x moved.
-    const SpaceMatrix& was = s.page_moved;
-    s.page_moved = {
-        by[0] * was[0] + by[1] * was[2],          by[0] * was[1] + by[1] * was[3],
-        by[2] * was[0] + by[3] * was[2],          by[2] * was[1] + by[3] * was[3],
-        by[4] * was[0] + by[5] * was[2] + was[4], by[4] * was[1] + by[5] * was[3] + was[5]};
+    // The new transformation comes before the one in force.
+    SpaceMatrix& moved = ContentMoved(s, where);
+    moved = Concatenated(by, moved);
 }
 
 void SetLastBounds(Pagora::Members& m, float x1, float y1, float x2, float y2) {
@@ -144,7 +142,8 @@ void PushGraphicState(Pagora::Members& m) {
     saved.current_x = m.content.current_x;
     saved.current_y = m.content.current_y;
     saved.colours = SavePaintColours(c);
-    saved.page_moved = m.writer.page_moved;
+    saved.moved_in = CurrentContainer(m.writer);
+    if (saved.moved_in != Container::kNone) saved.moved = ContentMoved(m.writer, saved.moved_in);
     const FontSelection font = CurrentFontSelection(m);
     saved.font_family = font.family;
     saved.font_style = font.style;
@@ -206,7 +205,7 @@ void Pagora::AxisRotation(float Angle) try {
     const std::string line = detail::RotationLine(*m_, Angle, "AxisRotation");
     if (line.empty()) return;
     detail::WriteContent(m_->writer, line);
-    detail::MovePageSpace(*m_, line);
+    detail::MoveContentSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisRotation");
 }
@@ -215,7 +214,7 @@ void Pagora::AxisScaling(float ScaleX, float ScaleY) try {
     const std::string line = detail::FormatReal(m_->writer, ScaleX) + " 0 0 " +
                              detail::FormatReal(m_->writer, ScaleY) + " 0 0 cm";
     detail::WriteContent(m_->writer, line);
-    detail::MovePageSpace(*m_, line);
+    detail::MoveContentSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisScaling");
 }
@@ -226,7 +225,7 @@ void Pagora::AxisSkewing(float AngleX, float AngleY) try {
     const std::string line = "1 " + detail::FormatReal(m_->writer, tan_x) + " " +
                              detail::FormatReal(m_->writer, tan_y) + " 1 0 0 cm";
     detail::WriteContent(m_->writer, line);
-    detail::MovePageSpace(*m_, line);
+    detail::MoveContentSpace(*m_, line);
 } catch (...) {
     detail::RethrowFailure("AxisSkewing");
 }
@@ -235,7 +234,7 @@ void Pagora::AxisTranslation(float TranslateX, float TranslateY) try {
     const std::string line = "1 0 0 1 " + detail::FormatUnits(m_->writer, TranslateX) + " " +
                              detail::FormatUnits(m_->writer, TranslateY) + " cm";
     detail::WriteContent(m_->writer, line);
-    detail::MovePageSpace(*m_, line);
+    detail::MoveContentSpace(*m_, line);
     detail::SetPosition(*m_, 0, 0);
 } catch (...) {
     detail::RethrowFailure("AxisTranslation");
@@ -266,7 +265,7 @@ void Pagora::BeginSpace(float NewX, float NewY, float ScaleX, float ScaleY, floa
     for (const std::string* line : {&matrix, &rotation}) {
         if (line->empty()) continue;
         detail::WriteContent(m_->writer, *line);
-        detail::MovePageSpace(*m_, *line);
+        detail::MoveContentSpace(*m_, *line);
     }
     detail::SetPosition(*m_, 0, 0);
 } catch (...) {
@@ -282,10 +281,11 @@ void Pagora::EndSpace() try {
     open.pop_back();
     if (same_page) {
         detail::WriteContent(m_->writer, "Q");
-        // The page's content stands again where it stood at the "q".
+        // The content stands again where it stood at the "q".
         const auto& saved = m_->content.state_stack;
-        if (!saved.empty() && detail::CurrentContainer(m_->writer) == detail::Container::kPage)
-            m_->writer.page_moved = saved.back().page_moved;
+        const detail::Container where = detail::CurrentContainer(m_->writer);
+        if (!saved.empty() && where != detail::Container::kNone && saved.back().moved_in == where)
+            detail::ContentMoved(m_->writer, where) = saved.back().moved;
     }
     detail::PopGraphicState(*m_);
 } catch (...) {

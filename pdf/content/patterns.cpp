@@ -124,6 +124,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     // tile: y becomes YMin + YMax - y, which maps the box onto itself wherever it lies (a
     // flip over its height alone would move a box away from the origin out of the cell).
     s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
+    s.tiling_moved = detail::kUnmoved;
     m_->content.outside_tiling = detail::SavePaintColours(m_->content);
     s.in_tiling = true;
     s.tiling_innermost = true;
@@ -169,17 +170,64 @@ void Pagora::EndTiling() try {
 
 namespace detail {
 
+std::string_view PaintedAlias(std::string_view key) {
+    return key.substr(0, key.find('\0'));
+}
+
+std::string ObjectResourceName(const WriterState& s, std::string_view key) {
+    const std::size_t mark = key.find('\0');
+    if (mark == std::string_view::npos) return FormatName(s.resource_prefix + std::string(key));
+    return MovedCopyName(s, key.substr(0, mark), key.substr(mark + 1));
+}
+
+SpaceMatrix Concatenated(const SpaceMatrix& first, const SpaceMatrix& then) {
+    return {first[0] * then[0] + first[1] * then[2],
+            first[0] * then[1] + first[1] * then[3],
+            first[2] * then[0] + first[3] * then[2],
+            first[2] * then[1] + first[3] * then[3],
+            first[4] * then[0] + first[5] * then[2] + then[4],
+            first[4] * then[1] + first[5] * then[3] + then[5]};
+}
+
+SpaceMatrix& ContentMoved(WriterState& s, Container where) {
+    switch (where) {
+    case Container::kTiling:
+        return s.tiling_moved;
+    case Container::kObject:
+        return s.object_moved;
+    default:
+        return s.page_moved;
+    }
+}
+
 namespace {
+
+// What the container's content had concatenated where it painted the object keyed so, null
+// where it had not moved.
+const SpaceMatrix* MoveOf(const ContainerResources& used, std::string_view key) {
+    for (const auto& [moved_key, moved] : used.moves) {
+        if (moved_key == key) return &moved;
+    }
+    return nullptr;
+}
+
+// The object an entry of ContainerResources::objects keyed so names: the object's own when it
+// names no copy of its own.
+int EntryObject(const WriterState& s, std::string_view key, int copy) {
+    if (copy != 0) return copy;
+    const auto found = s.form_object_index.find(std::string(PaintedAlias(key)));
+    return found == s.form_object_index.end() ? 0 : s.form_objects[found->second].object_number;
+}
 
 // The space of the container given where it paints now: an overlay's is its page's as that page
 // was ended, an object's the one it is recorded for.
 PaintSpace SpaceOf(const WriterState& s, Container where) {
     switch (where) {
     case Container::kTiling:
-        return {0, 0, s.tiling_height};
+        return {0, 0, s.tiling_height, s.tiling_moved};
     case Container::kObject: {
         const FormObjectRecord& open = s.form_objects.back();
-        return {open.left, open.top, open.height};
+        return {open.left, open.top, open.height, s.object_moved};
     }
     default:
         break;
@@ -345,13 +393,18 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     ContainerResources used;
     used.patterns = s.container_resources[static_cast<std::size_t>(record.uses)].patterns;
     used.objects = s.container_resources[static_cast<std::size_t>(record.uses)].objects;
+    used.moves = s.container_resources[static_cast<std::size_t>(record.uses)].moves;
     for (auto& [position, copy] : used.patterns) {
         PatternRecord& pattern = s.patterns[position];
         copy = VariantObject(s, pattern, ObjectMatrix(s, pattern, space));
     }
-    for (auto& [alias, copy] : used.objects) {
-        const auto found = s.form_object_index.find(alias);
-        copy = found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
+    for (auto& [painted, copy] : used.objects) {
+        const auto found = s.form_object_index.find(std::string(PaintedAlias(painted)));
+        // One painted where the object's content moved stands in this space so moved.
+        PaintSpace inner = space;
+        if (const SpaceMatrix* moved = MoveOf(used, painted); moved != nullptr)
+            inner.moved = Concatenated(*moved, space.moved);
+        copy = found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, inner);
     }
     const int resources = EndContainerResources(s, used);
     const int n = BeginIndirectObject(s, 0);
@@ -366,10 +419,10 @@ int ObjectVariant(WriterState& s, std::size_t index, const PaintSpace& space) {
     return n;
 }
 
-// An object's entry in a resource dictionary: its name and the object given.
-void AppendObjectEntry(const WriterState& s, const std::string& alias, int object,
-                       std::string& text) {
-    text += FormatName(s.resource_prefix + alias);
+// An object's entry in a resource dictionary: the name painting uses for the key given and the
+// object given.
+void AppendObjectEntry(const WriterState& s, std::string_view key, int object, std::string& text) {
+    text += ObjectResourceName(s, key);
     text += ' ';
     text += std::to_string(object);
     text += " 0 R \r";
@@ -445,7 +498,8 @@ bool UsesReach(const WriterState& s, std::int32_t entry, const std::string& alia
         if (at < 0 || seen[static_cast<std::size_t>(at)]) continue;
         seen[static_cast<std::size_t>(at)] = true;
         const ContainerResources& used = s.container_resources[static_cast<std::size_t>(at)];
-        for (const auto& [object, copy] : used.objects) {
+        for (const auto& [key, copy] : used.objects) {
+            const std::string object(PaintedAlias(key));
             if (object == alias) return true;
             const auto found = s.form_object_index.find(object);
             if (found != s.form_object_index.end())
@@ -506,19 +560,21 @@ struct PaintedNameOf {
 };
 
 // Adds the object painted under the name given, with its copy, to the resources of the open
-// container where, once. Every entry of an open container comes here, so that its index follows
-// its list: a page painting a hundred thousand objects finds each noted or not without a search.
-void NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
+// container where, once; false when it was there already. Every entry of an open container comes
+// here, so that its index follows its list: a page painting a hundred thousand objects finds each
+// noted or not without a search.
+bool NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
                   const std::string& painted, int copy) {
     WriterState::NotedObjects& noted = s.noted_objects[static_cast<std::size_t>(where)];
     // The list was emptied since, for a container begun after: its index is begun afresh.
     if (used.objects.size() < noted.count) noted = {};
     for (; noted.count < used.objects.size(); ++noted.count)
         noted.index.Add(used.objects[noted.count].first, noted.count, PaintedNameOf{used});
-    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return;
+    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return false;
     used.objects.emplace_back(painted, copy);
     noted.index.Add(painted, noted.count, PaintedNameOf{used});
     ++noted.count;
+    return true;
 }
 
 } // namespace
@@ -531,27 +587,60 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const PaintSpace space = SpaceOf(s, where);
     const int copy =
         found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
-    // A page notes only the objects it needs copies of, as it does patterns. One page may paint
-    // an object under several moves, each its own copy: each copy is named by its object too.
+    // A page notes only the objects it needs copies of, as it does patterns.
     ContainerResources* used = OpenContainerResources(s);
-    std::string painted = alias;
-    if (where == Container::kPage && copy != 0) {
+    if (where == Container::kPage && copy != 0) used = &s.page_resources;
+    std::string key = alias;
+    // One container may paint an object under several moves, each its own copy: each is named
+    // by its copy's object. A page that paints an object not recorded yet names it by a token of
+    // the move, its copy given when it is recorded (NoteLateObjectUse).
+    const bool early =
+        space.moved != kUnmoved && where == Container::kPage && found == s.form_object_index.end();
+    const bool moved = space.moved != kUnmoved && (copy != 0 || early);
+    if (early) {
         used = &s.page_resources;
-        if (space.moved != kUnmoved) {
-            painted += '~';
-            painted += std::to_string(copy);
+        for (const auto& [moved_key, move] : used->moves) {
+            if (move == space.moved && PaintedAlias(moved_key) == alias) return moved_key;
         }
+        key += '\0';
+        key += "L" + std::to_string(++s.early_moves);
+    } else if (moved) {
+        key += '\0';
+        key += std::to_string(copy);
     }
-    if (used != nullptr) NoteObjectIn(s, where, *used, painted, copy);
-    return painted;
+    if (used != nullptr && NoteObjectIn(s, where, *used, key, copy) && moved)
+        used->moves.emplace_back(key, space.moved);
+    return key;
 }
 
 void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
-    const PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
-                                              : PaintSpace{ended->left, ended->top, ended->height};
+    PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
+                                        : PaintSpace{ended->left, ended->top, ended->height};
+    const std::string& alias = s.form_objects[index].alias;
+    // What the page painted where its content moved names a copy for that move: it is written
+    // now. The rest of the page stands unmoved, whatever the open page's content holds now.
+    ContainerResources* kept =
+        ended == nullptr        ? &s.page_resources
+        : ended->resources >= 0 ? &s.container_resources[static_cast<std::size_t>(ended->resources)]
+                                : nullptr;
+    if (kept != nullptr) {
+        for (std::size_t i = 0; i < kept->moves.size(); ++i) {
+            if (PaintedAlias(kept->moves[i].first) != alias) continue;
+            PaintSpace moved = space;
+            moved.moved = kept->moves[i].second;
+            const int copy = ObjectVariant(s, index, moved);
+            // Writing the copy may grow the table the page's entries lie in.
+            kept = ended == nullptr
+                       ? &s.page_resources
+                       : &s.container_resources[static_cast<std::size_t>(ended->resources)];
+            for (auto& [key, object] : kept->objects) {
+                if (key == kept->moves[i].first) object = copy;
+            }
+        }
+    }
+    space.moved = kUnmoved;
     const int copy = ObjectVariant(s, index, space);
     if (copy == 0) return;
-    const std::string& alias = s.form_objects[index].alias;
     if (ended == nullptr) {
         NoteObjectIn(s, Container::kPage, s.page_resources, alias, copy);
         return;
@@ -592,6 +681,7 @@ std::string EndPageResources(WriterState& s, PageRecord& page) {
             if (std::none_of(kept.objects.begin(), kept.objects.end(), same))
                 kept.objects.push_back(entry);
         }
+        kept.moves.insert(kept.moves.end(), used.moves.begin(), used.moves.end());
         used = {};
         return std::to_string(kept.object_number);
     }
@@ -635,13 +725,13 @@ void AppendPatternEntries(const WriterState& s, const ContainerResources& used, 
 
 void AppendObjectEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
     const std::string& list = s.xobject_resources;
-    for (const auto& [alias, copy] : used.objects) {
-        const auto found = s.form_object_index.find(alias);
+    for (const auto& [key, copy] : used.objects) {
+        const auto found = s.form_object_index.find(std::string(PaintedAlias(key)));
         if (found == s.form_object_index.end()) continue; // never recorded: nothing to name
         const std::size_t at = s.form_objects[found->second].entry_at;
         if (at == std::string::npos) continue;
-        if (copy != 0) {
-            AppendObjectEntry(s, alias, copy, text);
+        if (copy != 0 || key.size() != PaintedAlias(key).size()) {
+            AppendObjectEntry(s, key, EntryObject(s, key, copy), text);
             continue;
         }
         text.append(list, at, list.find('\r', at) + 1 - at);
@@ -655,9 +745,11 @@ void AppendPageObjectEntries(const WriterState& s, const ContainerResources& use
     std::vector<std::pair<std::size_t, const std::pair<std::string, int>*>> copies;
     std::string moved;
     for (const auto& entry : used.objects) {
-        const auto found = s.form_object_index.find(entry.first);
-        if (found == s.form_object_index.end()) {
-            if (entry.second != 0) AppendObjectEntry(s, entry.first, entry.second, moved);
+        const auto found = s.form_object_index.find(std::string(PaintedAlias(entry.first)));
+        if (found == s.form_object_index.end()) continue; // never recorded: nothing to name
+        if (entry.first.size() != PaintedAlias(entry.first).size()) {
+            if (const int object = EntryObject(s, entry.first, entry.second); object != 0)
+                AppendObjectEntry(s, entry.first, object, moved);
             continue;
         }
         const std::size_t at = s.form_objects[found->second].entry_at;

@@ -26,8 +26,9 @@ const std::string& AnnotsOf(const WriterState& s, const FormObjectRecord& record
     return record.annots;
 }
 
-std::string PaintLine(const WriterState& s, const std::string& alias) {
-    return "q " + detail::FormatName(s.resource_prefix + alias) + " Do Q";
+// The line that paints the object named by key (as NoteObjectUse gives it).
+std::string PaintLine(const WriterState& s, const std::string& key) {
+    return "q " + detail::ObjectResourceName(s, key) + " Do Q";
 }
 
 std::string Placeholder(const std::string& alias) {
@@ -54,8 +55,8 @@ std::uint8_t SpaceDependence(const WriterState& s, const detail::ContainerResour
     for (const auto& [position, copy] : used.patterns) {
         depends |= s.patterns[position].tiling ? detail::kSpaceHeight : detail::kSpaceMargins;
     }
-    for (const auto& [alias, copy] : used.objects) {
-        const auto found = s.form_object_index.find(alias);
+    for (const auto& [key, copy] : used.objects) {
+        const auto found = s.form_object_index.find(std::string(detail::PaintedAlias(key)));
         if (found != s.form_object_index.end()) depends |= s.form_objects[found->second].depends;
     }
     // A tiling's cells are placed by the margins as well as the height.
@@ -94,6 +95,7 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     record.left = s.margin_left;
     record.top = s.margin_top;
     record.height = s.page_height;
+    s.object_moved = detail::kUnmoved;
     s.object_annots.clear();
     m_->content.outside_object = detail::SavePaintColours(m_->content);
     s.in_object = true;
@@ -134,6 +136,7 @@ void Pagora::EndObject() try {
         record.head_end = head.size();
     }
     const int n = detail::BeginIndirectObject(s, 0);
+    record.object_number = n;
     detail::WriteFileLine(s, head + resources);
     detail::PdfaCheckFormContent(s, name.substr(1), data);
     detail::WriteStream(s, data, 0, "", 0, detail::StreamKind::kContent);

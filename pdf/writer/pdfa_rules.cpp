@@ -38,18 +38,21 @@ bool GateOpen(const WriterState& s) {
 }
 
 // Keeps what a content stream paints at which level, for PdfaCheckFormNesting: a reusable
-// object's under its name, any other stream's with the others.
+// object's under its name, any other stream's with the others. A copy of an object holds the
+// same content as the object, and is counted as the object it copies.
 void NoteNesting(WriterState& s, const SyntaxLimits& limits, const std::string* form) {
     if (form == nullptr) {
         for (const auto& [name, depth] : limits.Painted()) {
-            int& deepest = s.pdfa_painted[name];
+            int& deepest = s.pdfa_painted[CopiedObjectName(s, name)];
             deepest = std::max(deepest, depth);
         }
         return;
     }
     WriterState::FormNesting& nesting = s.pdfa_form_nesting[*form];
     nesting.deepest = limits.Deepest();
-    nesting.painted.assign(limits.Painted().begin(), limits.Painted().end());
+    nesting.painted.clear();
+    for (const auto& [name, depth] : limits.Painted())
+        nesting.painted.emplace_back(CopiedObjectName(s, name), depth);
 }
 
 // Judges the text that feed hands to the scanner, in one or more parts, as one text.

@@ -266,6 +266,35 @@ std::string FormatName(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The prefix of the names of copies: the document's, its closing "+" (or, with none drawn yet,
+// nothing) followed by "~".
+std::string CopyPrefix(const WriterState& s) {
+    std::string prefix = s.resource_prefix;
+    if (!prefix.empty() && prefix.back() == '+') prefix.pop_back();
+    prefix += '~';
+    return prefix;
+}
+
+} // namespace
+
+std::string MovedCopyName(const WriterState& s, std::string_view alias, std::string_view token) {
+    std::string name = "/" + CopyPrefix(s);
+    name += PdfNameText(alias);
+    name += '~';
+    name += token;
+    return name;
+}
+
+std::string CopiedObjectName(const WriterState& s, const std::string& written) {
+    const std::string prefix = CopyPrefix(s);
+    // The token holds no "~": the last one ends the alias, which may hold some.
+    const std::size_t token = written.rfind('~');
+    if (written.compare(0, prefix.size(), prefix) != 0 || token < prefix.size()) return written;
+    return s.resource_prefix + written.substr(prefix.size(), token - prefix.size());
+}
+
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement,
                         std::size_t start, int count) {
     if (find.empty() || count < 1 || start >= text.size()) return std::string(text);

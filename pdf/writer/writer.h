@@ -209,6 +209,13 @@ void AppendTextString(WriterState& s, std::string& out, std::string_view text, i
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
+// The name, as written, of a copy of the object named alias made for a space its painter's
+// content moved: the document's prefix with "~" for its closing "+", the alias as a name and
+// "~" + token. Every other resource name, a caller's alias included, begins with the prefix
+// itself, so no name can meet a copy's. CopiedObjectName gives, for a name as written (no "/"),
+// the name of the object it is a copy of, and the name itself for any other.
+std::string MovedCopyName(const WriterState& s, std::string_view alias, std::string_view token);
+std::string CopiedObjectName(const WriterState& s, const std::string& written);
 
 // Replaces up to count non-overlapping occurrences of find, searching from the index start; the
 // text before start is kept. An empty find changes nothing.

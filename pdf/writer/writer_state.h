@@ -61,6 +61,7 @@ struct FormObjectRecord {
     std::int64_t recording_at = -1;
     std::size_t recording_size = 0;
     std::size_t head_end = 0;
+    int object_number = 0; // its own object once written, which a name of a copy may stand for
 };
 
 // A copy of a pattern or of an object written for a space other than its own: what it copies
@@ -125,8 +126,11 @@ struct ContainerResources {
     // Position in patterns and the copy's object (0: the page's own), in order of first use.
     std::vector<std::pair<std::size_t, int>> patterns;
     // The objects it paints, by the name painting uses, in order of first use, each with the
-    // copy made for its space (0: the object's own).
+    // copy made for its space (0: the object's own). One painted where the container's content
+    // moved is keyed by its alias, a NUL (which no alias holds) and the token its copy is named
+    // by (see MovedCopyName); `moves` gives what the content concatenated there, by that key.
     std::vector<std::pair<std::string, int>> objects;
+    std::vector<std::pair<std::string, SpaceMatrix>> moves;
     // A page's: every resource the pages name, with its own copies of patterns in place.
     bool whole_page = false;
 };
@@ -317,6 +321,12 @@ struct WriterState {
     // What the open page's (or overlay's) content concatenated since it began (BeginSpace, the
     // Axis operations), as written: the space objects painted there now stand in.
     SpaceMatrix page_moved = kUnmoved;
+    // The same for the reusable object and the tiling cell being recorded, since they began.
+    SpaceMatrix object_moved = kUnmoved;
+    SpaceMatrix tiling_moved = kUnmoved;
+    // The moves under which pages painted objects not recorded yet, each named by a token of
+    // its own ("L" and this count) until the object is recorded and its copy known.
+    std::uint32_t early_moves = 0;
     // The page (or overlay) ended last was written without its content, which a failing
     // temporary file took (see WriteContentStream).
     bool page_content_lost = false;

@@ -399,6 +399,17 @@ void ExpectRendersAs(const std::string& path, int painted, const std::vector<Pic
     }
 }
 
+// Everything in the pictures `there` stands where it does in `here`, in mupdf and, unless
+// renderers is 1, poppler, whose smoothed edges may differ on a share of pixels up to
+// poppler_edges.
+void ExpectStandsAs(const std::vector<Picture>& there, const std::vector<Picture>& here,
+                    std::size_t renderers = 2, double poppler_edges = 0.001) {
+    for (std::size_t r = 0; r < renderers; ++r) {
+        SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
+        EXPECT_LT(MisplacedShare(there[r], here[r]), r == 0 ? 0.001 : poppler_edges);
+    }
+}
+
 // Ends the document: no error, qpdf finds nothing to say, no dictionary holds a key twice.
 void EndCleanly(Pagora& pdf, const std::string& path) {
     pdf.EndDoc();
@@ -945,27 +956,113 @@ const MoveCase kMoves[] = {
      }},
 };
 
+// Where the object is painted in the moved space: on the page, in an object recorded on the page
+// whose own content moves, in a tiling cell whose own content moves, and on the page before the
+// object is recorded (its "late" namesake, recorded beside another page at the end). Each is
+// compared with the drawing made there directly: on the page, or in a cell of its own.
+enum class Painter { kPage, kObject, kCell, kPageBeforeRecorded };
+constexpr Painter kPainters[] = {Painter::kPage, Painter::kObject, Painter::kCell,
+                                 Painter::kPageBeforeRecorded};
+
+const char* PainterName(Painter painter) {
+    switch (painter) {
+    case Painter::kPage:
+        return "on the page";
+    case Painter::kObject:
+        return "in an object";
+    case Painter::kCell:
+        return "in a tiling cell";
+    case Painter::kPageBeforeRecorded:
+        return "on the page before it is recorded";
+    }
+    return "";
+}
+
+// A cell as large as the page, so that one tile shows the whole drawing from the page's top left
+// corner, and the page filled with it.
+void CellPainted(Pagora& pdf, const std::string& alias, const std::function<void()>& drawing) {
+    const float width = pdf.GetPageWidth();
+    const float height = pdf.GetPageHeight();
+    pdf.BeginTiling(alias, 0, 0, width, height, width, height);
+    drawing();
+    pdf.EndTiling();
+    pdf.SetColorFill(alias);
+    pdf.DrawRect(-100, -100, width + 200, height + 200, 5);
+}
+
 TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
     TempDir dir;
     const std::string path = dir.File("moved.pdf");
     Pagora pdf(testing_support::MakeFixedHost());
     pdf.BeginDoc(path);
     RecordPaintedObjects(pdf, 25, 35);
+    const PaintedObjectCase objects[] = {kPaintedObjects[0], kPaintedObjects[1],
+                                         kPaintedObjects[2]};
     const PageShape shapes[] = {{"A4 as recorded", 9, 0, 0, 25, 35}, kShapes[0]};
+    // The containers' moves are shown on the first shape; the page's on both.
+    const auto Paints = [&](const PageShape& shape, Painter painter) {
+        return &shape == shapes || painter == Painter::kPage ||
+               painter == Painter::kPageBeforeRecorded;
+    };
+    // Per case: the page drawn directly, then each painter's page, a cell's after the same
+    // drawing made directly in a cell.
+    int case_number = 0;
     for (const PageShape& shape : shapes) {
         UseShape(pdf, shape);
         for (const MoveCase& move : kMoves) {
-            for (const PaintedObjectCase& c :
-                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+            for (const PaintedObjectCase& c : objects) {
+                const std::string object = c.object;
+                const std::string index = std::to_string(++case_number);
                 pdf.BeginPage();
                 move.paint(pdf, [&] { c.drawing(pdf, "early"); });
                 pdf.EndPage();
-                pdf.BeginPage();
-                move.paint(pdf, [&] { pdf.DrawObject(c.object); });
-                pdf.EndPage();
+                for (const Painter painter : kPainters) {
+                    if (!Paints(shape, painter)) continue;
+                    pdf.BeginPage();
+                    switch (painter) {
+                    case Painter::kPage:
+                        move.paint(pdf, [&] { pdf.DrawObject(object); });
+                        break;
+                    case Painter::kObject:
+                        // Recorded beside other margins, so that the page paints a copy of it.
+                        pdf.SetMargins(5, 10, 70, 10, false);
+                        pdf.BeginObject("holder" + index);
+                        move.paint(pdf, [&] { pdf.DrawObject(object); });
+                        pdf.EndObject();
+                        pdf.SetMargins(shape.left, 10, shape.top, 10, false);
+                        pdf.DrawObject("holder" + index);
+                        break;
+                    case Painter::kCell:
+                        CellPainted(pdf, "direct" + index,
+                                    [&] { move.paint(pdf, [&] { c.drawing(pdf, "early"); }); });
+                        pdf.EndPage();
+                        pdf.BeginPage();
+                        CellPainted(pdf, "painted" + index,
+                                    [&] { move.paint(pdf, [&] { pdf.DrawObject(object); }); });
+                        break;
+                    case Painter::kPageBeforeRecorded:
+                        move.paint(pdf, [&] { pdf.DrawObject("late " + object); });
+                        break;
+                    }
+                    pdf.EndPage();
+                }
             }
         }
     }
+    // The late objects, recorded beside a page of another size and margins.
+    pdf.SetPaperSize(11);
+    pdf.SetMargins(5, 10, 70, 10, false);
+    pdf.BeginPage();
+    for (const PaintedObjectCase& c : objects) {
+        pdf.BeginObject(std::string("late ") + c.object);
+        if (c.drawing == kPaintedObjects[1].drawing) {
+            pdf.DrawObject(kPaintedObjects[0].object);
+        } else {
+            c.drawing(pdf, "early");
+        }
+        pdf.EndObject();
+    }
+    pdf.EndPage();
     EndCleanly(pdf, path);
     EXPECT_EQ(testing_support::SelfReachingContainers(path), "");
     int page = 1;
@@ -973,24 +1070,64 @@ TEST(PaintedPlacement, AnObjectPaintedInAMovedSpaceLandsAsTheDrawingMadeThere) {
         SCOPED_TRACE(shape.name);
         for (const MoveCase& move : kMoves) {
             SCOPED_TRACE(move.name);
-            for (const PaintedObjectCase& c :
-                 {kPaintedObjects[0], kPaintedObjects[1], kPaintedObjects[2]}) {
+            for (const PaintedObjectCase& c : objects) {
                 SCOPED_TRACE(c.name);
-                // What must agree is where everything stands, not how an edge is smoothed.
-                // Cells drawn directly under turned or skewed axes poppler places a few pixels
-                // off where mupdf puts them, and where both put the object's: mupdf judges those.
-                const std::vector<Picture> here = content_test::RenderWithBoth(path, page, dir);
-                const std::vector<Picture> there =
-                    content_test::RenderWithBoth(path, page + 1, dir);
+                const std::vector<Picture> direct = content_test::RenderWithBoth(path, page, dir);
                 const bool tiling = c.drawing == kPaintedObjects[2].drawing;
-                for (std::size_t r = 0; r < (tiling && move.turned ? 1U : 2U); ++r) {
-                    SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
-                    EXPECT_LT(MisplacedShare(there[r], here[r]), 0.001) << "page " << page + 1;
+                page += 1;
+                for (const Painter painter : kPainters) {
+                    if (!Paints(shape, painter)) continue;
+                    SCOPED_TRACE(PainterName(painter));
+                    std::vector<Picture> here = direct;
+                    if (painter == Painter::kCell) {
+                        here = content_test::RenderWithBoth(path, page, dir);
+                        page += 1;
+                    }
+                    // What must agree is where everything stands, not how an edge is smoothed.
+                    // Cells drawn directly under turned or skewed axes poppler places a few
+                    // pixels off where mupdf puts them, and where both put the object's: mupdf
+                    // judges those. Cells within a cell poppler smooths by a pixel more on the
+                    // edges of scaled cells in one than in the other.
+                    SCOPED_TRACE("page " + std::to_string(page));
+                    ExpectStandsAs(content_test::RenderWithBoth(path, page, dir), here,
+                                   tiling && move.turned ? 1U : 2U,
+                                   tiling && painter == Painter::kCell ? 0.002 : 0.001);
+                    page += 1;
                 }
-                page += 2;
             }
         }
     }
+}
+
+// A copy made for a moved space is painted by a name of its own, which no caller's alias meets:
+// not even one written as the copy's alias and number, recorded and painted on the same page.
+TEST(PaintedPlacement, ACopysNameMeetsNoCallersName) {
+    TempDir dir;
+    const std::string path = dir.File("names.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    RecordPaintedObjects(pdf, 25, 35);
+    pdf.BeginPage();
+    pdf.BeginSpace(100, 100, 0.5, 0.5);
+    pdf.DrawObject("gradient");
+    pdf.EndSpace();
+    const auto& copies = pagora::detail::StateOf(pdf).writer.copies;
+    ASSERT_FALSE(copies.empty());
+    const std::string namesake = "gradient~" + std::to_string(copies.back().object);
+    pdf.BeginObject(namesake);
+    Square(pdf, "#0000FF", 400, 400, 50);
+    pdf.EndObject();
+    pdf.DrawObject(namesake);
+    pdf.EndPage();
+    pdf.BeginPage();
+    pdf.BeginSpace(100, 100, 0.5, 0.5);
+    Drawing(pdf, "early");
+    pdf.EndSpace();
+    Square(pdf, "#0000FF", 400, 400, 50);
+    pdf.EndPage();
+    EndCleanly(pdf, path);
+    ExpectStandsAs(content_test::RenderWithBoth(path, 1, dir),
+                   content_test::RenderWithBoth(path, 2, dir));
 }
 
 // ---- A field leaves the text state as it found it ----------------------------------------------

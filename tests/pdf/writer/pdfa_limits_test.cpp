@@ -80,6 +80,16 @@ void DeepObject(Pagora& pdf) {
     pdf.EndObject();
 }
 
+// The same with a gradient, so that painted where the page's content moved (as each space of
+// InSpaces moves it) it is painted as a copy of its own, which counts as the object.
+void DeepObjectWithAGradient(Pagora& pdf) {
+    pdf.AddGradient("Glow", 1, "#FFFF00", "#0000FF", 5, 5, 5, 5, 0, 10);
+    pdf.BeginObject("Deep");
+    pdf.SetColorFill("Glow");
+    InSpaces(pdf, 20, Rect);
+    pdf.EndObject();
+}
+
 // An object holding 10 levels around the object of 10 levels "Ten" (not yet recorded).
 void TwoDeepObjects(Pagora& pdf) {
     pdf.BeginObject("Ten");
@@ -203,6 +213,23 @@ const Case kCases[] = {
      [](Pagora& pdf) {
          InSpaces(pdf, 7, [](Pagora& p) { p.DrawObject("Deep"); });
          DeepObject(pdf);
+     },
+     "nested"},
+    {"deep_copy_in_spaces_6",
+     [](Pagora& pdf) {
+         DeepObjectWithAGradient(pdf);
+         InSpaces(pdf, 6, [](Pagora& p) { p.DrawObject("Deep"); });
+     }},
+    {"deep_copy_in_spaces_7",
+     [](Pagora& pdf) {
+         DeepObjectWithAGradient(pdf);
+         InSpaces(pdf, 7, [](Pagora& p) { p.DrawObject("Deep"); });
+     },
+     "nested"},
+    {"deep_copy_painted_first_in_spaces_7",
+     [](Pagora& pdf) {
+         InSpaces(pdf, 7, [](Pagora& p) { p.DrawObject("Deep"); });
+         DeepObjectWithAGradient(pdf);
      },
      "nested"},
     // 5 + 1 + (10 + 1 + 10): 27; one more level is 28.
