@@ -481,8 +481,8 @@ void DecodeParts(SourceReader& reader, std::size_t count, Place&& place, std::st
         // bytes is the stream's, and a file cut short within them says so.
         if (done < size) {
             std::vector<std::uint8_t> rest(std::min(size - done, kInflatePiece));
-            while (done < size)
-                read(rest);
+            for (std::size_t left = size - done; left > 0;)
+                left -= read(std::span(rest).first(std::min(left, rest.size())));
         }
     }
 }

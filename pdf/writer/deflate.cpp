@@ -947,6 +947,8 @@ struct SearchState {
 
 // Pass 1: matches and symbol frequencies, by a lazy search whose effort follows the row.
 template <bool kLongChains> class MatchSearch {
+    using Found = typename MatchFinder<kLongChains>::Found;
+
 public:
     MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
                 FlateEncoder::MatchList& matches, SearchState& state)
@@ -979,8 +981,8 @@ public:
                     std::uint32_t symbol_limit) {
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
-            typename MatchFinder<kLongChains>::Found first;
-            typename MatchFinder<kLongChains>::Found next;
+            Found first;
+            Found next;
             finder.FindPair(pos, row_.lazy_length, row_.nice_length, first, next);
             std::uint32_t length = first.length;
             std::uint32_t source = first.source;
@@ -1017,8 +1019,6 @@ public:
     // takes a quarter of the candidates.
     void SearchLazyUpTo(MatchFinder<kLongChains>& finder, std::uint32_t stop,
                         std::uint32_t symbol_limit) {
-        using Found = typename MatchFinder<kLongChains>::Found;
-        const int budget = finder.ChainLimit();
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
             Found m;
@@ -1026,34 +1026,9 @@ public:
             finder.FindLazyPair(pos, row_, m, next);
             DropFarThreeByteMatch(pos, m);
             bool inserted = false; // pos is in its chain
-            if (m.length >= 3 && m.length < row_.lazy_length) {
-                TakeRunCandidate(pos + 1, next);
-                DropFarThreeByteMatch(pos + 1, next);
-                while (next.length > m.length) {
-                    if (!inserted) finder.Insert(pos);
-                    Literal(pos);
-                    ++pos;
-                    m = next;
-                    inserted = false;
-                    if (m.length >= row_.lazy_length) break;
-                    finder.Insert(pos);
-                    inserted = true;
-                    next = finder.Find(pos + 1, row_.nice_length,
-                                       m.length >= row_.good_length ? budget / 4 : budget);
-                    DropFarThreeByteMatch(pos + 1, next);
-                }
-            }
-            if (m.length >= 3) {
-                AddMatch(pos, m.length, m.source);
-                const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
-                for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
-                    finder.Insert(p);
-                pos += m.length;
-            } else {
-                if (!inserted) finder.Insert(pos);
-                Literal(pos);
-                ++pos;
-            }
+            if (m.length >= 3 && m.length < row_.lazy_length)
+                GiveWayToLongerMatches(finder, pos, m, next, inserted);
+            pos = TakeMatchOrLiteral(finder, pos, m, inserted);
         }
         s_.pos = pos;
     }
@@ -1069,14 +1044,51 @@ public:
 
 private:
     // A three-byte match from far back costs more than its literals.
-    static void DropFarThreeByteMatch(std::uint32_t pos,
-                                      typename MatchFinder<kLongChains>::Found& m) {
+    static void DropFarThreeByteMatch(std::uint32_t pos, Found& m) {
         if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
+    }
+
+    // While the match a byte on (next) is longer than m, pos goes out as a literal and that match
+    // becomes m, until m reaches the lazy length; inserted tells whether pos is in its chain.
+    void GiveWayToLongerMatches(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
+                                Found& next, bool& inserted) {
+        const int budget = finder.ChainLimit();
+        TakeRunCandidate(pos + 1, next);
+        DropFarThreeByteMatch(pos + 1, next);
+        while (next.length > m.length) {
+            if (!inserted) finder.Insert(pos);
+            Literal(pos);
+            ++pos;
+            m = next;
+            inserted = false;
+            if (m.length >= row_.lazy_length) break;
+            finder.Insert(pos);
+            inserted = true;
+            next = finder.Find(pos + 1, row_.nice_length,
+                               m.length >= row_.good_length ? budget / 4 : budget);
+            DropFarThreeByteMatch(pos + 1, next);
+        }
+    }
+
+    // Codes m at pos, or pos as a literal when m is no match, with the positions it covers entered
+    // in their chains; gives the position after it.
+    std::uint32_t TakeMatchOrLiteral(MatchFinder<kLongChains>& finder, std::uint32_t pos,
+                                     const Found& m, bool inserted) {
+        if (m.length >= 3) {
+            AddMatch(pos, m.length, m.source);
+            const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
+            for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
+                finder.Insert(p);
+            return pos + m.length;
+        }
+        if (!inserted) finder.Insert(pos);
+        Literal(pos);
+        return pos + 1;
     }
 
     // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
     // nearest candidate, and it wins when it is at least as long as what the walk found.
-    void TakeRunCandidate(std::uint32_t p, typename MatchFinder<kLongChains>::Found& found) const {
+    void TakeRunCandidate(std::uint32_t p, Found& found) const {
         const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
         if (max_length < 3 ||
             (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
