@@ -128,6 +128,9 @@ void NotePatternUse(WriterState& s, const std::string& name);
 // The same for the container given: a page notes the patterns it paints with that need a copy
 // for its size.
 void NotePatternUseIn(WriterState& s, const std::string& name, Container where);
+// Whether the pattern of that name paints the object being recorded (painted in it, it would
+// paint it within itself without end).
+bool PatternPaintsOpenObject(const WriterState& s, const std::string& name);
 // Ends the open page's or overlay's record of copies: the resources its dictionary names.
 std::string EndPageResources(WriterState& s, PageRecord& page);
 // Notes that the open container paints the object named alias (as painting names it), writing
@@ -196,6 +199,8 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end);
 // library holds that differs from it is written first, so that the state it believes in and the
 // one the page shows agree.
 void StartPageState(Pagora::Members& m);
+// Writes the drawing state in force at the start of the object or tiling cell just begun.
+void StartContainerState(Pagora::Members& m);
 
 // An overlay page starts in black: fill and stroke colour operators in its buffer and black
 // text colour, as SetColorFill, SetColorLine and SetColorText("Black") leave them.

@@ -171,6 +171,29 @@ void PopGraphicState(Pagora::Members& m) {
     c.state_stack.pop_back();
 }
 
+namespace {
+
+// Writes, with write, the fill, the line colour and the width in force where they are not those a
+// fresh content stream starts with, each pattern noted as painted in where; with colours false,
+// the width alone.
+template <typename Write>
+void WriteStateInForce(Pagora::Members& m, Container where, bool colours, const Write& write) {
+    ContentState& c = m.content;
+    WriterState& s = m.writer;
+    if (colours && !c.fill_color.empty() && c.fill_color != "#0 0 0") {
+        // A pattern in force is painted there (a plain colour is found as none).
+        NotePatternUseIn(s, c.fill_color, where);
+        write(ColorOperator(m, c.fill_color, c.kept.fill_pattern_color, true));
+    }
+    if (colours && !c.line_color.empty() && c.line_color != "#0 0 0") {
+        NotePatternUseIn(s, c.line_color, where);
+        write(ColorOperator(m, c.line_color, c.kept.line_pattern_color, false));
+    }
+    if (c.kept.line_width != 1) write(FormatReal(s, c.kept.line_width) + " w");
+}
+
+} // namespace
+
 void StartPageState(Pagora::Members& m) {
     ContentState& c = m.content;
     WriterState& s = m.writer;
@@ -179,20 +202,34 @@ void StartPageState(Pagora::Members& m) {
     s.page_moved = kUnmoved;
     // The opening state belongs to the page's own stream, even while a reusable object or a
     // tiling cell is being recorded: it is not a drawing, so ContentBuffer does not choose it.
-    const auto write = [&](const std::string& line) {
+    WriteStateInForce(m, Container::kPage, true, [&](const std::string& line) {
         s.page_content += '\r';
         s.page_content += line;
-    };
-    if (!c.fill_color.empty() && c.fill_color != "#0 0 0") {
-        // A pattern the page starts with is painted on it (a plain colour is found as none).
-        NotePatternUseIn(s, c.fill_color, Container::kPage);
-        write(ColorOperator(m, c.fill_color, c.kept.fill_pattern_color, true));
+    });
+}
+
+void StartContainerState(Pagora::Members& m) {
+    // An object's stream would start from whatever state the page painting it is in, and a
+    // cell's from a fresh one; either begins in the state its recording begins in, which every
+    // drawing in it, and every state saved in it and given back, takes as its own. An uncoloured
+    // cell carries no colour.
+    const Container where = CurrentContainer(m.writer);
+    const bool colours = !(where == Container::kTiling && m.writer.tiling_uncoloured);
+    // A pattern in force that paints the object now recorded cannot be its state: the object
+    // starts in black there instead.
+    ContentState& c = m.content;
+    if (where == Container::kObject) {
+        if (PatternPaintsOpenObject(m.writer, c.fill_color)) {
+            c.fill_color = "#0 0 0";
+            c.kept.fill_pattern_color.clear();
+        }
+        if (PatternPaintsOpenObject(m.writer, c.line_color)) {
+            c.line_color = "#0 0 0";
+            c.kept.line_pattern_color.clear();
+        }
     }
-    if (!c.line_color.empty() && c.line_color != "#0 0 0") {
-        NotePatternUseIn(s, c.line_color, Container::kPage);
-        write(ColorOperator(m, c.line_color, c.kept.line_pattern_color, false));
-    }
-    if (c.kept.line_width != 1) write(FormatReal(s, c.kept.line_width) + " w");
+    WriteStateInForce(m, where, colours,
+                      [&](const std::string& line) { WriteContent(m.writer, line); });
 }
 
 } // namespace detail

@@ -130,6 +130,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
     s.tiling_uncoloured = Style != 0;
+    detail::StartContainerState(*m_);
 } catch (...) {
     detail::RethrowFailure("BeginTiling");
 }
@@ -519,6 +520,12 @@ bool PaintsOpenObject(const WriterState& s, std::int32_t entry) {
 
 void NotePatternUse(WriterState& s, const std::string& name) {
     NotePatternUseIn(s, name, CurrentContainer(s));
+}
+
+bool PatternPaintsOpenObject(const WriterState& s, const std::string& name) {
+    const std::size_t position =
+        s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
+    return position != NameIndex::kNone && PaintsOpenObject(s, s.patterns[position].uses);
 }
 
 void NotePatternUseIn(WriterState& s, const std::string& name, Container where) {

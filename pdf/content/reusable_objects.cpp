@@ -102,6 +102,7 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     s.tiling_innermost = false;
     s.object_content.clear();
     s.object_resources = {};
+    detail::StartContainerState(*m_);
 } catch (...) {
     detail::RethrowFailure("BeginObject");
 }

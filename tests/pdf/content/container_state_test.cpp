@@ -131,6 +131,75 @@ TEST_F(ContainerContent, StepsThatTileNothingAreRefused) {
     pdf.EndTiling();
 }
 
+// An object or tiling cell begins in the drawing state in force when its recording begins, as a
+// page does: its first drawing and one after a state saved and given back inside it look alike.
+// An uncoloured cell takes the width alone, and an object no pattern that paints it.
+TEST_F(ContainerContent, AContainerBeginsInTheStateItsRecordingBeginsIn) {
+    pdf.BeginTiling("dots", 0, 0, 10, 10, 10, 10);
+    pdf.DrawRect(0, 0, 3, 3, 2);
+    pdf.EndTiling();
+    pdf.BeginTiling("loop", 0, 0, 10, 10, 10, 10);
+    pdf.DrawObject("looped");
+    pdf.EndTiling();
+    pdf.SetColorLine("Green");
+    pdf.SetLineWidth(3);
+    const std::string dots = "/Pattern cs /" + W().resource_prefix + "DOTS scn";
+    const struct {
+        const char* what;
+        const char* fill;
+        std::function<void()> begin;
+        const std::string& content;
+        Lines expected;
+    } cases[] = {
+        {"object, plain fill",
+         "Red",
+         [&] { pdf.BeginObject("plain"); },
+         W().object_content,
+         {"1 0 0 rg", "0 0.502 0 RG", "3 w"}},
+        {"object, pattern fill",
+         "dots",
+         [&] { pdf.BeginObject("patterned"); },
+         W().object_content,
+         {dots, "0 0.502 0 RG", "3 w"}},
+        {"object, a fill that paints it",
+         "loop",
+         [&] { pdf.BeginObject("looped"); },
+         W().object_content,
+         {"0 0.502 0 RG", "3 w"}},
+        {"coloured cell",
+         "dots",
+         [&] { pdf.BeginTiling("coloured", 0, 0, 9, 9, 9, 9); },
+         W().tiling_content,
+         {dots, "0 0.502 0 RG", "3 w"}},
+        {"uncoloured cell",
+         "dots",
+         [&] { pdf.BeginTiling("uncoloured", 0, 0, 9, 9, 9, 9, 1); },
+         W().tiling_content,
+         {"3 w"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdf.SetColorFill(c.fill);
+        c.begin();
+        Lines started;
+        for (std::size_t at = c.content.find('\r'); at != std::string::npos;) {
+            const std::size_t end = c.content.find('\r', at + 1);
+            started.push_back(
+                c.content.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+            at = end;
+        }
+        // A cell's content begins with the turn of its box.
+        if (!started.empty() && started.front().ends_with(" cm")) started.erase(started.begin());
+        EXPECT_EQ(started, c.expected);
+        if (W().in_tiling) {
+            pdf.EndTiling();
+        } else {
+            pdf.EndObject();
+        }
+        EXPECT_EQ(pdf.ErrNumber(), 0);
+    }
+}
+
 // Whether the fill was chosen is saved and restored with the fill itself.
 TEST_F(ContainerContent, TheChosenFillEndsWithTheStateItWasChosenIn) {
     const struct {
