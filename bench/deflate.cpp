@@ -235,6 +235,7 @@ Bytes PhotoSamples(std::size_t size) {
             }
         }
     }
+    pixels.resize(size);
     return pixels;
 }
 

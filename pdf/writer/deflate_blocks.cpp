@@ -375,7 +375,6 @@ void PutBlockStart(BitWriter& bits, bool last, int type) {
     bits.Put(static_cast<std::uint32_t>(type), 2);
 }
 
-
 struct DynamicPlan {
     std::array<HuffmanCode, kLiteralSymbols> literal{};
     std::array<HuffmanCode, kDistanceSymbols> distance{};
