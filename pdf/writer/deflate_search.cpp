@@ -365,8 +365,7 @@ template <bool kLongChains, MatchRule kRule> class MatchSearch {
 
 public:
     MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
-                FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches,
-                SearchState& state)
+                FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches, SearchState& state)
         : finder_(data, row, tables), bytes_(data.data()),
           n_(static_cast<std::uint32_t>(data.size())), row_(row), matches_(matches), s_(state) {}
 
