@@ -366,21 +366,24 @@ template <bool kLongChains, MatchRule kRule> class MatchSearch {
 public:
     MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
                 FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches, SearchState& state)
-        : finder_(data, row, tables), bytes_(data.data()),
+        : data_(data), tables_(tables), bytes_(data.data()),
           n_(static_cast<std::uint32_t>(data.size())), row_(row), matches_(matches), s_(state) {}
 
     void Run(std::uint32_t stop, std::uint32_t symbol_limit) {
+        // The finder is the search's local, handed to each step, so that the compiler keeps its
+        // fields apart from the counts the steps write.
+        MatchFinder<kLongChains> finder(data_, row_, tables_);
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
             Found m;
             Found next;
             if constexpr (kRule == MatchRule::kLookOnce)
-                finder_.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
+                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
             else
-                finder_.FindLazyPair(pos, row_, m, next);
+                finder.FindLazyPair(pos, row_, m, next);
             bool inserted = false; // pos is in its chain
-            PickMatch(pos, m, next, inserted);
-            pos = TakeMatchOrLiteral(pos, m, inserted);
+            PickMatch(finder, pos, m, next, inserted);
+            pos = TakeMatchOrLiteral(finder, pos, m, inserted);
         }
         s_.pos = pos;
     }
@@ -388,12 +391,13 @@ public:
 private:
     // Settles the match m to code at pos from the walks at pos (m) and pos + 1 (next), moving
     // pos on past the literals that give way to a longer match.
-    void PickMatch(std::uint32_t& pos, Found& m, Found& next, bool& inserted) {
+    void PickMatch(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m, Found& next,
+                   bool& inserted) {
         if constexpr (kRule == MatchRule::kLookOnce) {
             // A longer match one byte on is worth a literal first. The walks run before pos
             // enters the chains, so the one at pos + 1 never finds the match at distance 1.
             if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
-                finder_.Insert(pos);
+                finder.Insert(pos);
                 Literal(pos);
                 ++pos;
                 m = next;
@@ -402,7 +406,7 @@ private:
         } else {
             DropFarThreeByteMatch(pos, m);
             if (m.length >= 3 && m.length < row_.lazy_length)
-                GiveWayToLongerMatches(pos, m, next, inserted);
+                GiveWayToLongerMatches(finder, pos, m, next, inserted);
         }
     }
 
@@ -414,36 +418,38 @@ private:
     // While the match a byte on (next) is longer than m, pos goes out as a literal and that match
     // becomes m, until m reaches the lazy length; inserted tells whether pos is in its chain.
     // Past the good length the look a byte on takes a quarter of the candidates.
-    void GiveWayToLongerMatches(std::uint32_t& pos, Found& m, Found& next, bool& inserted) {
-        const int budget = finder_.ChainLimit();
+    void GiveWayToLongerMatches(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
+                                Found& next, bool& inserted) {
+        const int budget = finder.ChainLimit();
         TakeRunCandidate(pos + 1, next);
         DropFarThreeByteMatch(pos + 1, next);
         while (next.length > m.length) {
-            if (!inserted) finder_.Insert(pos);
+            if (!inserted) finder.Insert(pos);
             Literal(pos);
             ++pos;
             m = next;
             inserted = false;
             if (m.length >= row_.lazy_length) break;
-            finder_.Insert(pos);
+            finder.Insert(pos);
             inserted = true;
-            next = finder_.Find(pos + 1, row_.nice_length,
-                                m.length >= row_.good_length ? budget / 4 : budget);
+            next = finder.Find(pos + 1, row_.nice_length,
+                               m.length >= row_.good_length ? budget / 4 : budget);
             DropFarThreeByteMatch(pos + 1, next);
         }
     }
 
     // Codes m at pos, or pos as a literal when m is no match, with the positions it covers entered
     // in their chains; gives the position after it.
-    std::uint32_t TakeMatchOrLiteral(std::uint32_t pos, const Found& m, bool inserted) {
+    std::uint32_t TakeMatchOrLiteral(MatchFinder<kLongChains>& finder, std::uint32_t pos,
+                                     const Found& m, bool inserted) {
         if (m.length >= 3) {
             AddMatch(pos, m.length, m.source);
             const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
             for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
-                finder_.Insert(p);
+                finder.Insert(p);
             return pos + m.length;
         }
-        if (!inserted) finder_.Insert(pos);
+        if (!inserted) finder.Insert(pos);
         Literal(pos);
         return pos + 1;
     }
@@ -475,7 +481,8 @@ private:
         ++s_.symbols;
     }
 
-    MatchFinder<kLongChains> finder_;
+    std::span<const std::uint8_t> data_;
+    FlateEncoder::Tables& tables_;
     const std::uint8_t* bytes_;
     std::uint32_t n_;
     const ConfigRow& row_;
