@@ -152,11 +152,23 @@ TEST(EncoderStage, DeflateOfALargeInputIsOneStreamZlibReads) {
               noise);
 }
 
-// Held whole or handed over in parts, an input is coded by one coder. At every size around where
-// it changes its ways (the window, a stored block's most bytes, the largest input coded as one
-// block, the lookahead a part keeps back), the stream of the input held whole is byte for byte
-// the plain algorithm's one block up to the largest one-block input, and beyond it the stream
-// FlateStream writes whether the input comes 64 KB at a time or at once; zlib reads each back.
+// The stream of input held whole: zlib reads it back, and it is the plain algorithm's block up
+// to the largest one-block input (checked at level 2 alone, as the plain algorithm is slow), the
+// stream FlateStream writes beyond it, whether the input comes 64 KB at a time or at once.
+void ExpectHeldWholeIsTheModelOrTheStream(const Bytes& input, int level, const char* name) {
+    const Bytes whole = Whole(StreamEncoder::kFlate, level, input);
+    EXPECT_EQ(ZlibInflate(whole, input.size()), input) << name << " level " << level;
+    if (input.size() > pagora::detail::FlateEncoder::kLargestOneBlockInput) {
+        EXPECT_TRUE(whole == ThroughFlateStream(level, input, {65536})) << name << " " << level;
+        EXPECT_TRUE(whole == ThroughFlateStream(level, input, {input.size()})) << name;
+    } else if (level == 2) {
+        EXPECT_TRUE(whole == model::ModelEncodeFlate(input, level)) << name;
+    }
+}
+
+// Held whole or handed over in parts, an input is coded by one coder: so at every size around
+// where it changes its ways (the window, a stored block's most bytes, the largest input coded as
+// one block, the lookahead a part keeps back).
 TEST(FlateSizes, HeldWholeIsTheModelsBlockOrTheStreamsBlocks) {
     constexpr std::size_t kOneBlock = pagora::detail::FlateEncoder::kLargestOneBlockInput;
     const struct {
@@ -177,18 +189,8 @@ TEST(FlateSizes, HeldWholeIsTheModelsBlockOrTheStreamsBlocks) {
     };
     for (const auto& c : cases) {
         const Bytes input = Mixed(c.size, static_cast<unsigned>(c.size));
-        for (const int level : {0, 2, 5}) {
-            const Bytes whole = Whole(StreamEncoder::kFlate, level, input);
-            ASSERT_EQ(ZlibInflate(whole, c.size), input) << c.name << " level " << level;
-            if (c.size <= kOneBlock) {
-                // The plain algorithm is slow: one level stands for the rest.
-                if (level == 2)
-                    EXPECT_TRUE(whole == model::ModelEncodeFlate(input, level)) << c.name;
-            } else {
-                EXPECT_TRUE(whole == ThroughFlateStream(level, input, {65536})) << c.name;
-                EXPECT_TRUE(whole == ThroughFlateStream(level, input, {c.size})) << c.name;
-            }
-        }
+        for (const int level : {0, 2, 5})
+            ExpectHeldWholeIsTheModelOrTheStream(input, level, c.name);
     }
 }
 
