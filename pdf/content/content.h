@@ -209,7 +209,7 @@ std::string StateResetText(Pagora::Members& m);
 
 // The transparency state line ("/name gs") of an opacity for fill and line, the fill alone or the
 // line alone (percent, clamped), and of a blend mode (index, clamped); its object is written the
-// first time. Nothing is for an archival document, which holds no transparency.
+// first time. An archival document holds no transparency: nothing asks for one there.
 enum class Opacity : std::uint8_t { kBoth, kFill, kLine };
 std::string OpacityStateLine(Pagora::Members& m, Opacity which, int32_t value);
 std::string BlendStateLine(Pagora::Members& m, int32_t mode);

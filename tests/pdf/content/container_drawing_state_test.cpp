@@ -86,8 +86,7 @@ void Drawing(Pagora& pdf) {
     pdf.DrawRect(130, 30, 60, 40, 4);
 }
 
-void Expect(const std::vector<Picture>& there, const std::vector<Picture>& here,
-            const char* what) {
+void Expect(const std::vector<Picture>& there, const std::vector<Picture>& here, const char* what) {
     for (std::size_t r = 0; r < 2; ++r) {
         SCOPED_TRACE(r == 0 ? "mupdf" : "poppler");
         EXPECT_LT(DifferingShare(there[r], here[r]), 0.001) << what;
