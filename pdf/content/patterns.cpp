@@ -125,7 +125,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     // flip over its height alone would move a box away from the origin out of the cell).
     s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
     s.tiling_moved = detail::kUnmoved;
-    m_->content.outside_tiling = detail::SavePaintColours(m_->content);
+    m_->content.outside_tiling = detail::SaveDrawingState(m_->content);
     s.in_tiling = true;
     s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
@@ -143,7 +143,7 @@ void Pagora::EndTiling() try {
     s.tiling_content.clear();
     s.in_tiling = false;
     s.tiling_uncoloured = false;
-    detail::RestorePaintColours(m_->content, m_->content.outside_tiling);
+    detail::RestoreDrawingState(m_->content, m_->content.outside_tiling);
     std::string dictionary = std::move(s.tiling_dictionary);
     // A cell that paints with patterns names them in resources of its own; the common ones
     // hold no patterns, and readers would find none.
@@ -432,7 +432,11 @@ void AppendObjectEntry(const WriterState& s, std::string_view key, int object, s
 // The page's whole pattern list with the copies of those a page of another size paints with in
 // place of their lines, in the order the list has them, so that it is copied once.
 void AppendPageEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
-    std::vector<std::pair<std::size_t, int>> copies = used.patterns;
+    // Those painted as the page's list has them keep their lines.
+    std::vector<std::pair<std::size_t, int>> copies;
+    for (const auto& entry : used.patterns) {
+        if (entry.second != 0) copies.push_back(entry);
+    }
     std::sort(copies.begin(), copies.end());
     const std::string& list = s.pattern_resources;
     std::size_t at = 0;
@@ -534,10 +538,9 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
         s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
     if (position == NameIndex::kNone) return;
     PatternRecord& pattern = s.patterns[position];
+    // A page notes every pattern it paints with, so that resources of its own, where it needs
+    // copies, name those alone.
     const bool page = where == Container::kPage;
-    // A page notes only the patterns it needs copies of; the others its resources name as every
-    // page's do.
-    if (page && VariantMatrix(s, pattern, where).empty()) return;
     ContainerResources& used = page                          ? s.page_resources
                                : where == Container::kTiling ? s.tiling_resources
                                                              : s.object_resources;
@@ -577,7 +580,12 @@ bool NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
     if (used.objects.size() < noted.count) noted = {};
     for (; noted.count < used.objects.size(); ++noted.count)
         noted.index.Add(used.objects[noted.count].first, noted.count, PaintedNameOf{used});
-    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return false;
+    if (const std::size_t at = noted.index.Find(painted, PaintedNameOf{used});
+        at != NameIndex::kNone) {
+        // Noted before its object was recorded, or before its copy for this space was made.
+        if (copy != 0) used.objects[at].second = copy;
+        return false;
+    }
     used.objects.emplace_back(painted, copy);
     noted.index.Add(painted, noted.count, PaintedNameOf{used});
     ++noted.count;
@@ -594,9 +602,9 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const PaintSpace space = SpaceOf(s, where);
     const int copy =
         found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
-    // A page notes only the objects it needs copies of, as it does patterns.
+    // A page notes every object it paints, as it does patterns.
     ContainerResources* used = OpenContainerResources(s);
-    if (where == Container::kPage && copy != 0) used = &s.page_resources;
+    if (where == Container::kPage) used = &s.page_resources;
     std::string key = alias;
     // One container may paint an object under several moves, each its own copy: each is named
     // by its copy's object. A page that paints an object not recorded yet names it by a token of
@@ -619,6 +627,22 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
         used->moves.emplace_back(key, space.moved);
     return key;
 }
+
+namespace {
+
+// Gives the object painted by its alias in an ended page's resources the copy made for the page:
+// the page noted it when it painted it, before it was recorded.
+void GiveCopy(ContainerResources& used, const std::string& alias, int copy) {
+    const auto noted = std::find_if(used.objects.begin(), used.objects.end(),
+                                    [&](const auto& entry) { return entry.first == alias; });
+    if (noted != used.objects.end()) {
+        noted->second = copy;
+    } else {
+        used.objects.emplace_back(alias, copy);
+    }
+}
+
+} // namespace
 
 void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
     PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
@@ -653,8 +677,7 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
         return;
     }
     if (ended->resources >= 0) {
-        s.container_resources[static_cast<std::size_t>(ended->resources)].objects.emplace_back(
-            alias, copy);
+        GiveCopy(s.container_resources[static_cast<std::size_t>(ended->resources)], alias, copy);
         return;
     }
     // The page named the resources every page names; it now names its own, the copy in them.
@@ -667,9 +690,25 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
                                     "/Resources " + std::to_string(n) + " 0 R", 0, 1);
 }
 
+namespace {
+
+// Whether a page's content names a copy made for its space, which the resources every page
+// names do not hold.
+bool HoldsCopies(const ContainerResources& used) {
+    return std::any_of(used.patterns.begin(), used.patterns.end(),
+                       [](const auto& entry) { return entry.second != 0; }) ||
+           std::any_of(used.objects.begin(), used.objects.end(), [](const auto& entry) {
+               return entry.second != 0 || entry.first.size() != PaintedAlias(entry.first).size();
+           });
+}
+
+} // namespace
+
 std::string EndPageResources(WriterState& s, PageRecord& page) {
     ContainerResources& used = s.page_resources;
-    if (used.patterns.empty() && used.objects.empty()) {
+    // A page that paints everything as written names what every page names.
+    if ((page.resources < 0 && !HoldsCopies(used)) ||
+        (used.patterns.empty() && used.objects.empty())) {
         return page.resources < 0
                    ? "2"
                    : std::to_string(s.container_resources[static_cast<std::size_t>(page.resources)]
@@ -692,7 +731,8 @@ std::string EndPageResources(WriterState& s, PageRecord& page) {
         used = {};
         return std::to_string(kept.object_number);
     }
-    used.whole_page = true;
+    // Its own: what it paints with alone, each copy in place (an overlay of a page that named
+    // every page's marks itself whole_page, its page's content naming any of them).
     const int n = EndContainerResources(s, used);
     page.resources = static_cast<std::int32_t>(s.container_resources.size() - 1);
     return std::to_string(n);
