@@ -40,8 +40,8 @@ std::string Folder() {
 }
 
 std::string OneFile() {
-    return made_files::DeclaringFile(
-        kDeclared, "BT /F1 12 Tf 72 700 Td (page one) Tj ET\n0 0 m 9 9 l S\n");
+    return made_files::DeclaringFile(kDeclared,
+                                     "BT /F1 12 Tf 72 700 Td (page one) Tj ET\n0 0 m 9 9 l S\n");
 }
 
 // The names of count distinct files, made once.

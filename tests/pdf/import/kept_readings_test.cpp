@@ -25,7 +25,8 @@
 #endif
 #ifdef KEPT_READINGS_ASAN
 // The sanitizer's runtime counts what it allocated (its header is not installed everywhere).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" std::size_t
+__sanitizer_get_current_allocated_bytes(); // NOLINT(bugprone-reserved-identifier)
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -130,8 +131,7 @@ TEST_P(KeptReadings, StayWithinTheBudgetWhateverIsRead) {
     }
     const std::int64_t held = *HeapInUse() - before;
     constexpr auto kBudget = static_cast<std::int64_t>(pagora::detail::kKeptReaderBytes);
-    const std::int64_t bound =
-        (c.within_budget_only ? 0 : kBudget) + (c.beyond_budget_mb << 20);
+    const std::int64_t bound = (c.within_budget_only ? 0 : kBudget) + (c.beyond_budget_mb << 20);
     EXPECT_LT(held, bound) << held / (1 << 20) << " MB held";
 }
 
@@ -140,12 +140,12 @@ const MemoryCase kMemoryCases[] = {
     {"ManyDistinctFiles", 50, [] { return DeclaringFile(300'000); }, FirstPage, 8, false},
     // A file of a few kilobytes declaring 3 million objects (24 MB of index), in ten copies: 240
     // MB kept whole.
-    {"FilesDeclaringMillionsOfObjects", 10, [] { return DeclaringFile(3'000'000); }, FirstPage,
-     32, false},
+    {"FilesDeclaringMillionsOfObjects", 10, [] { return DeclaringFile(3'000'000); }, FirstPage, 32,
+     false},
     // One file whose eight pages name the same 1,000 streams, whose parameters are 4 KB long:
     // 32 MB were each place to keep its own copy of them.
-    {"PagesSharingALongDecodeParms", 1, [] { return SharedParmsFile(1'000, 4'000); }, EveryPage,
-     8, true},
+    {"PagesSharingALongDecodeParms", 1, [] { return SharedParmsFile(1'000, 4'000); }, EveryPage, 8,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeptReadings, testing::ValuesIn(kMemoryCases),
@@ -182,7 +182,7 @@ std::string WithPresetDictionary(const std::string& data) {
 struct Fault {
     const char* name;
     std::function<std::string()> file;
-    bool import; // read by ImportPage rather than GetContentPage
+    bool import;                    // read by ImportPage rather than GetContentPage
     std::vector<std::string> named; // what the description says
 };
 
