@@ -834,7 +834,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
 void DrawSourcePage(Pagora::Members& m, std::size_t doc_index, std::int32_t page_number, float x,
                     float y, float width, float height) {
     WriterState& s = m.writer;
-    const SourceDocRecord& doc = m.import.source_docs[doc_index];
+    const SourceDocRecord& doc = m.import.source_docs.at(doc_index);
     const SourcePageRecord& page = doc.pages[static_cast<std::size_t>(page_number - 1)];
     SetPosition(m, x, y);
     const double k = s.scale_factor;
