@@ -679,6 +679,20 @@ struct ArchivalJudgement {
     int levels = 0;
 };
 
+// The first feature no archival document may hold in what the page's resources bring as objects:
+// references that lead nowhere, fonts, the resources' own entries, the filters its content
+// keeps (written into its form), colour profiles.
+std::string ResourcesObstacle(const ResolvedValues& values, std::string_view resources,
+                              const PageContent& content, CopyPlan& plan,
+                              const CopiesBySource& copies) {
+    std::string why = values.Fault();
+    if (why.empty()) why = FontsObstacle(resources, plan, copies);
+    if (why.empty()) why = PdfaObjectObstacle(resources);
+    if (why.empty()) why = PdfaObjectObstacle(content.filter);
+    if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
+    return why;
+}
+
 // The judging of a page to copy: its resources, the objects they bring, the content of the
 // forms, tiling patterns and glyph procedures it draws, its own content, and the levels its
 // content and its forms open together. Content that this reader cannot decode, or not within
@@ -694,12 +708,7 @@ ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& conte
     DrawnCodes codes;
     const std::string content_why =
         ContentObstacle(reader, content, resources, copies, nesting, codes);
-    std::string why = values.Fault();
-    if (why.empty()) why = FontsObstacle(resources, plan, copies);
-    if (why.empty()) why = PdfaObjectObstacle(resources);
-    // The filters the page's content keeps are written into its form.
-    if (why.empty()) why = PdfaObjectObstacle(content.filter);
-    if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
+    std::string why = ResourcesObstacle(values, resources, content, plan, copies);
     const auto procedures = GlyphProcedures(plan, resources, copies);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return {why};

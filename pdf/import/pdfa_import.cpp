@@ -611,6 +611,22 @@ std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
     return SimpleFontObstacle(font, subtype, descriptor, text_of, data_of);
 }
 
+namespace {
+
+// The values of the /Font keys in a text, at any depth, as written.
+std::vector<std::string_view> FontEntryValues(std::string_view text) {
+    std::vector<std::string_view> values;
+    for (const ScanToken& token : ReadTokens(text)) {
+        if (token.kind != ScanTokenKind::kName || token.text != "/Font") continue;
+        const auto end = static_cast<std::size_t>(token.end);
+        const std::size_t begin = SkipPdfWhite(text, end);
+        values.push_back(text.substr(begin, SkipPdfValue(text, end) - begin));
+    }
+    return values;
+}
+
+} // namespace
+
 std::vector<std::string> PdfaUsedFonts(const std::vector<std::string_view>& texts,
                                        const ObjectText& text_of) {
     std::vector<std::string> fonts;
@@ -638,12 +654,8 @@ std::vector<std::string> PdfaUsedFonts(const std::vector<std::string_view>& text
         }
     };
     for (const std::string_view text : texts) {
-        for (const ScanToken& token : ReadTokens(text)) {
-            if (token.kind != ScanTokenKind::kName || token.text != "/Font") continue;
-            const auto end = static_cast<std::size_t>(token.end);
-            const std::size_t begin = SkipPdfWhite(text, end);
-            add_fonts_of(text.substr(begin, SkipPdfValue(text, end) - begin));
-        }
+        for (const std::string_view value : FontEntryValues(text))
+            add_fonts_of(value);
     }
     // A composite font draws with its descendants: fonts as much as those it names.
     for (std::size_t i = 0; i < fonts.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,8 +30,8 @@ struct Gradient {
 
 // Ends with black, alone or under other inks, fading to white, to other inks or to more black.
 const Gradient kGradients[] = {
-    {{0, 0, 0, 0}, {0, 0, 0, 100}},      {{0, 0, 0, 0}, {100, 0, 0, 100}},
-    {{20, 30, 40, 50}, {60, 10, 0, 0}},  {{0, 100, 0, 20}, {0, 0, 100, 80}},
+    {{0, 0, 0, 0}, {0, 0, 0, 100}},       {{0, 0, 0, 0}, {100, 0, 0, 100}},
+    {{20, 30, 40, 50}, {60, 10, 0, 0}},   {{0, 100, 0, 20}, {0, 0, 100, 80}},
     {{10, 10, 10, 10}, {50, 50, 50, 50}}, {{0, 0, 0, 40}, {80, 40, 0, 0}},
 };
 
@@ -101,6 +102,30 @@ Pixmap Render(const std::string& command) {
     return map;
 }
 
+// At each stop of each gradient, in one renderer's pixmaps of the archival and the plain page.
+void ExpectGradientsLikeTheirFlats(const std::string& renderer, const Pixmap& a, const Pixmap& p) {
+    for (std::size_t g = 0; g < std::size(kGradients); ++g) {
+        const int top = kRow * static_cast<int>(g);
+        for (const double t : kStops) {
+            const int x = static_cast<int>(t * kWidth);
+            const auto gradient = a.At(x, top + 25);
+            const auto flat = a.At(x, top + 85);
+            const auto plain_gradient = p.At(x, top + 25);
+            const auto plain_flat = p.At(x, top + 85);
+            for (std::size_t c = 0; c < 3; ++c) {
+                SCOPED_TRACE(renderer + " gradient " + std::to_string(g) + " at " +
+                             std::to_string(t) + " channel " + std::to_string(c));
+                // The RGB gradient paints the converted colour of the CMYK point.
+                EXPECT_LE(std::abs(gradient[c] - flat[c]), 3);
+                // And it departs from the CMYK gradient as the flat colour departs from its
+                // CMYK fill: no further.
+                EXPECT_LE(std::abs((gradient[c] - plain_gradient[c]) - (flat[c] - plain_flat[c])),
+                          4);
+            }
+        }
+    }
+}
+
 KERBOLT_TEST_LABEL(oracle, "PdfaGradientColours.*");
 TEST(PdfaGradientColours, AGradientBetweenCmykColoursIsPaintedAsItsFlatColours) {
     testing_support::TempDir dir;
@@ -108,37 +133,14 @@ TEST(PdfaGradientColours, AGradientBetweenCmykColoursIsPaintedAsItsFlatColours) 
     const std::string plain = dir.File("plain.pdf");
     WriteGradients(archival, true);
     WriteGradients(plain, false);
-    const struct Renderer {
-        const char* name;
-        std::string command;
-    } renderers[] = {
+    const std::pair<const char*, std::string> renderers[] = {
         {"poppler", "pdftoppm -r 72 -singlefile "},
         {"mupdf", "mutool draw -q -r 72 -c rgb -F pnm -o - "},
     };
-    for (const Renderer& renderer : renderers) {
-        const Pixmap a = Render(renderer.command + ShellQuoted(archival));
-        const Pixmap p = Render(renderer.command + ShellQuoted(plain));
-        if (a.pixels.empty() || p.pixels.empty()) continue;
-        for (std::size_t g = 0; g < std::size(kGradients); ++g) {
-            const int top = kRow * static_cast<int>(g);
-            for (const double t : kStops) {
-                const int x = static_cast<int>(t * kWidth);
-                const auto gradient = a.At(x, top + 25);
-                const auto flat = a.At(x, top + 85);
-                const auto plain_gradient = p.At(x, top + 25);
-                const auto plain_flat = p.At(x, top + 85);
-                for (std::size_t c = 0; c < 3; ++c) {
-                    SCOPED_TRACE(std::string(renderer.name) + " gradient " + std::to_string(g) +
-                                 " at " + std::to_string(t) + " channel " + std::to_string(c));
-                    // The RGB gradient paints the converted colour of the CMYK point.
-                    EXPECT_LE(std::abs(gradient[c] - flat[c]), 3);
-                    // And it departs from the CMYK gradient as the flat colour departs from
-                    // its CMYK fill: no further.
-                    EXPECT_LE(std::abs((gradient[c] - plain_gradient[c]) - (flat[c] - plain_flat[c])),
-                              4);
-                }
-            }
-        }
+    for (const auto& [name, command] : renderers) {
+        const Pixmap a = Render(command + ShellQuoted(archival));
+        const Pixmap p = Render(command + ShellQuoted(plain));
+        if (!a.pixels.empty() && !p.pixels.empty()) ExpectGradientsLikeTheirFlats(name, a, p);
     }
 }
 

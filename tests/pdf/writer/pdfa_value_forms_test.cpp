@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -365,12 +366,38 @@ void WriteClaimingSource(const std::string& path) {
     ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
-KERBOLT_TEST_LABEL(oracle, "PdfaValueForms.*");
-TEST(PdfaValueForms, AFeatureIsJudgedByItsValueInEveryFormItTakes) {
-    testing_support::TempDir dir;
-    const std::string source = dir.File("source.pdf");
-    WriteClaimingSource(source);
-    // Each feature in each form it takes, by its case.
+// Imports the variant's page into an archival document; the document is a clean PDF that keeps
+// its claim (empty cause: it joins kept) or lost it with error 5 naming the cause.
+void ExpectVerdict(const testing_support::TempDir& dir, const std::string& variant,
+                   const std::string& cause, std::vector<std::string>& kept) {
+    SCOPED_TRACE(variant);
+    const std::string path = dir.File("out-" + variant + ".pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.SetPDFa(true);
+    pdf.BeginDoc(path);
+    pdf.BeginPage();
+    pdf.ImportPage(dir.File(variant + ".pdf"), 1, 10, 10, 100);
+    pdf.EndDoc();
+    const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.out;
+    const std::string bytes = testing_support::ReadFileBytes(path);
+    const bool claims = bytes.find("pdfaid") != std::string::npos;
+    if (cause.empty()) {
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        EXPECT_TRUE(claims);
+        // Nothing coded with LZW reaches an archival document.
+        EXPECT_EQ(bytes.find("/LZWDecode"), std::string::npos);
+        kept.push_back(path);
+        return;
+    }
+    EXPECT_EQ(pdf.ErrNumber(), 5);
+    EXPECT_EQ(pdf.ErrSource(), "Pagora.ImportPage");
+    EXPECT_NE(pdf.ErrDescription().find(cause), std::string::npos) << pdf.ErrDescription();
+    EXPECT_FALSE(claims);
+}
+
+// Each feature in each form it takes, by its case.
+std::vector<std::pair<const Case*, std::string>> Variants() {
     std::vector<std::pair<const Case*, std::string>> variants;
     for (const Case& c : kCases) {
         for (const char* form : kForms) {
@@ -378,44 +405,26 @@ TEST(PdfaValueForms, AFeatureIsJudgedByItsValueInEveryFormItTakes) {
             if (!c.every_form) break;
         }
     }
+    return variants;
+}
+
+KERBOLT_TEST_LABEL(oracle, "PdfaValueForms.*");
+TEST(PdfaValueForms, AFeatureIsJudgedByItsValueInEveryFormItTakes) {
+    testing_support::TempDir dir;
+    const std::string source = dir.File("source.pdf");
+    WriteClaimingSource(source);
+    const auto variants = Variants();
     const std::string script = dir.File("variants.py");
     testing_support::WriteFileBytes(script, kVariants);
-    std::string command =
-        "/usr/bin/python3 -W ignore " + ShellQuoted(script) + " " + ShellQuoted(source) + " " +
-        ShellQuoted(dir.Path().string());
+    std::string command = "/usr/bin/python3 -W ignore " + ShellQuoted(script) + " " +
+                          ShellQuoted(source) + " " + ShellQuoted(dir.Path().string());
     for (const auto& variant : variants)
         command += " " + variant.second;
     const auto made = RunCommand(command + " 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
-
     std::vector<std::string> kept;
-    for (const auto& [c, variant] : variants) {
-        SCOPED_TRACE(variant);
-        const std::string path = dir.File("out-" + variant + ".pdf");
-        Pagora pdf(testing_support::MakeFixedHost());
-        pdf.SetPDFa(true);
-        pdf.BeginDoc(path);
-        pdf.BeginPage();
-        pdf.ImportPage(dir.File(variant + ".pdf"), 1, 10, 10, 100);
-        pdf.EndDoc();
-        const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
-        EXPECT_EQ(check.status, 0) << check.out;
-        const std::string bytes = testing_support::ReadFileBytes(path);
-        const bool claims = bytes.find("pdfaid") != std::string::npos;
-        if (std::string(c->cause).empty()) {
-            EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-            EXPECT_TRUE(claims);
-            // Nothing coded with LZW reaches an archival document.
-            EXPECT_EQ(bytes.find("/LZWDecode"), std::string::npos);
-            kept.push_back(path);
-        } else {
-            EXPECT_EQ(pdf.ErrNumber(), 5);
-            EXPECT_EQ(pdf.ErrSource(), "Pagora.ImportPage");
-            EXPECT_NE(pdf.ErrDescription().find(c->cause), std::string::npos)
-                << pdf.ErrDescription();
-            EXPECT_FALSE(claims);
-        }
-    }
+    for (const auto& [c, variant] : variants)
+        ExpectVerdict(dir, variant, c->cause, kept);
     const auto verdicts = writer_test::PreflightVerdicts(kept, dir.Path().string());
     for (std::size_t i = 0; i < verdicts.size(); ++i)
         EXPECT_TRUE(verdicts[i].first) << kept[i] << "\n" << verdicts[i].second;
