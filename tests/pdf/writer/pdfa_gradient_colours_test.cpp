@@ -102,6 +102,19 @@ Pixmap Render(const std::string& command) {
     return map;
 }
 
+// One point of a gradient, in each channel: the RGB gradient paints the converted colour of the
+// CMYK point, and it departs from the CMYK gradient as the flat colour departs from its CMYK
+// fill, no further.
+void ExpectChannels(const std::array<int, 3>& gradient, const std::array<int, 3>& flat,
+                    const std::array<int, 3>& plain_gradient,
+                    const std::array<int, 3>& plain_flat) {
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_LE(std::abs(gradient[c] - flat[c]), 3) << "channel " << c;
+        EXPECT_LE(std::abs((gradient[c] - plain_gradient[c]) - (flat[c] - plain_flat[c])), 4)
+            << "channel " << c;
+    }
+}
+
 // At each stop of each gradient, in one renderer's pixmaps of the archival and the plain page.
 void ExpectGradientsLikeTheirFlats(const std::string& renderer, const Pixmap& a, const Pixmap& p) {
     for (std::size_t g = 0; g < std::size(kGradients); ++g) {
@@ -112,16 +125,8 @@ void ExpectGradientsLikeTheirFlats(const std::string& renderer, const Pixmap& a,
             const auto flat = a.At(x, top + 85);
             const auto plain_gradient = p.At(x, top + 25);
             const auto plain_flat = p.At(x, top + 85);
-            for (std::size_t c = 0; c < 3; ++c) {
-                SCOPED_TRACE(renderer + " gradient " + std::to_string(g) + " at " +
-                             std::to_string(t) + " channel " + std::to_string(c));
-                // The RGB gradient paints the converted colour of the CMYK point.
-                EXPECT_LE(std::abs(gradient[c] - flat[c]), 3);
-                // And it departs from the CMYK gradient as the flat colour departs from its
-                // CMYK fill: no further.
-                EXPECT_LE(std::abs((gradient[c] - plain_gradient[c]) - (flat[c] - plain_flat[c])),
-                          4);
-            }
+            SCOPED_TRACE(renderer + " gradient " + std::to_string(g) + " at " + std::to_string(t));
+            ExpectChannels(gradient, flat, plain_gradient, plain_flat);
         }
     }
 }

@@ -366,34 +366,51 @@ void WriteClaimingSource(const std::string& path) {
     ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
-// Imports the variant's page into an archival document; the document is a clean PDF that keeps
-// its claim (empty cause: it joins kept) or lost it with error 5 naming the cause.
-void ExpectVerdict(const testing_support::TempDir& dir, const std::string& variant,
-                   const std::string& cause, std::vector<std::string>& kept) {
-    SCOPED_TRACE(variant);
-    const std::string path = dir.File("out-" + variant + ".pdf");
+// What importing a variant's page into an archival document gave: the error, the written
+// bytes and what qpdf says of them.
+struct Imported {
+    std::string path;
+    int error = 0;
+    std::string source, description, bytes;
+    testing_support::CommandResult check;
+};
+
+Imported Import(const testing_support::TempDir& dir, const std::string& variant) {
+    Imported out;
+    out.path = dir.File("out-" + variant + ".pdf");
     Pagora pdf(testing_support::MakeFixedHost());
     pdf.SetPDFa(true);
-    pdf.BeginDoc(path);
+    pdf.BeginDoc(out.path);
     pdf.BeginPage();
     pdf.ImportPage(dir.File(variant + ".pdf"), 1, 10, 10, 100);
     pdf.EndDoc();
-    const auto check = RunCommand("qpdf --check " + ShellQuoted(path) + " 2>&1");
-    EXPECT_EQ(check.status, 0) << check.out;
-    const std::string bytes = testing_support::ReadFileBytes(path);
-    const bool claims = bytes.find("pdfaid") != std::string::npos;
+    out.error = pdf.ErrNumber();
+    out.source = pdf.ErrSource();
+    out.description = pdf.ErrDescription();
+    out.bytes = testing_support::ReadFileBytes(out.path);
+    out.check = RunCommand("qpdf --check " + ShellQuoted(out.path) + " 2>&1");
+    return out;
+}
+
+// The document is a clean PDF that keeps its claim (empty cause: it joins kept) or lost it with
+// error 5 naming the cause.
+void ExpectVerdict(const testing_support::TempDir& dir, const std::string& variant,
+                   const std::string& cause, std::vector<std::string>& kept) {
+    SCOPED_TRACE(variant);
+    const Imported out = Import(dir, variant);
+    EXPECT_EQ(out.check.status, 0) << out.check.out;
+    const bool claims = out.bytes.find("pdfaid") != std::string::npos;
+    EXPECT_EQ(claims, cause.empty());
     if (cause.empty()) {
-        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-        EXPECT_TRUE(claims);
+        EXPECT_EQ(out.error, 0) << out.description;
         // Nothing coded with LZW reaches an archival document.
-        EXPECT_EQ(bytes.find("/LZWDecode"), std::string::npos);
-        kept.push_back(path);
+        EXPECT_EQ(out.bytes.find("/LZWDecode"), std::string::npos);
+        kept.push_back(out.path);
         return;
     }
-    EXPECT_EQ(pdf.ErrNumber(), 5);
-    EXPECT_EQ(pdf.ErrSource(), "Pagora.ImportPage");
-    EXPECT_NE(pdf.ErrDescription().find(cause), std::string::npos) << pdf.ErrDescription();
-    EXPECT_FALSE(claims);
+    EXPECT_EQ(out.error, 5);
+    EXPECT_EQ(out.source, "Pagora.ImportPage");
+    EXPECT_NE(out.description.find(cause), std::string::npos) << out.description;
 }
 
 // Each feature in each form it takes, by its case.
