@@ -141,38 +141,33 @@ class Maker:
         self.add('/Font', '/FV', self.pdf.make_indirect(font) if self.form != 'direct' and
                  self.form != 'bare' else font)
 
+# Features that are one value of one key: where the key stands, the key, the value.
+ONE_VALUE = {
+    'interpolated': ('image', 'Interpolate', 'true'),
+    'not_interpolated': ('image', 'Interpolate', 'false'),
+    'bits_8': ('image', 'BitsPerComponent', '8'),
+    'rgb_picture': ('image', 'ColorSpace', '/DeviceRGB'),
+    'unknown_intent': ('gstate', 'RI', '/Vivid'),
+    'known_intent': ('gstate', 'RI', '/Perceptual'),
+    'alpha': ('gstate', 'ca', '0.5'),
+    'blend': ('gstate', 'BM', '/Multiply'),
+    'no_blend': ('gstate', 'BM', '/Normal'),
+    'transfer': ('gstate', 'TR2', '/Identity'),
+    'default_transfer': ('gstate', 'TR2', '/Default'),
+    'no_soft_mask': ('gstate', 'SMask', '/None'),
+}
+
 def build(m, feature):
     pdf = m.pdf
-    if feature == 'interpolated':
-        m.image(Interpolate=m.v('true'))
-    elif feature == 'not_interpolated':
-        m.image(Interpolate=m.v('false'))
+    if feature in ONE_VALUE:
+        where, key, value = ONE_VALUE[feature]
+        getattr(m, where)(**{key: m.v(value)})
     elif feature == 'bits_16':
         m.image(data=b'\0' * 6, BitsPerComponent=m.v('16'))
-    elif feature == 'bits_8':
-        m.image(BitsPerComponent=m.v('8'))
     elif feature == 'cmyk_picture':
         m.image(data=b'\0' * 4, ColorSpace=m.v('/DeviceCMYK'))
-    elif feature == 'rgb_picture':
-        m.image(ColorSpace=m.v('/DeviceRGB'))
-    elif feature == 'unknown_intent':
-        m.gstate(RI=m.v('/Vivid'))
-    elif feature == 'known_intent':
-        m.gstate(RI=m.v('/Perceptual'))
-    elif feature == 'alpha':
-        m.gstate(ca=m.v('0.5'))
     elif feature == 'opaque':
         m.gstate(ca=m.v('1.0'), CA=m.v('1'))
-    elif feature == 'blend':
-        m.gstate(BM=m.v('/Multiply'))
-    elif feature == 'no_blend':
-        m.gstate(BM=m.v('/Normal'))
-    elif feature == 'transfer':
-        m.gstate(TR2=m.v('/Identity'))
-    elif feature == 'default_transfer':
-        m.gstate(TR2=m.v('/Default'))
-    elif feature == 'no_soft_mask':
-        m.gstate(SMask=m.v('/None'))
     elif feature == 'soft_mask':
         mask = m.stream(b'\x80', Subtype=Name.Image, Width=1, Height=1,
                         ColorSpace=Name.DeviceGray, BitsPerComponent=8)
@@ -354,18 +349,6 @@ const Case kCases[] = {
     {"lzw_content_2", "", false},
 };
 
-// A one-page archival source written by the library: text in an embedded TrueType font.
-void WriteClaimingSource(const std::string& path) {
-    Pagora pdf(testing_support::MakeFixedHost());
-    pdf.SetPDFa(true);
-    pdf.BeginDoc(path);
-    pdf.BeginPage();
-    pdf.SetFont("Arial", 14);
-    pdf.DrawText(20, 30, "An archived page");
-    pdf.EndDoc();
-    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-}
-
 // What importing a variant's page into an archival document gave: the error, the written
 // bytes and what qpdf says of them.
 struct Imported {
@@ -392,25 +375,34 @@ Imported Import(const testing_support::TempDir& dir, const std::string& variant)
     return out;
 }
 
-// The document is a clean PDF that keeps its claim (empty cause: it joins kept) or lost it with
-// error 5 naming the cause.
+// The document keeps its claim and joins kept, for the validator.
+void ExpectKept(const Imported& out, std::vector<std::string>& kept) {
+    EXPECT_EQ(out.error, 0) << out.description;
+    EXPECT_NE(out.bytes.find("pdfaid"), std::string::npos);
+    // Nothing coded with LZW reaches an archival document.
+    EXPECT_EQ(out.bytes.find("/LZWDecode"), std::string::npos);
+    kept.push_back(out.path);
+}
+
+// The document lost its claim with error 5 naming the cause.
+void ExpectDropped(const Imported& out, const std::string& cause) {
+    EXPECT_EQ(out.error, 5);
+    EXPECT_EQ(out.source, "Pagora.ImportPage");
+    EXPECT_NE(out.description.find(cause), std::string::npos) << out.description;
+    EXPECT_EQ(out.bytes.find("pdfaid"), std::string::npos);
+}
+
+// The document is a clean PDF that keeps its claim (empty cause) or lost it for the cause.
 void ExpectVerdict(const testing_support::TempDir& dir, const std::string& variant,
                    const std::string& cause, std::vector<std::string>& kept) {
     SCOPED_TRACE(variant);
     const Imported out = Import(dir, variant);
     EXPECT_EQ(out.check.status, 0) << out.check.out;
-    const bool claims = out.bytes.find("pdfaid") != std::string::npos;
-    EXPECT_EQ(claims, cause.empty());
     if (cause.empty()) {
-        EXPECT_EQ(out.error, 0) << out.description;
-        // Nothing coded with LZW reaches an archival document.
-        EXPECT_EQ(out.bytes.find("/LZWDecode"), std::string::npos);
-        kept.push_back(out.path);
-        return;
+        ExpectKept(out, kept);
+    } else {
+        ExpectDropped(out, cause);
     }
-    EXPECT_EQ(out.error, 5);
-    EXPECT_EQ(out.source, "Pagora.ImportPage");
-    EXPECT_NE(out.description.find(cause), std::string::npos) << out.description;
 }
 
 // Each feature in each form it takes, by its case.
@@ -429,7 +421,7 @@ KERBOLT_TEST_LABEL(oracle, "PdfaValueForms.*");
 TEST(PdfaValueForms, AFeatureIsJudgedByItsValueInEveryFormItTakes) {
     testing_support::TempDir dir;
     const std::string source = dir.File("source.pdf");
-    WriteClaimingSource(source);
+    writer_test::WriteClaimingSource(source);
     const auto variants = Variants();
     const std::string script = dir.File("variants.py");
     testing_support::WriteFileBytes(script, kVariants);
