@@ -1,5 +1,6 @@
 // Gradients and tiling patterns, registered as pattern resources that colour names refer to.
 #include "pdf/content/content.h"
+#include "pdf/content/number_parsing.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
@@ -46,6 +47,58 @@ std::string GradientSpace(const std::string& start, const std::string& end) {
     }
 }
 
+// The stops between which an archival gradient of CMYK ends is written in RGB.
+constexpr int kConvertedPieces = 16;
+
+// The colour a gradient between two CMYK colours ("@c m y k") has at t, in RGB as an archival
+// document writes CMYK: the CMYK colour there converted, the way a reader paints the gradient
+// written in CMYK (it finds the colour in that space, then shows it).
+std::string ConvertedAt(const WriterState& s, const std::string& start, const std::string& end,
+                        double t) {
+    const std::vector<std::string> from = detail::SplitText(start.substr(1), " ");
+    const std::vector<std::string> to = detail::SplitText(end.substr(1), " ");
+    std::string cmyk = "@";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double a = detail::ReadNumber(from[i]);
+        const double b = detail::ReadNumber(to[i]);
+        cmyk += (i > 0 ? " " : "") + std::to_string(a + (b - a) * t);
+    }
+    return detail::ArchivalColor(s, cmyk);
+}
+
+// The shading's function from the start colour to the end colour, both in the written space. A
+// gradient between CMYK colours written in RGB is no straight line between its RGB ends: the
+// black multiplies the other inks, so the RGB colour of the CMYK halfway is darker than halfway
+// between the RGB ends. It is written as straight pieces between the converted colours of close
+// stops, each within a fraction of a level of the curve.
+std::string GradientFunction(const WriterState& s, const std::string& start,
+                             const std::string& end) {
+    const std::string piece_head = "<< /FunctionType 2 /Domain [0.000 1.000] /C0 [";
+    const auto piece = [&](const std::string& from, const std::string& to) {
+        return piece_head + from.substr(1) + "] /C1 [" + to.substr(1) + "] /N 1 >>";
+    };
+    const std::string from = detail::ArchivalColor(s, start);
+    const std::string to = detail::ArchivalColor(s, end);
+    const bool converted = start[0] == '@' && end[0] == '@' && from[0] == '#' && to[0] == '#';
+    if (!converted) {
+        return "<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
+               "\r/Functions [\r" +
+               piece(from, to) + "]\r>>";
+    }
+    std::string bounds, encode, functions;
+    std::string before = from;
+    for (int i = 1; i <= kConvertedPieces; ++i) {
+        const double t = static_cast<double>(i) / kConvertedPieces;
+        const std::string after = i == kConvertedPieces ? to : ConvertedAt(s, start, end, t);
+        if (i < kConvertedPieces) bounds += (i > 1 ? " " : "") + std::to_string(t).substr(0, 6);
+        encode += "0 1 ";
+        functions += piece(before, after) + "\r";
+        before = after;
+    }
+    return "<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [" + bounds + "] /Encode [" + encode +
+           "] \r/Functions [\r" + functions + "]\r>>";
+}
+
 } // namespace
 
 void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
@@ -56,12 +109,11 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
     auto& s = m_->writer;
     const std::string alias = detail::TrimmedUpper(Alias);
     RefuseDefinedPattern(s, alias, "AddGradient");
-    const std::string start =
-        detail::ArchivalColor(s, detail::ParseColor(*m_, StartColor, "AddGradient").color);
-    const std::string end =
-        detail::ArchivalColor(s, detail::ParseColor(*m_, EndColor, "AddGradient").color);
+    const std::string start = detail::ParseColor(*m_, StartColor, "AddGradient").color;
+    const std::string end = detail::ParseColor(*m_, EndColor, "AddGradient").color;
     // A shading needs one device space for both ends; anything else would be unreadable.
-    const std::string space = GradientSpace(start, end);
+    const std::string space =
+        GradientSpace(detail::ArchivalColor(s, start), detail::ArchivalColor(s, end));
     if (space.empty()) detail::RaiseError(detail::kErrInvalidCall, "AddGradient");
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "AddGradient");
     // The object is written for the page's space wherever it is defined; a container of another
@@ -76,13 +128,10 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
                  u(YEnd) + "]";
     }
     const std::string_view head = "<</Type /Pattern /PatternType 2 /Matrix [";
-    const std::string tail =
-        "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
-        detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
-        "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
-        "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
-        "/C0 [" +
-        start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    const std::string tail = "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords +
+                             "\r/Extend [" + detail::BoolToText(ExtendBefore) + " " +
+                             detail::BoolToText(ExtendAfter) + "] \r/Function \r" +
+                             GradientFunction(s, start, end) + "\r>>\r>>";
     detail::PatternRecord record =
         detail::NewPatternRecord(s, detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;

@@ -511,15 +511,14 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number) {
     return ReadIndexed(reader, number, StreamData::kNone, TextForm::kAsWritten).text;
 }
 
-namespace {
-
-// The object number when the whole value is one reference, else 0.
 std::int32_t WholeReference(std::string_view value) {
     const std::size_t pos = SkipPdfWhite(value, 0);
     const std::int32_t ref = ReferenceAt(value, pos);
     if (ref == 0 || SkipPdfWhite(value, SkipPdfValue(value, pos)) != value.size()) return 0;
     return ref;
 }
+
+namespace {
 
 std::string_view Trimmed(std::string_view value) {
     const std::size_t pos = SkipPdfWhite(value, 0);

@@ -92,6 +92,9 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number);
 // How many objects a chain of references may pass through: real files write one.
 inline constexpr int kMaxReferenceChain = 32;
 
+// The object number when a value is one reference and nothing else ("9 0 R"), else 0.
+std::int32_t WholeReference(std::string_view value);
+
 // The object a reference to number reaches: number itself, or where that object's whole value is
 // a reference, the object at the end of the chain. text receives the object's text. A number
 // beyond every number the index declared raises 9, or with missing_is_null reads as null.
