@@ -490,6 +490,12 @@ def png_rows(pdf, args):
           image.DecodeParms.Columns)
 
 
+@query("page-content")
+def page_content(pdf, args):
+    """Page ARGUMENT's (1-based) decoded content, as it stands."""
+    sys.stdout.buffer.write(pdf.pages[int(args[0]) - 1].obj.Contents.read_bytes())
+
+
 @query("content-filters")
 def content_filters(pdf, args):
     """Each page's content filters on a line, then page ARGUMENT's (1-based) decoded content."""
