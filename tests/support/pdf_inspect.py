@@ -492,8 +492,9 @@ def png_rows(pdf, args):
 
 @query("page-content")
 def page_content(pdf, args):
-    """Page ARGUMENT's (1-based) decoded content, as it stands."""
-    sys.stdout.buffer.write(pdf.pages[int(args[0]) - 1].obj.Contents.read_bytes())
+    """Page ARGUMENT's (1-based) decoded content, as it stands, run-length coding included."""
+    contents = pdf.pages[int(args[0]) - 1].obj.Contents
+    sys.stdout.buffer.write(contents.read_bytes(pikepdf.StreamDecodeLevel.specialized))
 
 
 @query("content-filters")

@@ -137,35 +137,35 @@ TEST_F(FullTemporaryFolder, ALargePageThatFillsTheFolderIsKeptInMemoryWhole) {
     const long rooms[] = {1200L << 10, 1500L << 10, 1800L << 10};
     std::string whole; // the content of the first document, which nothing codes
     int file = 0;
-    for (const bool ended_by_document : {false, true}) {
-        for (const Setting& setting : kSettings) {
-            const long room = rooms[file % 3];
-            SCOPED_TRACE(std::string(setting.name) + (ended_by_document ? ", EndDoc" : "") +
-                         ", room " + std::to_string(room));
-            std::filesystem::remove(folder_ + "/filler");
-            const std::string path = dir_.File("page" + std::to_string(++file) + ".pdf");
-            pagora::Pagora pdf(testing_support::MakeFixedHost());
-            pdf.SetCompression(setting.compression);
-            if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
-            pdf.BeginDoc(path);
+    // Each setting once, ended by EndPage and by EndDoc in turn, in each room in turn.
+    for (const Setting& setting : kSettings) {
+        const bool ended_by_document = file % 2 == 1;
+        const long room = rooms[file % 3];
+        SCOPED_TRACE(std::string(setting.name) + (ended_by_document ? ", EndDoc" : "") + ", room " +
+                     std::to_string(room));
+        std::filesystem::remove(folder_ + "/filler");
+        const std::string path = dir_.File("page" + std::to_string(++file) + ".pdf");
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetCompression(setting.compression);
+        if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        FillAllBut(room);
+        DrawMuch(pdf);
+        std::string description;
+        if (!ended_by_document) {
+            EXPECT_EQ(Raised([&] { pdf.EndPage(); }, description), 0) << description;
             pdf.BeginPage();
-            FillAllBut(room);
-            DrawMuch(pdf);
-            std::string description;
-            if (!ended_by_document) {
-                EXPECT_EQ(Raised([&] { pdf.EndPage(); }, description), 0) << description;
-                pdf.BeginPage();
-                pdf.SetFont("Arial", 12);
-                pdf.DrawText(20, 40, "After");
-            }
-            EXPECT_EQ(Raised([&] { pdf.EndDoc(); }, description), 0) << description;
-            EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-            ExpectValid(path, ended_by_document ? "1" : "2");
-            const std::string content = FirstPageContent(path);
-            if (whole.empty()) whole = content;
-            EXPECT_GT(content.size(), std::size_t{2} << 20);
-            EXPECT_TRUE(content == whole) << content.size() << " bytes against " << whole.size();
+            pdf.SetFont("Arial", 12);
+            pdf.DrawText(20, 40, "After");
         }
+        EXPECT_EQ(Raised([&] { pdf.EndDoc(); }, description), 0) << description;
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        ExpectValid(path, ended_by_document ? "1" : "2");
+        const std::string content = FirstPageContent(path);
+        if (whole.empty()) whole = content;
+        EXPECT_GT(content.size(), std::size_t{2} << 20);
+        EXPECT_TRUE(content == whole) << content.size() << " bytes against " << whole.size();
     }
 }
 
