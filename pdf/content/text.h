@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdf/content/text_measure.h"
+#include "pdf/fonts/font_record.h"
 #include "pdf/writer/members.h"
 
 #include <cstdint>

@@ -51,7 +51,7 @@ std::optional<PdfError> WriteProgram(detail::WriterState& s, detail::FontFileSou
 std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontAlias, bool Embedded,
                             int Encoding) try {
     detail::WriterState& s = m_->writer;
-    detail::FontState& fonts = m_->fonts;
+    detail::FontState& fonts = detail::FontsOf(*m_);
     const auto record_error = [&](int number, std::string description) {
         detail::RecordError(s, PdfError(number, "", std::move(description)), kOperation, TTFFile);
     };

@@ -40,7 +40,7 @@ namespace pagora::detail {
 
 void SelectStandardFont(Pagora::Members& m, std::string_view family, float size, std::int32_t style,
                         std::int32_t charset) {
-    SelectFont(m.fonts, family, size, style, charset,
+    SelectFont(FontsOf(m), family, size, style, charset,
                [&m](const std::string& alias) { WriteFont(m, alias, std::string_view()); });
 }
 

@@ -7,6 +7,20 @@
 
 namespace pagora::detail {
 
+SealedFontState::SealedFontState() : state_(std::make_unique<FontState>()) {}
+SealedFontState::~SealedFontState() = default;
+
+FontState& FontsOf(Pagora::Members& m) {
+    return *m.fonts.state_;
+}
+const FontState& FontsOf(const Pagora::Members& m) {
+    return *m.fonts.state_;
+}
+
+void ResetFontState(Pagora::Members& m) {
+    ResetFontState(FontsOf(m));
+}
+
 void ResetFontState(FontState& fonts) {
     fonts.list.clear();
     fonts.font_family.clear();
@@ -29,49 +43,49 @@ const FontRecord* CurrentFontRecord(const FontState& fonts) {
 }
 
 const FontRecord* FontAt(const Pagora::Members& m, std::int32_t index) {
-    return FontAt(m.fonts, index);
+    return FontAt(FontsOf(m), index);
 }
 
 const FontRecord* CurrentFontRecord(const Pagora::Members& m) {
-    return CurrentFontRecord(m.fonts);
+    return CurrentFontRecord(FontsOf(m));
 }
 
 std::int32_t CurrentFontIndex(const Pagora::Members& m) {
-    return m.fonts.kept.current_font;
+    return FontsOf(m).kept.current_font;
 }
 
 const std::string& CurrentFontFamily(const Pagora::Members& m) {
-    return m.fonts.font_family;
+    return FontsOf(m).font_family;
 }
 
 std::int32_t CurrentFontStyle(const Pagora::Members& m) {
-    return m.fonts.kept.font_style;
+    return FontsOf(m).kept.font_style;
 }
 
 std::int32_t CurrentFontEncoding(const Pagora::Members& m) {
-    return m.fonts.font_encoding;
+    return FontsOf(m).font_encoding;
 }
 
 float CurrentFontSize(const Pagora::Members& m) {
-    return m.fonts.font_size;
+    return FontsOf(m).font_size;
 }
 
 void SetCurrentFontSize(Pagora::Members& m, float size) {
-    m.fonts.font_size = size;
+    FontsOf(m).font_size = size;
 }
 
 const std::string& CurrentFontResourceName(const Pagora::Members& m) {
-    return m.fonts.kept.font_resource_name;
+    return FontsOf(m).kept.font_resource_name;
 }
 
 SavedFont SaveCurrentFont(const Pagora::Members& m) {
-    const FontState& fonts = m.fonts;
+    const FontState& fonts = FontsOf(m);
     return {fonts.font_family,     fonts.font_encoding,           fonts.font_size,
             fonts.kept.font_style, fonts.kept.font_resource_name, fonts.kept.current_font};
 }
 
 void RestoreCurrentFont(Pagora::Members& m, SavedFont&& saved) {
-    FontState& fonts = m.fonts;
+    FontState& fonts = FontsOf(m);
     fonts.font_family.swap(saved.family);
     fonts.font_encoding = saved.encoding;
     fonts.font_size = saved.size;

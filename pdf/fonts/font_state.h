@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/fonts/font_record.h"
+#include "pdf/writer/Pagora.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ struct FontState {
     };
     Kept kept;
 };
+
+// A document's font state, which its Members hold sealed (pdf/fonts/sealed_font_state.h): only
+// code that includes this header, the fonts subsystem's, reaches it.
+FontState& FontsOf(Pagora::Members& m);
+const FontState& FontsOf(const Pagora::Members& m);
 
 // What Abort does to the font state: everything but kept goes.
 void ResetFontState(FontState& fonts);

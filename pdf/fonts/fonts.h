@@ -1,6 +1,6 @@
 // The fonts subsystem's procedures that other subsystems call. They answer what the others ask
-// of the current font and the registered ones; the font state itself stays with fonts (the
-// layering check refuses a read of it elsewhere).
+// of the current font and the registered ones; the font state itself stays with fonts (its type
+// is complete only in pdf/fonts/font_state.h, so a read of it elsewhere does not compile).
 #pragma once
 
 #include "pdf/fonts/font_record.h"
@@ -14,6 +14,9 @@
 #include <string_view>
 
 namespace pagora::detail {
+
+// What Abort does to the font state: everything but what it keeps of the current font goes.
+void ResetFontState(Pagora::Members& m);
 
 // The record at an index of the list, or null when the index names no font.
 const FontRecord* FontAt(const Pagora::Members& m, std::int32_t index);

@@ -75,7 +75,7 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias,
                   std::span<const std::uint8_t> original, TrueTypeMetrics metrics,
                   std::int32_t charset) {
     WriterState& s = m.writer;
-    FontRecord& record = NewestFont(m.fonts);
+    FontRecord& record = NewestFont(FontsOf(m));
     // A damaged or unread program would be embedded as it stands and fail every reader.
     if (!metrics.failures.empty() || original.size() < 12) {
         RaiseError(kErrInvalidFileFormat, "WriteFont");
@@ -147,7 +147,7 @@ int WriteEmbedded(Pagora::Members& m, const std::string& alias,
 
 int WritePdfaStandardFont(Pagora::Members& m, const std::string& alias) {
     WriterState& s = m.writer;
-    const FontRecord& record = NewestFont(m.fonts);
+    const FontRecord& record = NewestFont(FontsOf(m));
     const std::string family = record.base_name.substr(0, record.base_name.find(','));
     std::int32_t style = 0;
     if (record.base_name.find("Bold") != std::string::npos) style |= 1;

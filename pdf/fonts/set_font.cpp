@@ -11,7 +11,7 @@ namespace pagora {
 
 void Pagora::SetFont(const std::string& FontFamily, float Size, int Style, int Encoding) try {
     detail::RefuseNulName(FontFamily, "SetFont");
-    detail::SelectFont(m_->fonts, FontFamily, Size, Style, Encoding,
+    detail::SelectFont(detail::FontsOf(*m_), FontFamily, Size, Style, Encoding,
                        [this](const std::string& alias) {
                            if (m_->writer.pdfa_mode) {
                                detail::WritePdfaStandardFont(*m_, alias);

@@ -10,7 +10,7 @@ namespace pagora::detail {
 int WriteFont(Pagora::Members& m, const std::string& alias, std::string_view descriptor,
               const FontProgramWriter& program) {
     WriterState& s = m.writer;
-    const FontRecord& record = NewestFont(m.fonts);
+    const FontRecord& record = NewestFont(FontsOf(m));
     const int object = BeginIndirectObject(s);
     // Aliases and base names come from callers and font files: written as PDF names they
     // cannot break the dictionary, and the resource entry and /Name stay the same token.

@@ -3,6 +3,8 @@
 // One object holds one document. Text is taken and kept as single-byte strings in the
 // document's code page; FromUtf8 converts a caller's UTF-8 text. Operations that fail raise
 // PdfError, except those that record the error (ErrNumber, ErrSource, ErrDescription) and go on.
+// A page or document operation that cannot write the document's file (a full disk) both raises
+// and records the failure: the file is cut, and ErrNumber says so until Abort.
 #pragma once
 
 #include "pdf/writer/errors.h"

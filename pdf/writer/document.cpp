@@ -54,7 +54,7 @@ void Pagora::Abort() try {
     s.file_id = s.creation_date;
     s.resource_prefix = "A" + UpperHex(RandomPrefixNumber(*m_->host), 1) + "+";
     detail::AddBookmarkRecord(s, s.title.text, 0, 0);
-    detail::ResetFontState(m_->fonts);
+    detail::ResetFontState(*m_);
     detail::ResetContentState(m_->content);
     m_->import = detail::ImportState{}; // forgets every source document read
 } catch (...) {

@@ -469,11 +469,11 @@ void RewriteHeaderVersion(detail::WriterState& s) {
     std::FILE* file = s.output.get();
     errno = 0;
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        detail::RaiseError(detail::WriteFailureNumber(), "EndDoc");
+        detail::RaiseOutputFailure(s, "EndDoc");
     }
     const std::string header = "%PDF-" + version + "\n";
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
-        detail::RaiseError(detail::WriteFailureNumber(), "EndDoc");
+        detail::RaiseOutputFailure(s, "EndDoc");
     }
 }
 
@@ -481,6 +481,7 @@ void RewriteHeaderVersion(detail::WriterState& s) {
 
 void Pagora::EndDoc() try {
     auto& s = m_->writer;
+    s.output_failed = false;
     // Writing without an open file fails before anything else changes.
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "EndDoc");
     // A recording never ended has taken what was drawn after it: the caller is told, and the
@@ -516,8 +517,9 @@ void Pagora::EndDoc() try {
         }
     }
     if (s.pages.empty()) BeginPage(0);
-    // Closes an open page or overlay. One whose content a full temporary folder took is whole
-    // without it: the document is finished all the same, and the caller told at its end.
+    // Closes an open page or overlay. One whose content could not be read back from its
+    // temporary file is whole without it: the document is finished all the same, and the caller
+    // told at its end.
     std::optional<PdfError> lost;
     s.page_content_lost = false;
     try {
@@ -563,10 +565,10 @@ void Pagora::EndDoc() try {
     errno = 0;
     const bool closed = std::fclose(s.output.release()) == 0;
     s.output_file_number = 0;
-    if (!closed) detail::RaiseError(detail::WriteFailureNumber(), "EndDoc");
+    if (!closed) detail::RaiseOutputFailure(s, "EndDoc");
     if (lost) throw *lost;
 } catch (...) {
-    detail::RethrowFailure("EndDoc");
+    detail::RethrowFailure(m_->writer, "EndDoc");
 }
 
 } // namespace pagora

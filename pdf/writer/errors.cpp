@@ -97,10 +97,31 @@ void RecordFailure(WriterState& s, std::string_view proc_name, std::string_view 
 
 void RecordError(WriterState& s, const PdfError& error, std::string_view proc_name,
                  std::string_view extra) {
+    s.output_failed = false; // whatever failed before is told no more by this record
     s.last_error_number = error.Number();
     s.kept.last_error_source = "Pagora." + std::string(proc_name);
     s.kept.last_error_description = error.Description();
     if (!extra.empty()) s.kept.last_error_description += " - " + std::string(extra);
+}
+
+void RaiseOutputFailure(WriterState& s, std::string_view operation) {
+    const int number = WriteFailureNumber();
+    s.output_failed = true;
+    RaiseError(number, operation);
+}
+
+void RethrowFailure(WriterState& s, std::string_view operation) {
+    try {
+        RethrowFailure(operation);
+    } catch (const PdfError& error) {
+        // Kept marked: an operation that met it inside another (EndDoc ending the page) records
+        // it first, and the outer one then names itself, as the error it raises does.
+        if (s.output_failed) {
+            RecordError(s, error, operation, s.output_file_name);
+            s.output_failed = true;
+        }
+        throw;
+    }
 }
 
 void RequireVersion(WriterState& s, int level) {

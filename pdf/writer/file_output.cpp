@@ -20,7 +20,7 @@ void WriteFileBytes(WriterState& s, std::string_view bytes) {
     errno = 0;
     if (!bytes.empty() &&
         std::fwrite(bytes.data(), 1, bytes.size(), s.output.get()) != bytes.size()) {
-        RaiseError(WriteFailureNumber(), "WriteFileLine");
+        RaiseOutputFailure(s, "WriteFileLine");
     }
     s.output_position += static_cast<std::int64_t>(bytes.size());
 }
@@ -228,26 +228,46 @@ void HeldPageContent::Flush() {
     if (std::fflush(spill.get()) != 0) RaiseTemporaryFailure("WriteFileLine");
 }
 
+namespace {
+
+// Hands the first `spilled` bytes of a page's temporary file to take, a piece at a time.
+void ReadSpilled(std::FILE* file, std::int64_t spilled,
+                 const std::function<void(std::string_view)>& take) {
+    std::rewind(file);
+    constexpr auto kPiece = static_cast<std::int64_t>(kPageContentPiece);
+    std::string buffer(static_cast<std::size_t>(std::min(spilled, kPiece)), '\0');
+    for (std::int64_t left = spilled; left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min(left, kPiece));
+        if (std::fread(buffer.data(), 1, want, file) != want)
+            RaiseError(kErrDeviceIo, "WriteFileLine");
+        take(std::string_view(buffer.data(), want));
+        left -= static_cast<std::int64_t>(want);
+    }
+}
+
+} // namespace
+
 void HeldPageContent::Visit(bool release, const std::function<void(std::string_view)>& take) {
     if (spilled > 0) {
-        std::FILE* file = spill.get();
         Flush();
-        std::rewind(file);
-        constexpr auto kPiece = static_cast<std::int64_t>(kPageContentPiece);
-        std::string buffer(static_cast<std::size_t>(std::min(spilled, kPiece)), '\0');
-        for (std::int64_t left = spilled; left > 0;) {
-            const auto want = static_cast<std::size_t>(std::min(left, kPiece));
-            if (std::fread(buffer.data(), 1, want, file) != want)
-                RaiseError(kErrDeviceIo, "WriteFileLine");
-            take(std::string_view(buffer.data(), want));
-            left -= static_cast<std::int64_t>(want);
-        }
+        ReadSpilled(spill.get(), spilled, take);
     }
     for (std::string& piece : pieces) {
         take(piece);
         if (release) std::string().swap(piece);
     }
     take(last);
+}
+
+void HeldPageContent::Gather() {
+    if (spilled == 0) return;
+    Flush();
+    std::string whole;
+    whole.reserve(static_cast<std::size_t>(spilled));
+    ReadSpilled(spill.get(), spilled, [&](std::string_view part) { whole += part; });
+    pieces.insert(pieces.begin(), std::move(whole));
+    spill.reset();
+    spilled = 0;
 }
 
 HeldPageContent TakePageContent(WriterState& s) {

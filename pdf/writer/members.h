@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pdf/content/content_state.h"
-#include "pdf/fonts/font_state.h"
+#include "pdf/fonts/sealed_font_state.h"
 #include "pdf/import/import_state.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/writer_state.h"
@@ -15,7 +15,7 @@ namespace pagora {
 struct Pagora::Members {
     std::shared_ptr<PagoraHost> host;
     detail::WriterState writer;
-    detail::FontState fonts;
+    detail::SealedFontState fonts; // reached through pdf/fonts/fonts.h alone
     detail::ContentState content;
     detail::ImportState import;
 };

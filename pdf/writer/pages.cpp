@@ -147,6 +147,7 @@ std::string PageDictionary(detail::WriterState& s, detail::PageRecord& page, con
 
 int Pagora::BeginPage(int PageNumber) try {
     auto& s = m_->writer;
+    s.output_failed = false;
     EndPage(); // also closes an overlay left open
     const std::size_t index = s.pages.size();
     detail::AppendRecord(s.pages, s.memory_factor);
@@ -188,11 +189,12 @@ int Pagora::BeginPage(int PageNumber) try {
     s.field_scripts.clear();
     return s.current_page;
 } catch (...) {
-    detail::RethrowFailure("BeginPage");
+    detail::RethrowFailure(m_->writer, "BeginPage");
 }
 
 void Pagora::EndPage() try {
     auto& s = m_->writer;
+    s.output_failed = false;
     if (!s.in_page) return;
     if (s.overlay_open) {
         EndOnPage();
@@ -221,11 +223,12 @@ void Pagora::EndPage() try {
         detail::MarkPlaceholders(s, s.pages.size() - 1);
     RaiseLostContent(s, lost);
 } catch (...) {
-    detail::RethrowFailure("EndPage");
+    detail::RethrowFailure(m_->writer, "EndPage");
 }
 
 void Pagora::BeginOnPage(int PageNumber) try {
     auto& s = m_->writer;
+    s.output_failed = false;
     // Only a finished page can take an overlay; checked before anything is written.
     if (PageNumber < 1 || PageNumber > detail::PageCount(s))
         detail::RaiseError(detail::kErrSubscript, "BeginOnPage");
@@ -241,11 +244,12 @@ void Pagora::BeginOnPage(int PageNumber) try {
     ResetPageTextState(m_->content);
     s.page_annots.clear();
 } catch (...) {
-    detail::RethrowFailure("BeginOnPage");
+    detail::RethrowFailure(m_->writer, "BeginOnPage");
 }
 
 void Pagora::EndOnPage() try {
     auto& s = m_->writer;
+    s.output_failed = false;
     if (!s.in_page) return;
     // A page that was not reopened is ended by EndPage; writing it as an overlay would leave
     // the page itself unwritten.
@@ -283,7 +287,7 @@ void Pagora::EndOnPage() try {
     page.extra_contents += Reference(number);
     RaiseLostContent(s, lost);
 } catch (...) {
-    detail::RethrowFailure("EndOnPage");
+    detail::RethrowFailure(m_->writer, "EndOnPage");
 }
 
 void Pagora::SwapPages(int FirstPage, int SecondPage) try {

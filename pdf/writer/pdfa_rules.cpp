@@ -76,7 +76,7 @@ void EraseWrittenClaim(WriterState& s) {
     if (std::fflush(file) != 0 || SeekFile(file, s.pdfa_claim_offset) != 0 ||
         std::fwrite(blanks.data(), 1, blanks.size(), file) != blanks.size() ||
         std::fseek(file, 0, SEEK_END) != 0) {
-        RaiseError(WriteFailureNumber(), "EndDoc");
+        RaiseOutputFailure(s, "EndDoc");
     }
     s.pdfa_claim_offset = -1;
 }

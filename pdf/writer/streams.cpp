@@ -204,28 +204,37 @@ std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head
     if (content.spilled > 0) {
         // Whatever can fail on the temporary files fails here, before the stream's first byte:
         // a stream cut after its /Length would leave the page and every object after it broken.
-        EncodedFile encoded;
+        std::optional<EncodedFile> encoded;
         try {
             content.Flush();
             if (!plain) {
                 // The /Length in front of the data is known once all of it is coded: the content
                 // passes through the encoders into a file of its own rather than into memory
-                // beside itself.
-                encoded = EncodeStream(s, s.kept.current_object, StreamKind::kContent,
-                                       "WriteFileLine", [&](ByteSink& first) {
-                                           first.Write(BytesOf(head));
-                                           content.Visit(true, [&](std::string_view part) {
-                                               first.Write(BytesOf(part));
+                // beside itself. The pieces stay until the coding is done, for the memory to
+                // take over should the folder have no room.
+                try {
+                    encoded = EncodeStream(s, s.kept.current_object, StreamKind::kContent,
+                                           "WriteFileLine", [&](ByteSink& first) {
+                                               first.Write(BytesOf(head));
+                                               content.Visit(false, [&](std::string_view part) {
+                                                   first.Write(BytesOf(part));
+                                               });
                                            });
-                                       });
+                } catch (const PdfError& error) {
+                    // A folder that took the page's content but has no room left for its
+                    // coding loses nothing: the content is coded in memory, as a page whose
+                    // content never reached the folder is.
+                    if (!IsTemporaryFailure(error)) throw;
+                    content.Gather();
+                }
             }
         } catch (const PdfError& error) {
             std::string nothing;
             WriteStream(s, nothing, 0, "none", 0, StreamKind::kContent);
             return error;
         }
-        if (!plain) {
-            WriteEncodedFile(s, encoded);
+        if (encoded) {
+            WriteEncodedFile(s, *encoded);
             return std::nullopt;
         }
     }

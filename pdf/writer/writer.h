@@ -34,6 +34,14 @@ void RecordError(WriterState& s, const PdfError& error, std::string_view proc_na
 // RecordError; anything else goes on unchanged.
 void RecordFailure(WriterState& s, std::string_view proc_name, std::string_view extra);
 
+// Raises the failure of a write to the document's file (the number the system's error gives)
+// and marks it for the public operation's handler below to record.
+[[noreturn]] void RaiseOutputFailure(WriterState& s, std::string_view operation);
+// RethrowFailure of the public operations that write pages and the document's tail: a failed
+// write to the document's file leaves it cut, which a caller who checks ErrNumber at the end
+// must still learn, so such a failure is recorded (with the file's name) as well as raised.
+[[noreturn]] void RethrowFailure(WriterState& s, std::string_view operation);
+
 // Raises the PDF version the document needs to 1.3 + level (never lowers it).
 void RequireVersion(WriterState& s, int level);
 
@@ -153,6 +161,9 @@ struct HeldPageContent {
     void Visit(bool release, const std::function<void(std::string_view)>& take);
     // Brings the spilled part to its file; raises the temporary folder's failure.
     void Flush();
+    // Reads the spilled part back into memory, in front of the pieces, and closes its file: for
+    // content whose coding finds no room in the temporary folder. A failed read raises 57.
+    void Gather();
 };
 HeldPageContent TakePageContent(WriterState& s);
 // Empties the open page's content, its spilled and held pieces included.
@@ -277,10 +288,12 @@ void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_
 // WriteStream of a content stream whose data is head followed by content, as the current object.
 // Unfiltered and plain, the parts go to the file as they stand: a page of many megabytes is not
 // copied to put its few bytes of placement in front of it. Content that spilled to its file is
-// coded piece by piece through a temporary file of its own. Each piece is freed once written.
-// Content its temporary files fail (a full temporary folder) is lost before a byte of the stream
-// is written: the stream is written empty, so that the object and its page stay whole, and the
-// error is returned for the caller to raise once its own objects are whole.
+// coded piece by piece through a temporary file of its own; where the temporary folder has no
+// room for it, it is read back and coded in memory, as content that never spilled is. Each
+// piece is freed once written. Content that cannot be read back from its temporary file is
+// lost before a byte of the stream is written: the stream is written empty, so that the object
+// and its page stay whole, and the error is returned for the caller to raise once its own
+// objects are whole.
 [[nodiscard]] std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head,
                                                          HeldPageContent& content);
 // Whether a stream of the kind goes to the file as its bytes stand: no encoder and no cipher.

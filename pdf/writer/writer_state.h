@@ -395,6 +395,11 @@ struct WriterState {
 
     // ---- Errors
     int last_error_number = 0;
+    // A write to the document's file failed during the page or document operation under way:
+    // the file is cut, and that operation records the failure as well as raising it
+    // (RethrowFailure with the state), so that ErrNumber still tells it afterwards. Each such
+    // operation clears it as it begins, any other record as it is made.
+    bool output_failed = false;
 
     // ---- Security (the keys, in kept, stay while encrypted is false)
     bool encrypted = false;

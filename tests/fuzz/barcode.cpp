@@ -7,6 +7,7 @@
 #include "pdf/content/barcode_interleaved.h"
 #include "pdf/content/barcode_postnet.h"
 #include "pdf/fonts/font_registry.h"
+#include "pdf/fonts/font_state.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
@@ -158,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     pagora::Pagora pdf;
     pagora::detail::StateOf(pdf).writer.in_page = true;
-    SelectFont(pagora::detail::StateOf(pdf).fonts, "CourierNew", 10, 0, 0,
+    SelectFont(pagora::detail::FontsOf(pagora::detail::StateOf(pdf)), "CourierNew", 10, 0, 0,
                [](const std::string&) {});
     float width = 0;
     try {

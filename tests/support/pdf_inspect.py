@@ -501,6 +501,13 @@ def png_rows(pdf, args):
           image.DecodeParms.Columns)
 
 
+@query("page-content")
+def page_content(pdf, args):
+    """Page ARGUMENT's (1-based) decoded content, as it stands, run-length coding included."""
+    contents = pdf.pages[int(args[0]) - 1].obj.Contents
+    sys.stdout.buffer.write(contents.read_bytes(pikepdf.StreamDecodeLevel.specialized))
+
+
 @query("content-filters")
 def content_filters(pdf, args):
     """Each page's content filters on a line, then page ARGUMENT's (1-based) decoded content."""

@@ -102,7 +102,11 @@ CommandResult RunCommand(const std::string& command) {
 #ifdef _WIN32
     FILE* pipe = _popen(command.c_str(), "rb");
 #else
-    FILE* pipe = popen(command.c_str(), "r");
+    // The renderers and text extractors a test runs see the fonts the tests choose, whatever
+    // else this machine has: a Courier without Greek would fail a test of Greek text.
+    const std::string pinned = "FONTCONFIG_FILE=" + ShellQuoted(KERBOLT_TEST_FONTS_CONF) +
+                               "; export FONTCONFIG_FILE; " + command;
+    FILE* pipe = popen(pinned.c_str(), "r");
 #endif
     if (pipe == nullptr) return result;
     std::array<char, 4096> buffer{};

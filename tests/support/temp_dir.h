@@ -24,7 +24,9 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
-// Runs a shell command; returns its exit status and what it printed on standard output.
+// Runs a shell command; returns its exit status and what it printed on standard output. The
+// command looks fonts up through the tests' own fontconfig file (tests/support/fonts.conf), so
+// that a renderer draws the same faces on every machine.
 struct CommandResult {
     int status = -1;
     std::string out;

@@ -1,4 +1,5 @@
 #include "pdf/fonts/font_registry.h"
+#include "pdf/fonts/font_state.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "tests/pdf/content/content_fixture.h"
@@ -22,9 +23,9 @@ enum Type { kEan13 = 0, kCode39 = 1, kInterleaved = 2, kPostnet = 3, kCode128 = 
 class Barcodes : public content_test::PageContent {
 protected:
     Barcodes() {
-        pagora::detail::SelectFont(Inner().fonts, "CourierNew", 10, 0, 0,
+        pagora::detail::SelectFont(pagora::detail::FontsOf(Inner()), "CourierNew", 10, 0, 0,
                                    [](const std::string&) {});
-        Inner().fonts.font_size = 12;
+        pagora::detail::FontsOf(Inner()).font_size = 12;
     }
     std::size_t Depth() { return Inner().content.state_stack.size(); }
     static bool IsText(const std::string& line) { return line == "BT"; }
@@ -173,18 +174,18 @@ TEST_F(Barcodes, HeightAndTheTextGap) {
 
 TEST_F(Barcodes, WithoutTextNothingButTheBarsChanges) {
     Inner().content.current_x = 3;
-    const auto fonts = Inner().fonts.list.size();
+    const auto fonts = pagora::detail::FontsOf(Inner()).list.size();
     pdf.DrawBarCode(kEan8, "1234567", 10, 20, false);
     const Lines bars = Bars(Written());
     EXPECT_NEAR(DarkModules(bars, 0.936), 6 + 26, 1e-3);
     EXPECT_FALSE(AnyTouch(bars));
-    EXPECT_EQ(Inner().fonts.font_size, 12);
-    EXPECT_EQ(Inner().fonts.list.size(), fonts);
+    EXPECT_EQ(pagora::detail::FontsOf(Inner()).font_size, 12);
+    EXPECT_EQ(pagora::detail::FontsOf(Inner()).list.size(), fonts);
     EXPECT_EQ(Inner().content.current_x, 3);
 
     // With the text, the font and the position come back by the state restore.
     pdf.DrawBarCode(kEan8, "1234567", 10, 20);
-    EXPECT_EQ(Inner().fonts.font_size, 12);
+    EXPECT_EQ(pagora::detail::FontsOf(Inner()).font_size, 12);
     EXPECT_EQ(Inner().content.current_x, 3);
 }
 

@@ -2,6 +2,7 @@
 // hold what it paints with and never reach the container itself, a container that would paint
 // itself through another is refused, cells do not nest, a pattern painted on a page is placed by
 // that page whatever page it was defined on, and a field leaves the text state as it found it.
+#include "pdf/fonts/font_state.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
 #include "tests/pdf/content/rendering.h"
@@ -1211,7 +1212,7 @@ TEST(FieldTextState, AFieldDrawnWithNoFontChosenLeavesNoneChosen) {
             EXPECT_EQ(raised.source, "Pagora.DrawText");
             // A size chosen later is the caller's; SetFont's size starts at 10.
             pdf.SetFont("Times");
-            EXPECT_EQ(pagora::detail::StateOf(pdf).fonts.font_size, 10.0f);
+            EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf)).font_size, 10.0f);
             pdf.DrawText(10, 40, "after");
             if (in_object) pdf.EndObject();
             pdf.EndDoc();
@@ -1228,7 +1229,7 @@ TEST(FieldTextState, AFieldKeepsTheFontTheCallerChose) {
         pdf.BeginDoc(dir.File("field.pdf"));
         pdf.BeginPage();
         pdf.SetFont("Courier", 14, 1);
-        const auto& fonts = pagora::detail::StateOf(pdf).fonts;
+        const auto& fonts = pagora::detail::FontsOf(pagora::detail::StateOf(pdf));
         const std::string resource = fonts.kept.font_resource_name;
         pdf.DrawField("f", c.type, 10, 10, 60, 14, c.value, 0, "", 8192);
         EXPECT_EQ(fonts.kept.font_resource_name, resource);

@@ -1,4 +1,5 @@
 // Whole documents with drawings, checked with independent readers and renderers.
+#include "pdf/fonts/font_state.h"
 #include "tests/pdf/content/content_fixture.h"
 #include "tests/pdf/content/rendering.h"
 #include "tests/support/pdf_inspect.h"
@@ -184,7 +185,7 @@ TEST_F(DrawingDocument, EndSpaceSelectsTheSavedFontAgain) {
     // A state saved before any font was chosen brings back no font.
     pdf.BeginSpace();
     pdf.EndSpace();
-    EXPECT_EQ(pagora::detail::StateOf(pdf).fonts.list.size(), 0U);
+    EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf)).list.size(), 0U);
 
     pdf.SetFont("Helvetica", 12, 1);
     pdf.BeginSpace(10, 10);
@@ -192,7 +193,7 @@ TEST_F(DrawingDocument, EndSpaceSelectsTheSavedFontAgain) {
     pdf.BeginSpace();
     pdf.SetFont("Times", 20);
     pdf.EndSpace();
-    const auto& fonts = pagora::detail::StateOf(pdf).fonts;
+    const auto& fonts = pagora::detail::FontsOf(pagora::detail::StateOf(pdf));
     EXPECT_EQ(fonts.kept.font_resource_name, "CourierNew,Italic-238");
     EXPECT_FLOAT_EQ(fonts.font_size, 8);
     pdf.EndSpace();

@@ -1,5 +1,6 @@
 // Rich text drawn into a page: the content lines, positions and the text handed back.
 #include "pdf/content/content.h"
+#include "pdf/fonts/font_state.h"
 #include "tests/pdf/content/content_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -215,8 +216,9 @@ TEST_F(RichText, AFailedCallLeavesTheCallsFontInForce) {
             } catch (const PdfError& error) {
                 EXPECT_EQ(error.Number(), 6) << size;
             }
-            EXPECT_EQ(Inner().fonts.kept.font_resource_name, "CourierNew") << size;
-            EXPECT_FLOAT_EQ(Inner().fonts.font_size, 10) << size;
+            EXPECT_EQ(pagora::detail::FontsOf(Inner()).kept.font_resource_name, "CourierNew")
+                << size;
+            EXPECT_FLOAT_EQ(pagora::detail::FontsOf(Inner()).font_size, 10) << size;
             EXPECT_EQ(Inner().content.text_color, "#0 0 0") << size;
             Written();
             pdf.DrawText(10, 100, "after");
@@ -417,7 +419,8 @@ TEST_F(RichText, AClosingTagWithNothingOpenIsRefused) {
         EXPECT_EQ(error.Number(), 5);
     }
     EXPECT_EQ(Written(), Lines{});
-    EXPECT_EQ(Inner().fonts.kept.font_resource_name, "CourierNew"); // the call's font again
+    EXPECT_EQ(pagora::detail::FontsOf(Inner()).kept.font_resource_name,
+              "CourierNew"); // the call's font again
     // Without any font the first fragment has nothing to be measured in.
     pagora::Pagora fresh(std::make_shared<content_test::FixedHost>());
     EXPECT_THROW(fresh.DrawTextRich(10, 20, 100, 0, "a"), PdfError);

@@ -1,4 +1,5 @@
 #include "pdf/fonts/font_registry.h"
+#include "pdf/fonts/font_state.h"
 #include "pdf/fonts/fonts.h"
 #include "tests/pdf/content/content_fixture.h"
 
@@ -19,7 +20,8 @@ using content_test::Lines;
 class TextBoxes : public content_test::PageContent {
 protected:
     TextBoxes() {
-        pagora::detail::SelectFont(Inner().fonts, "Arial", 10, 0, 0, [](const std::string&) {});
+        pagora::detail::SelectFont(pagora::detail::FontsOf(Inner()), "Arial", 10, 0, 0,
+                                   [](const std::string&) {});
         Inner().content.fill_color = Inner().content.text_color;
     }
     static std::string Words(int count, const std::string& word = "ab") {

@@ -1,4 +1,5 @@
 #include "pdf/content/text.h"
+#include "pdf/fonts/font_state.h"
 
 #include "pdf/fonts/font_registry.h"
 #include "pdf/fonts/fonts.h"
@@ -25,14 +26,17 @@ protected:
         Inner().content.fill_color = Inner().content.text_color;
     }
     void UseFont(std::int32_t style) {
-        pagora::detail::SelectFont(Inner().fonts, "Arial", 10, style, 0, [](const std::string&) {});
+        pagora::detail::SelectFont(pagora::detail::FontsOf(Inner()), "Arial", 10, style, 0,
+                                   [](const std::string&) {});
     }
     void DrawLine(float width, std::string text, std::int32_t align) {
         pagora::detail::DrawTextLine(
             Inner(), pagora::detail::CurrentFontRecord(Inner()), std::move(text),
             {.x = 10, .y = 20, .width = width, .align = align}, "DrawText");
     }
-    std::string FontLine() { return "/P" + Inner().fonts.kept.font_resource_name + " 10 Tf "; }
+    std::string FontLine() {
+        return "/P" + pagora::detail::FontsOf(Inner()).kept.font_resource_name + " 10 Tf ";
+    }
 };
 
 TEST_F(TextLines, PlainLineAndItsAlignments) {
@@ -118,9 +122,10 @@ TEST_F(TextLines, WriteTextContinuesOnTheBaselineAndWriteTextLnStartsTheNextLine
     // Raised at 66 percent: 50 + 6.6 * 0.221 - 12.21 / 2.
     pdf.WriteText("cd", 1);
     const Lines raised = Written();
-    EXPECT_EQ(raised.at(1), "/P" + Inner().fonts.kept.font_resource_name + " 6.6 Tf ");
+    EXPECT_EQ(raised.at(1),
+              "/P" + pagora::detail::FontsOf(Inner()).kept.font_resource_name + " 6.6 Tf ");
     EXPECT_EQ(raised.at(2), "1 0 0 -1 21.12 45.354 Tm");
-    EXPECT_FLOAT_EQ(Inner().fonts.font_size, 10);
+    EXPECT_FLOAT_EQ(pagora::detail::FontsOf(Inner()).font_size, 10);
     EXPECT_FLOAT_EQ(Inner().content.current_y, 50);
     pdf.WriteText("e", 2); // lowered: 50 + 16.6 * 0.221
     EXPECT_EQ(Written().at(2), "1 0 0 -1 28.09 53.669 Tm");

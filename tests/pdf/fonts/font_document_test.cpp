@@ -2,6 +2,7 @@
 // and text in each charset read back by independent tools.
 #include "pdf/fonts/charset_differences.h"
 #include "pdf/fonts/font_registry.h"
+#include "pdf/fonts/font_state.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/ascii_case.h"
@@ -32,7 +33,8 @@ protected:
     // Shows text in the current font at a line of the page, upright in the flipped page space.
     void ShowText(const std::string& bytes, int line) {
         auto& s = Writer();
-        const std::string& alias = pagora::detail::StateOf(pdf_).fonts.kept.font_resource_name;
+        const std::string& alias =
+            pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).kept.font_resource_name;
         pagora::detail::WriteContent(s, "BT");
         pagora::detail::WriteContent(s, pagora::detail::FormatName(s.resource_prefix + alias) +
                                             " 8 Tf");
@@ -53,7 +55,7 @@ TEST_F(FontDocument, DictionariesAreWrittenOnceAtRegistration) {
     pdf_.SetFont("arial", 12, 0, 204);
     pdf_.SetFont("Symbol", 12, 3, 0);
     pdf_.SetFont("Helvetica", 9, 4, 0); // the first font again
-    EXPECT_EQ(pagora::detail::StateOf(pdf_).fonts.kept.current_font, 0);
+    EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).kept.current_font, 0);
     EXPECT_EQ(Writer().font_resources,
               "/AABC12+Arial 4 0 R /AABC12+Arial-204 5 0 R /AABC12+Symbol 6 0 R ");
     pdf_.BeginPage();
@@ -106,17 +108,18 @@ TEST_F(FontDocument, FontAliasesFromCallersAreValidNames) {
 
 TEST_F(FontDocument, FontBeforeTheDocumentIsOpenIsAnError) {
     EXPECT_THROW(pdf_.SetFont("Arial", 10), pagora::PdfError);
-    EXPECT_EQ(pagora::detail::StateOf(pdf_).fonts.kept.current_font, pagora::detail::kNoFont);
+    EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).kept.current_font,
+              pagora::detail::kNoFont);
     pdf_.BeginDoc(Path());
     pdf_.SetFont("Arial", 10);
-    EXPECT_EQ(pagora::detail::StateOf(pdf_).fonts.kept.current_font, 0);
+    EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).kept.current_font, 0);
     EXPECT_EQ(Writer().font_resources, "/AABC12+Arial 4 0 R ");
 }
 
 TEST_F(FontDocument, SetFontSizeStoresAnyValue) {
     for (const float size : {0.0F, -5.0F, 7.5F}) {
         pdf_.SetFontSize(size);
-        EXPECT_EQ(pagora::detail::StateOf(pdf_).fonts.font_size, size);
+        EXPECT_EQ(pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).font_size, size);
     }
 }
 
@@ -124,7 +127,7 @@ TEST_F(FontDocument, SetFontSizeStoresAnyValue) {
 pagora::detail::FontRecord& NewTrueTypeRecord(pagora::Pagora& pdf, const std::string& base_name,
                                               const std::string& alias) {
     pagora::detail::FontRecord& record =
-        pagora::detail::AddFontRecord(pagora::detail::StateOf(pdf).fonts);
+        pagora::detail::AddFontRecord(pagora::detail::FontsOf(pagora::detail::StateOf(pdf)));
     record.truetype = true;
     record.base_name = base_name;
     record.key = pagora::detail::UpperAscii(alias);
@@ -140,7 +143,7 @@ TEST_F(FontDocument, TrueTypeFontIsWrittenWithDescriptorAndProgram) {
         testing_support::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(program.empty());
     pdf_.BeginDoc(Path());
-    auto& fonts = pagora::detail::StateOf(pdf_).fonts;
+    auto& fonts = pagora::detail::FontsOf(pagora::detail::StateOf(pdf_));
     NewTrueTypeRecord(pdf_, "DejaVuSans", "DejaVu").widths.fill(600);
     const std::span<const std::uint8_t> bytes_of_program(
         reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
@@ -209,7 +212,7 @@ TEST_F(FontDocument, AProgramCopyThatFailsLeavesItsObjectWhole) {
     } catch (const pagora::PdfError& error) {
         EXPECT_EQ(error.Number(), 57);
     }
-    pagora::detail::StateOf(pdf_).fonts.list.pop_back();
+    pagora::detail::FontsOf(pagora::detail::StateOf(pdf_)).list.pop_back();
     pdf_.BeginPage();
     pdf_.EndPage();
     pdf_.EndDoc();

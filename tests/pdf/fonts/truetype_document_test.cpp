@@ -25,7 +25,9 @@ const std::string kLiberationBoldItalic =
 
 class TrueTypeDocument : public writer_test::WriterTest {
 protected:
-    const pagora::detail::FontState& Fonts() { return pagora::detail::StateOf(pdf_).fonts; }
+    const pagora::detail::FontState& Fonts() {
+        return pagora::detail::FontsOf(pagora::detail::StateOf(pdf_));
+    }
     const pagora::detail::FontRecord& Font(int index) {
         return Fonts().list.at(static_cast<std::size_t>(index));
     }

@@ -16,12 +16,13 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -257,9 +258,24 @@ TEST(ChangedWhileRead, OnlyBytesNoLongerThoseReadAreRefused) {
     }
 }
 
+// Whether a refusal of a reading is one for the file changing under it: error 321, and a
+// description that says the file was written while it was read.
+::testing::AssertionResult RefusedForAChange(int number, const std::string& description) {
+    if (number != 321) return ::testing::AssertionFailure() << number << ": " << description;
+    for (const char* cause : {"rewritten", "written", "changed"}) {
+        if (description.find("the file") != std::string::npos &&
+            description.find(cause) != std::string::npos) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "refused for another cause: " << description;
+}
+
 // Another program rewrites the second half of a page's 6 MB stream, to the same length, in one
-// write, over and over, keeping the file's modification time, on what stands for a file system with
-// whole-second times: each reading gives a numbered error or the whole old or new content.
+// write, over and over, keeping the file's modification time, on what stands for a file system
+// with whole-second times: each reading gives the whole old or new content, or is refused because
+// the file changed. Every other round the writer rests between two writes, and the reading then
+// gives the whole content: a reader that refused every reading would fail those rounds.
 TEST(ChangedWhileRead, ASameLengthRewriteWithWholeSecondTimesNeverMixes) {
     const WholeSecondTimes coarse;
     std::string old_content;
@@ -277,33 +293,66 @@ TEST(ChangedWhileRead, ASameLengthRewriteWithWholeSecondTimesNeverMixes) {
     ASSERT_EQ(old_file.size(), new_file.size());
     WriteFileBytes(source, old_file);
     const std::size_t from = old_file.find(old_content) + half;
-    std::atomic<bool> done{false};
     const std::string old_half = old_file.substr(from);
     const std::string new_half = new_file.substr(from);
+    // The writer rests while `rest` holds, once its write under way has ended.
+    std::mutex lock;
+    std::condition_variable turn;
+    bool done = false;
+    bool rest = false;
+    bool resting = false;
     std::thread writer([&] {
-        for (bool next = true; !done; next = !next)
+        for (bool next = true;; next = !next) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                resting = rest;
+                turn.notify_all();
+                turn.wait(hold, [&] { return done || !rest; });
+                resting = false;
+                if (done) return;
+            }
             Overwrite(source, from, next ? new_half : old_half);
+        }
     });
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE(round);
+    const auto set_rest = [&](bool value) {
+        std::unique_lock<std::mutex> hold(lock);
+        rest = value;
+        turn.notify_all();
+        if (value) turn.wait(hold, [&] { return resting; });
+    };
+    int compared = 0;
+    int quiet_rounds = 0;
+    for (int round = 0; round < 6; ++round) {
+        const bool quiet = round % 2 == 1;
+        SCOPED_TRACE(std::to_string(round) + (quiet ? ", the writer resting" : ", written to"));
+        set_rest(quiet);
+        quiet_rounds += quiet ? 1 : 0;
         pagora::Pagora pdf(testing_support::MakeFixedHost());
         try {
-            // The index itself caught mid-write is refused by GetInfo, which records why.
-            if (pdf.GetInfo(source) != 1) {
-                EXPECT_NE(pdf.ErrNumber(), 0);
+            // The index itself caught mid-write is refused by GetInfo, which records why; a page
+            // read again by GetInfo is refused there the same way.
+            std::string text;
+            if (pdf.GetInfo(source) == 1) text = pdf.GetContentPage(source, 1);
+            if (pdf.ErrNumber() != 0) {
+                EXPECT_FALSE(quiet) << pdf.ErrDescription();
+                EXPECT_TRUE(RefusedForAChange(pdf.ErrNumber(), pdf.ErrDescription()));
                 continue;
             }
-            const std::string text = pdf.GetContentPage(source, 1);
-            if (pdf.ErrNumber() != 0) continue; // read again by GetInfo, and refused there
             EXPECT_TRUE(text == old_content || text == new_content) << text.size();
+            ++compared;
         } catch (const pagora::PdfError& error) {
-            EXPECT_EQ(error.Number(), 321) << error.Description();
-            EXPECT_NE(error.Description().find("the file"), std::string::npos)
-                << error.Description();
+            EXPECT_FALSE(quiet) << error.Description();
+            EXPECT_TRUE(RefusedForAChange(error.Number(), error.Description()));
         }
     }
-    done = true;
+    set_rest(false);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    turn.notify_all();
     writer.join();
+    EXPECT_GE(compared, quiet_rounds);
 }
 
 // ---- What readings decode -----------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // A temporary folder that fills up while a page's large content or an attachment passes through
-// it: the operation that met it raises or records the full disk naming the folder, and the
-// document still ends as a valid file, without the content that was lost.
+// it: a page's content the folder cannot take stays in memory, whole; an attachment that cannot
+// pass through it is refused naming the folder; the document still ends as a valid file.
 #include "pdf/writer/Pagora.h"
 #include "tests/pdf/writer/tool_output.h"
 #include "tests/pdf/writer/writer_fixture.h"
@@ -122,40 +122,50 @@ void ExpectValid(const std::string& path, const std::string& pages) {
     EXPECT_EQ(drawn.out.find("error"), std::string::npos) << drawn.out;
 }
 
+// Page 1's content as pikepdf decodes it.
+std::string FirstPageContent(const std::string& path) {
+    const auto shown = testing_support::InspectPdf(path, "page-content", {"1"});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    return shown.out;
+}
+
 KERBOLT_TEST_LABEL(oracle, "FullTemporaryFolder.*");
 KERBOLT_LINUX_ONLY("FullTemporaryFolder.*");
-TEST_F(FullTemporaryFolder, ALargePageEndsValidWithoutTheContentThatWasLost) {
+TEST_F(FullTemporaryFolder, ALargePageThatFillsTheFolderIsKeptInMemoryWhole) {
+    // Room for the first piece and part of the next: the rest stays in memory, and its coding
+    // finds no room. Runs through the rooms where that happens.
+    const long rooms[] = {1200L << 10, 1500L << 10, 1800L << 10};
+    std::string whole; // the content of the first document, which nothing codes
     int file = 0;
-    for (const bool ended_by_document : {false, true}) {
-        for (const Setting& setting : kSettings) {
-            SCOPED_TRACE(std::string(setting.name) + (ended_by_document ? ", EndDoc" : ""));
-            std::filesystem::remove(folder_ + "/filler");
-            const std::string path = dir_.File("page" + std::to_string(++file) + ".pdf");
-            pagora::Pagora pdf(testing_support::MakeFixedHost());
-            pdf.SetCompression(setting.compression);
-            if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
-            pdf.BeginDoc(path);
+    // Each setting once, ended by EndPage and by EndDoc in turn, in each room in turn.
+    for (const Setting& setting : kSettings) {
+        const bool ended_by_document = file % 2 == 1;
+        const long room = rooms[file % 3];
+        SCOPED_TRACE(std::string(setting.name) + (ended_by_document ? ", EndDoc" : "") + ", room " +
+                     std::to_string(room));
+        std::filesystem::remove(folder_ + "/filler");
+        const std::string path = dir_.File("page" + std::to_string(++file) + ".pdf");
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetCompression(setting.compression);
+        if (setting.protection != 0) pdf.SetProtection(setting.protection, "owner");
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        FillAllBut(room);
+        DrawMuch(pdf);
+        std::string description;
+        if (!ended_by_document) {
+            EXPECT_EQ(Raised([&] { pdf.EndPage(); }, description), 0) << description;
             pdf.BeginPage();
-            // The first piece spills, the rest stays in memory; the coding has no room.
-            FillAllBut(1200 << 10);
-            DrawMuch(pdf);
-            std::string description;
-            int raised = 0;
-            if (!ended_by_document) {
-                raised = Raised([&] { pdf.EndPage(); }, description);
-                pdf.BeginPage();
-                pdf.SetFont("Arial", 12);
-                pdf.DrawText(20, 40, "After");
-                std::string after;
-                EXPECT_EQ(Raised([&] { pdf.EndDoc(); }, after), 0) << after;
-            } else {
-                raised = Raised([&] { pdf.EndDoc(); }, description);
-            }
-            // Plain content needs no coding: it is whole. Coded content has no room.
-            EXPECT_EQ(raised, setting.compression == 0 && setting.protection == 0 ? 0 : 61);
-            if (raised != 0) EXPECT_EQ(description, "Disk full - " + folder_);
-            ExpectValid(path, ended_by_document ? "1" : "2");
+            pdf.SetFont("Arial", 12);
+            pdf.DrawText(20, 40, "After");
         }
+        EXPECT_EQ(Raised([&] { pdf.EndDoc(); }, description), 0) << description;
+        EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        ExpectValid(path, ended_by_document ? "1" : "2");
+        const std::string content = FirstPageContent(path);
+        if (whole.empty()) whole = content;
+        EXPECT_GT(content.size(), std::size_t{2} << 20);
+        EXPECT_TRUE(content == whole) << content.size() << " bytes against " << whole.size();
     }
 }
 

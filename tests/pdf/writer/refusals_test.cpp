@@ -228,6 +228,74 @@ TEST_F(Refusals, AFullDiskEndsTheDocumentWithItsOwnNumber) {
     EXPECT_EQ(Raised([&] { pdf_.EndDoc(); }), 61);
 }
 
+// A document whose file the disk could not take is cut: the page or document operation that met
+// the full disk says so by its error and keeps it recorded after it, whatever ends the page, and
+// Abort clears only the number. A refusal of another kind is only raised.
+struct FullDiskRoute {
+    const char* name;
+    int lines;      // drawn on the one page: enough to pass the file's buffer, or few
+    bool ends_page; // EndPage ends it, else EndDoc does
+    int end_page;   // what EndPage raises
+};
+
+const FullDiskRoute kFullDiskRoutes[] = {
+    {"a large page ended by EndPage", 4000, true, 61},
+    {"a large page ended by EndDoc", 4000, false, 0},
+    {"a small page ended by EndPage", 3, true, 0},
+    {"a small page ended by EndDoc", 3, false, 0},
+};
+
+TEST_F(Refusals, AFullDiskStaysRecordedAfterTheOperationThatMetIt) {
+    for (const FullDiskRoute& route : kFullDiskRoutes) {
+        SCOPED_TRACE(route.name);
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc("/dev/full");
+        ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        pdf.BeginPage();
+        for (int i = 0; i < route.lines; ++i)
+            pdf.DrawLine(10, static_cast<float>(i % 500), 100, 100);
+        // A refusal that writes nothing is raised and not recorded, before and after.
+        EXPECT_EQ(Raised([&] { pdf.EndOnPage(); }), 5);
+        EXPECT_EQ(pdf.ErrNumber(), 0);
+        if (route.ends_page) {
+            EXPECT_EQ(Raised([&] { pdf.EndPage(); }), route.end_page);
+            EXPECT_EQ(pdf.ErrNumber(), route.end_page);
+            if (route.end_page != 0) EXPECT_EQ(pdf.ErrSource(), "Pagora.EndPage");
+        }
+        EXPECT_EQ(Raised([&] { pdf.EndDoc(); }), 61);
+        EXPECT_EQ(pdf.ErrNumber(), 61);
+        EXPECT_EQ(pdf.ErrSource(), "Pagora.EndDoc");
+        EXPECT_EQ(pdf.ErrDescription(), "Disk full - /dev/full");
+        // Reading the error changes nothing; a refusal that writes nothing leaves it as it is.
+        EXPECT_EQ(pdf.ErrNumber(), 61);
+        EXPECT_EQ(Raised([&] { pdf.BeginOnPage(99); }), 9);
+        EXPECT_EQ(pdf.ErrNumber(), 61);
+        pdf.Abort();
+        EXPECT_EQ(pdf.ErrNumber(), 0);
+        EXPECT_EQ(pdf.ErrSource(), "Pagora.EndDoc");
+        EXPECT_EQ(pdf.ErrDescription(), "Disk full - /dev/full");
+    }
+}
+
+// A full disk met by an operation that another one called (BeginPage ending the page before it)
+// is recorded under the operation the caller called, as the error it raises is.
+TEST_F(Refusals, AFullDiskMetByTheLastPageIsNamedByTheOperationCalled) {
+    pagora::Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc("/dev/full");
+    pdf.BeginPage();
+    for (int i = 0; i < 4000; ++i)
+        pdf.DrawLine(10, static_cast<float>(i % 500), 100, 100);
+    std::string source;
+    try {
+        pdf.BeginPage(); // ends the first page
+    } catch (const pagora::PdfError& error) {
+        source = error.Source();
+    }
+    EXPECT_EQ(source, "Pagora.BeginPage");
+    EXPECT_EQ(pdf.ErrSource(), "Pagora.BeginPage");
+    EXPECT_EQ(pdf.ErrNumber(), 61);
+}
+
 // Coordinates far beyond what readers hold as integers are written as reals.
 KERBOLT_TEST_LABEL(oracle, "Refusals.HugeNumbersAreWrittenSoEveryReaderTakesThem");
 TEST_F(Refusals, HugeNumbersAreWrittenSoEveryReaderTakesThem) {
