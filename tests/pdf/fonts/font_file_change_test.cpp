@@ -80,7 +80,9 @@ class FontFileChange : public writer_test::WriterTest,
                        public ::testing::WithParamInterface<Writing> {
 protected:
     ~FontFileChange() override { pagora::detail::SetFontReadSeam({}); }
-    const pagora::detail::FontState& Fonts() { return pagora::detail::StateOf(pdf_).fonts; }
+    const pagora::detail::FontState& Fonts() {
+        return pagora::detail::FontsOf(pagora::detail::StateOf(pdf_));
+    }
 };
 
 KERBOLT_TEST_LABEL(oracle, "Writings/FontFileChange.*");
