@@ -312,8 +312,10 @@ TEST_F(MainWindow, RecordThatCannotBeWrittenStopsThePrintAndKeepsTheEntry) {
 
     ASSERT_EQ(harness_.prompts.prompts.size(), 1u);
     EXPECT_EQ(harness_.prompts.prompts[0].icon, MessageIcon::Critical);
+    // The message names the file that could not be written, and why.
     EXPECT_EQ(harness_.prompts.prompts[0].text,
-              kerbolt::texts::frmMain::RecordNotSavedMessage(texts::kFrench));
+              kerbolt::texts::frmMain::RecordNotSavedMessage(texts::kFrench) + "\n" +
+                  texts::FileNotUsableMessage(texts::kFrench, DataFile(), WriteFault::InTheWay));
     EXPECT_EQ(harness_.printers.pages_printed, 0);
     EXPECT_TRUE(harness_.notifier.references.empty());
     EXPECT_FALSE(fs::exists(harness_.ServerFile("000NZFAP")));
