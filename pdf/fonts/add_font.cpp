@@ -23,10 +23,11 @@ namespace {
 constexpr std::string_view kOperation = "AddFont";
 
 // The name of a font whose file names none: its file name without blanks, so that the font
-// still has an alias to be selected by and a base name.
-std::string NameFromPath(const std::filesystem::path& path) {
+// still has an alias to be selected by and a base name. The path is taken apart only here, for
+// the few fonts that need it: its library calls weigh in the first AddFont of a process.
+std::string NameFromPath(const std::string& file) {
     std::string name;
-    for (const char c : path.stem().string()) {
+    for (const char c : std::filesystem::path(file).stem().string()) {
         if (c != ' ') name += c;
     }
     return name.empty() ? std::string("TrueType") : name;
@@ -62,7 +63,6 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
         record_error(detail::kErrInvalidCall, detail::ErrorText(detail::kErrInvalidCall));
         return std::string();
     }
-    const std::filesystem::path path(TTFFile);
 
     // The file is read in pieces: the tables' checks take what they need, and the program is
     // copied from the file to the document, so that a font of megabytes never stands in memory.
@@ -90,7 +90,7 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     // Nothing of it is registered or written; a later selection of the alias gets a standard
     // font.
     if (!metrics.failures.empty()) return std::string();
-    if (metrics.full_name.empty()) metrics.full_name = NameFromPath(path);
+    if (metrics.full_name.empty()) metrics.full_name = NameFromPath(TTFFile);
 
     // The alias is spelled as SetFont spells the family it is given (without blanks, the
     // standard families under their own names, a charset other than Western appended to

@@ -50,11 +50,12 @@ public:
     std::span<const std::uint8_t> Whole();
 
 private:
-    static constexpr std::size_t kBlock = std::size_t{16} << 10;
-    // The slots' room stays under the C library's threshold for mapping an allocation afresh
-    // (128 KiB): a mapping is zeroed by the system when touched and unmapped when freed, and in
-    // a fresh process those costs weigh more than all the reading.
-    static constexpr std::size_t kSlots = 7;
+    // Every page of the slots' room costs a fault when first touched, and in a fresh process
+    // those faults weigh more than all the reading: a block read again from the system's cache
+    // costs less than the pages of a slot more. The tables' checks walk the outlines in order
+    // and read the other tables once; three slots hold what any of them takes at once.
+    static constexpr std::size_t kBlock = std::size_t{8} << 10;
+    static constexpr std::size_t kSlots = 3;
 
     struct Slot {
         std::uint64_t block = UINT64_MAX;

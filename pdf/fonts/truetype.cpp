@@ -184,7 +184,7 @@ public:
             const float angle = static_cast<float>(file_.S16(t_.post, 4)) +
                                 static_cast<float>(file_.U16(t_.post, 6)) / 65535.0F;
             r_.italic_angle =
-                static_cast<float>(std::nearbyint(static_cast<double>(angle) * 100.0) / 100.0);
+                static_cast<float>(NearestEven(static_cast<double>(angle) * 100.0) / 100.0);
         });
         Step("post", [&] { r_.fixed_pitch = file_.U32(t_.post, 12) != 0; });
         CheckSegmentedMaps();
@@ -218,7 +218,7 @@ private:
     // Scale × value, rounded half to even.
     std::int32_t Scaled(std::int32_t value) const {
         const float product = r_.scale * static_cast<float>(value);
-        return static_cast<std::int32_t>(std::nearbyint(product));
+        return static_cast<std::int32_t>(NearestEven(static_cast<double>(product)));
     }
 
     // The directory must describe a TrueType outline font and every table it lists must lie

@@ -4,6 +4,7 @@
 #include "pdf/fonts/tables/font_tables.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,17 @@ inline constexpr std::uint64_t kMaxFontFileBytes = 0x7FFFFFFF;
 
 // Code points the glyph lookup covers: the highest code point of the six code pages.
 inline constexpr char32_t kHighestCodePoint = 8482;
+
+// x rounded to a whole number, halves to the even neighbour, as nearbyint rounds in the default
+// mode. Done here by adding and taking away 2^52, past which every double is whole: the math
+// library's rounding is an entry to bind and page in that a font's first reading would otherwise
+// pay for.
+inline double NearestEven(double x) {
+    constexpr double kWhole = 4503599627370496.0; // 2^52
+    if (!(std::fabs(x) < kWhole)) return x;       // whole already, or not a number
+    const double rounded = x >= 0 ? (x + kWhole) - kWhole : (x - kWhole) + kWhole;
+    return std::copysign(rounded, x);
+}
 
 // The deepest nesting of composite glyphs the reader takes: a composite whose components are
 // simple glyphs is 1 deep.

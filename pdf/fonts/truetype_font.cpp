@@ -23,7 +23,7 @@ std::int32_t TrueTypeFlags(const TrueTypeMetrics& metrics) {
 std::string TrueTypeDescriptor(const TrueTypeMetrics& metrics, std::string_view italic_angle) {
     const auto n = [](std::int32_t value) { return std::to_string(value); };
     const auto x_height =
-        static_cast<std::int32_t>(std::nearbyint(static_cast<double>(metrics.ascent) / 2.0));
+        static_cast<std::int32_t>(NearestEven(static_cast<double>(metrics.ascent) / 2.0));
     std::string text = "/Flags " + n(TrueTypeFlags(metrics));
     text += " /FontBBox [" + n(metrics.box[0]) + " " + n(metrics.box[1]) + " " + n(metrics.box[2]) +
             " " + n(metrics.box[3]) + "]";

@@ -1,9 +1,9 @@
 #include "pdf/writer/Pagora.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <string>
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -54,12 +54,20 @@ public:
     }
 
     void Randomize() override {
-        generator_.seed(static_cast<std::mt19937::result_type>(
-            std::chrono::steady_clock::now().time_since_epoch().count()));
+        state_ =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
 
+    // Each fraction takes the top 53 bits of the next number of a 64-bit mixing sequence: a
+    // document asks for one or two, and a generator with kilobytes of state to seed and stir
+    // cost a fresh object more than all its other set-up.
     double Random() override {
-        return std::uniform_real_distribution<double>(0.0, 1.0)(generator_);
+        state_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 11) * 0x1.0p-53;
     }
 
     void OpenDocument(const std::string& path) override {
@@ -95,7 +103,7 @@ public:
     void ShowMessage(const std::string&) override {}
 
 private:
-    std::mt19937 generator_{5489u};
+    std::uint64_t state_ = 5489u;
 };
 
 } // namespace

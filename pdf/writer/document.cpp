@@ -7,34 +7,66 @@
 #include "pdf/writer/outlines.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace pagora {
 namespace {
 
+// A number as "%0*d" or "%0*lX" writes it: at least width characters, a sign counted among
+// them, zeros between the sign and the digits. Written here rather than through the C library's
+// formatting, whose code and locale set-up a fresh object would otherwise page in for two numbers.
+template <typename Whole>
+void AppendPadded(std::string& out, Whole value, int width, int base = 10) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, base);
+    std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
+    if (!text.empty() && text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+        --width;
+    }
+    if (static_cast<int>(text.size()) < width)
+        out.append(static_cast<std::size_t>(width) - text.size(), '0');
+    for (const char c : text)
+        out += c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // "D:yyyymmddhhmmss" and the local offset from UTC as "+hh'mm'".
 std::string CreationDateText(const LocalTime& t) {
     const int offset = t.utc_offset_minutes;
     const int magnitude = offset < 0 ? -offset : offset;
-    char text[64];
-    std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", t.year, t.month,
-                  t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', magnitude / 60,
-                  magnitude % 60);
+    std::string text = "D:";
+    AppendPadded(text, t.year, 4);
+    for (const int part : {t.month, t.day, t.hour, t.minute, t.second})
+        AppendPadded(text, part, 2);
+    text += offset < 0 ? '-' : '+';
+    AppendPadded(text, magnitude / 60, 2);
+    text += '\'';
+    AppendPadded(text, magnitude % 60, 2);
+    text += '\'';
     return text;
 }
 
 // A random whole number from 0 to 16777215, halves going to the even neighbour.
 long RandomPrefixNumber(PagoraHost& host) {
     host.Randomize();
-    return static_cast<long>(std::nearbyint(host.Random() * 16777215.0));
+    const double scaled = host.Random() * 16777215.0;
+    // Rounded here for the fractions a host gives: the math library's rounding is one more
+    // library entry to bind and page in for a fresh object.
+    if (!(scaled >= 0 && scaled <= 16777215.0)) return static_cast<long>(std::nearbyint(scaled));
+    const auto whole = static_cast<long>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    return rest > 0.5 || (rest == 0.5 && whole % 2 != 0) ? whole + 1 : whole;
 }
 
 std::string UpperHex(long value, int width) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*lX", width, static_cast<unsigned long>(value));
+    std::string text;
+    AppendPadded(text, static_cast<unsigned long>(value), width, 16);
     return text;
 }
 

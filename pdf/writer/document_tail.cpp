@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -435,8 +436,14 @@ std::int64_t WriteCrossReference(detail::WriterState& s) {
             detail::WriteFileLine(s, "0000000000 65535 f\r");
             continue;
         }
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n\r", static_cast<long long>(offset));
+        // Ten digits with leading zeros, written without the C library's formatting (whose code
+        // a fresh process would page in for this table alone).
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, offset);
+        const auto length = static_cast<std::size_t>(written.ptr - digits);
+        std::string entry(length < 10 ? 10 - length : 0, '0');
+        entry.append(digits, length);
+        entry += " 00000 n\r";
         detail::WriteFileLine(s, entry);
     }
     return xref_offset;
@@ -445,10 +452,11 @@ std::int64_t WriteCrossReference(detail::WriterState& s) {
 void WriteTrailer(detail::WriterState& s, int info, int catalog, int encrypt,
                   std::int64_t xref_offset) {
     std::string id;
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
     for (const char c : s.file_id) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
-        id += hex;
+        const auto byte = static_cast<unsigned char>(c);
+        id += kHexDigits[byte >> 4];
+        id += kHexDigits[byte & 15];
     }
     detail::WriteFileLine(s, "trailer\n<< /Size " + std::to_string(s.last_object_number + 1) +
                                  " /Info " + Ref(info) + " /Root " + Ref(catalog));

@@ -35,6 +35,17 @@ namespace {
 // Writes a finite non-zero value as AppendSignificant does.
 void AppendSignificantDigits(std::string& out, float value) {
     char buffer[32];
+    // A whole number below ten million has at most seven digits, which the general form writes
+    // as they stand: written from the integer, without the library's floating-point formatting
+    // and its tables, which the first numbers of a fresh process would otherwise page in.
+    if (std::fabs(value) < 1e7f) {
+        const auto whole = static_cast<std::int32_t>(value);
+        if (static_cast<float>(whole) == value) {
+            const auto digits = std::to_chars(buffer, buffer + sizeof buffer, whole);
+            out.append(buffer, static_cast<std::size_t>(digits.ptr - buffer));
+            return;
+        }
+    }
     // Most numbers are coordinates, which the general form already writes without an exponent
     // and without trailing zeros.
     const auto general = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),

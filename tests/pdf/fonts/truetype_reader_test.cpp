@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -292,6 +296,47 @@ TEST(TrueTypeReader, ValuesAreScaledAndRoundedHalfToEven) {
     EXPECT_EQ(metrics.descent, -236);
     EXPECT_EQ(metrics.max_width, 1000);
     EXPECT_EQ(metrics.box, (std::array<std::int32_t, 4>{-499, -226, 875, 602}));
+}
+
+// The reader's own rounding gives what nearbyint gives in the default mode, for halves of both
+// signs, values near the point past which every double is whole, signed zeros and non-numbers.
+TEST(TrueTypeReader, NearestEvenRoundsAsNearbyintDoes) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  4503599627370495.5,
+                                  -4503599627370495.5,
+                                  4503599627370496.0,
+                                  9007199254740993.0,
+                                  1e300,
+                                  -1e300,
+                                  5e-324,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    for (int k = -2000; k <= 2000; ++k) {
+        for (const double part : {0.0, 0.25, 0.5, 0.75}) {
+            values.push_back(k + part);
+            values.push_back(std::nextafter(k + part, 1e9));
+            values.push_back(std::nextafter(k + part, -1e9));
+        }
+    }
+    std::uint64_t state = 88172645463325252ULL;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double value = std::bit_cast<double>(state);
+        if (!std::isnan(value)) values.push_back(value);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(state >> 20)) / 64.0);
+    }
+    for (const double value : values) {
+        const double expected = std::nearbyint(value);
+        const double rounded = pagora::detail::NearestEven(value);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(rounded), std::bit_cast<std::uint64_t>(expected))
+            << std::hexfloat << value;
+    }
+    EXPECT_TRUE(std::isnan(pagora::detail::NearestEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(TrueTypeReader, StyleFlagsAndDescriptor) {

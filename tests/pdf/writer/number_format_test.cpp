@@ -53,6 +53,8 @@ const NumberCase kNumberCases[] = {
     {0.00005f, 6, 0, "0.00005"},
     {-0.0000123f, 6, 0, "-0.000012"},
     {12345678.0f, 3, 0, "12345680"},
+    {10000000.0f, 3, 0, "10000000"},
+    {-9999999.0f, 3, 0, "-9999999"},
     {3.0e20f, 0, 0, "300000000000000000000.0"},
     {3.0e9f, 0, 0, "3000000000.0"},
     {1.0e9f, 0, 0, "1000000000"},
@@ -128,6 +130,40 @@ TEST(NumberText, ValuesWrittenAgainKeepTheirOwnText) {
             const float value = values[round == 0 ? i : values.size() - 1 - i];
             ASSERT_EQ(pagora::detail::FormatSignificant(value), expected(value)) << value;
         }
+    }
+}
+
+// Whole numbers below ten million are written from the integer: the text is the general form's
+// all the same, at the powers of two and of ten and the values beside them, of both signs (the
+// table above holds those past the limit, laid out from seven significant digits).
+TEST(NumberText, WholeNumbersWriteAsTheGeneralFormDoes) {
+    std::vector<float> values;
+    for (std::int64_t base = 1; base <= 1000000; base *= 10) {
+        for (const std::int64_t near : {base - 1, base, base + 1})
+            values.push_back(static_cast<float>(near));
+    }
+    values.push_back(9999999.0f);
+    for (int bit = 0; bit <= 23; ++bit) {
+        const std::int64_t power = std::int64_t{1} << bit;
+        for (const std::int64_t near : {power - 1, power, power + 1})
+            values.push_back(static_cast<float>(near));
+    }
+    std::uint32_t state = 2463534242u;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        values.push_back(static_cast<float>(state % 10000000u));
+    }
+    const std::size_t positive = values.size();
+    for (std::size_t i = 0; i < positive; ++i)
+        values.push_back(-values[i]);
+    for (const float value : values) {
+        if (value == 0.0f) continue;
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::general, 7);
+        ASSERT_EQ(pagora::detail::FormatSignificant(value), std::string(buffer, end.ptr)) << value;
     }
 }
 
