@@ -3,7 +3,9 @@
 // measures first-document behaviour or peak memory cannot share its process with the peer.
 // The time compared is the child's CPU time (user and system, so page faults and file writes
 // count): on a machine shared with other work the wall time mostly measures the neighbours. The
-// wall time is reported beside it as wall_ms.
+// wall time is reported beside it as wall_ms, and the page faults the work took as faults: on a
+// virtual machine a first touch of a page can cost tens of microseconds, so that in a fresh
+// process the pages a piece of work touches weigh more than its instructions.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@ struct ChildRun {
     double wall_seconds = 0;
     double start_mb = 0; // resident memory when the work began
     double peak_mb = 0;  // the highest resident memory while it ran
+    double faults = 0;   // page faults taken by the work (first touches of its pages)
     bool ok = false;
 };
 
@@ -59,6 +62,13 @@ inline double CpuSeconds() {
     return CpuSeconds(usage);
 }
 
+// Page faults of this process so far (minor and major).
+inline double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 template <typename Work> ChildRun RunInChild(Work work) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -72,12 +82,14 @@ template <typename Work> ChildRun RunInChild(Work work) {
         }
         ChildRun run;
         run.start_mb = StatusMb("VmRSS");
+        const double faults_begin = PageFaults();
         const double cpu_begin = CpuSeconds();
         const auto begin = std::chrono::steady_clock::now();
         run.ok = work();
         run.wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         run.seconds = CpuSeconds() - cpu_begin;
+        run.faults = PageFaults() - faults_begin;
         run.peak_mb = StatusMb("VmHWM");
         const ssize_t written = write(fds[1], &run, sizeof run);
         _exit(written == static_cast<ssize_t>(sizeof run) ? 0 : 1);
@@ -93,11 +105,13 @@ template <typename Work> ChildRun RunInChild(Work work) {
 }
 
 // Runs the work once per iteration of a manual-time benchmark, each time in a fresh child, and
-// reports the highest peak_mb and grown_mb (peak less the memory at the start) of the runs.
+// reports the highest peak_mb and grown_mb (peak less the memory at the start) of the runs, and
+// the mean of their wall times and page faults.
 template <typename Work> void MeasureInChildren(benchmark::State& state, Work work) {
     double peak = 0;
     double grown = 0;
     double wall = 0;
+    double faults = 0;
     for (auto _ : state) {
         const ChildRun run = RunInChild(work);
         if (!run.ok) {
@@ -106,13 +120,17 @@ template <typename Work> void MeasureInChildren(benchmark::State& state, Work wo
         }
         state.SetIterationTime(run.seconds);
         wall += run.wall_seconds;
+        faults += run.faults;
         peak = std::max(peak, run.peak_mb);
         grown = std::max(grown, run.peak_mb - run.start_mb);
     }
     state.counters["peak_mb"] = peak;
     state.counters["grown_mb"] = grown;
-    if (state.iterations() > 0)
-        state.counters["wall_ms"] = 1000 * wall / static_cast<double>(state.iterations());
+    if (state.iterations() > 0) {
+        const auto runs = static_cast<double>(state.iterations());
+        state.counters["wall_ms"] = 1000 * wall / runs;
+        state.counters["faults"] = faults / runs;
+    }
 }
 
 // A program run once in a child: its CPU time (user and system) and peak memory; ok false when
