@@ -31,12 +31,16 @@ std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
     return digest ^ (digest >> 31);
 }
 
-thread_local FontReadSeam font_read_seam;
+// Held through a plain pointer: a thread-local object with a destructor registers that destructor
+// at its first use, binding and paging in the runtime's registration in every process that reads
+// a font, for a stand-in that only tests set (and unset before their thread ends).
+thread_local FontReadSeam* font_read_seam = nullptr;
 
 } // namespace
 
 void SetFontReadSeam(FontReadSeam seam) {
-    font_read_seam = std::move(seam);
+    delete font_read_seam;
+    font_read_seam = seam ? new FontReadSeam(std::move(seam)) : nullptr;
 }
 
 FontFileSource::FontFileSource(const std::string& name, std::string_view operation)
@@ -68,7 +72,7 @@ std::size_t FontFileSource::BlockSize(std::uint64_t block) const {
 void FontFileSource::ReadBlocks(std::uint64_t first, std::uint64_t count, std::uint8_t* place,
                                 FontRead purpose) {
     const std::uint64_t offset = first * kBlock;
-    if (font_read_seam) font_read_seam(name_, purpose, offset);
+    if (font_read_seam != nullptr) (*font_read_seam)(name_, purpose, offset);
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count * kBlock, size_ - offset));
     errno = 0;
