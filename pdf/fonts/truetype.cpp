@@ -1,6 +1,7 @@
 #include "pdf/fonts/truetype.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -145,9 +146,69 @@ constexpr std::uint32_t kComponentXYScale = 0x0040;
 constexpr std::uint32_t kComponentMatrix = 0x0080;
 constexpr std::uint32_t kComponentInstructions = 0x0100;
 
+// The glyphs of the code points a reading can ask for: those of the code page it reads for, the
+// byte codes and the Macintosh Roman letters (a Macintosh map is read through both). A map is
+// read into these alone: a table of every code point up to the highest would be 17 KB cleared
+// and touched by every reading, a weight of its own in a fresh process.
+class PointGlyphs {
+public:
+    explicit PointGlyphs(const CodePageMap& code_page) {
+        const auto want = [&](char32_t point) {
+            if (point <= kHighestCodePoint) wanted_[point / 64] |= std::uint64_t{1} << (point % 64);
+        };
+        for (std::size_t code = 0; code < 256; ++code) {
+            want(static_cast<char32_t>(code));
+            want(code_page[code]);
+        }
+        for (const char16_t point : kMacRomanHigh)
+            want(point);
+        for (std::size_t word = 0; word < kWords; ++word) {
+            for (std::uint64_t bits = wanted_[word]; bits != 0; bits &= bits - 1) {
+                points_.push_back(static_cast<char16_t>(
+                    64 * word + static_cast<std::size_t>(std::countr_zero(bits))));
+            }
+        }
+        glyphs_.assign(points_.size(), 0);
+    }
+
+    std::uint16_t Get(char32_t point) const {
+        const std::size_t at = IndexOf(point);
+        return at < points_.size() ? glyphs_[at] : std::uint16_t{0};
+    }
+    // A point no reading asks for is passed over.
+    void Set(char32_t point, std::uint16_t glyph) {
+        const std::size_t at = IndexOf(point);
+        if (at < points_.size()) glyphs_[at] = glyph;
+    }
+    // Calls take with each point kept from first to last.
+    template <typename Take> void ForEachIn(std::uint32_t first, std::uint32_t last, Take&& take) {
+        if (first > last) return;
+        auto at = std::lower_bound(points_.begin(), points_.end(), first);
+        for (; at != points_.end() && *at <= last; ++at)
+            take(static_cast<char32_t>(*at));
+    }
+    void Clear() { std::fill(glyphs_.begin(), glyphs_.end(), std::uint16_t{0}); }
+
+private:
+    static constexpr std::size_t kWords = kHighestCodePoint / 64 + 1;
+
+    std::size_t IndexOf(char32_t point) const {
+        if (point > kHighestCodePoint || (wanted_[point / 64] >> (point % 64) & 1) == 0)
+            return points_.size();
+        const auto at = std::lower_bound(points_.begin(), points_.end(), point);
+        return at != points_.end() && *at == point ? static_cast<std::size_t>(at - points_.begin())
+                                                   : points_.size();
+    }
+
+    std::array<std::uint64_t, kWords> wanted_{}; // a bit for each point kept
+    std::vector<char16_t> points_;               // rising
+    std::vector<std::uint16_t> glyphs_;
+};
+
 class Reader {
 public:
-    Reader(FontBytes& bytes, const CodePageMap& code_page) : file_(bytes), code_page_(code_page) {}
+    Reader(FontBytes& bytes, const CodePageMap& code_page)
+        : file_(bytes), code_page_(code_page), glyphs_(code_page) {}
 
     TrueTypeMetrics Read() {
         ReadDirectory();
@@ -621,8 +682,9 @@ private:
             const std::uint32_t last =
                 std::min<std::uint32_t>(file_.U32(c, at + 4), kHighestCodePoint);
             const std::uint32_t glyph = file_.U32(c, at + 8);
-            for (std::uint32_t u = first; u <= last; ++u)
-                glyphs_[u] = static_cast<std::uint16_t>((glyph + (u - first)) & 0xFFFF);
+            glyphs_.ForEachIn(first, last, [&](char32_t u) {
+                glyphs_.Set(u, static_cast<std::uint16_t>((glyph + (u - first)) & 0xFFFF));
+            });
             // Groups are sorted: once one passes the code points kept, the rest do too.
             if (first > kHighestCodePoint) return;
         }
@@ -642,13 +704,14 @@ private:
                 by_code[first + i] = static_cast<std::uint16_t>(file_.U16(c, sub + 10 + 2 * i));
         } else {
             ReadFormat4(sub);
-            std::copy_n(glyphs_.begin(), 256, by_code.begin());
-            glyphs_.fill(0);
+            for (std::size_t code = 0; code < 256; ++code)
+                by_code[code] = glyphs_.Get(static_cast<char32_t>(code));
+            glyphs_.Clear();
         }
         for (std::size_t code = 0; code < 256; ++code) {
             const char32_t point =
                 code < 128 ? static_cast<char32_t>(code) : kMacRomanHigh[code - 128];
-            if (point <= kHighestCodePoint) glyphs_[point] = by_code[code];
+            glyphs_.Set(point, by_code[code]);
         }
     }
 
@@ -665,18 +728,21 @@ private:
             if (reaches_end) last = kHighestCodePoint;
             // A glyph read that fails gives up only its own segment.
             Step("cmap", [&] {
+                if (range_offset == 0) {
+                    // Nothing is read per point: only the points kept are worked out.
+                    glyphs_.ForEachIn(first, last, [&](char32_t u) {
+                        const auto glyph =
+                            static_cast<std::uint32_t>(delta + static_cast<std::int32_t>(u));
+                        glyphs_.Set(u, static_cast<std::uint16_t>(glyph & 0xFFFF));
+                    });
+                    return;
+                }
                 for (std::uint32_t u = first; u <= last; ++u) {
                     std::uint32_t glyph = 0;
-                    if (range_offset == 0) {
-                        glyph = static_cast<std::uint32_t>(delta + static_cast<std::int32_t>(u));
-                    } else {
-                        const std::uint32_t g =
-                            file_.U16(c, range_at + 2 * (u - first) + range_offset);
-                        if (g != 0)
-                            glyph =
-                                static_cast<std::uint32_t>(static_cast<std::int32_t>(g) + delta);
-                    }
-                    glyphs_[u] = static_cast<std::uint16_t>(glyph & 0xFFFF);
+                    const std::uint32_t g = file_.U16(c, range_at + 2 * (u - first) + range_offset);
+                    if (g != 0)
+                        glyph = static_cast<std::uint32_t>(static_cast<std::int32_t>(g) + delta);
+                    glyphs_.Set(u, static_cast<std::uint16_t>(glyph & 0xFFFF));
                 }
             });
             if (reaches_end) return;
@@ -702,7 +768,7 @@ private:
             const char32_t point = code_page_[code];
             // A code from 128 up that the code page leaves undefined gets the missing width.
             defined[code] = code < 128 || point != 0;
-            std::uint32_t glyph = point <= kHighestCodePoint ? glyphs_[point] : 0;
+            std::uint32_t glyph = glyphs_.Get(point);
             // A glyph number past the font's glyphs is drawn as glyph 0.
             if (glyph >= glyph_count_) glyph = 0;
             glyphs[code] = glyph;
@@ -821,7 +887,7 @@ private:
     // Each composite glyph's components, as (glyph, component), in glyph order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> components_;
     std::size_t directory_end_ = 0;
-    std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
+    PointGlyphs glyphs_;
     TrueTypeMetrics r_;
 };
 
