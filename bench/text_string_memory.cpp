@@ -18,7 +18,7 @@
 //       --benchmark_repetitions=3
 // The first_font_document rows do equal work on both sides, in a fresh process per run: a whole
 // one-page document drawing a line in the font, embedded, written and closed (ours AddFont and
-// EndDoc, libharu LoadTTFontFromFile and SaveToFile). Ours runs a fifth to a sixth of libharu's
+// EndDoc, libharu LoadTTFontFromFile and SaveToFile). Ours runs a quarter to a sixth of libharu's
 // instructions there; what is left of its time is mostly page faults (the faults counter), each
 // first touch of a page in the child, some of them the binding of the library calls our code
 // makes, which this executable binds on first call while libharu's library is bound at load:
