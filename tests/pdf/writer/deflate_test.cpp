@@ -236,14 +236,30 @@ const Bytes& CorpusData(std::size_t index) {
 
 class FlateCorpus : public testing::TestWithParam<std::tuple<std::size_t, int>> {};
 
-TEST_P(FlateCorpus, InflatesAndEqualsTheModel) {
+// The stream of data handed to FlateStream in parts of `part` bytes.
+Bytes ThroughFlateStream(const Bytes& data, int level, std::size_t part) {
+    pagora::detail::FlateStream stream(level);
+    Bytes out;
+    pagora::detail::AppendZlibHeader(out);
+    for (std::size_t at = 0; at < data.size(); at += part)
+        stream.Write(std::span(data).subspan(at, std::min(part, data.size() - at)), out);
+    stream.Finish(out);
+    pagora::detail::AppendZlibTrailer(pagora::detail::Adler32(data), out);
+    return out;
+}
+
+// Up to the largest one-block input, byte for byte what the plain algorithm writes; beyond it,
+// the stream FlateStream writes for the same bytes handed over in parts.
+TEST_P(FlateCorpus, InflatesAndEqualsTheModelOrTheStream) {
     const auto [index, level] = GetParam();
     const Bytes& input = CorpusData(index);
     if (index == 1) ASSERT_GT(input.size(), 100000u) << "font file missing";
     const Bytes encoded = EncodeFlate(input, level);
     EXPECT_EQ(ZlibInflate(encoded, input.size()), input);
-    // Byte for byte what the plain algorithm writes.
-    EXPECT_TRUE(encoded == model::ModelEncodeFlate(input, level));
+    if (input.size() <= FlateEncoder::kLargestOneBlockInput)
+        EXPECT_TRUE(encoded == model::ModelEncodeFlate(input, level));
+    else
+        EXPECT_TRUE(encoded == ThroughFlateStream(input, level, 4093));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlateCorpus,
@@ -340,14 +356,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "5638c2b2828c084aa441cd904b249370", "5638c2b2828c084aa441cd904b249370"}},
         {"text 70000",
          PinnedText(70000, 3),
-         {"71d443f5682c5676aea20fec203fe76b", "e24642a8671b7a8ec5bae6c1baff565a",
-          "2f7619df93a960a12fd8e2cbbaf94086", "44d9af7356a41ad92c77dbc4a68fe813",
-          "35f7edf2fdcdd56a3819b45ab77c294d", "35f7edf2fdcdd56a3819b45ab77c294d"}},
+         {"08d1a85eff13e577cf5b0c686d0a5f83", "e0a3a8415b62c0b75b2ce60eefd03910",
+          "ad1c07de6ae90c48c82c5db10bf96438", "9f1e5c5e824cb62e0196aa418922e68b",
+          "749bdecd0ac94003227394fa94e89dd0", "749bdecd0ac94003227394fa94e89dd0"}},
         {"text 400000",
          PinnedText(400000, 4),
-         {"9fb41a0d611a767c768b53332fc43213", "a90fd2ffdfb7d1846b45a9ae16831b79",
-          "c7c0f80a8dd3bad11c29c870969e0a06", "c3f4b91cbb81d670aad10e153ff81793",
-          "95c37ff4d996d1101d074c39fee487f2", "95c37ff4d996d1101d074c39fee487f2"}},
+         {"51e997ab9caebae5b1d0488ac8c3d8e0", "465b8adfe7fe37a3b08c8538975b3566",
+          "f0156eda64c1346b49a8ed00eea24504", "8e801cf16048da488e6f4ebe56623e23",
+          "ae855d747cb02d0b8151eb168bceb309", "ae855d747cb02d0b8151eb168bceb309"}},
         {"image 16x16",
          SmallImage(16, 16, 5),
          {"f39f26ec1ee72d56aff30600e3d2b928", "401ca56a987eabad88d8f73286397b87",
@@ -385,14 +401,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "51273afbdfe6739ce4235efbd503fe90", "51273afbdfe6739ce4235efbd503fe90"}},
         {"skewed",
          SkewedLetters(),
-         {"95c5345b79db5b406b08bd121c40e813", "a7df9c7cfa0752e8bdc7519cac8283fa",
-          "3eed9ad690b014da5047132f2ee29fd9", "cf8f9930ccc47ef56b5a9847144f79f7",
-          "8eabad0b6de9852897cf0aca1a03fd8d", "52cf61d65670113b87243b0898203c88"}},
+         {"f1aaec370d7a21c90c1bf69c8837c860", "c99d1539ff62d5cf48d1ff5d4c14e0f2",
+          "0b6414992d98fe725e0315b018b5e9a1", "c7a95930979dec83a5b6022f859360da",
+          "630a6ee7fa0464ad9378b38c227fa6b7", "9b23bba15c49f41f37a39f785dde4056"}},
         {"skewed twice",
          Concat({SkewedLetters(), SkewedLetters()}),
-         {"101d80a0ea3248c037eb3138642999f7", "d916c3f66add46085fd239052e2dad8e",
-          "53c521c4693d54edb5fbb74dc934d5ea", "4fa790dcefc15e54aae80a6ed25fbfd3",
-          "9db5d0d894b768c3f29d6d5341740f28", "1c8ea1a6cb2e28b2cc94f491e8ab8a28"}},
+         {"5b70601d5e055f579e44ee91b3f0376f", "2d814def8ca172e0dae32760e62bb268",
+          "8a18c13e113c3175763564fbb8aee940", "df0c7ee9101d81628a7c129f64e887f7",
+          "94fc5c53dce0300e97c14e3d820a9376", "7111ce99b5f9493e358391f72c837ed7"}},
         {"zeros",
          Bytes(100000, 0),
          {"3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b",
@@ -406,9 +422,9 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "3e443a0ca6c93b0df683ad97161d256f", "3e443a0ca6c93b0df683ad97161d256f"}},
         {"four letters",
          EvenAlphabet(4, 20000, 14),
-         {"86d8530bd5d3338441fcc4ec88414d53", "1907a498192b9647380c88336ea242ec",
-          "040f013dc1d8b910168d3535e1ffcfa4", "73259ede37003731367a021e641a8a6d",
-          "d2765ea99870e5761cc5de8891c2409b", "d2765ea99870e5761cc5de8891c2409b"}},
+         {"abaf17aa0ddb2f4610fbfec26f91eff2", "a6a02e8fc87f087d229ea77729446573",
+          "11610597d078d51fbd51f5a2151eb967", "0061771897d279ce781db9e30997603d",
+          "4abc1e60813597a2f83474dc98e5e675", "4abc1e60813597a2f83474dc98e5e675"}},
     };
     for (const auto& c : cases) {
         for (int level = 0; level <= 5; ++level) {
@@ -428,13 +444,18 @@ TEST(Flate, LevelsAboveFiveUseTheLastRow) {
     EXPECT_NE(EncodeFlate(text, 0), five);
 }
 
-TEST(Flate, LongStoredInputIsSplitIntoBlocksOfAtMost65535Bytes) {
+// Noise is stored, in as many blocks as it has blocks of symbols, the last one final.
+TEST(Flate, LongNoiseIsStoredInBlocksOfBoundedSize) {
     const Bytes input = testing_support::RandomBytes(200 * 1024, 2);
     const auto trace = InflateWithTrace(EncodeFlate(input, 3));
     ASSERT_TRUE(trace.ok);
     EXPECT_EQ(trace.data, input);
-    EXPECT_EQ(trace.block_types, (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(trace.block_final, (std::vector<bool>{false, false, false, true}));
+    const std::size_t blocks = (input.size() + pagora::detail::FlateStream::kBlockSymbols - 1) /
+                               pagora::detail::FlateStream::kBlockSymbols;
+    EXPECT_EQ(trace.block_types, std::vector<int>(blocks, 0));
+    std::vector<bool> final(blocks, false);
+    final.back() = true;
+    EXPECT_EQ(trace.block_final, final);
 }
 
 TEST(Flate, DataWithoutRepeatsIsNeverDynamic) {
