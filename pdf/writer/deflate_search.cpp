@@ -120,15 +120,7 @@ public:
     // the reads of one chain's links overlap those of the other's.
     void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
                   Found& first, Found& next) const {
-        WalkPair(pos, stop_length, next_stop, next_stop, kNoCut, first, next);
-    }
-
-    // The same for a search free of the model's rule: both walks go on to the nice length, and
-    // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
-    // with a quarter of the candidates when the match at pos has the good length.
-    void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
-        WalkPair(pos, row.nice_length, row.nice_length, row.lazy_length, row.good_length, first,
-                 next);
+        WalkPair(pos, stop_length, next_stop, first, next);
     }
 
     // The longest match for pos, as FindPair's first, looking at no more than budget
@@ -146,14 +138,10 @@ public:
     int ChainLimit() const { return chain_limit_; }
 
 private:
-    static constexpr std::uint32_t kNoCut = 0xFFFFFFFF;
-
     // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
-    // to next_below - 1 bytes, with a quarter of the candidates once the match at pos has
-    // cut_from bytes.
+    // to next_stop - 1 bytes.
     void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
-                  std::uint32_t next_below, std::uint32_t cut_from, Found& first,
-                  Found& next) const {
+                  Found& first, Found& next) const {
         ChainWalk a{};
         ChainWalk b{};
         bool a_live = Begin(pos, stop_length, a);
@@ -171,12 +159,7 @@ private:
         while (a_live)
             a_live = Step(a);
         first = {a.best, a.found};
-        if (a.best < 3 || a.best >= next_below) return;
-        if (b_live && a.best >= cut_from) {
-            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
-            b_live = left > 0;
-            b.budget = left;
-        }
+        if (a.best < 3 || a.best >= next_stop) return;
         while (b_live)
             b_live = Step(b);
         next = {b.best, b.found};
@@ -376,38 +359,34 @@ public:
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
             Found m;
-            Found next;
-            if constexpr (kRule == MatchRule::kLookOnce)
-                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
-            else
-                finder.FindLazyPair(pos, row_, m, next);
             bool inserted = false; // pos is in its chain
-            PickMatch(finder, pos, m, next, inserted);
+            if constexpr (kRule == MatchRule::kLookOnce) {
+                Found next;
+                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
+                LookOnce(finder, pos, m, next);
+            } else {
+                m = finder.Find(pos, row_.nice_length, finder.ChainLimit());
+                DropFarThreeByteMatch(pos, m);
+                if (m.length >= 3 && m.length < row_.lazy_length)
+                    GiveWayToLongerMatches(finder, pos, m, inserted);
+            }
             pos = TakeMatchOrLiteral(finder, pos, m, inserted);
         }
         s_.pos = pos;
     }
 
 private:
-    // Settles the match m to code at pos from the walks at pos (m) and pos + 1 (next), moving
-    // pos on past the literals that give way to a longer match.
-    void PickMatch(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m, Found& next,
-                   bool& inserted) {
-        if constexpr (kRule == MatchRule::kLookOnce) {
-            // A longer match one byte on is worth a literal first. The walks run before pos
-            // enters the chains, so the one at pos + 1 never finds the match at distance 1.
-            if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
-                finder.Insert(pos);
-                Literal(pos);
-                ++pos;
-                m = next;
-            }
-            DropFarThreeByteMatch(pos, m);
-        } else {
-            DropFarThreeByteMatch(pos, m);
-            if (m.length >= 3 && m.length < row_.lazy_length)
-                GiveWayToLongerMatches(finder, pos, m, next, inserted);
+    // The plain rule: a longer match one byte on (next) is worth a literal first. The walks run
+    // before pos enters the chains, so the one at pos + 1 never finds the match at distance 1.
+    void LookOnce(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
+                  const Found& next) {
+        if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
+            finder.Insert(pos);
+            Literal(pos);
+            ++pos;
+            m = next;
         }
+        DropFarThreeByteMatch(pos, m);
     }
 
     // A three-byte match from far back costs more than its literals.
@@ -415,27 +394,28 @@ private:
         if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
     }
 
-    // While the match a byte on (next) is longer than m, pos goes out as a literal and that match
-    // becomes m, until m reaches the lazy length; inserted tells whether pos is in its chain.
-    // Past the good length the look a byte on takes a quarter of the candidates.
+    // The streaming rule: while the match a byte on is longer than m, pos goes out as a literal
+    // and that match becomes m, until m reaches the lazy length; inserted tells whether pos is
+    // in its chain. Past the good length the look a byte on takes a quarter of the candidates.
+    // pos enters its chain before the look, so a run of one byte value finds itself at distance
+    // 1; and each position is walked once: a literal's next position is the one looked at.
     void GiveWayToLongerMatches(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
-                                Found& next, bool& inserted) {
+                                bool& inserted) {
         const int budget = finder.ChainLimit();
-        TakeRunCandidate(pos + 1, next);
-        DropFarThreeByteMatch(pos + 1, next);
-        while (next.length > m.length) {
-            if (!inserted) finder.Insert(pos);
+        do {
+            finder.Insert(pos);
+            Found next = finder.Find(pos + 1, row_.nice_length,
+                                     m.length >= row_.good_length ? budget / 4 : budget);
+            DropFarThreeByteMatch(pos + 1, next);
+            if (next.length <= m.length) {
+                inserted = true;
+                return;
+            }
             Literal(pos);
             ++pos;
             m = next;
-            inserted = false;
-            if (m.length >= row_.lazy_length) break;
-            finder.Insert(pos);
-            inserted = true;
-            next = finder.Find(pos + 1, row_.nice_length,
-                               m.length >= row_.good_length ? budget / 4 : budget);
-            DropFarThreeByteMatch(pos + 1, next);
-        }
+        } while (m.length < row_.lazy_length);
+        inserted = false;
     }
 
     // Codes m at pos, or pos as a literal when m is no match, with the positions it covers entered
@@ -452,17 +432,6 @@ private:
         if (!inserted) finder.Insert(pos);
         Literal(pos);
         return pos + 1;
-    }
-
-    // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
-    // nearest candidate, and it wins when it is at least as long as what the walk found.
-    void TakeRunCandidate(std::uint32_t p, Found& found) const {
-        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
-        if (max_length < 3 ||
-            (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
-            return;
-        const std::uint32_t length = MatchLength(bytes_ + p - 1, bytes_ + p, max_length);
-        if (length >= found.length) found = {length, p - 1};
     }
 
     void AddMatch(std::uint32_t pos, std::uint32_t length, std::uint32_t source) {
