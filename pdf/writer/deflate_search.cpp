@@ -7,12 +7,14 @@ namespace pagora::detail {
 namespace {
 
 constexpr std::uint32_t kFarThreeByteMatch = 4096;
-// A chain link: the distance to the next older position of the bucket (at most kMaxDistance, so
-// 15 bits), with the top bit set when that position has another prefix. A bare top bit ends the
-// chain.
+// A chain link: the distance to the next older position of the bucket (below kMaxDistance, so
+// 15 bits), with the top bit set when that position has another prefix. The greatest distance
+// ends the chain: a walk starts after the position holding the link, so that distance takes it
+// out of reach, and one check per step ends a walk both there and past the window. A position
+// exactly kMaxDistance back is out of reach of every walk that could follow a link to it.
 constexpr std::uint32_t kOtherPrefix = 0x8000;
 constexpr std::uint32_t kDistanceMask = 0x7FFF;
-constexpr std::uint32_t kEndLink = kOtherPrefix;
+constexpr std::uint32_t kEndLink = kOtherPrefix | kDistanceMask;
 // The hash of a prefix takes at most this many bits; a short input takes fewer.
 constexpr int kMostHashBits = 16;
 
@@ -98,7 +100,7 @@ public:
         // load the prefix of every position it passes.
         const std::uint32_t older = head_[h];
         std::uint32_t link = kEndLink;
-        if (older != 0 && p + 1 - older <= kMaxDistance) {
+        if (older != 0 && p + 1 - older < kMaxDistance) {
             link = p + 1 - older;
             if ((Load32(data_ + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
         }
@@ -236,9 +238,8 @@ private:
         }
         if (!w.same_prefix) {
             if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
-                const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
-                w.c -= link;
-                return link != 0 && w.c >= w.reach;
+                w.c -= w.prev[Slot(w.c)] & kDistanceMask;
+                return w.c >= w.reach;
             }
         }
         if (CompareCandidate(w) || --w.budget == 0) return false;
@@ -253,11 +254,10 @@ private:
             }
         }
         const std::uint32_t link = w.prev[Slot(w.c)];
-        // A flagged link says the older position has another prefix; the end marker is a
-        // flagged link of no distance.
+        // A flagged link says the older position has another prefix.
         w.same_prefix = (link & kOtherPrefix) == 0;
         w.c -= link & kDistanceMask;
-        return (link & kDistanceMask) != 0 && w.c >= w.reach;
+        return w.c >= w.reach;
     }
 
     // A step on the long chain: a position with other first bytes (a bucket shared by another
@@ -299,12 +299,11 @@ private:
     void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
         std::uint32_t rank = 0;
         std::int64_t q = std::int64_t{p} - (link & kDistanceMask);
-        if ((link & kDistanceMask) != 0) {
+        if (link != kEndLink) {
             const std::int64_t reach = std::int64_t{p} - kMaxDistance;
             while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
-                const std::uint32_t step = prev_[Slot(q)] & kDistanceMask;
-                q -= step;
-                if (step == 0 || q < reach) {
+                q -= prev_[Slot(q)] & kDistanceMask;
+                if (q < reach) {
                     q = -1;
                     break;
                 }
