@@ -128,6 +128,7 @@ public:
     // The longest match for pos, as FindPair's first, looking at no more than budget
     // candidates of its prefix.
     Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        if constexpr (!kLongChains) return FindOnThreeByteChain(pos, stop_length, budget);
         ChainWalk w{};
         if (Begin(pos, stop_length, w)) {
             w.budget = budget;
@@ -140,6 +141,47 @@ public:
     int ChainLimit() const { return chain_limit_; }
 
 private:
+    // Find's walk without the long chains, as Begin and Step take it, in locals: this walk is
+    // most of the time a search without the long chains takes.
+    Found FindOnThreeByteChain(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
+        if (max_length < 3) return {2, 0};
+        const std::uint8_t* here = data_ + pos;
+        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
+        const std::uint32_t entry = head_[Hash(prefix)];
+        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
+        std::int64_t c = std::int64_t{entry} - 1;
+        if (entry == 0 || c < reach) return {2, 0};
+        std::uint32_t best = 2;
+        std::uint32_t found = 0;
+        std::uint16_t tail = Load16(here + 1);
+        const std::uint8_t* tail_base = data_ + 1;
+        // The link c was reached by: flagged when c may have another prefix (so the first).
+        std::uint32_t link = kOtherPrefix;
+        for (;;) {
+            if ((link & kOtherPrefix) != 0 && (Load32(data_ + c) & 0xFFFFFF) != prefix) {
+                c -= prev_[Slot(c)] & kDistanceMask;
+                if (c < reach) break;
+                continue;
+            }
+            if (Load16(tail_base + c) == tail) {
+                const std::uint32_t length = MatchLength(data_ + c, here, max_length);
+                if (length > best) {
+                    best = length;
+                    found = static_cast<std::uint32_t>(c);
+                    if (best >= stop_length || best == max_length) break;
+                    tail = Load16(here + best - 1);
+                    tail_base = data_ + best - 1;
+                }
+            }
+            if (--budget == 0) break;
+            link = prev_[Slot(c)];
+            c -= link & kDistanceMask;
+            if (c < reach) break;
+        }
+        return {best, found};
+    }
+
     // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
     // to next_stop - 1 bytes.
     void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
