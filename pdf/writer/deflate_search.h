@@ -38,17 +38,18 @@ inline const ConfigRow& RowOfLevel(int level) {
 inline constexpr std::uint32_t kMaxDistance = 32767;
 // A walk whose best match has reached kLongPrefix bytes goes on along the chain of the positions
 // that share that many first bytes with it, skipping the rest of its three-byte chain, which
-// could only give shorter matches. Rows of up to 128 candidates keep to the three-byte chains
-// alone: their walks are short, and the long chains' bookkeeping at every position (a rank found
-// along the three-byte chain, a second hash and link) cost more than they save, from a third more
-// instructions on text to 60 % more on photographs and RGB samples.
+// could only give shorter matches. Rows with short chains keep to the three-byte chains alone.
+// From 128 candidates on they pay in time though not in instructions: on text and sources a walk
+// touches far fewer places of the window (a tenth less time on text, pinned, against a third more
+// instructions), while on photographs and RGB samples, whose chains are short, the bookkeeping at
+// every position costs a third more time, which still leaves them well under zlib's.
 inline constexpr std::uint32_t kLongPrefix = 8;
 
 // Whether the search of an input of `size` bytes at this row keeps the long chains. Below 16 KB
 // their bookkeeping (a second table cleared for every input, a rank per position) costs more than
 // the walks it shortens: a small image or font takes the plain walk, which finds the same matches.
 inline bool UsesLongChains(const ConfigRow& row, std::size_t size) {
-    return row.chain_limit >= 256 && size >= (std::size_t{16} << 10);
+    return row.chain_limit >= 128 && size >= (std::size_t{16} << 10);
 }
 
 // How the lazy search picks between the match at a position and the one a byte on.
