@@ -19,7 +19,10 @@
 // at level 2, zlib's level 6 row): photographs (a smooth field under grain, as decoded camera
 // pictures are) and RGB samples are held by the caller and coded whole ("whole"); page text is
 // coded as it is drawn, 64 KB at a time, through the deflate stage ("stage"); C++ sources, as
-// embedded files and streams written from memory are, take both.
+// embedded files and streams written from memory are, take both. The goal: at or under zlib 6
+// in time (the ratio table, at or below 1) and in size ("size_vs_zlib6" on our runs, our bytes
+// over zlib 6's for the same input, at or below 1) for every kind, size and path. On a shared
+// machine quote instruction counts beside the times (callgrind of one run of each side).
 //
 // The table after the runs divides our time by each peer's (at or below 1: as fast or faster).
 // Pin to one core and compare CPU times, for example:
@@ -55,6 +58,8 @@ struct Input {
     std::function<std::vector<Bytes>()> make;
     std::vector<Bytes> streams;
     std::size_t total = 0;
+    bool against_zlib6 = false; // our runs report their size over zlib 6's
+    std::size_t zlib6 = 0;      // zlib 6's bytes for the streams, once asked for
 
     const std::vector<Bytes>& Streams() {
         if (streams.empty()) {
@@ -127,6 +132,21 @@ void Report(benchmark::State& state, const Input& input, std::size_t output_size
                                   static_cast<double>(std::max<std::size_t>(1, input.total));
 }
 
+// Our output size over zlib 6's for the same streams, which are compressed once, after the timing.
+void ReportAgainstZlib6(benchmark::State& state, Input& input, std::size_t output_size) {
+    if (!input.against_zlib6) return;
+    if (input.zlib6 == 0) {
+        for (const Bytes& s : input.Streams()) {
+            uLongf size = compressBound(static_cast<uLong>(s.size()));
+            Bytes out(size);
+            compress2(out.data(), &size, s.data(), static_cast<uLong>(s.size()), 6);
+            input.zlib6 += size;
+        }
+    }
+    state.counters["size_vs_zlib6"] = static_cast<double>(output_size) /
+                                      static_cast<double>(std::max<std::size_t>(1, input.zlib6));
+}
+
 void Ours(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
     std::size_t largest = 0;
@@ -147,6 +167,7 @@ void Ours(benchmark::State& state, Input* input, int level) {
         }
     }
     Report(state, *input, out_total);
+    ReportAgainstZlib6(state, *input, out_total);
 }
 
 // Ours as the writer runs it on a stream it codes as it comes (a long page content or an embedded
@@ -178,6 +199,7 @@ void OursStage(benchmark::State& state, Input* input, int level) {
         }
     }
     Report(state, *input, out_total);
+    ReportAgainstZlib6(state, *input, out_total);
 }
 
 // zlib as a streaming writer runs it: fed 64 KB at a time, its output taken a buffer at a time.
@@ -386,6 +408,7 @@ const bool kRegistered = [] {
             goals.push_back(std::make_unique<Input>(
                 Input{name, [make = make, mb] { return One(make(mb << 20)); }, {}, 0}));
             Input* input = goals.back().get();
+            input->against_zlib6 = true;
             const std::string size = "/" + std::to_string(mb);
             if (name != "text") {
                 benchmark::RegisterBenchmark(("ours/" + name + "_whole" + size).c_str(), Ours,

@@ -3,7 +3,8 @@
 // configuration rows (deflate_search.h), coded in blocks of the cheapest kind, stored, fixed or
 // dynamic codes (deflate_blocks.h). An input of up to kLargestOneBlockInput bytes held whole is
 // one block found by the plain rule; a longer one, or one that arrives in parts (FlateStream),
-// is coded in blocks of a bounded size by the rule a streaming compressor follows.
+// is coded in blocks of a bounded size by the rule a streaming compressor follows, which gives
+// the same stream for it however it arrives.
 #pragma once
 
 #include <algorithm>
@@ -29,8 +30,11 @@ public:
     std::uint32_t EncodeRaw(std::span<const std::uint8_t> data, int level,
                             std::vector<std::uint8_t>& out);
 
-    // The largest input coded as one block.
-    static constexpr std::size_t kLargestOneBlockInput = std::size_t{1} << 20;
+    // The largest input coded as one block by the plain rule. Up to 16 KB an input has at most
+    // kBlockSymbols symbols, so it is one block by either rule; beyond it the plain rule's one code
+    // table and its matches cost up to 5 % more than the streaming rule's blocks at 64 KB and up to
+    // 11 % at 1 MB (text and RGB samples most).
+    static constexpr std::size_t kLargestOneBlockInput = std::size_t{16} << 10;
 
     struct Match {
         std::uint32_t literals_before; // literal bytes between the previous match and this one

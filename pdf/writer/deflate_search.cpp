@@ -7,12 +7,14 @@ namespace pagora::detail {
 namespace {
 
 constexpr std::uint32_t kFarThreeByteMatch = 4096;
-// A chain link: the distance to the next older position of the bucket (at most kMaxDistance, so
-// 15 bits), with the top bit set when that position has another prefix. A bare top bit ends the
-// chain.
+// A chain link: the distance to the next older position of the bucket (below kMaxDistance, so
+// 15 bits), with the top bit set when that position has another prefix. The greatest distance
+// ends the chain: a walk starts after the position holding the link, so that distance takes it
+// out of reach, and one check per step ends a walk both there and past the window. A position
+// exactly kMaxDistance back is out of reach of every walk that could follow a link to it.
 constexpr std::uint32_t kOtherPrefix = 0x8000;
 constexpr std::uint32_t kDistanceMask = 0x7FFF;
-constexpr std::uint32_t kEndLink = kOtherPrefix;
+constexpr std::uint32_t kEndLink = kOtherPrefix | kDistanceMask;
 // The hash of a prefix takes at most this many bits; a short input takes fewer.
 constexpr int kMostHashBits = 16;
 
@@ -98,7 +100,7 @@ public:
         // load the prefix of every position it passes.
         const std::uint32_t older = head_[h];
         std::uint32_t link = kEndLink;
-        if (older != 0 && p + 1 - older <= kMaxDistance) {
+        if (older != 0 && p + 1 - older < kMaxDistance) {
             link = p + 1 - older;
             if ((Load32(data_ + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
         }
@@ -120,20 +122,13 @@ public:
     // the reads of one chain's links overlap those of the other's.
     void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
                   Found& first, Found& next) const {
-        WalkPair(pos, stop_length, next_stop, next_stop, kNoCut, first, next);
-    }
-
-    // The same for a search free of the model's rule: both walks go on to the nice length, and
-    // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
-    // with a quarter of the candidates when the match at pos has the good length.
-    void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
-        WalkPair(pos, row.nice_length, row.nice_length, row.lazy_length, row.good_length, first,
-                 next);
+        WalkPair(pos, stop_length, next_stop, first, next);
     }
 
     // The longest match for pos, as FindPair's first, looking at no more than budget
     // candidates of its prefix.
     Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        if constexpr (!kLongChains) return FindOnThreeByteChain(pos, stop_length, budget);
         ChainWalk w{};
         if (Begin(pos, stop_length, w)) {
             w.budget = budget;
@@ -146,14 +141,51 @@ public:
     int ChainLimit() const { return chain_limit_; }
 
 private:
-    static constexpr std::uint32_t kNoCut = 0xFFFFFFFF;
+    // Find's walk without the long chains, as Begin and Step take it, in locals: this walk is
+    // most of the time a search without the long chains takes.
+    Found FindOnThreeByteChain(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
+        if (max_length < 3) return {2, 0};
+        const std::uint8_t* here = data_ + pos;
+        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
+        const std::uint32_t entry = head_[Hash(prefix)];
+        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
+        std::int64_t c = std::int64_t{entry} - 1;
+        if (entry == 0 || c < reach) return {2, 0};
+        std::uint32_t best = 2;
+        std::uint32_t found = 0;
+        std::uint16_t tail = Load16(here + 1);
+        const std::uint8_t* tail_base = data_ + 1;
+        // The link c was reached by: flagged when c may have another prefix (so the first).
+        std::uint32_t link = kOtherPrefix;
+        for (;;) {
+            if ((link & kOtherPrefix) != 0 && (Load32(data_ + c) & 0xFFFFFF) != prefix) {
+                c -= prev_[Slot(c)] & kDistanceMask;
+                if (c < reach) break;
+                continue;
+            }
+            if (Load16(tail_base + c) == tail) {
+                const std::uint32_t length = MatchLength(data_ + c, here, max_length);
+                if (length > best) {
+                    best = length;
+                    found = static_cast<std::uint32_t>(c);
+                    if (best >= stop_length || best == max_length) break;
+                    tail = Load16(here + best - 1);
+                    tail_base = data_ + best - 1;
+                }
+            }
+            if (--budget == 0) break;
+            link = prev_[Slot(c)];
+            c -= link & kDistanceMask;
+            if (c < reach) break;
+        }
+        return {best, found};
+    }
 
     // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
-    // to next_below - 1 bytes, with a quarter of the candidates once the match at pos has
-    // cut_from bytes.
+    // to next_stop - 1 bytes.
     void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
-                  std::uint32_t next_below, std::uint32_t cut_from, Found& first,
-                  Found& next) const {
+                  Found& first, Found& next) const {
         ChainWalk a{};
         ChainWalk b{};
         bool a_live = Begin(pos, stop_length, a);
@@ -171,12 +203,7 @@ private:
         while (a_live)
             a_live = Step(a);
         first = {a.best, a.found};
-        if (a.best < 3 || a.best >= next_below) return;
-        if (b_live && a.best >= cut_from) {
-            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
-            b_live = left > 0;
-            b.budget = left;
-        }
+        if (a.best < 3 || a.best >= next_stop) return;
         while (b_live)
             b_live = Step(b);
         next = {b.best, b.found};
@@ -253,9 +280,8 @@ private:
         }
         if (!w.same_prefix) {
             if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
-                const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
-                w.c -= link;
-                return link != 0 && w.c >= w.reach;
+                w.c -= w.prev[Slot(w.c)] & kDistanceMask;
+                return w.c >= w.reach;
             }
         }
         if (CompareCandidate(w) || --w.budget == 0) return false;
@@ -270,11 +296,10 @@ private:
             }
         }
         const std::uint32_t link = w.prev[Slot(w.c)];
-        // A flagged link says the older position has another prefix; the end marker is a
-        // flagged link of no distance.
+        // A flagged link says the older position has another prefix.
         w.same_prefix = (link & kOtherPrefix) == 0;
         w.c -= link & kDistanceMask;
-        return (link & kDistanceMask) != 0 && w.c >= w.reach;
+        return w.c >= w.reach;
     }
 
     // A step on the long chain: a position with other first bytes (a bucket shared by another
@@ -316,12 +341,11 @@ private:
     void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
         std::uint32_t rank = 0;
         std::int64_t q = std::int64_t{p} - (link & kDistanceMask);
-        if ((link & kDistanceMask) != 0) {
+        if (link != kEndLink) {
             const std::int64_t reach = std::int64_t{p} - kMaxDistance;
             while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
-                const std::uint32_t step = prev_[Slot(q)] & kDistanceMask;
-                q -= step;
-                if (step == 0 || q < reach) {
+                q -= prev_[Slot(q)] & kDistanceMask;
+                if (q < reach) {
                     q = -1;
                     break;
                 }
@@ -376,38 +400,34 @@ public:
         std::uint32_t pos = s_.pos;
         while (pos < stop && s_.symbols < symbol_limit) {
             Found m;
-            Found next;
-            if constexpr (kRule == MatchRule::kLookOnce)
-                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
-            else
-                finder.FindLazyPair(pos, row_, m, next);
             bool inserted = false; // pos is in its chain
-            PickMatch(finder, pos, m, next, inserted);
+            if constexpr (kRule == MatchRule::kLookOnce) {
+                Found next;
+                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
+                LookOnce(finder, pos, m, next);
+            } else {
+                m = finder.Find(pos, row_.nice_length, finder.ChainLimit());
+                DropFarThreeByteMatch(pos, m);
+                if (m.length >= 3 && m.length < row_.lazy_length)
+                    GiveWayToLongerMatches(finder, pos, m, inserted);
+            }
             pos = TakeMatchOrLiteral(finder, pos, m, inserted);
         }
         s_.pos = pos;
     }
 
 private:
-    // Settles the match m to code at pos from the walks at pos (m) and pos + 1 (next), moving
-    // pos on past the literals that give way to a longer match.
-    void PickMatch(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m, Found& next,
-                   bool& inserted) {
-        if constexpr (kRule == MatchRule::kLookOnce) {
-            // A longer match one byte on is worth a literal first. The walks run before pos
-            // enters the chains, so the one at pos + 1 never finds the match at distance 1.
-            if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
-                finder.Insert(pos);
-                Literal(pos);
-                ++pos;
-                m = next;
-            }
-            DropFarThreeByteMatch(pos, m);
-        } else {
-            DropFarThreeByteMatch(pos, m);
-            if (m.length >= 3 && m.length < row_.lazy_length)
-                GiveWayToLongerMatches(finder, pos, m, next, inserted);
+    // The plain rule: a longer match one byte on (next) is worth a literal first. The walks run
+    // before pos enters the chains, so the one at pos + 1 never finds the match at distance 1.
+    void LookOnce(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
+                  const Found& next) {
+        if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
+            finder.Insert(pos);
+            Literal(pos);
+            ++pos;
+            m = next;
         }
+        DropFarThreeByteMatch(pos, m);
     }
 
     // A three-byte match from far back costs more than its literals.
@@ -415,27 +435,28 @@ private:
         if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
     }
 
-    // While the match a byte on (next) is longer than m, pos goes out as a literal and that match
-    // becomes m, until m reaches the lazy length; inserted tells whether pos is in its chain.
-    // Past the good length the look a byte on takes a quarter of the candidates.
+    // The streaming rule: while the match a byte on is longer than m, pos goes out as a literal
+    // and that match becomes m, until m reaches the lazy length; inserted tells whether pos is
+    // in its chain. Past the good length the look a byte on takes a quarter of the candidates.
+    // pos enters its chain before the look, so a run of one byte value finds itself at distance
+    // 1; and each position is walked once: a literal's next position is the one looked at.
     void GiveWayToLongerMatches(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
-                                Found& next, bool& inserted) {
+                                bool& inserted) {
         const int budget = finder.ChainLimit();
-        TakeRunCandidate(pos + 1, next);
-        DropFarThreeByteMatch(pos + 1, next);
-        while (next.length > m.length) {
-            if (!inserted) finder.Insert(pos);
+        do {
+            finder.Insert(pos);
+            Found next = finder.Find(pos + 1, row_.nice_length,
+                                     m.length >= row_.good_length ? budget / 4 : budget);
+            DropFarThreeByteMatch(pos + 1, next);
+            if (next.length <= m.length) {
+                inserted = true;
+                return;
+            }
             Literal(pos);
             ++pos;
             m = next;
-            inserted = false;
-            if (m.length >= row_.lazy_length) break;
-            finder.Insert(pos);
-            inserted = true;
-            next = finder.Find(pos + 1, row_.nice_length,
-                               m.length >= row_.good_length ? budget / 4 : budget);
-            DropFarThreeByteMatch(pos + 1, next);
-        }
+        } while (m.length < row_.lazy_length);
+        inserted = false;
     }
 
     // Codes m at pos, or pos as a literal when m is no match, with the positions it covers entered
@@ -452,17 +473,6 @@ private:
         if (!inserted) finder.Insert(pos);
         Literal(pos);
         return pos + 1;
-    }
-
-    // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
-    // nearest candidate, and it wins when it is at least as long as what the walk found.
-    void TakeRunCandidate(std::uint32_t p, Found& found) const {
-        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
-        if (max_length < 3 ||
-            (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
-            return;
-        const std::uint32_t length = MatchLength(bytes_ + p - 1, bytes_ + p, max_length);
-        if (length >= found.length) found = {length, p - 1};
     }
 
     void AddMatch(std::uint32_t pos, std::uint32_t length, std::uint32_t source) {

@@ -39,6 +39,10 @@ inline constexpr std::uint32_t kMaxDistance = 32767;
 // A walk whose best match has reached kLongPrefix bytes goes on along the chain of the positions
 // that share that many first bytes with it, skipping the rest of its three-byte chain, which
 // could only give shorter matches. Rows with short chains keep to the three-byte chains alone.
+// From 128 candidates on they pay in time though not in instructions: on text and sources a walk
+// touches far fewer places of the window (a tenth less time on text, pinned, against a third more
+// instructions), while on photographs and RGB samples, whose chains are short, the bookkeeping at
+// every position costs a third more time, which still leaves them well under zlib's.
 inline constexpr std::uint32_t kLongPrefix = 8;
 
 // Whether the search of an input of `size` bytes at this row keeps the long chains. Below 16 KB

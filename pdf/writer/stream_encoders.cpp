@@ -139,10 +139,11 @@ private:
 
 // Deflate takes its input kFlatePiece bytes at a time. An input that fits in one piece is coded
 // whole, as Deflate codes it; a longer one is coded as one stream whose matches and blocks run on
-// across the pieces, which gives the very stream Deflate gives for it too.
+// across the pieces, which gives the very stream Deflate gives for it too. The piece is large so
+// that most streams are coded in one go from one buffer, small enough to be reserved at once.
 class FlateStage : public ByteSink {
 public:
-    static constexpr std::size_t kFlatePiece = FlateEncoder::kLargestOneBlockInput;
+    static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
 
     FlateStage(ByteSink& next, int level) : next_(next), level_(level) {
         // Room for a whole piece at once: grown by doubling, the piece would be copied and its

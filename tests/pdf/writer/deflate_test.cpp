@@ -236,14 +236,30 @@ const Bytes& CorpusData(std::size_t index) {
 
 class FlateCorpus : public testing::TestWithParam<std::tuple<std::size_t, int>> {};
 
-TEST_P(FlateCorpus, InflatesAndEqualsTheModel) {
+// The stream of data handed to FlateStream in parts of `part` bytes.
+Bytes ThroughFlateStream(const Bytes& data, int level, std::size_t part) {
+    pagora::detail::FlateStream stream(level);
+    Bytes out;
+    pagora::detail::AppendZlibHeader(out);
+    for (std::size_t at = 0; at < data.size(); at += part)
+        stream.Write(std::span(data).subspan(at, std::min(part, data.size() - at)), out);
+    stream.Finish(out);
+    pagora::detail::AppendZlibTrailer(pagora::detail::Adler32(data), out);
+    return out;
+}
+
+// Up to the largest one-block input, byte for byte what the plain algorithm writes; beyond it,
+// the stream FlateStream writes for the same bytes handed over in parts.
+TEST_P(FlateCorpus, InflatesAndEqualsTheModelOrTheStream) {
     const auto [index, level] = GetParam();
     const Bytes& input = CorpusData(index);
     if (index == 1) ASSERT_GT(input.size(), 100000u) << "font file missing";
     const Bytes encoded = EncodeFlate(input, level);
     EXPECT_EQ(ZlibInflate(encoded, input.size()), input);
-    // Byte for byte what the plain algorithm writes.
-    EXPECT_TRUE(encoded == model::ModelEncodeFlate(input, level));
+    if (input.size() <= FlateEncoder::kLargestOneBlockInput)
+        EXPECT_TRUE(encoded == model::ModelEncodeFlate(input, level));
+    else
+        EXPECT_TRUE(encoded == ThroughFlateStream(input, level, 4093));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlateCorpus,
@@ -340,14 +356,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "5638c2b2828c084aa441cd904b249370", "5638c2b2828c084aa441cd904b249370"}},
         {"text 70000",
          PinnedText(70000, 3),
-         {"71d443f5682c5676aea20fec203fe76b", "e24642a8671b7a8ec5bae6c1baff565a",
-          "2f7619df93a960a12fd8e2cbbaf94086", "44d9af7356a41ad92c77dbc4a68fe813",
-          "35f7edf2fdcdd56a3819b45ab77c294d", "35f7edf2fdcdd56a3819b45ab77c294d"}},
+         {"08d1a85eff13e577cf5b0c686d0a5f83", "5076fcd6012362242f76f19660c04c05",
+          "991e68a61f01cafd50f7c1a6ffd782fa", "fd570758972e03ac24ade26e2efb1636",
+          "749bdecd0ac94003227394fa94e89dd0", "749bdecd0ac94003227394fa94e89dd0"}},
         {"text 400000",
          PinnedText(400000, 4),
-         {"9fb41a0d611a767c768b53332fc43213", "a90fd2ffdfb7d1846b45a9ae16831b79",
-          "c7c0f80a8dd3bad11c29c870969e0a06", "c3f4b91cbb81d670aad10e153ff81793",
-          "95c37ff4d996d1101d074c39fee487f2", "95c37ff4d996d1101d074c39fee487f2"}},
+         {"51e997ab9caebae5b1d0488ac8c3d8e0", "71ea472cab7d02edd22fb30a145e31b2",
+          "1ccfeadf862c424c7d9f75fbde4241ef", "c27c437eb811095312a3fb5427b2f2fd",
+          "ae855d747cb02d0b8151eb168bceb309", "ae855d747cb02d0b8151eb168bceb309"}},
         {"image 16x16",
          SmallImage(16, 16, 5),
          {"f39f26ec1ee72d56aff30600e3d2b928", "401ca56a987eabad88d8f73286397b87",
@@ -385,14 +401,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "51273afbdfe6739ce4235efbd503fe90", "51273afbdfe6739ce4235efbd503fe90"}},
         {"skewed",
          SkewedLetters(),
-         {"95c5345b79db5b406b08bd121c40e813", "a7df9c7cfa0752e8bdc7519cac8283fa",
-          "3eed9ad690b014da5047132f2ee29fd9", "cf8f9930ccc47ef56b5a9847144f79f7",
-          "8eabad0b6de9852897cf0aca1a03fd8d", "52cf61d65670113b87243b0898203c88"}},
+         {"f1aaec370d7a21c90c1bf69c8837c860", "9f919c18b4b9c9f45c3a742fb31d6768",
+          "7838d27663148a73c3ccb1077950636f", "56b4b2ecc9bae8dbbf7def04edf0ac6d",
+          "630a6ee7fa0464ad9378b38c227fa6b7", "9b23bba15c49f41f37a39f785dde4056"}},
         {"skewed twice",
          Concat({SkewedLetters(), SkewedLetters()}),
-         {"101d80a0ea3248c037eb3138642999f7", "d916c3f66add46085fd239052e2dad8e",
-          "53c521c4693d54edb5fbb74dc934d5ea", "4fa790dcefc15e54aae80a6ed25fbfd3",
-          "9db5d0d894b768c3f29d6d5341740f28", "1c8ea1a6cb2e28b2cc94f491e8ab8a28"}},
+         {"5b70601d5e055f579e44ee91b3f0376f", "e4eaa954261ef34ee82fb271e080ff07",
+          "8c1760815288aba8f94ad268c8a5c6cc", "2dc7a6836c86b1d54ae87f00b712a9a7",
+          "94fc5c53dce0300e97c14e3d820a9376", "7111ce99b5f9493e358391f72c837ed7"}},
         {"zeros",
          Bytes(100000, 0),
          {"3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b",
@@ -406,9 +422,9 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "3e443a0ca6c93b0df683ad97161d256f", "3e443a0ca6c93b0df683ad97161d256f"}},
         {"four letters",
          EvenAlphabet(4, 20000, 14),
-         {"86d8530bd5d3338441fcc4ec88414d53", "1907a498192b9647380c88336ea242ec",
-          "040f013dc1d8b910168d3535e1ffcfa4", "73259ede37003731367a021e641a8a6d",
-          "d2765ea99870e5761cc5de8891c2409b", "d2765ea99870e5761cc5de8891c2409b"}},
+         {"abaf17aa0ddb2f4610fbfec26f91eff2", "604089e919524b50916fa4e7eed8118d",
+          "2aa84efdc7f5ef185a88b46917be899c", "d1ecd4c1ef0017d3560b9c90927126fe",
+          "4abc1e60813597a2f83474dc98e5e675", "4abc1e60813597a2f83474dc98e5e675"}},
     };
     for (const auto& c : cases) {
         for (int level = 0; level <= 5; ++level) {
@@ -428,13 +444,18 @@ TEST(Flate, LevelsAboveFiveUseTheLastRow) {
     EXPECT_NE(EncodeFlate(text, 0), five);
 }
 
-TEST(Flate, LongStoredInputIsSplitIntoBlocksOfAtMost65535Bytes) {
+// Noise is stored, in as many blocks as it has blocks of symbols, the last one final.
+TEST(Flate, LongNoiseIsStoredInBlocksOfBoundedSize) {
     const Bytes input = testing_support::RandomBytes(200 * 1024, 2);
     const auto trace = InflateWithTrace(EncodeFlate(input, 3));
     ASSERT_TRUE(trace.ok);
     EXPECT_EQ(trace.data, input);
-    EXPECT_EQ(trace.block_types, (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(trace.block_final, (std::vector<bool>{false, false, false, true}));
+    const std::size_t blocks = (input.size() + pagora::detail::FlateStream::kBlockSymbols - 1) /
+                               pagora::detail::FlateStream::kBlockSymbols;
+    EXPECT_EQ(trace.block_types, std::vector<int>(blocks, 0));
+    std::vector<bool> final(blocks, false);
+    final.back() = true;
+    EXPECT_EQ(trace.block_final, final);
 }
 
 TEST(Flate, DataWithoutRepeatsIsNeverDynamic) {
