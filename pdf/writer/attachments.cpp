@@ -196,7 +196,8 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         s.embedded_files.push_back({name, n});
         detail::RequireVersion(s, 1);
     } catch (const PdfError& error) {
-        detail::RecordError(s, error, kOperation, FilePath);
+        detail::RecordError(s, error, kOperation,
+                            detail::IsTemporaryFailure(error) ? "" : FilePath);
         return false;
     }
     return true;

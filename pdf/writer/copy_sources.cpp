@@ -15,7 +15,7 @@ void SpillCopySources(WriterState& s) {
     CopySources& kept = s.copy_sources;
     if (!kept.file) {
         try {
-            kept.file.reset(OpenTemporaryFile("WriteContent"));
+            kept.file.reset(OpenTemporaryFile());
             // Each piece reaches the file whole or is not counted (see SpillPagePiece).
             std::setvbuf(kept.file.get(), nullptr, _IONBF, 0);
         } catch (const PdfError&) {
@@ -53,7 +53,7 @@ std::string CopySource(const WriterState& s, std::int64_t at, std::size_t size) 
     errno = 0;
     if (SeekFile(kept.file.get(), at) != 0 ||
         std::fread(bytes.data(), 1, size, kept.file.get()) != size)
-        RaiseError(kErrDeviceIo, "WriteFileLine");
+        RaiseTemporaryFailure();
     return bytes;
 }
 

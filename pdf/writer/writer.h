@@ -35,7 +35,8 @@ void RecordError(WriterState& s, const PdfError& error, std::string_view proc_na
 void RecordFailure(WriterState& s, std::string_view proc_name, std::string_view extra);
 
 // Raises the failure of a write to the document's file (the number the system's error gives)
-// and marks it for the public operation's handler below to record.
+// and marks it for the public operation's handler below to record. The file's writer gives no
+// operation: the public operation that called it names itself (RaiseError).
 [[noreturn]] void RaiseOutputFailure(WriterState& s, std::string_view operation);
 // RethrowFailure of the public operations that write pages and the document's tail: a failed
 // write to the document's file leaves it cut, which a caller who checks ErrNumber at the end
@@ -174,17 +175,20 @@ void JoinPageContent(std::string_view head, HeldPageContent& content);
 // Keeps the parts, one after another, that a later copy of a pattern or object is written from,
 // out of memory once they make a piece (CopySources), and gives back where they lie.
 std::int64_t KeepCopySource(WriterState& s, std::initializer_list<std::string_view> parts);
-// The bytes kept at `at`, `size` long. A failed read raises 57.
+// The bytes kept at `at`, `size` long. A failed read raises RaiseTemporaryFailure's error (57
+// for a file cut short).
 std::string CopySource(const WriterState& s, std::int64_t at, std::size_t size);
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
-// never null. A folder that cannot be named raises its error, a file that cannot be made there
-// RaiseTemporaryFailure's.
-std::FILE* OpenTemporaryFile(std::string_view operation);
-// Raises the failure of a temporary file that could not be made or written (a full temporary
-// folder): the number the system's error gives, and a description that names the temporary
-// folder, since no file of the caller's is at fault.
-[[noreturn]] void RaiseTemporaryFailure(std::string_view operation);
-// Whether an error is one RaiseTemporaryFailure raised: it names its folder itself.
+// never null. A folder that cannot be named (missing, or no folder) and a file that cannot be
+// made there raise as RaiseTemporaryFailure does, with the number of the cause.
+std::FILE* OpenTemporaryFile();
+// Raises the failure of a temporary file that could not be made, written or read back (a full
+// temporary folder): the number the system's error gives, and a description that names the
+// temporary folder, since no file of the caller's is at fault. The public operation that met it
+// names itself as the error goes out.
+[[noreturn]] void RaiseTemporaryFailure();
+// Whether an error is one OpenTemporaryFile or RaiseTemporaryFailure raised: it names its folder
+// itself.
 bool IsTemporaryFailure(const PdfError& error);
 
 // ---- Numbers ------------------------------------------------------------------------------------
