@@ -226,26 +226,26 @@ void AppendEscaped(std::string& out, std::string_view text);
 std::string FormatLiteral(WriterState& s, std::string_view text);
 // The same literal appended to out, grown once to its length.
 void AppendLiteral(WriterState& s, std::string& out, std::string_view text);
-// A caller's text, in the code page of a Windows charset, as the bytes of a PDF text string: its
-// own bytes when each of them stands in PDFDocEncoding for the character it stands for in the
-// code page, else UTF-16BE with its byte-order mark. With `ascii_only` (archival document
-// information) only printable ASCII, tab, LF and CR keep their bytes, and other control
-// characters are dropped from the UTF-16 form. Every text string the writer writes (notes, form
+// A caller's text, in the code page of a Windows charset, as a PDF text string in a literal
+// string of the object being written (enciphered when protected): the text's own bytes when each
+// of them stands in PDFDocEncoding for the character it stands for in the code page, else UTF-16BE
+// with its byte-order mark. With `ascii_only` (archival document information) only printable
+// ASCII, tab, LF and CR keep their bytes, and other control characters are dropped from the
+// UTF-16 form. Appended to out, grown once to its length; the text string is made and enciphered
+// in pieces, never whole (a long note or title). Every text string the writer writes (notes, form
 // fields, bookmarks, document properties, attachment names and descriptions) is made here or in
 // UnicodeTextString, by the one rule of which characters PDFDocEncoding holds.
-std::string PdfTextString(std::string_view text, int charset, bool ascii_only = false);
-// The same for a text given as Unicode characters (a file name read from a path): its codes when
-// each stands in PDFDocEncoding for itself, else UTF-16BE, surrogate pairs beyond the basic plane.
+void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
+                      bool ascii_only = false);
+// The same literal alone.
+std::string FormatTextString(WriterState& s, std::string_view text, int charset);
+// The same text string for a text given as Unicode characters (a file name read from a path),
+// its bytes alone: its codes when each stands in PDFDocEncoding for itself, else UTF-16BE,
+// surrogate pairs beyond the basic plane.
 std::string UnicodeTextString(std::u32string_view text);
 // The text in PDFDocEncoding, `missing` in place of each character it lacks: the form of a text
 // for readers that know no other encoding.
 std::string DocEncodingForm(std::u32string_view text, char missing);
-// The same as a literal string of the object being written (enciphered when protected).
-std::string FormatTextString(WriterState& s, std::string_view text, int charset);
-// The same literal appended to out, grown once to its length; the text string is made and
-// enciphered in pieces, never whole (a long note or title).
-void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
-                      bool ascii_only = false);
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
