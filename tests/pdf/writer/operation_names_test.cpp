@@ -87,7 +87,9 @@ const std::vector<Case>& Cases() {
          [](Pagora& pdf, const Inputs&) { pdf.BeginTiling("cell", 0, 0, 10, 10, 10, 10); },
          [](Pagora& pdf, const Inputs&) { pdf.EndTiling(); }},
         {"AddGradient", Nothing,
-         [](Pagora& pdf, const Inputs&) { pdf.AddGradient("shade", 0, "#FF0000", "#0000FF", 0, 0, 10, 10); }},
+         [](Pagora& pdf, const Inputs&) {
+             pdf.AddGradient("shade", 0, "#FF0000", "#0000FF", 0, 0, 10, 10);
+         }},
         {"AddAttach", Nothing, [](Pagora& pdf, const Inputs& in) { pdf.AddAttach(in.attached); }},
         {"DrawPlaceHolder", Nothing,
          [](Pagora& pdf, const Inputs& in) {
@@ -112,8 +114,8 @@ class OperationNames : public ::testing::Test {
 protected:
     void SetUp() override {
         inputs_.picture = dir_.File("picture.png");
-        const std::vector<std::uint8_t> png = testing_support::PngFile(
-            2, 2, 0, {0, 10, 200, 0, 200, 10});
+        const std::vector<std::uint8_t> png =
+            testing_support::PngFile(2, 2, 0, {0, 10, 200, 0, 200, 10});
         testing_support::WriteFileBytes(inputs_.picture, std::string(png.begin(), png.end()));
         inputs_.attached = dir_.File("notes.txt");
         testing_support::WriteFileBytes(inputs_.attached, "notes\n");
