@@ -164,7 +164,7 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
     try {
         // The listed name is the one a viewer saves the file under: cut at a NUL, another.
         detail::RefuseNulName(FileName, kOperation);
-        const detail::OutputFile file = detail::OpenCallerFile(FilePath, kOperation);
+        const detail::FileHandle file = detail::OpenCallerFile(FilePath, kOperation);
         if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, kOperation);
         // The data is the second of the two objects below.
         encoded = detail::EncodeFile(s, file.get(), s.last_object_number + 2,

@@ -71,7 +71,7 @@ int SeekFile(std::FILE* file, std::int64_t offset);
 // and the number of a failed open (70 without the right). The name is opened once, without
 // waiting, and the handle is what is judged: a pipe (which would block the caller), a device
 // (read for ever) or a folder is refused with 75 even when renamed into place after a look.
-OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
+FileHandle OpenCallerFile(const std::string& name, std::string_view operation);
 // The size the open file's handle states: 0 for a file that states none (those of the system's
 // own folders), to be read to its end.
 std::uint64_t StatedFileSize(std::FILE* file);
@@ -151,7 +151,7 @@ void RestoreContent(WriterState& s, const ContentMark& mark);
 // The open page's content as TakePageContent hands it over: in order, the part spilled to a
 // temporary file, the pieces held in memory, then the last part.
 struct HeldPageContent {
-    OutputFile spill;
+    FileHandle spill;
     std::int64_t spilled = 0;
     std::vector<std::string> pieces;
     std::string last;
@@ -319,7 +319,7 @@ int WriteTextStream(WriterState& s, std::string_view text);
 // its stream dictionary. A file far larger than memory passes through in pieces: the /Length
 // that comes before the data is known only once all of it is coded.
 struct EncodedFile {
-    OutputFile temporary;
+    FileHandle temporary;
     std::int64_t length = 0;
     std::string filters; // the /Filter list as WriteStream names it
 };
