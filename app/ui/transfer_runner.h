@@ -66,8 +66,6 @@ public:
     QProgressDialog* ProgressDialog() const { return dialog_; }
     // The language of what the runner says by itself (another computer holding the account).
     void SetLanguage(int language) { language_ = language; }
-    // How long a transfer runs before the dialog shows (1 s).
-    void SetDialogDelay(int milliseconds) { dialog_timer_.setInterval(milliseconds); }
 
 private:
     void Begin(const std::string& step);

@@ -616,15 +616,6 @@ bool RichFragmentReader::Next(RichFragmentRecord& fragment) {
     return true;
 }
 
-std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
-                                                  const RichLineRecord& line) {
-    std::vector<RichFragmentRecord> fragments;
-    RichFragmentReader reader(layout, line);
-    for (RichFragmentRecord fragment; reader.Next(fragment);)
-        fragments.push_back(fragment);
-    return fragments;
-}
-
 void RichFragmentText(std::string& out, std::string_view prepared,
                       const RichFragmentRecord& fragment) {
     out.assign(prepared.substr(fragment.offset, fragment.length));

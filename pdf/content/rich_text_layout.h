@@ -214,10 +214,6 @@ private:
     std::int32_t style_ = 0;
 };
 
-// The fragments of a line, in order.
-std::vector<RichFragmentRecord> RichLineFragments(const RichTextLayout& layout,
-                                                  const RichLineRecord& line);
-
 // Sets `out` to the text of a fragment of a layout of `prepared`.
 void RichFragmentText(std::string& out, std::string_view prepared,
                       const RichFragmentRecord& fragment);

@@ -1,5 +1,7 @@
 #include "pdf/fonts/font_file_source.h"
 
+#include "pdf/import/source_bytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,28 +10,6 @@
 namespace pagora::detail {
 
 namespace {
-
-// A digest of a block's bytes, in four lanes so that it keeps pace with the copy: it tells a piece
-// changed on disk from the same piece read again, not one chosen against it.
-std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ULL;
-    std::array<std::uint64_t, 4> lanes = {1, 2, 3, 4};
-    std::size_t at = 0;
-    for (; at + 32 <= bytes.size(); at += 32) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at + 8 * lane, 8);
-            lanes[lane] = (lanes[lane] ^ word) * kPrime;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    }
-    std::uint64_t digest = bytes.size();
-    for (const std::uint64_t lane : lanes)
-        digest = (digest ^ lane) * kPrime;
-    for (; at < bytes.size(); ++at)
-        digest = (digest ^ bytes[at]) * kPrime;
-    return digest ^ (digest >> 31);
-}
 
 // Held through a plain pointer: a thread-local object with a destructor registers that destructor
 // at its first use, binding and paging in the runtime's registration in every process that reads
@@ -89,7 +69,11 @@ void FontFileSource::ReadBlocks(std::uint64_t first, std::uint64_t count, std::u
         RaiseError(kErrDeviceIo, operation_); // cut short since its size was taken
     }
     for (std::uint64_t block = first; block < first + count; ++block) {
-        const std::uint64_t digest = Digest({place + (block - first) * kBlock, BlockSize(block)});
+        // The reader's digest of source files: fast enough to follow the copy, and it tells a
+        // piece changed on disk from the same piece read again.
+        ByteDigest digest_of;
+        digest_of.Add({place + (block - first) * kBlock, BlockSize(block)});
+        const std::uint64_t digest = digest_of.Value();
         const auto index = static_cast<std::size_t>(block);
         if (seen_[index] && digests_[index] != digest) RaiseError(kErrDeviceIo, operation_);
         digests_[index] = digest;

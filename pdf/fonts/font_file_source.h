@@ -72,7 +72,7 @@ private:
 
     std::string name_;
     std::string operation_;
-    OutputFile file_;
+    FileHandle file_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0; // where the file stands, UINT64_MAX when not known
     // The whole file, once read whole (null before): a file that states no size is read whole

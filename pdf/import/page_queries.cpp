@@ -110,23 +110,6 @@ double LeadingNumber(std::string_view text) {
     return value;
 }
 
-PageBox ParsePageBox(std::string_view text) {
-    float corners[4] = {0, 0, 0, 0};
-    std::size_t pos = SkipPdfWhite(text, 0);
-    if (pos < text.size() && text[pos] == '[') ++pos;
-    for (float& corner : corners) {
-        pos = SkipPdfWhite(text, pos);
-        if (pos >= text.size() || text[pos] == ']') break;
-        const double value = LeadingNumber(text.substr(pos));
-        // Corners beyond any float are no page a reader could show.
-        corner = std::abs(value) < 1e30 ? static_cast<float>(value) : 0.0f;
-        while (pos < text.size() && !IsPdfWhite(static_cast<unsigned char>(text[pos])) &&
-               text[pos] != ']')
-            ++pos;
-    }
-    return {corners[0], corners[1], corners[2], corners[3]};
-}
-
 namespace {
 
 // A number of the file's syntax: a sign, digits and at most one point, nothing else.

@@ -25,12 +25,10 @@ inline constexpr std::string_view kInheritedKeys[] = {"Resources", "MediaBox", "
 std::string GetInheritedAttribute(SourceReader& reader, std::string_view page_text,
                                   std::string_view key, std::int32_t tree_node = -1);
 
-// A rectangle as written ("[x1 y1 x2 y2]"): each corner's number is its leading numeric part,
-// and a missing or unreadable number reads as 0.
+// A page's rectangle in points, corners in order.
 struct PageBox {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
-PageBox ParsePageBox(std::string_view text);
 
 // The size a page is read at: its MediaBox with its corners in order when it is four finite
 // numbers enclosing an area; otherwise (no MediaBox anywhere, too few or unreadable numbers,

@@ -193,12 +193,6 @@ std::int32_t ScanFind(const ScanState& scan, std::string_view text, std::int32_t
     return found == std::string::npos ? kScanNotFound : static_cast<std::int32_t>(found);
 }
 
-std::string ScanMid(const ScanState& scan, std::int32_t count, std::int32_t& start) {
-    if (start == kScanCursor) start = scan.pos;
-    if (start < 0 || count <= 0 || static_cast<std::size_t>(start) >= scan.source.size()) return {};
-    return scan.source.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
-}
-
 void SkipWhitespace(ScanState& scan) {
     while (IsPdfWhite(Here(scan)))
         ++scan.pos;
@@ -535,14 +529,6 @@ std::vector<ScanToken> ReadTokens(std::string_view text) {
          token = ReadToken(scan))
         tokens.push_back(std::move(token));
     return tokens;
-}
-
-void ParseReferenceArray(std::string_view text, std::vector<std::int32_t>& numbers) {
-    // A scanner of its own: the caller's source and cursor are never touched.
-    ScanState scan;
-    ScanSetSource(scan, std::string(text));
-    SkipWhitespace(scan);
-    if (Here(scan) == '[') ReadReferenceArray(scan, numbers);
 }
 
 } // namespace pagora::detail

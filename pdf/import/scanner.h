@@ -35,8 +35,6 @@ std::int32_t ScanLength(const ScanState& scan);
 // The position of the first occurrence of text at or after start; kScanNotFound for none.
 std::int32_t ScanFind(const ScanState& scan, std::string_view text,
                       std::int32_t start = kScanCursor);
-// Up to count characters from start; kScanCursor means the cursor and receives its position.
-std::string ScanMid(const ScanState& scan, std::int32_t count, std::int32_t& start);
 
 // ---- Readers at the cursor ---------------------------------------------------------------------
 
@@ -135,10 +133,5 @@ std::optional<double> TokenNumber(const ScanToken& token);
 // octal escapes of up to three digits; other escaped characters are dropped, and so are the bytes
 // 0, 254 and 255 (the marks and high bytes of UTF-16 text).
 std::string UnescapeLiteral(std::string_view text);
-
-// The references of an array value given as text (such as "[4 0 R 9 0 R]") into numbers, as
-// ReadReferenceList does. It reads with a cursor of its own, so the document's scanner is left
-// as it was, whatever happens.
-void ParseReferenceArray(std::string_view text, std::vector<std::int32_t>& numbers);
 
 } // namespace pagora::detail

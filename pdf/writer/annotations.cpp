@@ -42,7 +42,7 @@ void WriteAnnotation(WriterState& s, std::string& annotation, std::string_view c
     // file the one after it.
     EncodedFile file;
     if (embed) {
-        const OutputFile source = OpenCallerFile(std::string(link), "WriteAnnotation");
+        const FileHandle source = OpenCallerFile(std::string(link), "WriteAnnotation");
         file = EncodeFile(s, source.get(), s.last_object_number + 2, StreamKind::kFile,
                           "WriteAnnotation");
     }

@@ -164,7 +164,7 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
     try {
         // The listed name is the one a viewer saves the file under: cut at a NUL, another.
         detail::RefuseNulName(FileName, kOperation);
-        const detail::OutputFile file = detail::OpenCallerFile(FilePath, kOperation);
+        const detail::FileHandle file = detail::OpenCallerFile(FilePath, kOperation);
         if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, kOperation);
         // The data is the second of the two objects below.
         encoded = detail::EncodeFile(s, file.get(), s.last_object_number + 2,
@@ -196,7 +196,8 @@ bool Pagora::AddAttach(const std::string& FilePath, std::string& FileName,
         s.embedded_files.push_back({name, n});
         detail::RequireVersion(s, 1);
     } catch (const PdfError& error) {
-        detail::RecordError(s, error, kOperation, FilePath);
+        detail::RecordError(s, error, kOperation,
+                            detail::IsTemporaryFailure(error) ? "" : FilePath);
         return false;
     }
     return true;

@@ -9,21 +9,13 @@ namespace pagora::detail {
 
 namespace {
 
-bool SeekTo(std::FILE* file, std::int64_t at) {
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<long long>(at), SEEK_SET) == 0;
-#else
-    return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0;
-#endif
-}
-
 // Moves the bytes held in memory to the file, made at the first time; where none can be made or
 // written they stay in memory, with every later byte, so that a failed write never leaves a gap.
 void SpillCopySources(WriterState& s) {
     CopySources& kept = s.copy_sources;
     if (!kept.file) {
         try {
-            kept.file.reset(OpenTemporaryFile("WriteContent"));
+            kept.file.reset(OpenTemporaryFile());
             // Each piece reaches the file whole or is not counted (see SpillPagePiece).
             std::setvbuf(kept.file.get(), nullptr, _IONBF, 0);
         } catch (const PdfError&) {
@@ -32,7 +24,7 @@ void SpillCopySources(WriterState& s) {
         }
     }
     std::FILE* file = kept.file.get();
-    if (!SeekTo(file, kept.spilled) ||
+    if (SeekFile(file, kept.spilled) != 0 ||
         std::fwrite(kept.held.data(), 1, kept.held.size(), file) != kept.held.size()) {
         kept.memory_only = true;
         return;
@@ -59,8 +51,9 @@ std::string CopySource(const WriterState& s, std::int64_t at, std::size_t size) 
         return kept.held.substr(static_cast<std::size_t>(at - kept.spilled), size);
     std::string bytes(size, '\0');
     errno = 0;
-    if (!SeekTo(kept.file.get(), at) || std::fread(bytes.data(), 1, size, kept.file.get()) != size)
-        RaiseError(kErrDeviceIo, "WriteFileLine");
+    if (SeekFile(kept.file.get(), at) != 0 ||
+        std::fread(bytes.data(), 1, size, kept.file.get()) != size)
+        RaiseTemporaryFailure();
     return bytes;
 }
 

@@ -63,7 +63,8 @@ int FileErrorNumber(std::error_code error, int missing) {
 
 void RaiseError(int number, std::string_view operation, std::string description) {
     if (description.empty()) description = ErrorText(number);
-    throw PdfError(number, "Pagora." + std::string(operation), std::move(description));
+    throw PdfError(number, operation.empty() ? std::string() : "Pagora." + std::string(operation),
+                   std::move(description));
 }
 
 void RethrowFailure(std::string_view operation) {

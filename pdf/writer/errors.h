@@ -61,7 +61,9 @@ std::string ErrorText(int number);
 int FileErrorNumber(std::error_code error, int missing = kErrFileNotFound);
 
 // Throws PdfError with the number, source "Pagora." + operation and the number's text
-// (or the description given).
+// (or the description given). A routine every operation shares (the writer of the document's
+// file) gives no operation: its error goes out under the public operation that called it, which
+// names itself in its handler (RethrowFailure, RecordFailure).
 [[noreturn]] void RaiseError(int number, std::string_view operation, std::string description = {});
 
 // The handler every public operation that raises its failures ends with (`catch (...)`): a

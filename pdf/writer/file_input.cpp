@@ -95,7 +95,7 @@ HandleFacts FactsOf(std::FILE* file) {
 
 } // namespace
 
-OutputFile OpenCallerFile(const std::string& name, std::string_view operation) {
+FileHandle OpenCallerFile(const std::string& name, std::string_view operation) {
     // A name cut short by a NUL byte would name another file.
     if (name.find('\0') != std::string::npos) RaiseError(kErrBadFileNumber, operation);
     errno = 0;
@@ -103,7 +103,7 @@ OutputFile OpenCallerFile(const std::string& name, std::string_view operation) {
     // No open there waits for a writer: the name is looked at, then opened, then the handle is
     // checked for what it holds.
     if (const int number = UnreadableFileNumber(name); number != 0) RaiseError(number, operation);
-    OutputFile file(std::fopen(name.c_str(), "rb"));
+    FileHandle file(std::fopen(name.c_str(), "rb"));
     if (!file) RaiseError(OpenFailureNumber(name, errno), operation);
 #else
     // The name is opened once and the handle judged, never the name looked at and then opened:
@@ -120,7 +120,7 @@ OutputFile OpenCallerFile(const std::string& name, std::string_view operation) {
         ::close(descriptor);
         RaiseError(FileErrorNumber(std::error_code(cause, std::generic_category())), operation);
     }
-    OutputFile file(opened);
+    FileHandle file(opened);
 #endif
     // Only a regular file has an end: a pipe would block the reads, a device such as /dev/zero
     // would be read until memory runs out, and a folder is no file at all.
@@ -175,13 +175,13 @@ Buffer ReadWholeFile(std::FILE* file, std::uint64_t max_bytes, std::string_view 
 
 std::vector<std::uint8_t> ReadCallerFile(const std::string& name, std::uint64_t max_bytes,
                                          std::string_view operation) {
-    const OutputFile file = OpenCallerFile(name, operation);
+    const FileHandle file = OpenCallerFile(name, operation);
     return ReadWholeFile<std::vector<std::uint8_t>>(file.get(), max_bytes, operation);
 }
 
 std::string ReadCallerFileAsString(const std::string& name, std::uint64_t max_bytes,
                                    std::string_view operation) {
-    const OutputFile file = OpenCallerFile(name, operation);
+    const FileHandle file = OpenCallerFile(name, operation);
     return ReadWholeFile<std::string>(file.get(), max_bytes, operation);
 }
 

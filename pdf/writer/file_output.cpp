@@ -16,11 +16,11 @@ namespace pagora::detail {
 void WriteFileBytes(WriterState& s, std::string_view bytes) {
     // A failed BeginDoc leaves a file number without an open file: every write then fails the
     // same way, and never touches a null handle.
-    if (!s.output) RaiseError(kErrBadFileNumber, "WriteFileLine");
+    if (!s.output) RaiseError(kErrBadFileNumber, {});
     errno = 0;
     if (!bytes.empty() &&
         std::fwrite(bytes.data(), 1, bytes.size(), s.output.get()) != bytes.size()) {
-        RaiseOutputFailure(s, "WriteFileLine");
+        RaiseOutputFailure(s, {});
     }
     s.output_position += static_cast<std::int64_t>(bytes.size());
 }
@@ -40,7 +40,7 @@ int BeginIndirectObject(WriterState& s, int number) {
     if (number < 0) RaiseError(kErrSubscript, "BeginIndirectObject");
     // Without an open file the object could not be written: its number and cross-reference
     // entry are not taken either, so that a later document does not inherit them.
-    if (!s.output) RaiseError(kErrBadFileNumber, "WriteFileLine");
+    if (!s.output) RaiseError(kErrBadFileNumber, {});
     if (number == 0) number = s.last_object_number + 1;
     if (number > s.last_object_number) s.last_object_number = number;
     const auto index = static_cast<std::size_t>(number);
@@ -129,7 +129,7 @@ void SpillPagePiece(WriterState& s) {
     if (s.page_pieces.empty()) {
         if (!s.page_spill) {
             try {
-                s.page_spill.reset(OpenTemporaryFile("WriteContent"));
+                s.page_spill.reset(OpenTemporaryFile());
                 // Each piece reaches the file as it is written, whole or not at all counted: a
                 // buffered write that failed later would take an earlier piece's end with it,
                 // and the failed bytes would stay in the buffer to fail the reading back.
@@ -194,7 +194,7 @@ void RestoreContent(WriterState& s, const ContentMark& mark) {
         // and the next piece is written over them.
         if (keep < s.page_spilled) {
             errno = 0;
-            if (SeekFile(s.page_spill.get(), keep) != 0) RaiseTemporaryFailure("WriteContent");
+            if (SeekFile(s.page_spill.get(), keep) != 0) RaiseTemporaryFailure();
             s.page_spilled = keep;
         }
         s.page_pieces.clear();
@@ -225,7 +225,7 @@ std::int64_t HeldPageContent::Size() const {
 void HeldPageContent::Flush() {
     if (spilled == 0) return;
     errno = 0;
-    if (std::fflush(spill.get()) != 0) RaiseTemporaryFailure("WriteFileLine");
+    if (std::fflush(spill.get()) != 0) RaiseTemporaryFailure();
 }
 
 namespace {
@@ -238,8 +238,8 @@ void ReadSpilled(std::FILE* file, std::int64_t spilled,
     std::string buffer(static_cast<std::size_t>(std::min(spilled, kPiece)), '\0');
     for (std::int64_t left = spilled; left > 0;) {
         const auto want = static_cast<std::size_t>(std::min(left, kPiece));
-        if (std::fread(buffer.data(), 1, want, file) != want)
-            RaiseError(kErrDeviceIo, "WriteFileLine");
+        errno = 0;
+        if (std::fread(buffer.data(), 1, want, file) != want) RaiseTemporaryFailure();
         take(std::string_view(buffer.data(), want));
         left -= static_cast<std::int64_t>(want);
     }

@@ -94,13 +94,12 @@ public:
             out = ciphered_;
         }
         errno = 0;
-        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size())
-            RaiseTemporaryFailure("WriteFileLine");
+        if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) RaiseTemporaryFailure();
         length_ += static_cast<std::int64_t>(out.size());
     }
     void Finish() override {
         errno = 0;
-        if (std::fflush(file_) != 0) RaiseTemporaryFailure("WriteFileLine");
+        if (std::fflush(file_) != 0) RaiseTemporaryFailure();
     }
     std::int64_t Length() const { return length_; }
 
@@ -114,10 +113,10 @@ private:
 // Codes what feed writes for the stream of the object numbered object_number through the kind's
 // encoders (and the cipher) into a temporary file.
 EncodedFile EncodeStream(WriterState& s, int object_number, StreamKind kind,
-                         std::string_view operation, const std::function<void(ByteSink&)>& feed) {
+                         const std::function<void(ByteSink&)>& feed) {
     EncodedFile encoded;
     errno = 0;
-    encoded.temporary.reset(OpenTemporaryFile(operation));
+    encoded.temporary.reset(OpenTemporaryFile());
     Rc4Stream cipher;
     if (s.encrypted) cipher = s.rc4.StreamFor(GetObjectKey(s, object_number));
     TemporaryFileSink sink(encoded.temporary.get(), s.encrypted ? &cipher : nullptr);
@@ -145,51 +144,59 @@ std::span<const std::uint8_t> BytesOf(std::string_view text) {
 
 } // namespace
 
-// The C library's tmpfile() ignores the temporary folder, and on Windows writes to the root of
-// the drive, where a user may not create files.
-std::FILE* OpenTemporaryFile(std::string_view operation) {
+namespace {
+
+constexpr std::string_view kTemporaryFailureSource = "Pagora.TemporaryFile";
+
+// The temporary folder's failure: the number, and a description that names the folder (or says
+// "temporary folder" where the system names none). The public operation names itself as the
+// error goes out.
+[[noreturn]] void RaiseTemporaryFolderFailure(int number) {
     std::error_code error;
     const std::string folder = std::filesystem::temp_directory_path(error).string();
-    if (error) RaiseError(FileErrorNumber(error, kErrPathNotFound), operation);
+    throw PdfError(number, std::string(kTemporaryFailureSource),
+                   ErrorText(number) + " - " + (error ? std::string("temporary folder") : folder));
+}
+
+} // namespace
+
+// The C library's tmpfile() ignores the temporary folder, and on Windows writes to the root of
+// the drive, where a user may not create files.
+std::FILE* OpenTemporaryFile() {
+    std::error_code error;
+    const std::string folder = std::filesystem::temp_directory_path(error).string();
+    // A folder that is missing or no folder is no fault of the caller's files either.
+    if (error) RaiseTemporaryFolderFailure(FileErrorNumber(error, kErrPathNotFound));
 #ifdef _WIN32
     // The system makes the name and the empty file; "D" deletes it when it is closed.
     char name[MAX_PATH + 1];
-    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) RaiseTemporaryFailure(operation);
+    if (GetTempFileNameA(folder.c_str(), "pgr", 0, name) == 0) RaiseTemporaryFailure();
     std::FILE* file = std::fopen(name, "w+bD");
     if (file == nullptr) {
         const int cause = errno;
         std::remove(name);
         errno = cause;
-        RaiseTemporaryFailure(operation);
+        RaiseTemporaryFailure();
     }
     return file;
 #else
     std::string name = folder + "/pagora-XXXXXX";
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) RaiseTemporaryFailure(operation);
+    if (descriptor < 0) RaiseTemporaryFailure();
     unlink(name.c_str());
     std::FILE* file = fdopen(descriptor, "w+b");
     if (file == nullptr) {
         const int cause = errno;
         close(descriptor);
         errno = cause;
-        RaiseTemporaryFailure(operation);
+        RaiseTemporaryFailure();
     }
     return file;
 #endif
 }
 
-namespace {
-constexpr std::string_view kTemporaryFailureSource = "Pagora.TemporaryFile";
-} // namespace
-
-void RaiseTemporaryFailure(std::string_view operation) {
-    const int number = WriteFailureNumber();
-    std::error_code error;
-    const std::string folder = std::filesystem::temp_directory_path(error).string();
-    static_cast<void>(operation); // the public operation names itself as the error goes out
-    throw PdfError(number, std::string(kTemporaryFailureSource),
-                   ErrorText(number) + " - " + (error ? std::string("temporary folder") : folder));
+void RaiseTemporaryFailure() {
+    RaiseTemporaryFolderFailure(WriteFailureNumber());
 }
 
 bool IsTemporaryFailure(const PdfError& error) {
@@ -214,7 +221,7 @@ std::optional<PdfError> WriteContentStream(WriterState& s, std::string_view head
                 // take over should the folder have no room.
                 try {
                     encoded = EncodeStream(s, s.kept.current_object, StreamKind::kContent,
-                                           "WriteFileLine", [&](ByteSink& first) {
+                                           [&](ByteSink& first) {
                                                first.Write(BytesOf(head));
                                                content.Visit(false, [&](std::string_view part) {
                                                    first.Write(BytesOf(part));
@@ -319,7 +326,7 @@ void WriteStream(WriterState& s, std::span<const std::uint8_t> data, int object_
 
 EncodedFile EncodeFile(WriterState& s, std::FILE* source, int object_number, StreamKind kind,
                        std::string_view operation) {
-    return EncodeStream(s, object_number, kind, operation, [&](ByteSink& first) {
+    return EncodeStream(s, object_number, kind, [&](ByteSink& first) {
         std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
         std::size_t got = 0;
         errno = 0;
@@ -339,8 +346,7 @@ void WriteEncodedFile(WriterState& s, EncodedFile& encoded) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
         errno = 0;
-        if (std::fread(buffer.data(), 1, want, file) != want)
-            RaiseError(kErrDeviceIo, "WriteFileLine");
+        if (std::fread(buffer.data(), 1, want, file) != want) RaiseTemporaryFailure();
         WriteFileBytes(s, std::string_view(buffer.data(), want));
         left -= static_cast<std::int64_t>(want);
     }

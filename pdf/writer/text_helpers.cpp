@@ -213,16 +213,6 @@ void ProduceTextString(std::string_view text, int charset, bool ascii_only, cons
 
 } // namespace
 
-std::string PdfTextString(std::string_view text, int charset, bool ascii_only) {
-    std::string out;
-    ProduceTextString(text, charset, ascii_only, [&out, text](std::string_view bytes) {
-        if (out.empty())
-            out.reserve(bytes.size() == text.size() ? bytes.size() : 2 + 2 * text.size());
-        out += bytes;
-    });
-    return out;
-}
-
 void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
                       bool ascii_only) {
     AppendProducedLiteral(

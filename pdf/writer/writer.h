@@ -35,7 +35,8 @@ void RecordError(WriterState& s, const PdfError& error, std::string_view proc_na
 void RecordFailure(WriterState& s, std::string_view proc_name, std::string_view extra);
 
 // Raises the failure of a write to the document's file (the number the system's error gives)
-// and marks it for the public operation's handler below to record.
+// and marks it for the public operation's handler below to record. The file's writer gives no
+// operation: the public operation that called it names itself (RaiseError).
 [[noreturn]] void RaiseOutputFailure(WriterState& s, std::string_view operation);
 // RethrowFailure of the public operations that write pages and the document's tail: a failed
 // write to the document's file leaves it cut, which a caller who checks ErrNumber at the end
@@ -70,7 +71,7 @@ int SeekFile(std::FILE* file, std::int64_t offset);
 // and the number of a failed open (70 without the right). The name is opened once, without
 // waiting, and the handle is what is judged: a pipe (which would block the caller), a device
 // (read for ever) or a folder is refused with 75 even when renamed into place after a look.
-OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
+FileHandle OpenCallerFile(const std::string& name, std::string_view operation);
 // The size the open file's handle states: 0 for a file that states none (those of the system's
 // own folders), to be read to its end.
 std::uint64_t StatedFileSize(std::FILE* file);
@@ -150,7 +151,7 @@ void RestoreContent(WriterState& s, const ContentMark& mark);
 // The open page's content as TakePageContent hands it over: in order, the part spilled to a
 // temporary file, the pieces held in memory, then the last part.
 struct HeldPageContent {
-    OutputFile spill;
+    FileHandle spill;
     std::int64_t spilled = 0;
     std::vector<std::string> pieces;
     std::string last;
@@ -174,17 +175,20 @@ void JoinPageContent(std::string_view head, HeldPageContent& content);
 // Keeps the parts, one after another, that a later copy of a pattern or object is written from,
 // out of memory once they make a piece (CopySources), and gives back where they lie.
 std::int64_t KeepCopySource(WriterState& s, std::initializer_list<std::string_view> parts);
-// The bytes kept at `at`, `size` long. A failed read raises 57.
+// The bytes kept at `at`, `size` long. A failed read raises RaiseTemporaryFailure's error (57
+// for a file cut short).
 std::string CopySource(const WriterState& s, std::int64_t at, std::size_t size);
 // A file of no name in the system's temporary folder (TMPDIR, TEMP), gone when it is closed;
-// never null. A folder that cannot be named raises its error, a file that cannot be made there
-// RaiseTemporaryFailure's.
-std::FILE* OpenTemporaryFile(std::string_view operation);
-// Raises the failure of a temporary file that could not be made or written (a full temporary
-// folder): the number the system's error gives, and a description that names the temporary
-// folder, since no file of the caller's is at fault.
-[[noreturn]] void RaiseTemporaryFailure(std::string_view operation);
-// Whether an error is one RaiseTemporaryFailure raised: it names its folder itself.
+// never null. A folder that cannot be named (missing, or no folder) and a file that cannot be
+// made there raise as RaiseTemporaryFailure does, with the number of the cause.
+std::FILE* OpenTemporaryFile();
+// Raises the failure of a temporary file that could not be made, written or read back (a full
+// temporary folder): the number the system's error gives, and a description that names the
+// temporary folder, since no file of the caller's is at fault. The public operation that met it
+// names itself as the error goes out.
+[[noreturn]] void RaiseTemporaryFailure();
+// Whether an error is one OpenTemporaryFile or RaiseTemporaryFailure raised: it names its folder
+// itself.
 bool IsTemporaryFailure(const PdfError& error);
 
 // ---- Numbers ------------------------------------------------------------------------------------
@@ -222,26 +226,26 @@ void AppendEscaped(std::string& out, std::string_view text);
 std::string FormatLiteral(WriterState& s, std::string_view text);
 // The same literal appended to out, grown once to its length.
 void AppendLiteral(WriterState& s, std::string& out, std::string_view text);
-// A caller's text, in the code page of a Windows charset, as the bytes of a PDF text string: its
-// own bytes when each of them stands in PDFDocEncoding for the character it stands for in the
-// code page, else UTF-16BE with its byte-order mark. With `ascii_only` (archival document
-// information) only printable ASCII, tab, LF and CR keep their bytes, and other control
-// characters are dropped from the UTF-16 form. Every text string the writer writes (notes, form
+// A caller's text, in the code page of a Windows charset, as a PDF text string in a literal
+// string of the object being written (enciphered when protected): the text's own bytes when each
+// of them stands in PDFDocEncoding for the character it stands for in the code page, else UTF-16BE
+// with its byte-order mark. With `ascii_only` (archival document information) only printable
+// ASCII, tab, LF and CR keep their bytes, and other control characters are dropped from the
+// UTF-16 form. Appended to out, grown once to its length; the text string is made and enciphered
+// in pieces, never whole (a long note or title). Every text string the writer writes (notes, form
 // fields, bookmarks, document properties, attachment names and descriptions) is made here or in
 // UnicodeTextString, by the one rule of which characters PDFDocEncoding holds.
-std::string PdfTextString(std::string_view text, int charset, bool ascii_only = false);
-// The same for a text given as Unicode characters (a file name read from a path): its codes when
-// each stands in PDFDocEncoding for itself, else UTF-16BE, surrogate pairs beyond the basic plane.
+void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
+                      bool ascii_only = false);
+// The same literal alone.
+std::string FormatTextString(WriterState& s, std::string_view text, int charset);
+// The same text string for a text given as Unicode characters (a file name read from a path),
+// its bytes alone: its codes when each stands in PDFDocEncoding for itself, else UTF-16BE,
+// surrogate pairs beyond the basic plane.
 std::string UnicodeTextString(std::u32string_view text);
 // The text in PDFDocEncoding, `missing` in place of each character it lacks: the form of a text
 // for readers that know no other encoding.
 std::string DocEncodingForm(std::u32string_view text, char missing);
-// The same as a literal string of the object being written (enciphered when protected).
-std::string FormatTextString(WriterState& s, std::string_view text, int charset);
-// The same literal appended to out, grown once to its length; the text string is made and
-// enciphered in pieces, never whole (a long note or title).
-void AppendTextString(WriterState& s, std::string& out, std::string_view text, int charset,
-                      bool ascii_only = false);
 // "/" + text as a PDF name: bytes outside the regular characters are written as #xx, so any
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
@@ -315,7 +319,7 @@ int WriteTextStream(WriterState& s, std::string_view text);
 // its stream dictionary. A file far larger than memory passes through in pieces: the /Length
 // that comes before the data is known only once all of it is coded.
 struct EncodedFile {
-    OutputFile temporary;
+    FileHandle temporary;
     std::int64_t length = 0;
     std::string filters; // the /Filter list as WriteStream names it
 };

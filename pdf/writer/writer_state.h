@@ -203,7 +203,7 @@ enum class StreamKind : std::uint8_t { kContent = 0, kImage = 1, kFile = 2 };
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
-using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // A document property: its text in the code page of the charset of the font in force when it was
 // set, as every text the caller gives. Each keeps its own: an author set under a Cyrillic font
@@ -218,7 +218,7 @@ struct DocProperty {
 // piece. A hundred thousand objects recorded early then hold their recordings on disk, as a page
 // does its content. Where no temporary file can be made or written, everything stays in memory.
 struct CopySources {
-    OutputFile file;
+    FileHandle file;
     std::int64_t spilled = 0;
     std::string held;
     bool memory_only = false;
@@ -263,7 +263,7 @@ struct WriterState {
     // ---- Output file and cross-reference
     int output_file_number = 0;  // 0: no file; not 0 with no open file: a failed open
     bool document_begun = false; // a file was opened since the last Abort
-    OutputFile output;
+    FileHandle output;
     std::int64_t output_position = 0; // bytes written to the open file
     std::string output_file_name;
     std::int64_t final_file_size = 0;
@@ -316,7 +316,7 @@ struct WriterState {
     // continues: first page_spilled bytes in page_spill, a nameless temporary file, so that a
     // page of a hundred megabytes holds one piece in memory; then, where no temporary file could
     // be made or written, the pieces held in page_pieces.
-    OutputFile page_spill;
+    FileHandle page_spill;
     std::int64_t page_spilled = 0;
     std::vector<std::string> page_pieces;
     // What the open page's (or overlay's) content concatenated since it began (BeginSpace, the

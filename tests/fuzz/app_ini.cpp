@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t highest = -1;
     for (const std::string& name : names)
         highest = std::max(highest, store::SectionIndex(name, "INDEMNITE"));
-    const std::int32_t next = kerbolt::store::NextIndemniteNumber(path);
+    const std::int32_t next = kerbolt::store::NextIndemniteNumber(kerbolt::store::Snapshot(path));
     if (next != highest + 1) std::abort();
     if (next == INT32_MAX) return 0;
     const std::string section = "INDEMNITE" + std::to_string(next);
@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reference = "000NZFAP-" + std::to_string(next);
     if (!store::WriteIniKeys(section, {{"IdPlace", "2"}, {"NumIndemn", reference}}, path))
         std::abort();
-    if (kerbolt::store::NextIndemniteNumber(path) != next + 1) std::abort();
+    if (kerbolt::store::NextIndemniteNumber(kerbolt::store::Snapshot(path)) != next + 1)
+        std::abort();
     if (store::ReadIni(section, "NumIndemn", path) != reference) std::abort();
     // Every record that was readable before still reads the same.
     for (const std::string& name : names) {

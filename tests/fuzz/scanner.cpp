@@ -3,6 +3,7 @@
 // progress whenever it returns a value.
 #include "pdf/import/scanner.h"
 
+#include "pdf/import/object_reader.h"
 #include "pdf/writer/Pagora.h"
 
 #include <cstddef>
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckCursor(scan);
         }
     }
-    std::vector<std::int32_t> numbers;
-    Guarded([&] { ParseReferenceArray(text, numbers); });
+    // A value given as text names its objects through the reader's one list of references.
+    Guarded([&] { ReferenceList(text, "the value"); });
     UnescapeLiteral(text);
     return 0;
 }

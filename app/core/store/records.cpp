@@ -155,10 +155,10 @@ bool WritePlaces(const std::string& data_file, const std::vector<PlaceRecord>& p
     return WriteIniSections(sections, data_file, /*owner_only=*/true);
 }
 
-std::int32_t NextIndemniteNumber(const std::string& data_file) {
+std::int32_t NextIndemniteNumber(const Snapshot& data_file) {
     // One past the highest number wherever it stands: the last section in the file may be an
     // older record when the file was reordered, cut short or merged.
-    return Snapshot(data_file).HighestSectionIndex(kIndemnitePrefix) + 1;
+    return data_file.HighestSectionIndex(kIndemnitePrefix) + 1;
 }
 
 std::int32_t NextReferenceNumber(const Snapshot& file) {

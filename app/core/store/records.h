@@ -98,7 +98,7 @@ std::string IndemniteSection(std::int32_t number);
 std::string PlaceSection(std::int32_t number);
 
 // The number of the next compensation: the highest "INDEMNITE" number + 1 (0 for the first).
-std::int32_t NextIndemniteNumber(const std::string& data_file);
+std::int32_t NextIndemniteNumber(const Snapshot& data_file);
 // The ticket reference of a number.
 std::string TicketReference(const std::string& account_key, std::int32_t number);
 

@@ -11,7 +11,7 @@ TicketDraft BuildTicketDraft(const store::State& state, const TicketEntry& entry
     draft.place_index = entry.place_index;
     // One look at the data file for the number and the spot: both come from the same content.
     const store::Snapshot data_file(state.DataFile);
-    draft.number = data_file.HighestSectionIndex(store::kIndemnitePrefix) + 1;
+    draft.number = store::NextIndemniteNumber(data_file);
     const std::int32_t reference = store::NextReferenceNumber(data_file);
 
     TicketInputs inputs;

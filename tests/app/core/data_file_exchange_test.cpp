@@ -3,6 +3,7 @@
 // stored files below, written by the Linux build, and read those files back whole.
 #include "app/core/session/startup.h"
 #include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/real_clock.h"
 #include "tests/support/temp_dir.h"
@@ -95,7 +96,7 @@ TEST(DataFileExchange, ReadsTheStoredFiles) {
     EXPECT_EQ(places[1].IdPlace, "A-7");
     EXPECT_EQ(places[1].adresse, "Bahnhofstraße 1");
     EXPECT_EQ(places[0].adresse, "Chemin des Prés 4, 1000 Lausanne");
-    EXPECT_EQ(store::NextIndemniteNumber(Stored("000NZFAP")), 2);
+    EXPECT_EQ(store::NextIndemniteNumber(store::Snapshot(Stored("000NZFAP"))), 2);
     const store::ParamSettings param = store::ReadParamSettings(Stored("Param.ini"));
     EXPECT_EQ(param.Langue, "1");
     EXPECT_EQ(param.Mail, "zoe@example.ch");

@@ -5,6 +5,7 @@
 // KERBOLT_WRITE_FIXTURES=1 rewrites the kept files (only after a deliberate change of output).
 #include "app/core/mandate/mandate_pagora_writer.h"
 #include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
 #include "app/core/ticket/ticket_preview.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -77,7 +78,7 @@ TEST(WrittenFiles, SameBytesAsBefore) {
     inputs.spot_address = "Chemin des Prés 2";
     inputs.plates = "VD 123 456";
     inputs.account_key = state.AccountKey;
-    inputs.record_number = store::NextIndemniteNumber(state.DataFile);
+    inputs.record_number = store::NextIndemniteNumber(store::Snapshot(state.DataFile));
     const ticket::TicketPreview preview = BuildTicketPreview(inputs);
     std::string ticket;
     for (const std::string& label : preview.labels)

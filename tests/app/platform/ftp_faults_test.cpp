@@ -153,7 +153,7 @@ TEST_F(StandInSync, ATruncatedLocalFileIsHealedAndNeverUploadedOverTheServersCop
     for (const double part : {0.9, 0.55}) {
         SCOPED_TRACE(part);
         WriteFileBytes(local, whole.substr(0, static_cast<std::size_t>(whole.size() * part)));
-        const auto next = NextIndemniteNumber(local);
+        const auto next = NextIndemniteNumber(Snapshot(local));
         ASSERT_TRUE(WriteIndemnite(local, next, SampleTicket(next, "NE 5")));
         ASSERT_TRUE(Upload(local));
         const auto tickets = ReadIndemnites(server_file);

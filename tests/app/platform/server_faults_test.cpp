@@ -4,6 +4,7 @@
 // fault is named to the user, nothing grows on the server, and no account is given to a stranger.
 #include "app/core/session/sign_in.h"
 #include "app/core/store/records.h"
+#include "app/core/store/scrambled_ini.h"
 #include "app/core/texts/texts.h"
 #include "app/core/texts/transfer_texts.h"
 #include "app/core/web/data_transfers.h"
@@ -56,7 +57,7 @@ protected:
     }
     // A ticket the server lacks, so that the next synchronisation uploads.
     void NewTicket(const std::string& plates) {
-        const std::int32_t number = store::NextIndemniteNumber(local);
+        const std::int32_t number = store::NextIndemniteNumber(store::Snapshot(local));
         ASSERT_TRUE(store::WriteIndemnite(local, number, SampleTicket(number, plates)));
     }
     // The names in the server's folder of data files.

@@ -88,7 +88,7 @@ TEST_F(StandInEdges, WhatTheOperatorWritesDuringASynchronisationStaysOnTheServer
         server.reset();
         server.emplace(root.string(), dir.File("ftp.log"), 120, faults);
 
-        const std::int32_t number = store::NextIndemniteNumber(local);
+        const std::int32_t number = store::NextIndemniteNumber(store::Snapshot(local));
         const std::string mine = "VS " + std::to_string(++plates);
         ASSERT_TRUE(store::WriteIndemnite(local, number, SampleTicket(number, mine)));
         const web::SyncResult r = Sync(true);
@@ -151,7 +151,7 @@ TEST_F(StandInEdges, StaleTemporaryUploadsAreRemovedAndFreshOnesKept) {
         WriteFileBytes((folder / l.name).string(), ReadFileBytes(server_file));
         fs::last_write_time(folder / l.name, now - l.age);
     }
-    const std::int32_t number = store::NextIndemniteNumber(local);
+    const std::int32_t number = store::NextIndemniteNumber(store::Snapshot(local));
     ASSERT_TRUE(store::WriteIndemnite(local, number, SampleTicket(number, "VS 1")));
     ASSERT_TRUE(Sync(true).uploaded);
     for (const Left& l : left)
@@ -220,7 +220,7 @@ TEST_F(StandInEdges, AnAbandonedLockIsBrokenAfterTheStaleTimeAndItsOwnerTakesItB
         const std::string owner = "0123456789abcdef";
         fs::create_directories(Lock() / (owner + ".1797000000.4"));
         if (c.own) WriteFileBytes(local + ".locked", owner);
-        ASSERT_TRUE(store::WriteIndemnite(local, store::NextIndemniteNumber(local),
+        ASSERT_TRUE(store::WriteIndemnite(local, store::NextIndemniteNumber(store::Snapshot(local)),
                                           SampleTicket(9, c.own ? "VS 2" : "VS 3")));
         const std::size_t from = server->Log().size();
         const long stale_s = c.own ? 60 : 3;

@@ -97,7 +97,8 @@ protected:
     // The fragments of a line of a layout of the text last prepared.
     std::vector<Shown> FragmentsOf(const RichTextLayout& layout, const RichLineRecord& line) {
         std::vector<Shown> shown;
-        for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+        RichFragmentReader fragments(layout, line);
+        for (RichFragmentRecord fragment; fragments.Next(fragment);) {
             Shown& one = shown.emplace_back();
             RichFragmentText(one.text, prepared, fragment);
             one.style = layout.styles.at(static_cast<std::size_t>(fragment.style));
@@ -365,7 +366,8 @@ TEST_F(RichLayout, WrappedFragmentsGiveBackTheTextTheyWereLaidOutFrom) {
         std::string read;
         for (const RichLineRecord& line : layout.lines) {
             float line_width = 0;
-            for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+            RichFragmentReader fragments(layout, line);
+            for (RichFragmentRecord fragment; fragments.Next(fragment);) {
                 std::string fragment_text;
                 RichFragmentText(fragment_text, prepared, fragment);
                 EXPECT_FALSE(fragment.blank && fragment.blank_dropped);
@@ -450,7 +452,8 @@ TEST_F(RichLayout, EveryLineAndFragmentHasTheTagsOpenWhereItLies) {
                     markers += {kRichOpenMarker, number};
                 EXPECT_EQ(RichRemainder(layout, prepared, line),
                           "\xFF\x01\xFF" + markers + prepared.substr(line.remainder));
-                for (const RichFragmentRecord& fragment : RichLineFragments(layout, line)) {
+                RichFragmentReader fragments(layout, line);
+                for (RichFragmentRecord fragment; fragments.Next(fragment);) {
                     EXPECT_EQ(layout.styles.at(static_cast<std::size_t>(fragment.style)).font_style,
                               style_of(open_at.at(fragment.offset)))
                         << fragment.offset;

@@ -343,7 +343,8 @@ const BoxCase kBoxes[] = {
     {"/MediaBox (A4)", 612, 792},
     {"/MediaBox [0 0 1e999999 1]", 612, 792},
     {"/MediaBox [0 0 595 842]", 595, 842},
-    {"/MediaBox [595 842 0 0]", 595, 842}, // corners in either order
+    {"/MediaBox [ 50 50 645.5 892.5 ]", 595.5, 842.5}, // blanks inside, halves, an offset
+    {"/MediaBox [595 842 0 0]", 595, 842},             // corners in either order
     {"/MediaBox [-20.5 10 200 310]", 220.5, 300},
 };
 

@@ -368,29 +368,9 @@ TEST(PageQueries, ImportedPagesAnswerFromTheirRecord) {
     EXPECT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
-// The number readers of the queries, without any file.
-TEST(PageQueries, BoxesAndTurnsAsWritten) {
-    struct Box {
-        const char* text;
-        float x1, y1, x2, y2;
-    };
-    const Box boxes[] = {
-        {"[0 0 612 792]", 0, 0, 612, 792},
-        {"[ 0 0 595.28 841.89 ]", 0, 0, 595.28f, 841.89f},
-        {"[50 50 662 842]", 50, 50, 662, 842},
-        {"[-10.5 -20 100 200]", -10.5f, -20, 100, 200},
-        {"[0 0 612]", 0, 0, 612, 0},       // a corner missing reads as 0
-        {"[0 x 612 792]", 0, 0, 612, 792}, // an unreadable one too
-        {"", 0, 0, 0, 0},
-    };
-    for (const Box& b : boxes) {
-        SCOPED_TRACE(b.text);
-        const pagora::detail::PageBox box = pagora::detail::ParsePageBox(b.text);
-        EXPECT_FLOAT_EQ(box.x1, b.x1);
-        EXPECT_FLOAT_EQ(box.y1, b.y1);
-        EXPECT_FLOAT_EQ(box.x2, b.x2);
-        EXPECT_FLOAT_EQ(box.y2, b.y2);
-    }
+// The number reader of the page's turn, without any file (the boxes are read through the page
+// queries, MediaBoxes in hostile_files_test.cpp).
+TEST(PageQueries, TurnsAsWritten) {
     EXPECT_EQ(pagora::detail::ParseRotate(""), 0);
     EXPECT_EQ(pagora::detail::ParseRotate("90"), 90);
     EXPECT_EQ(pagora::detail::ParseRotate("-90"), -90);

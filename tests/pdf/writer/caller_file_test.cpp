@@ -97,7 +97,7 @@ TEST(CallerFile, PipesAndDevicesAreRefusedWithoutWaiting) {
 // A file of the system's own folders states no size, and is read to its end.
 KERBOLT_LINUX_ONLY("CallerFile.AFileThatStatesNoSizeIsReadToItsEnd");
 TEST(CallerFile, AFileThatStatesNoSizeIsReadToItsEnd) {
-    const pagora::detail::OutputFile file = OpenCallerFile("/proc/self/status", "Test");
+    const pagora::detail::FileHandle file = OpenCallerFile("/proc/self/status", "Test");
     EXPECT_EQ(pagora::detail::StatedFileSize(file.get()), 0U);
     const auto bytes = pagora::detail::ReadOpenCallerFile(file.get(), 1 << 20, "Test");
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "Name:");
@@ -115,7 +115,7 @@ TEST(CallerFile, TheOpenFileIsMeasuredAndReadNotTheName) {
     const std::string other = dir.File("other.ttf");
     testing_support::WriteFileBytes(other, std::string(7, 'b'));
 
-    const pagora::detail::OutputFile file = OpenCallerFile(name, "Test");
+    const pagora::detail::FileHandle file = OpenCallerFile(name, "Test");
     pagora::detail::FontFileSource source(name, "AddFont");
     std::filesystem::rename(other, name);
     EXPECT_EQ(pagora::detail::StatedFileSize(file.get()), first.size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,11 +61,23 @@ TEST(TextHelpers, EveryByteAtEveryPlaceEscapesAsItsOwnRule) {
 TEST(TextHelpers, LongTextStringsAreTheLiteralOfTheWholeText) {
     std::string plain;
     std::string widened;
+    // The text string of widened, UTF-16BE with its byte-order mark, built beside it.
+    std::string widened_utf16 = "\xFE\xFF";
+    const auto utf16 = [&widened_utf16](std::u16string_view units) {
+        for (const char16_t unit : units) {
+            widened_utf16 += static_cast<char>(unit >> 8);
+            widened_utf16 += static_cast<char>(unit & 0xFF);
+        }
+    };
     for (int i = 0; plain.size() < 300000; ++i) {
         plain += "Parkplatz (" + std::to_string(i) + ") \\ Nr.\r\n";
         widened += "Stra\xDF"
                    "e \x80 (" +
                    std::to_string(i) + ")\r";
+        const std::string number = std::to_string(i);
+        utf16(u"Stra\u00DFe \u20AC (");
+        utf16(std::u16string(number.begin(), number.end()));
+        utf16(u")\r");
     }
     for (const bool protect : {false, true}) {
         for (const std::string* text : {&plain, &widened}) {
@@ -75,8 +88,7 @@ TEST(TextHelpers, LongTextStringsAreTheLiteralOfTheWholeText) {
             s.kept.encryption_key = "\x01\x02\x03\x04\x05";
             s.kept.key_length = 10;
             s.kept.current_object = 7;
-            std::string whole = PdfTextString(*text, 0);
-            EXPECT_EQ(whole.starts_with("\xFE\xFF"), text == &widened);
+            std::string whole = text == &plain ? plain : widened_utf16;
             if (protect) EncipherForObject(s, 7, whole);
             const std::string expected = "/T (" + EscapeString(whole) + ") >>";
             std::string line = "/T ";

@@ -12,12 +12,12 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using pagora::Pagora;
-using pagora::detail::PdfTextString;
 
 // The UTF-16BE form of a text string, as an independent reading of the code page gives it.
 std::string Utf16(const std::u16string& text) {
@@ -29,7 +29,20 @@ std::string Utf16(const std::u16string& text) {
     return out;
 }
 
-TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
+// The literal the writer writes for a caller's text in an unprotected document, and the one the
+// bytes of a text string give: the escaping maps one to one, so the text strings are equal when
+// the literals are.
+std::string WrittenTextString(std::string_view text, int charset, bool ascii_only = false) {
+    pagora::detail::WriterState s;
+    std::string literal;
+    pagora::detail::AppendTextString(s, literal, text, charset, ascii_only);
+    return literal;
+}
+std::string Literal(const std::string& bytes) {
+    return "(" + pagora::detail::EscapeString(bytes) + ")";
+}
+
+TEST(WrittenTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
     const struct {
         std::string text;
         int charset;
@@ -69,23 +82,23 @@ TEST(PdfTextString, KeepsPlainBytesAndWritesOtherTextAsUtf16) {
         {"\x98", 204, Utf16(u"\uFFFD")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PdfTextString(c.text, c.charset), c.expected) << c.text;
+        EXPECT_EQ(WrittenTextString(c.text, c.charset), Literal(c.expected)) << c.text;
     }
     // Archival document information: only printable ASCII stays, control characters go.
-    EXPECT_EQ(PdfTextString("Caf\xE9", 0, true), Utf16(u"Café"));
-    EXPECT_EQ(PdfTextString("a\x01"
-                            "b",
-                            0, true),
-              Utf16(u"ab"));
-    EXPECT_EQ(PdfTextString("a\tb", 0, true), "a\tb");
+    EXPECT_EQ(WrittenTextString("Caf\xE9", 0, true), Literal(Utf16(u"Café")));
+    EXPECT_EQ(WrittenTextString("a\x01"
+                                "b",
+                                0, true),
+              Literal(Utf16(u"ab")));
+    EXPECT_EQ(WrittenTextString("a\tb", 0, true), Literal("a\tb"));
     // DEL is no printable character: the archival form is UTF-16 too, as its metadata has it.
     for (const int charset : {0, 161, 162, 186, 204, 238})
-        EXPECT_EQ(PdfTextString("a\x7F", charset, true), Utf16(u"a\u007F")) << charset;
+        EXPECT_EQ(WrittenTextString("a\x7F", charset, true), Literal(Utf16(u"a\u007F"))) << charset;
 }
 
 // A text given as characters (a file name read from a path) follows the same rule, and its
 // PDFDocEncoding form gives each character PDFDocEncoding's own code.
-TEST(PdfTextString, UnicodeTextsFollowTheSameRule) {
+TEST(WrittenTextString, UnicodeTextsFollowTheSameRule) {
     const struct {
         std::u32string text;
         std::string expected;

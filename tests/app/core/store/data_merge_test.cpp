@@ -169,7 +169,8 @@ TEST_F(DataSync, OfflineTicketsSurviveALargerServerCopyAndTheMarksSurviveTheUplo
     EXPECT_EQ(ReadInfos(local).Mandat, "2026-12-01");
 
     // The next ticket and its upload keep the operator's marks on the server.
-    ASSERT_TRUE(WriteIndemnite(local, NextIndemniteNumber(local), SampleTicket(3, "FR 9")));
+    ASSERT_TRUE(
+        WriteIndemnite(local, NextIndemniteNumber(Snapshot(local)), SampleTicket(3, "FR 9")));
     EXPECT_TRUE(Upload());
     EXPECT_EQ(TicketsOf(ServerFile()).size(), 4u);
     EXPECT_EQ(ReadIndemnite(ServerFile(), 0).datepaiement, "01.12.2026");
@@ -210,7 +211,7 @@ TEST_F(DataSync, TwoComputersPrintingOneNumberKeepBothTickets) {
     EXPECT_EQ(ReadIndemnite(local, 2).nPlaques, "VS 2");
     EXPECT_EQ(ReadIndemnite(local, 2).NumIndemn, "000NZFAP-1");
     EXPECT_EQ(Server(), ReadFileBytes(local));
-    EXPECT_EQ(NextIndemniteNumber(local), 3);
+    EXPECT_EQ(NextIndemniteNumber(Snapshot(local)), 3);
 
     // Merging again changes nothing, on either side, and keeps no further backup.
     const std::string before = ReadFileBytes(local);
@@ -285,7 +286,7 @@ TEST_F(DataSync, DamagedFilesLoseNoRecord) {
         fs::remove(web::AgreedCopyPath(local));
         Server() = c.server;
         const std::string server_before = Server();
-        const std::int32_t number = NextIndemniteNumber(local);
+        const std::int32_t number = NextIndemniteNumber(Snapshot(local));
         ASSERT_TRUE(WriteIndemnite(local, number, SampleTicket(number, "NEW 1")));
         // The record written is the new one and every earlier record is as it was.
         auto with_new = ReadIndemnites(local);

@@ -26,16 +26,16 @@ TEST(Records, NewAccountThenFirstTicket) {
     TempDir dir;
     const std::string data = dir.File("000NZFAP");
     ASSERT_TRUE(WriteAccount(data, "a@b.ch", "secret1"));
-    EXPECT_EQ(NextIndemniteNumber(data), 0);
-    const std::int32_t n = NextIndemniteNumber(data);
+    EXPECT_EQ(NextIndemniteNumber(Snapshot(data)), 0);
+    const std::int32_t n = NextIndemniteNumber(Snapshot(data));
     ASSERT_TRUE(WriteIndemnite(
         data, n, MakeIndemniteRecord(2, {2025, 2, 3, 9, 5, 0}, "VD 123456", "50", "000NZFAP", n)));
     EXPECT_EQ(Dump(data),
               "[INFOS]\nmail=a@b.ch\npwd=secret1\n"
               "[INDEMNITE0]\nIdPlace=2\ndate=03.02.2025\nheure=09:05\nnPlaques=VD 123456\n"
               "Montant100=50\nMontant60=30\nNumIndemn=000NZFAP-0\n");
-    EXPECT_EQ(NextIndemniteNumber(data), 1);
-    EXPECT_EQ(TicketReference("000NZFAP", NextIndemniteNumber(data)), "000NZFAP-1");
+    EXPECT_EQ(NextIndemniteNumber(Snapshot(data)), 1);
+    EXPECT_EQ(TicketReference("000NZFAP", NextIndemniteNumber(Snapshot(data))), "000NZFAP-1");
 }
 
 TEST(Records, ContactDetailsAndOperatorMarksReadBack) {
@@ -127,7 +127,7 @@ TEST(Records, ANumberInTheBillionsDoesNotFillItsGapWithoutEnd) {
     ASSERT_EQ(tickets.size(), 1u);
     EXPECT_EQ(tickets[0].NumIndemn, "000NZFAP-2000000000");
     // The numbering itself still follows the highest number.
-    EXPECT_EQ(NextIndemniteNumber(data), 2000000001);
+    EXPECT_EQ(NextIndemniteNumber(Snapshot(data)), 2000000001);
 }
 
 TEST(Records, CompensationsWithOperatorMarks) {

@@ -205,7 +205,7 @@ TEST(NextReference, FollowsTheHighestReferenceWhateverNumberItsTicketHas) {
             if (reference < 0) r.NumIndemn.clear();
             ASSERT_TRUE(store::WriteIndemnite(file, record, r));
         }
-        EXPECT_EQ(store::NextIndemniteNumber(file), c.next_record);
+        EXPECT_EQ(store::NextIndemniteNumber(store::Snapshot(file)), c.next_record);
         EXPECT_EQ(store::NextReferenceNumber(store::Snapshot(file)), c.next_reference);
         // The preview and the record show the same reference.
         store::State s;
