@@ -50,15 +50,50 @@ struct MergeReport {
     std::vector<RenumberedTicket> renumbered;
 };
 
+// Where the values of this computer's copy came from, for a merge that must not count what this
+// computer took from a server's copy as its own change.
+enum class LocalWrite {
+    None,   // the value came from a server's copy (or was there before anything was recorded)
+    Unsent, // this computer wrote this very value, and it has not been sent since
+    Sent,   // this computer wrote it and sent it, but never saw the server hold it
+};
+// Asked with a section's name as stored, the key's plain name in lower case, and this computer's
+// value as stored.
+using LocalWrites = std::function<LocalWrite(std::string_view section, const std::string& key,
+                                             std::string_view value)>;
+
+// How the two copies of a merge stand to each other.
+struct MergeRules {
+    // When set, only what it names as written here counts as this computer's change: any other
+    // value of this computer's copy yields to the server's. A value it sent and never saw on the
+    // server also yields when the server's copy changed it since the base (the upload may have
+    // arrived and been changed after). When empty, a value that differs from the base is this
+    // computer's change.
+    LocalWrites writes;
+    // The server's side is a copy left beside the server's copy by a broken upload, as old as it
+    // may be: it only fills in keys and sections this computer's copy lacks. It changes no value
+    // (the operator's included: one it holds may have been deleted on the server since), deletes
+    // nothing, and a ticket of it under a number this computer's copy gives another ticket stays
+    // out (the computer that uploaded it brings it again, knowing whether it was printed).
+    bool leftover = false;
+    // An operator's key this computer's copy lacks was lost (the copy may be older than the
+    // base: a file put back from the backups), never deleted here. False only where this
+    // computer's copy is known to descend from the base, the deletion of a server's copy merged
+    // in since included (the copy an upload of this synchronisation replaced).
+    bool lacking_is_lost = true;
+};
+
 // The merged file's bytes:
 // - every section of both copies: a section one copy lacks is kept as the other holds it (a
 //   copy cut short or damaged must never take sections away);
 // - within a section both hold, each key by the three-way rule against the same section of
 //   `base`: a side that changed or deleted the key since the base wins; when both changed it,
 //   "Mandat" and "datepaiement" take the server's value (or its deletion) and every other key
-//   takes this computer's. Emptying a value is a change. Only the operator's keys are ever
-//   deleted: a key of the program's that a copy lacks was lost, not deleted, and keeps the
-//   other side's value or the base's;
+//   takes this computer's (see MergeRules for what counts as this computer's change). Emptying a
+//   value is a change. Only the server deletes a key, and only one of the operator's: a key of
+//   the program's that a copy lacks was lost, not deleted, and keeps the other side's value or
+//   the base's (also when both copies lack it); an operator's key this computer's copy lacks was
+//   lost too, as the program never deletes one;
 // - the last line of either copy cut short mid-line (a save or an upload broken off) counts for
 //   nothing, and neither do the keys its section lacks after it: a cut section name makes no
 //   section;
@@ -73,7 +108,8 @@ struct MergeReport {
 // bytes.
 std::string MergeDataFiles(const Document& local, const Document& server, const Document& base,
                            MergeReport* report = nullptr,
-                           const std::vector<TicketIdentity>& unprinted = {});
+                           const std::vector<TicketIdentity>& unprinted = {},
+                           const MergeRules& rules = {});
 // The same without a base (the copies never agreed, or the base was lost): nothing can be told
 // deleted, and every key the copies hold differently counts as changed on both sides.
 std::string MergeDataFiles(const Document& local, const Document& server,
@@ -83,7 +119,8 @@ std::string MergeDataFiles(const Document& local, const Document& server,
 // that only compares them with a file's needs no buffer of the file's size.
 void MergeDataFiles(const Document& local, const Document& server, const Document& base,
                     MergeReport* report, const std::vector<TicketIdentity>& unprinted,
-                    const std::function<bool(std::string_view)>& take);
+                    const std::function<bool(std::string_view)>& take,
+                    const MergeRules& rules = {});
 
 // The number in a ticket reference "KEY-n", or -1 when it is none.
 std::int32_t ReferenceNumber(std::string_view reference);

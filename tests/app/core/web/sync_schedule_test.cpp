@@ -1,0 +1,52 @@
+// Seeded schedules of three computers and the operator against the memory server, each checked
+// as the simulation checks it (see sync_simulation.h). The long run is bench/sync_schedules.
+#include "tests/app/core/web/sync_simulation.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using testing_support::RunSyncSchedule;
+
+// A short run of consecutive seeds: a few seconds under the sanitizers.
+TEST(SyncSchedules, SeededSchedulesEndAgreedWithEverySaveAndMark) {
+    const testing_support::TempDir dir;
+    int kills = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        const auto result = RunSyncSchedule(seed, (dir.Path() / "run").string());
+        kills += result.kills;
+        ASSERT_TRUE(result.passed) << "seed " << seed << ": " << result.failure;
+    }
+    // Schedules that end no computer would check little.
+    EXPECT_GT(kills, 0);
+}
+
+// Seeds the runs found failing, each named by what it found.
+struct FoundSeed {
+    const char* name;
+    std::uint64_t seed;
+};
+
+const FoundSeed kFoundSeeds[] = {
+    // A ticket recorded and never printed, on a computer ended before its upload, keeps the
+    // reference another computer printed.
+    {"AnUnprintedTicketKeepsAPrintedReference", 12},
+    // The operator's mark set again on a copy left beside, after it was deleted.
+    {"ALeftoverBringsBackADeletedMark", 1},
+};
+
+class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};
+
+TEST_P(FoundSchedule, EndsAgreedWithEverySaveAndMark) {
+    const testing_support::TempDir dir;
+    const auto result = RunSyncSchedule(GetParam().seed, (dir.Path() / "run").string());
+    EXPECT_TRUE(result.passed) << result.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FoundSchedule, ::testing::ValuesIn(kFoundSeeds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
