@@ -14,6 +14,13 @@
 // time, ours to the deflate stage at level 2 (zlib's level 6 row), zlib's to one z_stream whose
 // output is counted a buffer at a time as it comes.
 //
+// "ours/<kind>_<path>/<MB>" against "zlib/<kind>_<path>/<MB>" is the goal of each input kind a
+// document deflates, at 1, 10 and 100 MB, on the path it takes there, beside zlib's level 6 (ours
+// at level 2, zlib's level 6 row): photographs (a smooth field under grain, as decoded camera
+// pictures are) and RGB samples are held by the caller and coded whole ("whole"); page text is
+// coded as it is drawn, 64 KB at a time, through the deflate stage ("stage"); C++ sources, as
+// embedded files and streams written from memory are, take both.
+//
 // The table after the runs divides our time by each peer's (at or below 1: as fast or faster).
 // Pin to one core and compare CPU times, for example:
 //   taskset -c 3 build/bench/bench/bench_deflate --benchmark_filter='page_text/level2/' \
@@ -31,6 +38,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -209,6 +217,28 @@ Bytes SourceText(std::size_t size) {
     return text;
 }
 
+// A photograph's samples: a smooth field of colour (a few broad waves per channel) under grain of
+// about +-12 levels, so that deflate finds few long matches and codes mostly literals.
+Bytes PhotoSamples(std::size_t size) {
+    constexpr int kWidth = 4000;
+    testing_support::SampleRandom random(23);
+    Bytes pixels;
+    pixels.reserve(size);
+    for (int y = 0; pixels.size() < size; ++y) {
+        for (int x = 0; x < kWidth && pixels.size() < size; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double wave = std::sin(x * (0.0021 + 0.0007 * c) + y * 0.0013 * (c + 1)) +
+                                    std::cos((x - y) * 0.0009 + c);
+                const int grain = static_cast<int>(random.Next() % 25) - 12;
+                pixels.push_back(static_cast<std::uint8_t>(
+                    std::clamp(128 + static_cast<int>(wave * 60) + grain, 0, 255)));
+            }
+        }
+    }
+    pixels.resize(size);
+    return pixels;
+}
+
 void Zlib(benchmark::State& state, Input* input, int level) {
     const std::vector<Bytes>& streams = input->Streams();
     std::size_t largest = 0;
@@ -334,6 +364,46 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("zlib/" + suffix).c_str(), ZlibStage, input, 6)
             ->Unit(benchmark::kMillisecond);
+    }
+    // Each kind on the path a document takes it, at 1, 10 and 100 MB, beside zlib 6 doing the
+    // same work the same way.
+    static std::vector<std::unique_ptr<Input>> goals;
+    const std::pair<const char*, std::function<Bytes(std::size_t)>> goal_kinds[] = {
+        {"photo", PhotoSamples},
+        {"rgb",
+         [](std::size_t size) {
+             // Rows of 3000 pixels, as many as the size takes.
+             const int rows = static_cast<int>((size + 8999) / 9000);
+             Bytes pixels = testing_support::RgbImage(3000, rows);
+             pixels.resize(size);
+             return pixels;
+         }},
+        {"text", [](std::size_t size) { return testing_support::PageContentText(size); }},
+        {"cpp", SourceText}};
+    for (const auto& [kind, make] : goal_kinds) {
+        const std::string name = kind;
+        for (std::size_t mb : {1, 10, 100}) {
+            goals.push_back(std::make_unique<Input>(
+                Input{name, [make = make, mb] { return One(make(mb << 20)); }, {}, 0}));
+            Input* input = goals.back().get();
+            const std::string size = "/" + std::to_string(mb);
+            if (name != "text") {
+                benchmark::RegisterBenchmark(("ours/" + name + "_whole" + size).c_str(), Ours,
+                                             input, 2)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("zlib/" + name + "_whole" + size).c_str(), Zlib,
+                                             input, 6)
+                    ->Unit(benchmark::kMillisecond);
+            }
+            if (name == "text" || name == "cpp") {
+                benchmark::RegisterBenchmark(("ours/" + name + "_stage" + size).c_str(), OursStage,
+                                             input, 2)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("zlib/" + name + "_stage" + size).c_str(), ZlibStage,
+                                             input, 6)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
     }
     return true;
 }();

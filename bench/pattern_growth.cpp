@@ -14,9 +14,11 @@
 //   objects_one_page   the tiling objects recorded early, all painted on one page of another
 //                      size: each object painted is looked for among those the page names.
 // libharu has no patterns, so no peer runs beside them. Each run writes its whole document in a
-// forked child; the time is the child's CPU time, and peak_mb / grown_mb its peak resident memory
-// (grown_mb counts from the start of the work). After the table the reporter prints the time per
-// tenfold work (10 is linear). Run as
+// forked child; the time is the child's CPU time, peak_mb / grown_mb its peak resident memory
+// (grown_mb counts from the start of the work) and file_mb the size of the file written. After
+// the table the reporter prints the time and the file's size per tenfold work (10 is linear): a
+// page names only the patterns and objects it paints, so neither grows faster than the work.
+// Run as
 //   taskset -c 5 build/bench/bench/bench_pattern_growth --benchmark_repetitions=3
 #include "pdf/writer/Pagora.h"
 
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -133,6 +136,10 @@ bool ObjectsRecordedEarly(int count) {
 template <bool (*Write)(int)> void Grown(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     bench_support::MeasureInChildren(state, [&] { return Write(size); });
+    // What the document takes on disk grows with its work as its time should.
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(OutputPath(), error);
+    if (!error) state.counters["file_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::filesystem::remove(OutputPath());
 }
 

@@ -31,6 +31,12 @@ public:
                                                                : run.GetAdjustedRealTime();
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            // The size of what a run wrote grows per tenfold as its time does (the aggregates
+            // other than the median give no size).
+            const auto file = run.counters.find("file_mb");
+            if (file != run.counters.end() &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                files_[name] = file->second.value;
             if (run.run_type == Run::RT_Iteration) {
                 times_[name].push_back(time);
             } else if (run.aggregate_name == "median") {
@@ -70,24 +76,33 @@ public:
     }
 
 private:
-    // Time at a size divided by the time at a tenth of it, for every run named "…/size".
+    // Time at a size divided by the time at a tenth of it, for every run named "…/size"; then the
+    // same for the size of the file written, for the runs that tell it.
     void PrintGrowth() const {
-        std::map<std::string, std::map<long long, double>> by_run; // run -> size -> time
-        for (const auto& [name, times] : times_) {
+        std::map<std::string, double> medians;
+        for (const auto& [name, times] : times_)
+            medians[name] = times[times.size() / 2];
+        PrintGrowthOf(medians, "Time");
+        PrintGrowthOf(files_, "File size");
+    }
+
+    static void PrintGrowthOf(const std::map<std::string, double>& values, const char* what) {
+        std::map<std::string, std::map<long long, double>> by_run; // run -> size -> value
+        for (const auto& [name, value] : values) {
             const auto slash = name.rfind('/');
             if (slash == std::string::npos || slash + 1 == name.size()) continue;
             const std::string size = name.substr(slash + 1);
             if (size.find_first_not_of("0123456789") != std::string::npos) continue;
-            by_run[name.substr(0, slash)][std::stoll(size)] = times[times.size() / 2];
+            by_run[name.substr(0, slash)][std::stoll(size)] = value;
         }
         bool title = false;
         for (const auto& [run, sizes] : by_run) {
-            for (const auto& [size, time] : sizes) {
+            for (const auto& [size, value] : sizes) {
                 const auto tenth = sizes.find(size / 10);
                 if (size % 10 != 0 || tenth == sizes.end() || tenth->second <= 0) continue;
-                if (!title) std::printf("\nTime per tenfold size (10: linear)\n");
+                if (!title) std::printf("\n%s per tenfold size (10: linear)\n", what);
                 title = true;
-                std::printf("  %-32s %10lld %6.1f\n", run.c_str(), size, time / tenth->second);
+                std::printf("  %-32s %10lld %6.1f\n", run.c_str(), size, value / tenth->second);
             }
         }
     }
@@ -95,6 +110,7 @@ private:
     std::string baseline_;
     std::map<std::string, std::vector<double>> times_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> files_;
 };
 
 inline int RunWithRatios(int argc, char** argv, const std::string& baseline) {

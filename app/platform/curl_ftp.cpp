@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -186,12 +187,16 @@ FtpStatus StatusOf(CURLcode code) {
 }
 
 // Opens a file to receive a download, emptied, readable by its owner alone: what comes down is
-// the account's data file (its password, the IBAN) or its signed mandate.
+// the account's data file (its password, the IBAN) or its signed mandate. A link planted under
+// the name is never followed: it goes, and the file is made in its place.
 std::FILE* OpenPrivately(const std::string& path) {
 #ifdef _WIN32
     return std::fopen(path.c_str(), "wb");
 #else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+        fd = ::open(path.c_str(), kFlags | O_EXCL, 0600);
     if (fd < 0) return nullptr;
     // A file that was there before keeps its mode through O_TRUNC.
     std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
@@ -284,7 +289,9 @@ int Replies::CodeFor(const std::string& command) const {
 }
 
 // A refusal for lack of room: the codes for it (452, 552), or any refusal whose words say so
-// (a server that gives a folder it cannot make the code of every refusal, 550).
+// (a server that gives a folder it cannot make the code of every refusal, 550; one that finds
+// its disk full only while it writes a stored file, and then says only that writing to its own
+// file failed, 451).
 bool SaysNoSpace(const std::string& reply) {
     const int code = CodeOf(reply);
     if (code == 452 || code == 552) return true;
@@ -292,8 +299,8 @@ bool SaysNoSpace(const std::string& reply) {
     std::string words;
     for (const char c : reply)
         words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* sign :
-         {"no space", "not enough space", "storage space", "disk full", "quota", "space left"}) {
+    for (const char* sign : {"no space", "not enough space", "storage space", "disk full", "quota",
+                             "space left", "writing to local file"}) {
         if (words.find(sign) != std::string::npos) return true;
     }
     return false;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -20,20 +22,34 @@
 
 namespace kerbolt {
 
-std::string ResolvedTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path target = fs::weakly_canonical(path, ec);
-    if (ec) return path;
-    // A link whose target is not there (yet, or no more: a mark removed once its debt was paid)
-    // is followed by its own text: the write makes the target, and the link stays.
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec) return path;
-        target = (next.is_absolute() ? next : target.parent_path() / next).lexically_normal();
+namespace {
+
+// The causes of the writes that failed, by path; a write that succeeds takes its path out.
+std::mutex& FaultsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::string, WriteFault>& Faults() {
+    static std::map<std::string, WriteFault> faults;
+    return faults;
+}
+
+bool Noted(const std::string& path, WriteFault fault) {
+    const std::lock_guard<std::mutex> lock(FaultsMutex());
+    if (fault == WriteFault::None) {
+        Faults().erase(path);
+        return true;
     }
-    return target.string();
+    Faults()[path] = fault;
+    return false;
+}
+
+} // namespace
+
+WriteFault WriteFaultOf(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(FaultsMutex());
+    const auto it = Faults().find(path);
+    return it == Faults().end() ? WriteFault::None : it->second;
 }
 
 #ifdef _WIN32
@@ -68,31 +84,58 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// The cause of the last failure of the calling thread.
+WriteFault LastFault() {
+    switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return WriteFault::DiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return WriteFault::NotAllowed;
+    case ERROR_DIRECTORY:
+        return WriteFault::InTheWay;
+    default:
+        return WriteFault::Other;
+    }
+}
+
 } // namespace
 
-bool ReplaceFileContent(const std::string& requested, std::string_view bytes, bool /*owner_only*/) {
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, bool /*owner_only*/) {
     // Windows keeps a new file private to its user through the profile folder's own rights.
-    const std::string path = ResolvedTarget(requested);
     std::string temp;
     const HANDLE file = CreateUnique(path + std::string(kTemporarySuffix), "", temp);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return Noted(path, LastFault());
+    WriteFault fault = WriteFault::None;
     bool ok = WriteAll(file, bytes);
     // The new content must be on the disk before the move makes it the file.
     if (ok && !FlushFileBuffers(file)) ok = false;
-    if (!CloseHandle(file)) ok = false;
-    if (ok) {
-        ok = MoveFileExA(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) fault = LastFault();
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        fault = LastFault();
+    }
+    if (ok && MoveFileExA(temp.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        ok = false;
+        fault = LastFault();
     }
     if (!ok) DeleteFileA(temp.c_str());
-    return ok;
+    return Noted(path, fault);
 }
 
 bool MakePrivateFolder(const std::string& path) {
     // The profile folder's own rights keep what is made inside it private.
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    return std::filesystem::is_directory(path, ec);
+    return Noted(path,
+                 std::filesystem::is_directory(path, ec) ? WriteFault::None : WriteFault::Other);
+}
+
+bool MakeNewPrivateFile(const std::string& path) {
+    // The profile folder's own rights keep what is made inside it private.
+    return Noted(path, WriteFault::None);
 }
 
 bool WriteNewPrivateFile(const std::string& folder, const std::string& prefix,
@@ -140,40 +183,104 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+WriteFault FaultOf(int error) {
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return WriteFault::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteFault::NotAllowed;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP:
+        return WriteFault::InTheWay;
+    default:
+        return WriteFault::Other;
+    }
+}
+
 } // namespace
 
-bool ReplaceFileContent(const std::string& requested, std::string_view bytes, bool owner_only) {
-    const std::string path = ResolvedTarget(requested);
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, bool owner_only) {
     // The file is created with its mode rather than by changing the process's file-creation mask
     // to learn it: the mask is the whole process's, and a transfer beside the windows creates
     // files at any moment. A file holding a password is its owner's alone from its first byte;
-    // any other file keeps the mode it had.
+    // any other plain file keeps the mode it had. What a link points to lends nothing: the link
+    // is replaced, not its target.
     struct stat old {};
-    const bool keeps_mode = !owner_only && ::stat(path.c_str(), &old) == 0;
+    const bool keeps_mode = !owner_only && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp;
     // Every file this program makes holds its user's data (the account, the tickets, the marks
     // beside them): a new one is its owner's alone whatever the file-creation mask says.
     const int fd = CreateUnique(path + std::string(kTemporarySuffix), "", 0600, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok) ok = ::fchmod(fd, keeps_mode ? old.st_mode & 07777 : 0600) == 0;
+    if (fd < 0) return Noted(path, FaultOf(errno));
+    int error = 0;
+    const auto failed = [&error](bool done) {
+        if (!done && error == 0) error = errno != 0 ? errno : EIO;
+        return done;
+    };
+    bool ok = failed(WriteAll(fd, bytes));
+    if (ok) ok = failed(::fchmod(fd, keeps_mode ? old.st_mode & 07777 : 0600) == 0);
     // The new content must be on the disk before the rename makes it the file.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (ok) ok = failed(::fsync(fd) == 0);
+    if (!failed(::close(fd) == 0)) ok = false;
+    // A rename replaces whatever plain file or link stands under the name, and follows none.
+    if (ok) ok = failed(std::rename(temp.c_str(), path.c_str()) == 0);
     if (!ok) std::remove(temp.c_str());
-    return ok;
+    return Noted(path, ok ? WriteFault::None : FaultOf(error));
 }
 
 bool MakePrivateFolder(const std::string& path) {
+    struct stat found {};
+    // A link in the folder's place would carry what is written into it elsewhere: it goes, and
+    // the folder is made where it was.
+    if (::lstat(path.c_str(), &found) == 0 && S_ISLNK(found.st_mode) && ::unlink(path.c_str()) != 0)
+        return Noted(path, FaultOf(errno));
+    if (::lstat(path.c_str(), &found) == 0) {
+        if (!S_ISDIR(found.st_mode)) return Noted(path, WriteFault::InTheWay);
+        // Left open to others by an earlier release: another user could have planted links in
+        // it. Closed now; one the user does not own is left as it is.
+        if ((found.st_mode & 077) != 0 && found.st_uid == ::geteuid() &&
+            ::chmod(path.c_str(), found.st_mode & 0700) != 0)
+            return Noted(path, FaultOf(errno));
+        return Noted(path, WriteFault::None);
+    }
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return true;
     const std::filesystem::path folder(path);
     if (folder.has_parent_path() && folder.parent_path() != folder)
         std::filesystem::create_directories(folder.parent_path(), ec);
     // Made with its mode rather than changed after: nobody else may look in while it is open.
-    if (::mkdir(path.c_str(), 0700) == 0) return ::chmod(path.c_str(), 0700) == 0;
-    return errno == EEXIST && std::filesystem::is_directory(path, ec);
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        if (::chmod(path.c_str(), 0700) == 0) return Noted(path, WriteFault::None);
+        return Noted(path, FaultOf(errno));
+    }
+    const int error = errno;
+    if (error == EEXIST && ::lstat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode))
+        return Noted(path, WriteFault::None);
+    return Noted(path, FaultOf(error));
+}
+
+bool MakeNewPrivateFile(const std::string& path) {
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) == 0) {
+        if (S_ISDIR(found.st_mode)) return Noted(path, WriteFault::InTheWay);
+        // A link goes, not what it points to.
+        if (::unlink(path.c_str()) != 0) return Noted(path, FaultOf(errno));
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Noted(path, FaultOf(errno));
+    // The file-creation mask may have taken the owner's own rights away.
+    bool ok = ::fchmod(fd, 0600) == 0;
+    const int error = ok ? 0 : errno;
+    ::close(fd);
+    if (!ok) std::remove(path.c_str());
+    return Noted(path, ok ? WriteFault::None : FaultOf(error));
 }
 
 bool WriteNewPrivateFile(const std::string& folder, const std::string& prefix,

@@ -290,6 +290,7 @@ void SetColor(Pagora::Members& m, ColorTarget target, std::string_view color,
 void StartOverlayColours(Pagora::Members& m) {
     m.content.page_serial += 1; // an overlay is a content stream of its own
     m.writer.page_moved = detail::kUnmoved;
+    m.content.style = {};
     SetColor(m, ColorTarget::kFill, "Black", "BeginOnPage");
     m.content.fill_color_chosen = false; // the overlay's black is the page's, not a choice
     SetColor(m, ColorTarget::kLine, "Black", "BeginOnPage");

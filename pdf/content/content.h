@@ -65,10 +65,10 @@ void SetPosition(Pagora::Members& m, float x, float y);
 bool CompleteBox(double natural_width, double natural_height, double k, float& width,
                  float& height);
 
-// The colours and line width the library believes current, and putting them back without writing
-// anything (for the content around a container that ends, which never saw the container's).
-PaintColours SavePaintColours(const ContentState& c);
-void RestorePaintColours(ContentState& c, const PaintColours& saved);
+// The drawing state the library believes current, and putting it back without writing anything
+// (for the content around a container that ends, which never saw the container's).
+DrawingState SaveDrawingState(const ContentState& c);
+void RestoreDrawingState(ContentState& c, const DrawingState& saved);
 
 // Follows a transformation line ("a b c d e f cm") written to the content of the open page,
 // object or tiling cell in the space objects painted there stand in (ContentMoved).
@@ -195,12 +195,24 @@ void DropOpenRecordings(WriterState& s);
 // ended (at_end true). Called only while reusable objects exist.
 void PlaceAutoObjects(Pagora::Members& m, bool at_end);
 
-// A new page's content starts in the PDF's initial state (black, line width 1): whatever the
-// library holds that differs from it is written first, so that the state it believes in and the
-// one the page shows agree.
+// A new page's content starts in the PDF's initial state (black, line width 1, the style's
+// defaults): whatever the library holds that differs from it is written first, so that the state
+// it believes in and the one the page shows agree. The style begins afresh on every page.
 void StartPageState(Pagora::Members& m);
 // Writes the drawing state in force at the start of the object or tiling cell just begun.
 void StartContainerState(Pagora::Members& m);
+// The lines that take the drawing state in force in the open content back to the one every
+// content stream begins with, each followed by a blank; empty where it is that state. An object
+// is painted after them, so that it begins in the state it was recorded to begin in wherever it
+// is painted.
+std::string StateResetText(Pagora::Members& m);
+
+// The transparency state line ("/name gs") of an opacity for fill and line, the fill alone or the
+// line alone (percent, clamped), and of a blend mode (index, clamped); its object is written the
+// first time. An archival document holds no transparency: nothing asks for one there.
+enum class Opacity : std::uint8_t { kBoth, kFill, kLine };
+std::string OpacityStateLine(Pagora::Members& m, Opacity which, int32_t value);
+std::string BlendStateLine(Pagora::Members& m, int32_t mode);
 
 // An overlay page starts in black: fill and stroke colour operators in its buffer and black
 // text colour, as SetColorFill, SetColorLine and SetColorText("Black") leave them.

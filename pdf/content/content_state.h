@@ -17,9 +17,29 @@ namespace pagora::detail {
 
 enum class Container : std::uint8_t; // writer.h
 
-// The colours and the line width a content stream's drawings rely on, as the library believes
-// them written.
-struct PaintColours {
+// What of the drawing state the API sets beside the colours and the width: the stroke style, the
+// transparency and the text state. Every content stream begins with each at its default (the
+// values these members start with). A stroke style is kept as the line that set it, which is
+// written again as it stands; empty where the line set the default.
+struct StyleState {
+    std::string cap;   // "n J"; empty: butt caps
+    std::string join;  // "n j"; empty: mitred joins
+    std::string miter; // "x M"; empty: the readers' limit of 10
+    std::string dash;  // "[…] p d"; empty: solid
+    // Opacities in percent and the blend mode's index (0 Normal).
+    int32_t alpha_fill = 100;
+    int32_t alpha_line = 100;
+    int32_t blend = 0;
+    int32_t text_mode = 0;
+    float char_spacing = 0.0f; // points
+    float word_spacing = 0.0f; // points
+    float horizontal_scaling = 100.0f;
+};
+
+// The whole drawing state a content stream's drawings rely on, as the library believes it
+// written: the colours, the line width and the style. Saved where a container begins or a state
+// is pushed, put back where it ends.
+struct DrawingState {
     std::string fill_color;
     std::string fill_pattern_color;
     bool fill_color_chosen = false;
@@ -31,6 +51,7 @@ struct PaintColours {
     bool no_stroke = false;
     bool no_text_color = false;
     float line_width = 0;
+    StyleState style;
 };
 
 // One saved drawing state of the state stack (BeginSpace, tables, barcode captions).
@@ -38,7 +59,7 @@ struct GraphicStateRecord {
     float scale_factor = 0;
     float current_x = 0;
     float current_y = 0;
-    PaintColours colours;
+    DrawingState colours;
     // What the content drawn into had concatenated (ContentMoved), and which container that was.
     SpaceMatrix moved = kUnmoved;
     Container moved_in{}; // kNone
@@ -67,8 +88,6 @@ struct ConditionalLayerRecord {
 struct ContentState {
     // The page cursor and the text settings, which every page and overlay resets.
     float current_x = 0.0f, current_y = 0.0f; // points from the margin area's top-left corner
-    float char_spacing = 0.0f, word_spacing = 0.0f;
-    float horizontal_scaling = 100.0f;
     float line_spacing = 1.0f;
     bool path_open = false; // a path begun and not yet painted, whose end a segment continues
 
@@ -89,14 +108,16 @@ struct ContentState {
     bool no_stroke = false;
     std::string text_color = "#0 0 0";
     bool no_text_color = false;
+    // The rest of the drawing state in force: every page and overlay begins it afresh.
+    StyleState style;
     // The saved drawing states, innermost last.
     std::vector<GraphicStateRecord> state_stack;
-    // The page's colours (or the object's, for a cell begun in one) when the open reusable object
-    // and the open tiling cell began. A container is a drawing of its own, painted wherever it is
-    // named: what it chooses is current in it alone, and the content around it goes on with its
-    // own colours when it ends (the library's belief must stay what that content holds).
-    PaintColours outside_object;
-    PaintColours outside_tiling;
+    // The page's drawing state (or the object's, for a cell begun in one) when the open reusable
+    // object and the open tiling cell began. A container is a drawing of its own, painted wherever
+    // it is named: what it chooses is current in it alone, and the content around it goes on with
+    // its own state when it ends (the library's belief must stay what that content holds).
+    DrawingState outside_object;
+    DrawingState outside_tiling;
     // For each BeginSpace not yet ended, the page content its "q" went into (a page serial), so
     // that EndSpace writes "Q" only where it closes a "q" of the same content stream.
     std::vector<uint32_t> open_spaces;

@@ -105,8 +105,9 @@ bool CompleteBox(double natural_width, double natural_height, double k, float& w
     return true;
 }
 
-PaintColours SavePaintColours(const ContentState& c) {
-    PaintColours saved;
+DrawingState SaveDrawingState(const ContentState& c) {
+    DrawingState saved;
+    saved.style = c.style;
     saved.fill_color = c.fill_color;
     saved.fill_pattern_color = c.kept.fill_pattern_color;
     saved.fill_color_chosen = c.fill_color_chosen;
@@ -121,7 +122,7 @@ PaintColours SavePaintColours(const ContentState& c) {
     return saved;
 }
 
-void RestorePaintColours(ContentState& c, const PaintColours& saved) {
+void RestoreDrawingState(ContentState& c, const DrawingState& saved) {
     c.line_color = saved.line_color;
     c.kept.line_pattern_color = saved.line_pattern_color;
     c.no_stroke = saved.no_stroke;
@@ -133,6 +134,7 @@ void RestorePaintColours(ContentState& c, const PaintColours& saved) {
     c.kept.text_pattern_color = saved.text_pattern_color;
     c.no_text_color = saved.no_text_color;
     c.kept.line_width = saved.line_width;
+    c.style = saved.style;
 }
 
 void PushGraphicState(Pagora::Members& m) {
@@ -141,7 +143,7 @@ void PushGraphicState(Pagora::Members& m) {
     saved.scale_factor = m.writer.scale_factor;
     saved.current_x = m.content.current_x;
     saved.current_y = m.content.current_y;
-    saved.colours = SavePaintColours(c);
+    saved.colours = SaveDrawingState(c);
     saved.moved_in = CurrentContainer(m.writer);
     if (saved.moved_in != Container::kNone) saved.moved = ContentMoved(m.writer, saved.moved_in);
     const FontSelection font = CurrentFontSelection(m);
@@ -158,7 +160,10 @@ void PopGraphicState(Pagora::Members& m) {
     m.content.current_x = saved.current_x;
     m.content.current_y = saved.current_y;
     m.writer.scale_factor = saved.scale_factor;
-    RestorePaintColours(c, saved.colours);
+    // The style stays as the content holds it: only a "Q" (EndSpace) gives the saved one back.
+    const StyleState style = c.style;
+    RestoreDrawingState(c, saved.colours);
+    c.style = style;
     // The colours and the width are written again after the "Q", which may have restored others.
     WriteColorLine(m, c.line_color, c.kept.line_pattern_color);
     WriteColorFill(m, c.fill_color, c.kept.fill_pattern_color);
@@ -173,23 +178,81 @@ void PopGraphicState(Pagora::Members& m) {
 
 namespace {
 
-// Writes, with write, the fill, the line colour and the width in force where they are not those a
-// fresh content stream starts with, each pattern noted as painted in where; with colours false,
-// the width alone.
+// Whether the lines written bring the drawing state in force (from the one every content stream
+// begins with) or take it back to that one.
+enum class Toward : std::uint8_t { kInForce, kDefault };
+
+// The colours and the width of the one list below.
 template <typename Write>
-void WriteStateInForce(Pagora::Members& m, Container where, bool colours, const Write& write) {
+void WritePaint(Pagora::Members& m, Container where, bool colours, bool in_force,
+                const Write& write) {
     ContentState& c = m.content;
-    WriterState& s = m.writer;
-    if (colours && !c.fill_color.empty() && c.fill_color != "#0 0 0") {
+    const auto colour = [&](const std::string& color, const std::string& pattern_color, bool fill) {
+        if (!colours || color.empty() || color == "#0 0 0") return;
+        if (!in_force) {
+            write(fill ? "0 0 0 rg" : "0 0 0 RG");
+            return;
+        }
         // A pattern in force is painted there (a plain colour is found as none).
-        NotePatternUseIn(s, c.fill_color, where);
-        write(ColorOperator(m, c.fill_color, c.kept.fill_pattern_color, true));
+        NotePatternUseIn(m.writer, color, where);
+        write(ColorOperator(m, color, pattern_color, fill));
+    };
+    colour(c.fill_color, c.kept.fill_pattern_color, true);
+    colour(c.line_color, c.kept.line_pattern_color, false);
+    if (c.kept.line_width != 1)
+        write(in_force ? FormatReal(m.writer, c.kept.line_width) + " w" : "1 w");
+}
+
+// The transparency of the one list below. An alpha state sets the blend mode back to Normal:
+// the blend comes after it, and one state with both opacities full takes all three back.
+template <typename Write>
+void WriteTransparency(Pagora::Members& m, bool in_force, const Write& write) {
+    const StyleState& style = m.content.style;
+    const bool fill_alpha = style.alpha_fill != 100;
+    const bool line_alpha = style.alpha_line != 100;
+    if (!in_force) {
+        if (fill_alpha || line_alpha || style.blend != 0)
+            write(OpacityStateLine(m, Opacity::kBoth, 100));
+        return;
     }
-    if (colours && !c.line_color.empty() && c.line_color != "#0 0 0") {
-        NotePatternUseIn(s, c.line_color, where);
-        write(ColorOperator(m, c.line_color, c.kept.line_pattern_color, false));
+    if (fill_alpha && style.alpha_fill == style.alpha_line) {
+        write(OpacityStateLine(m, Opacity::kBoth, style.alpha_fill));
+    } else {
+        if (fill_alpha) write(OpacityStateLine(m, Opacity::kFill, style.alpha_fill));
+        if (line_alpha) write(OpacityStateLine(m, Opacity::kLine, style.alpha_line));
     }
-    if (c.kept.line_width != 1) write(FormatReal(s, c.kept.line_width) + " w");
+    if (style.blend != 0) write(BlendStateLine(m, style.blend));
+}
+
+// The one list of the drawing state: writes, with write, a line for each setting in force that is
+// not what a fresh content stream begins with, each pattern noted as painted in where; with
+// colours false (an uncoloured cell), no colour.
+template <typename Write>
+void WriteDrawingState(Pagora::Members& m, Container where, bool colours, Toward toward,
+                       const Write& write) {
+    const bool in_force = toward == Toward::kInForce;
+    WritePaint(m, where, colours, in_force, write);
+    const StyleState& style = m.content.style;
+    const auto line = [&](const std::string& set, const char* fresh) {
+        if (!set.empty()) write(in_force ? set : fresh);
+    };
+    line(style.cap, "0 J");
+    line(style.join, "0 j");
+    line(style.miter, "10 M");
+    line(style.dash, "[ ] 0 d");
+    WriteTransparency(m, in_force, write);
+    if (style.text_mode != 0) write(in_force ? std::to_string(style.text_mode) + " Tr" : "0 Tr");
+    const auto text = [&](float value, float fresh, const char* op) {
+        if (value != fresh) write(FormatReal(m.writer, in_force ? value : fresh) + op);
+    };
+    text(style.char_spacing, 0, " Tc");
+    text(style.word_spacing, 0, " Tw");
+    text(style.horizontal_scaling, 100, " Tz");
+}
+
+// Whether colours may be written in the content open for drawing: not in an uncoloured cell.
+bool ColoursAllowed(const WriterState& s, Container where) {
+    return !(where == Container::kTiling && s.tiling_uncoloured);
 }
 
 } // namespace
@@ -200,21 +263,38 @@ void StartPageState(Pagora::Members& m) {
     // A "q" of an earlier page is closed by the end of that page's content, never by a "Q" here.
     c.page_serial += 1;
     s.page_moved = kUnmoved;
-    // The opening state belongs to the page's own stream, even while a reusable object or a
-    // tiling cell is being recorded: it is not a drawing, so ContentBuffer does not choose it.
-    WriteStateInForce(m, Container::kPage, true, [&](const std::string& line) {
+    // While a reusable object or a tiling cell is recorded, the state in force is the
+    // container's; the page's own is the one saved where the outermost of them began.
+    DrawingState* const page_state = !s.in_object   ? (s.in_tiling ? &c.outside_tiling : nullptr)
+                                     : !s.in_tiling ? &c.outside_object
+                                     : s.tiling_innermost ? &c.outside_object
+                                                          : &c.outside_tiling;
+    DrawingState recording;
+    if (page_state != nullptr) {
+        recording = SaveDrawingState(c);
+        RestoreDrawingState(c, *page_state);
+    }
+    // Every page begins the style afresh; the colours and the width go on from the last page.
+    c.style = {};
+    // The opening state belongs to the page's own stream: it is not a drawing, so ContentBuffer
+    // does not choose it.
+    WriteDrawingState(m, Container::kPage, true, Toward::kInForce, [&](const std::string& line) {
         s.page_content += '\r';
         s.page_content += line;
     });
+    if (page_state != nullptr) {
+        *page_state = SaveDrawingState(c);
+        RestoreDrawingState(c, recording);
+    }
 }
 
 void StartContainerState(Pagora::Members& m) {
     // An object's stream would start from whatever state the page painting it is in, and a
     // cell's from a fresh one; either begins in the state its recording begins in, which every
-    // drawing in it, and every state saved in it and given back, takes as its own. An uncoloured
-    // cell carries no colour.
+    // drawing in it, and every state saved in it and given back, takes as its own. Painting an
+    // object takes the state back to a fresh one first (StateResetText), so that the object
+    // looks alike wherever it is painted. An uncoloured cell carries no colour.
     const Container where = CurrentContainer(m.writer);
-    const bool colours = !(where == Container::kTiling && m.writer.tiling_uncoloured);
     // A pattern in force that paints the object now recorded cannot be its state: the object
     // starts in black there instead.
     ContentState& c = m.content;
@@ -228,8 +308,20 @@ void StartContainerState(Pagora::Members& m) {
             c.kept.line_pattern_color.clear();
         }
     }
-    WriteStateInForce(m, where, colours,
+    WriteDrawingState(m, where, ColoursAllowed(m.writer, where), Toward::kInForce,
                       [&](const std::string& line) { WriteContent(m.writer, line); });
+}
+
+std::string StateResetText(Pagora::Members& m) {
+    const Container where = CurrentContainer(m.writer);
+    std::string text;
+    if (where == Container::kNone) return text; // nothing is written
+    WriteDrawingState(m, where, ColoursAllowed(m.writer, where), Toward::kDefault,
+                      [&](const std::string& line) {
+                          text += line;
+                          text += ' ';
+                      });
+    return text;
 }
 
 } // namespace detail
@@ -318,6 +410,9 @@ void Pagora::EndSpace() try {
     open.pop_back();
     if (same_page) {
         detail::WriteContent(m_->writer, "Q");
+        // The "Q" gives back the style saved with the "q"; PopGraphicState keeps the one in force.
+        if (!m_->content.state_stack.empty())
+            m_->content.style = m_->content.state_stack.back().colours.style;
         // The content stands again where it stood at the "q".
         const auto& saved = m_->content.state_stack;
         const detail::Container where = detail::CurrentContainer(m_->writer);

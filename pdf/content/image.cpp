@@ -169,9 +169,10 @@ std::string Pagora::AddImage(std::string_view Alias, const std::vector<std::uint
     const std::string key = detail::UpperAscii(Alias);
     const detail::RasterReader reader = detail::ReaderFor(key);
     if (reader == nullptr) return {};
-    reader(*m_, index, {}, ColorMask, ImgSample);
+    // Named before it is read: what the reading reports names the picture by its alias.
     detail::Record(*m_, index).name = key;
     detail::Record(*m_, index).alias = true;
+    reader(*m_, index, {}, ColorMask, ImgSample);
     return std::string(Alias);
 } catch (...) {
     detail::RethrowFailure("AddImage");

@@ -90,8 +90,14 @@ void PlaceRasterImage(Pagora::Members& m, std::size_t index, const std::string& 
         const int number = WriteImage(s, outcome.object);
         // A CMYK picture is kept as its file coded it, and an archival document's RGB output
         // profile has no place for it: the picture stays, the claim goes.
-        if (outcome.object.colour_space == "DeviceCMYK")
-            DropPdfaClaim(s, kErrInvalidCall, kOperation, name + " is a picture in CMYK");
+        if (outcome.object.colour_space == "DeviceCMYK") {
+            // A picture given as bytes is known by the alias it was added under.
+            const ImageRecord& added = m.content.images.images[index];
+            const std::string picture = !name.empty() ? name
+                                        : added.alias ? "the picture added as " + added.name
+                                                      : std::string("a picture given as bytes");
+            DropPdfaClaim(s, kErrInvalidCall, kOperation, picture + " is a picture in CMYK");
+        }
 
         ImageRecord& record = m.content.images.images[index];
         record.width = outcome.object.width;

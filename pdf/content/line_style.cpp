@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace pagora {
 
@@ -29,32 +30,57 @@ std::string NamedDashList(const Pagora::Members& m, std::initializer_list<float>
     return list;
 }
 
-// One transparency state of the document: written once per value, then named in the content.
-void UseTransparencyState(Pagora::Members& m, bool& exists, const std::string& name,
-                          const std::string& dictionary) {
+// One transparency state of the document: written once per value; the line naming it.
+std::string TransparencyLine(Pagora::Members& m, bool& exists, const std::string& name,
+                             const std::string& dictionary) {
+    std::string line = FormatName(m.writer.resource_prefix + name) + " gs";
     if (!exists) {
         const int number = BeginIndirectObject(m.writer, 0);
         WriteFileLine(m.writer, dictionary);
         EndIndirectObject(m.writer);
         exists = true;
         m.writer.ext_gstate_resources +=
-            FormatName(m.writer.resource_prefix + name) + " " + std::to_string(number) + " 0 R ";
+            line.substr(0, line.size() - 3) + " " + std::to_string(number) + " 0 R ";
     }
-    WriteContent(m.writer, FormatName(m.writer.resource_prefix + name) + " gs");
     RequireVersion(m.writer, 1);
+    return line;
 }
 
-// An opacity state: the value clamped to 0 to 100 percent, given to each of the keys.
-void UseOpacity(Pagora::Members& m, int16_t value, std::array<bool, 101>& states,
-                const std::string& name, std::initializer_list<const char*> keys) {
-    if (m.writer.pdfa_mode) return;
+} // namespace
+
+std::string OpacityStateLine(Pagora::Members& m, Opacity which, int32_t value) {
     const int32_t v = std::clamp<int32_t>(value, 0, 100);
+    ContentState& c = m.content;
     const std::string a = FormatReal(m.writer, static_cast<float>(v / 100.0));
-    std::string dictionary = "<</Type /ExtGState";
-    for (const char* key : keys)
-        dictionary += std::string(" ") + key + " " + a;
-    UseTransparencyState(m, states[static_cast<size_t>(v)], name + std::to_string(v),
-                         dictionary + " /BM /Normal >>");
+    const std::string fill = " /ca " + a;
+    const std::string line = " /CA " + a;
+    const auto [states, name, keys] =
+        which == Opacity::kBoth   ? std::tuple{&c.alpha_states, "GS_", fill + line}
+        : which == Opacity::kFill ? std::tuple{&c.alpha_fill_states, "GSF_", fill}
+                                  : std::tuple{&c.alpha_line_states, "GSL_", line};
+    return TransparencyLine(m, (*states)[static_cast<size_t>(v)], name + std::to_string(v),
+                            "<</Type /ExtGState" + keys + " /BM /Normal >>");
+}
+
+std::string BlendStateLine(Pagora::Members& m, int32_t mode) {
+    const int32_t v = std::clamp<int32_t>(mode, 0, 15);
+    return TransparencyLine(
+        m, m.content.blend_states[static_cast<size_t>(v)], "GSB_" + std::to_string(v),
+        "<</Type /ExtGState /BM /" + std::string(kBlendModes[static_cast<size_t>(v)]) + " >>");
+}
+
+namespace {
+
+// An opacity chosen by the caller: written, and kept as the state in force; an alpha state sets
+// the blend mode back to Normal.
+void UseOpacity(Pagora::Members& m, Opacity which, int16_t value) {
+    if (m.writer.pdfa_mode) return;
+    WriteContent(m.writer, OpacityStateLine(m, which, value));
+    StyleState& style = m.content.style;
+    const int32_t v = std::clamp<int32_t>(value, 0, 100);
+    if (which != Opacity::kLine) style.alpha_fill = v;
+    if (which != Opacity::kFill) style.alpha_line = v;
+    style.blend = 0;
 }
 
 } // namespace
@@ -81,9 +107,15 @@ void Pagora::SetLineStyle(int32_t Style, float MiterLimit) try {
     const auto join = static_cast<int32_t>(std::nearbyint((Style & 7) / 2.0));
     std::string miter;
     if (MiterLimit >= 1) miter = detail::FormatReal(m_->writer, MiterLimit) + " M";
-    detail::WriteContent(m_->writer, std::to_string(cap) + " J");
-    detail::WriteContent(m_->writer, std::to_string(join) + " j");
+    const std::string cap_line = std::to_string(cap) + " J";
+    const std::string join_line = std::to_string(join) + " j";
+    detail::WriteContent(m_->writer, cap_line);
+    detail::WriteContent(m_->writer, join_line);
     if (!miter.empty()) detail::WriteContent(m_->writer, miter);
+    detail::StyleState& style = m_->content.style;
+    style.cap = cap == 0 ? std::string() : cap_line;
+    style.join = join == 0 ? std::string() : join_line;
+    if (!miter.empty()) style.miter = MiterLimit == 10 ? std::string() : miter;
 } catch (...) {
     detail::RethrowFailure("SetLineStyle");
 }
@@ -117,36 +149,35 @@ void Pagora::SetDash(std::string_view Pattern, float Phase) try {
         }
     }
     const std::string phase_text = detail::FormatUnits(m_->writer, Phase);
-    detail::WriteContent(m_->writer, "[" + list + " ] " + phase_text + " d");
+    const std::string line = "[" + list + " ] " + phase_text + " d";
+    detail::WriteContent(m_->writer, line);
+    m_->content.style.dash = list.empty() && Phase == 0 ? std::string() : line;
 } catch (...) {
     detail::RethrowFailure("SetDash");
 }
 
 void Pagora::SetAlpha(int16_t Value) try {
-    detail::UseOpacity(*m_, Value, m_->content.alpha_states, "GS_", {"/ca", "/CA"});
+    detail::UseOpacity(*m_, detail::Opacity::kBoth, Value);
 } catch (...) {
     detail::RethrowFailure("SetAlpha");
 }
 
 void Pagora::SetAlphaFill(int16_t Value) try {
-    detail::UseOpacity(*m_, Value, m_->content.alpha_fill_states, "GSF_", {"/ca"});
+    detail::UseOpacity(*m_, detail::Opacity::kFill, Value);
 } catch (...) {
     detail::RethrowFailure("SetAlphaFill");
 }
 
 void Pagora::SetAlphaLine(int16_t Value) try {
-    detail::UseOpacity(*m_, Value, m_->content.alpha_line_states, "GSL_", {"/CA"});
+    detail::UseOpacity(*m_, detail::Opacity::kLine, Value);
 } catch (...) {
     detail::RethrowFailure("SetAlphaLine");
 }
 
 void Pagora::SetBlend(int32_t Mode) try {
     if (m_->writer.pdfa_mode) return;
-    const int32_t v = std::clamp<int32_t>(Mode, 0, 15);
-    detail::UseTransparencyState(
-        *m_, m_->content.blend_states[static_cast<size_t>(v)], "GSB_" + std::to_string(v),
-        "<</Type /ExtGState /BM /" + std::string(detail::kBlendModes[static_cast<size_t>(v)]) +
-            " >>");
+    detail::WriteContent(m_->writer, detail::BlendStateLine(*m_, Mode));
+    m_->content.style.blend = std::clamp<int32_t>(Mode, 0, 15);
 } catch (...) {
     detail::RethrowFailure("SetBlend");
 }

@@ -1,5 +1,6 @@
 // Gradients and tiling patterns, registered as pattern resources that colour names refer to.
 #include "pdf/content/content.h"
+#include "pdf/content/number_parsing.h"
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/writer.h"
 
@@ -46,6 +47,58 @@ std::string GradientSpace(const std::string& start, const std::string& end) {
     }
 }
 
+// The stops between which an archival gradient of CMYK ends is written in RGB.
+constexpr int kConvertedPieces = 16;
+
+// The colour a gradient between two CMYK colours ("@c m y k") has at t, in RGB as an archival
+// document writes CMYK: the CMYK colour there converted, the way a reader paints the gradient
+// written in CMYK (it finds the colour in that space, then shows it).
+std::string ConvertedAt(const WriterState& s, const std::string& start, const std::string& end,
+                        double t) {
+    const std::vector<std::string> from = detail::SplitText(start.substr(1), " ");
+    const std::vector<std::string> to = detail::SplitText(end.substr(1), " ");
+    std::string cmyk = "@";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double a = detail::ReadNumber(from[i]);
+        const double b = detail::ReadNumber(to[i]);
+        cmyk += (i > 0 ? " " : "") + std::to_string(a + (b - a) * t);
+    }
+    return detail::ArchivalColor(s, cmyk);
+}
+
+// The shading's function from the start colour to the end colour, both in the written space. A
+// gradient between CMYK colours written in RGB is no straight line between its RGB ends: the
+// black multiplies the other inks, so the RGB colour of the CMYK halfway is darker than halfway
+// between the RGB ends. It is written as straight pieces between the converted colours of close
+// stops, each within a fraction of a level of the curve.
+std::string GradientFunction(const WriterState& s, const std::string& start,
+                             const std::string& end) {
+    const std::string piece_head = "<< /FunctionType 2 /Domain [0.000 1.000] /C0 [";
+    const auto piece = [&](const std::string& from, const std::string& to) {
+        return piece_head + from.substr(1) + "] /C1 [" + to.substr(1) + "] /N 1 >>";
+    };
+    const std::string from = detail::ArchivalColor(s, start);
+    const std::string to = detail::ArchivalColor(s, end);
+    const bool converted = start[0] == '@' && end[0] == '@' && from[0] == '#' && to[0] == '#';
+    if (!converted) {
+        return "<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
+               "\r/Functions [\r" +
+               piece(from, to) + "]\r>>";
+    }
+    std::string bounds, encode, functions;
+    std::string before = from;
+    for (int i = 1; i <= kConvertedPieces; ++i) {
+        const double t = static_cast<double>(i) / kConvertedPieces;
+        const std::string after = i == kConvertedPieces ? to : ConvertedAt(s, start, end, t);
+        if (i < kConvertedPieces) bounds += (i > 1 ? " " : "") + std::to_string(t).substr(0, 6);
+        encode += "0 1 ";
+        functions += piece(before, after) + "\r";
+        before = after;
+    }
+    return "<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [" + bounds + "] /Encode [" + encode +
+           "] \r/Functions [\r" + functions + "]\r>>";
+}
+
 } // namespace
 
 void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
@@ -56,12 +109,11 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
     auto& s = m_->writer;
     const std::string alias = detail::TrimmedUpper(Alias);
     RefuseDefinedPattern(s, alias, "AddGradient");
-    const std::string start =
-        detail::ArchivalColor(s, detail::ParseColor(*m_, StartColor, "AddGradient").color);
-    const std::string end =
-        detail::ArchivalColor(s, detail::ParseColor(*m_, EndColor, "AddGradient").color);
+    const std::string start = detail::ParseColor(*m_, StartColor, "AddGradient").color;
+    const std::string end = detail::ParseColor(*m_, EndColor, "AddGradient").color;
     // A shading needs one device space for both ends; anything else would be unreadable.
-    const std::string space = GradientSpace(start, end);
+    const std::string space =
+        GradientSpace(detail::ArchivalColor(s, start), detail::ArchivalColor(s, end));
     if (space.empty()) detail::RaiseError(detail::kErrInvalidCall, "AddGradient");
     if (!s.output) detail::RaiseError(detail::kErrBadFileNumber, "AddGradient");
     // The object is written for the page's space wherever it is defined; a container of another
@@ -76,13 +128,10 @@ void Pagora::AddGradient(const std::string& Alias, std::int32_t Style,
                  u(YEnd) + "]";
     }
     const std::string_view head = "<</Type /Pattern /PatternType 2 /Matrix [";
-    const std::string tail =
-        "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords + "\r/Extend [" +
-        detail::BoolToText(ExtendBefore) + " " + detail::BoolToText(ExtendAfter) +
-        "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] "
-        "/Encode [0 1 ] \r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] "
-        "/C0 [" +
-        start.substr(1) + "] /C1 [" + end.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
+    const std::string tail = "] /Shading <<\r\n/ColorSpace " + space + "\r" + coords +
+                             "\r/Extend [" + detail::BoolToText(ExtendBefore) + " " +
+                             detail::BoolToText(ExtendAfter) + "] \r/Function \r" +
+                             GradientFunction(s, start, end) + "\r>>\r>>";
     detail::PatternRecord record =
         detail::NewPatternRecord(s, detail::FormatName(s.resource_prefix + alias), head, tail, "");
     record.page_height = s.page_height;
@@ -125,7 +174,7 @@ void Pagora::BeginTiling(const std::string& Alias, float XMin, float YMin, float
     // flip over its height alone would move a box away from the origin out of the cell).
     s.tiling_content += "\r1 0 0 -1 0 " + u(YMax + YMin) + " cm";
     s.tiling_moved = detail::kUnmoved;
-    m_->content.outside_tiling = detail::SavePaintColours(m_->content);
+    m_->content.outside_tiling = detail::SaveDrawingState(m_->content);
     s.in_tiling = true;
     s.tiling_innermost = true;
     // Any style but 0 declares the cell uncoloured, so its content must carry no colour.
@@ -143,7 +192,7 @@ void Pagora::EndTiling() try {
     s.tiling_content.clear();
     s.in_tiling = false;
     s.tiling_uncoloured = false;
-    detail::RestorePaintColours(m_->content, m_->content.outside_tiling);
+    detail::RestoreDrawingState(m_->content, m_->content.outside_tiling);
     std::string dictionary = std::move(s.tiling_dictionary);
     // A cell that paints with patterns names them in resources of its own; the common ones
     // hold no patterns, and readers would find none.
@@ -432,7 +481,11 @@ void AppendObjectEntry(const WriterState& s, std::string_view key, int object, s
 // The page's whole pattern list with the copies of those a page of another size paints with in
 // place of their lines, in the order the list has them, so that it is copied once.
 void AppendPageEntries(const WriterState& s, const ContainerResources& used, std::string& text) {
-    std::vector<std::pair<std::size_t, int>> copies = used.patterns;
+    // Those painted as the page's list has them keep their lines.
+    std::vector<std::pair<std::size_t, int>> copies;
+    for (const auto& entry : used.patterns) {
+        if (entry.second != 0) copies.push_back(entry);
+    }
     std::sort(copies.begin(), copies.end());
     const std::string& list = s.pattern_resources;
     std::size_t at = 0;
@@ -534,10 +587,9 @@ void NotePatternUseIn(WriterState& s, const std::string& name, Container where) 
         s.pattern_index.Find(FormatName(s.resource_prefix + name), TokenOf{s});
     if (position == NameIndex::kNone) return;
     PatternRecord& pattern = s.patterns[position];
+    // A page notes every pattern it paints with, so that resources of its own, where it needs
+    // copies, name those alone.
     const bool page = where == Container::kPage;
-    // A page notes only the patterns it needs copies of; the others its resources name as every
-    // page's do.
-    if (page && VariantMatrix(s, pattern, where).empty()) return;
     ContainerResources& used = page                          ? s.page_resources
                                : where == Container::kTiling ? s.tiling_resources
                                                              : s.object_resources;
@@ -577,7 +629,12 @@ bool NoteObjectIn(WriterState& s, Container where, ContainerResources& used,
     if (used.objects.size() < noted.count) noted = {};
     for (; noted.count < used.objects.size(); ++noted.count)
         noted.index.Add(used.objects[noted.count].first, noted.count, PaintedNameOf{used});
-    if (noted.index.Find(painted, PaintedNameOf{used}) != NameIndex::kNone) return false;
+    if (const std::size_t at = noted.index.Find(painted, PaintedNameOf{used});
+        at != NameIndex::kNone) {
+        // Noted before its object was recorded, or before its copy for this space was made.
+        if (copy != 0) used.objects[at].second = copy;
+        return false;
+    }
     used.objects.emplace_back(painted, copy);
     noted.index.Add(painted, noted.count, PaintedNameOf{used});
     ++noted.count;
@@ -594,9 +651,9 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
     const PaintSpace space = SpaceOf(s, where);
     const int copy =
         found == s.form_object_index.end() ? 0 : ObjectVariant(s, found->second, space);
-    // A page notes only the objects it needs copies of, as it does patterns.
+    // A page notes every object it paints, as it does patterns.
     ContainerResources* used = OpenContainerResources(s);
-    if (where == Container::kPage && copy != 0) used = &s.page_resources;
+    if (where == Container::kPage) used = &s.page_resources;
     std::string key = alias;
     // One container may paint an object under several moves, each its own copy: each is named
     // by its copy's object. A page that paints an object not recorded yet names it by a token of
@@ -619,6 +676,22 @@ std::string NoteObjectUse(WriterState& s, const std::string& alias) {
         used->moves.emplace_back(key, space.moved);
     return key;
 }
+
+namespace {
+
+// Gives the object painted by its alias in an ended page's resources the copy made for the page:
+// the page noted it when it painted it, before it was recorded.
+void GiveCopy(ContainerResources& used, const std::string& alias, int copy) {
+    const auto noted = std::find_if(used.objects.begin(), used.objects.end(),
+                                    [&](const auto& entry) { return entry.first == alias; });
+    if (noted != used.objects.end()) {
+        noted->second = copy;
+    } else {
+        used.objects.emplace_back(alias, copy);
+    }
+}
+
+} // namespace
 
 void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
     PaintSpace space = ended == nullptr ? SpaceOf(s, Container::kPage)
@@ -653,8 +726,7 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
         return;
     }
     if (ended->resources >= 0) {
-        s.container_resources[static_cast<std::size_t>(ended->resources)].objects.emplace_back(
-            alias, copy);
+        GiveCopy(s.container_resources[static_cast<std::size_t>(ended->resources)], alias, copy);
         return;
     }
     // The page named the resources every page names; it now names its own, the copy in them.
@@ -667,9 +739,25 @@ void NoteLateObjectUse(WriterState& s, std::size_t index, PageRecord* ended) {
                                     "/Resources " + std::to_string(n) + " 0 R", 0, 1);
 }
 
+namespace {
+
+// Whether a page's content names a copy made for its space, which the resources every page
+// names do not hold.
+bool HoldsCopies(const ContainerResources& used) {
+    return std::any_of(used.patterns.begin(), used.patterns.end(),
+                       [](const auto& entry) { return entry.second != 0; }) ||
+           std::any_of(used.objects.begin(), used.objects.end(), [](const auto& entry) {
+               return entry.second != 0 || entry.first.size() != PaintedAlias(entry.first).size();
+           });
+}
+
+} // namespace
+
 std::string EndPageResources(WriterState& s, PageRecord& page) {
     ContainerResources& used = s.page_resources;
-    if (used.patterns.empty() && used.objects.empty()) {
+    // A page that paints everything as written names what every page names.
+    if ((page.resources < 0 && !HoldsCopies(used)) ||
+        (used.patterns.empty() && used.objects.empty())) {
         return page.resources < 0
                    ? "2"
                    : std::to_string(s.container_resources[static_cast<std::size_t>(page.resources)]
@@ -692,7 +780,8 @@ std::string EndPageResources(WriterState& s, PageRecord& page) {
         used = {};
         return std::to_string(kept.object_number);
     }
-    used.whole_page = true;
+    // Its own: what it paints with alone, each copy in place (an overlay of a page that named
+    // every page's marks itself whole_page, its page's content naming any of them).
     const int n = EndContainerResources(s, used);
     page.resources = static_cast<std::int32_t>(s.container_resources.size() - 1);
     return std::to_string(n);

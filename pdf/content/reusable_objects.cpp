@@ -26,9 +26,10 @@ const std::string& AnnotsOf(const WriterState& s, const FormObjectRecord& record
     return record.annots;
 }
 
-// The line that paints the object named by key (as NoteObjectUse gives it).
-std::string PaintLine(const WriterState& s, const std::string& key) {
-    return "q " + detail::ObjectResourceName(s, key) + " Do Q";
+// The line that paints the object named by key (as NoteObjectUse gives it), in the state every
+// content stream begins with, which the object's own content starts from.
+std::string PaintLine(pagora::Pagora::Members& m, const std::string& key) {
+    return "q " + detail::StateResetText(m) + detail::ObjectResourceName(m.writer, key) + " Do Q";
 }
 
 std::string Placeholder(const std::string& alias) {
@@ -69,7 +70,12 @@ std::uint8_t SpaceDependence(const WriterState& s, const detail::ContainerResour
 void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     detail::RefuseNulName(Alias, "BeginObject");
     auto& s = m_->writer;
-    if (s.in_object) return;
+    // Objects do not nest: a second one would end with the first one's EndObject and leave its
+    // alias unrecorded. The open object stays as it is, as an open tiling cell does.
+    if (s.in_object)
+        detail::RaiseError(detail::kErrInvalidCall, "BeginObject",
+                           "The object " + s.form_objects.back().alias +
+                               " is already being recorded");
     detail::AppendRecord(s.form_objects, s.memory_factor) = FormObjectRecord{};
     s.form_objects.back().alias = Alias;
     s.form_objects.back().options = Options;
@@ -97,7 +103,7 @@ void Pagora::BeginObject(const std::string& Alias, std::int32_t Options) try {
     record.height = s.page_height;
     s.object_moved = detail::kUnmoved;
     s.object_annots.clear();
-    m_->content.outside_object = detail::SavePaintColours(m_->content);
+    m_->content.outside_object = detail::SaveDrawingState(m_->content);
     s.in_object = true;
     s.tiling_innermost = false;
     s.object_content.clear();
@@ -150,7 +156,8 @@ void Pagora::EndObject() try {
         s.xobject_resources += name + " " + std::to_string(n) + " 0 R \r";
     }
     s.in_object = false;
-    detail::RestorePaintColours(m_->content, m_->content.outside_object);
+    s.painted_not_yet_recorded.erase(record.alias);
+    detail::RestoreDrawingState(m_->content, m_->content.outside_object);
     record.annots = std::move(s.object_annots);
     s.object_annots.clear();
     // Pages that painted the object before it existed, the open one included: its annotations
@@ -191,6 +198,8 @@ void Pagora::DrawObject(const std::string& Name) try {
     if (found == s.form_object_index.end() &&
         (where == detail::Container::kObject || where == detail::Container::kTiling))
         s.painted_unrecorded.insert(Name);
+    if (found == s.form_object_index.end() && where != detail::Container::kNone)
+        s.painted_not_yet_recorded.insert(Name);
     // An object painting itself, or one that paints it, would make a form that never ends for
     // every reader.
     if (s.in_object && (s.form_objects.back().alias == Name ||
@@ -201,7 +210,7 @@ void Pagora::DrawObject(const std::string& Name) try {
     std::string references = found == s.form_object_index.end()
                                  ? Placeholder(Name)
                                  : AnnotsOf(s, s.form_objects[found->second]);
-    detail::WriteContent(s, PaintLine(s, painted));
+    detail::WriteContent(s, PaintLine(*m_, painted));
     // An object painted inside another travels with it; outside a page the references would
     // reach whatever page comes next.
     if (s.in_object) {
@@ -252,7 +261,7 @@ void PlaceAutoObjects(Pagora::Members& m, bool at_end) {
             p == 1 ? (o & 8) == 0 && (o & 5) != 0
                    : (o & 7) == 7 || ((o & 2) != 0 && p % 2 == 0) || ((o & 4) != 0 && p % 2 == 1);
         if (!placed) continue;
-        WriteContent(s, PaintLine(s, NoteObjectUse(s, record.alias)));
+        WriteContent(s, PaintLine(m, NoteObjectUse(s, record.alias)));
         s.page_annots += AnnotsOf(s, record);
     }
 }

@@ -25,9 +25,9 @@ TextMeasure MeasureInFont(const Pagora::Members& m, const FontRecord* font) {
     TextMeasure measure;
     if (font != nullptr) measure.widths = font->widths.data();
     measure.size = CurrentFontSize(m);
-    measure.char_spacing = m.content.char_spacing;
-    measure.word_spacing = m.content.word_spacing;
-    measure.horizontal_scaling = m.content.horizontal_scaling;
+    measure.char_spacing = m.content.style.char_spacing;
+    measure.word_spacing = m.content.style.word_spacing;
+    measure.horizontal_scaling = m.content.style.horizontal_scaling;
     measure.scale_factor = m.writer.scale_factor;
     return measure;
 }
@@ -65,14 +65,14 @@ LineAdjustOperators AdjustOperatorsFor(const WriterState& s, const ContentState&
     switch (plan.adjust) {
     case LineAdjust::kWordSpacing:
         ops.before = FormatUnits(s, plan.adjust_value) + " Tw ";
-        ops.after = " " + FormatReal(s, c.word_spacing) + " Tw";
+        ops.after = " " + FormatReal(s, c.style.word_spacing) + " Tw";
         break;
     case LineAdjust::kShrink:
     case LineAdjust::kFit:
         ops.before = FormatReal(s, plan.adjust_value) + " Tz ";
         // A stretched line restores the scaling after two blanks, a shrunk one after one.
         ops.after = (plan.adjust == LineAdjust::kFit ? "  " : " ") +
-                    FormatReal(s, c.horizontal_scaling) + " Tz";
+                    FormatReal(s, c.style.horizontal_scaling) + " Tz";
         break;
     case LineAdjust::kNone:
         break;
@@ -345,7 +345,7 @@ void Pagora::DrawTextCircular(float X, float Y, float Ray, std::string_view Text
 
 void Pagora::SetCharSpacing(float w) try {
     const std::string line = detail::FormatReal(m_->writer, w) + " Tc";
-    m_->content.char_spacing = w;
+    m_->content.style.char_spacing = w;
     detail::WriteContent(m_->writer, line);
 } catch (...) {
     detail::RethrowFailure("SetCharSpacing");
@@ -353,7 +353,7 @@ void Pagora::SetCharSpacing(float w) try {
 
 void Pagora::SetWordSpacing(float w) try {
     const std::string line = detail::FormatReal(m_->writer, w) + " Tw";
-    m_->content.word_spacing = w;
+    m_->content.style.word_spacing = w;
     detail::WriteContent(m_->writer, line);
 } catch (...) {
     detail::RethrowFailure("SetWordSpacing");
@@ -361,7 +361,7 @@ void Pagora::SetWordSpacing(float w) try {
 
 void Pagora::SetTextHorizontalScaling(float Percent) try {
     const std::string line = detail::FormatReal(m_->writer, Percent) + " Tz";
-    m_->content.horizontal_scaling = Percent;
+    m_->content.style.horizontal_scaling = Percent;
     detail::WriteContent(m_->writer, line);
 } catch (...) {
     detail::RethrowFailure("SetTextHorizontalScaling");
@@ -375,6 +375,7 @@ void Pagora::SetTextMode(std::int32_t Mode) try {
     // Only modes 0 to 7 exist; any other operand makes the page's content invalid.
     if (Mode < 0 || Mode > 7) detail::RaiseError(detail::kErrInvalidCall, "SetTextMode");
     detail::WriteContent(m_->writer, std::to_string(Mode) + " Tr");
+    m_->content.style.text_mode = Mode;
 } catch (...) {
     detail::RethrowFailure("SetTextMode");
 }

@@ -12,11 +12,9 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace pagora::detail {
@@ -27,13 +25,10 @@ constexpr std::string_view kOperation = "DrawImage";
 
 // Converted drawings grow to a few times the size of their file, all of it page content: a
 // drawing file larger than this is refused (error 7) before it is read.
-constexpr std::uintmax_t kMaxDrawingBytes = 64u * 1024 * 1024;
+constexpr std::uint64_t kMaxDrawingBytes = 64u * 1024 * 1024;
 
 std::vector<std::uint8_t> ReadDrawingFile(const std::string& name) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    if (!error && size > kMaxDrawingBytes) RaiseError(kErrOutOfMemory, kOperation);
-    return ReadImageFile(name, kOperation);
+    return ReadCallerFile(name, kMaxDrawingBytes, kOperation);
 }
 
 // a / b, with division by 0 refused: 0 / 0 as an overflow, anything else over 0 as a division

@@ -66,11 +66,17 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
 
     // The file is read in pieces: the tables' checks take what they need, and the program is
     // copied from the file to the document, so that a font of megabytes never stands in memory.
+    // A program that is coded, enciphered or rewritten for an archive is read whole instead,
+    // before anything of the font is written: the bytes written are then those checked, and a
+    // file that changed since its tables were read leaves nothing behind.
+    const bool read_whole =
+        Embedded && (s.pdfa_mode || !detail::StreamKeptAsItIs(s, detail::StreamKind::kFile));
     std::optional<detail::FontFileSource> source;
     detail::TrueTypeMetrics metrics;
     try {
         source.emplace(TTFFile, kOperation);
         metrics = detail::ReadTrueType(*source, detail::GetCharsetUnicodeMap(Encoding));
+        if (read_whole && metrics.failures.empty()) source->Whole();
     } catch (const PdfError& error) {
         // Nothing registered: a file that cannot be read gives no font to select.
         detail::RecordError(s, error, kOperation, TTFFile);
@@ -95,15 +101,17 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
     if (wanted.empty()) wanted = detail::CanonicalFamily(metrics.full_name);
     std::string alias =
         detail::UniqueAlias(fonts, detail::FontAlias(wanted, 0, Encoding), Encoding);
+    const detail::OutputMark written = detail::MarkOutput(s);
+    const std::size_t resources = s.font_resources.size();
+    // A program copied from a file that changed while it was copied.
+    std::optional<PdfError> changed;
     detail::FontRecord& record = detail::AddFontRecord(fonts);
     try {
         record.key = detail::UpperAscii(alias);
         record.alias = alias;
         record.charset = Encoding;
         if (Encoding != 0) record.differences = detail::GetCharsetDifferences(Encoding);
-        if (!detail::FillTrueTypeRecord(record, metrics)) {
-            record_error(detail::kErrOverflow, detail::ErrorText(detail::kErrOverflow));
-        }
+        detail::FillTrueTypeRecord(record, metrics);
         const std::string descriptor =
             detail::TrueTypeDescriptor(metrics, detail::FormatReal(s, metrics.italic_angle));
         if (s.pdfa_mode) {
@@ -112,14 +120,23 @@ std::string Pagora::AddFont(const std::string& TTFFile, const std::string& FontA
             detail::WriteFont(*m_, alias, descriptor);
         } else {
             detail::WriteFont(*m_, alias, descriptor, [&]() -> std::optional<PdfError> {
-                return WriteProgram(s, *source);
+                changed = WriteProgram(s, *source);
+                return changed;
             });
         }
     } catch (...) {
-        // A record without its dictionary would be named in content that no font object
-        // answers; a later selection of the alias gets a standard font instead.
+        // Nothing is registered: a record without its dictionary would be named in content that
+        // no font object answers, and a later selection of the alias gets a standard font
+        // instead. The objects written (a program copied from a file that changed while it was
+        // copied, finished with zeros) are cut from the file where it can be cut; where not,
+        // they stay whole and named by nothing, and the alias is free for a later AddFont.
         fonts.list.pop_back();
+        s.font_resources.resize(resources);
+        detail::TakeBackObjects(s, written);
         detail::RecordFailure(s, kOperation, TTFFile);
+        // A file that changed gives no font, as one that could not be read gives none; a
+        // document that could not take a sound font (none open) still gives the alias.
+        if (changed) return std::string();
     }
     return alias;
 } catch (...) {

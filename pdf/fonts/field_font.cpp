@@ -12,8 +12,9 @@ namespace pagora::detail {
 
 namespace {
 
-// What the copy's resource alias adds to the font's.
-constexpr std::string_view kFieldAliasSuffix = "+Field";
+// The token of the copy's name among the names of copies (MovedCopyName), which no caller's
+// alias can take: every caller's name begins with the document's prefix, a copy's with another.
+constexpr std::string_view kFieldCopyToken = "Field";
 
 // The codes the copy names by their characters, as the last entries of its differences so that
 // they replace whatever the code page's differences name there.
@@ -36,18 +37,19 @@ int ResourceObject(const std::string& resources, const std::string& name) {
 std::string FieldFontResourceName(Pagora::Members& m, std::string_view text) {
     WriterState& s = m.writer;
     const std::string& alias = CurrentFontResourceName(m);
+    if (alias.empty()) return alias;
+    std::string own = FormatName(s.resource_prefix + alias);
     const FontRecord* record = CurrentFontRecord(m);
     if (record == nullptr || s.pdfa_mode || text.find_first_of("\xA0\xAD") == std::string::npos)
-        return alias;
+        return own;
     const std::string upper = UpperAscii(record->base_name);
-    if (upper == "SYMBOL" || upper == "ZAPFDINGBATS") return alias;
-    std::string field_alias = alias + std::string(kFieldAliasSuffix);
-    const std::string name = FormatName(s.resource_prefix + field_alias);
-    if (ResourceObject(s.font_resources, name) != 0) return field_alias;
+    if (upper == "SYMBOL" || upper == "ZAPFDINGBATS") return own;
+    std::string name = MovedCopyName(s, alias, kFieldCopyToken);
+    if (ResourceObject(s.font_resources, name) != 0) return name;
     // The copy shares the font's descriptor (and its embedded program): its dictionary points
     // at the descriptor the font's own dictionary, written just before it, points at.
-    const int original = ResourceObject(s.font_resources, FormatName(s.resource_prefix + alias));
-    if (original == 0) return alias;
+    const int original = ResourceObject(s.font_resources, own);
+    if (original == 0) return own;
     FontRecord copy = *record;
     std::string differences = copy.differences.empty() ? "[]" : copy.differences;
     differences.insert(differences.rfind(']'), " " + std::string(kFieldDifferences));
@@ -61,7 +63,7 @@ std::string FieldFontResourceName(Pagora::Members& m, std::string_view text) {
         WriteFileLine(s, line);
     }
     EndIndirectObject(s);
-    return field_alias;
+    return name;
 }
 
 } // namespace pagora::detail

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 namespace pagora::detail {
 
@@ -32,16 +31,22 @@ std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
     return digest ^ (digest >> 31);
 }
 
+thread_local FontReadSeam font_read_seam;
+
 } // namespace
 
+void SetFontReadSeam(FontReadSeam seam) {
+    font_read_seam = std::move(seam);
+}
+
 FontFileSource::FontFileSource(const std::string& name, std::string_view operation)
-    : operation_(operation), file_(OpenCallerFile(name, operation)) {
-    std::error_code error;
-    const std::uintmax_t stated = std::filesystem::file_size(std::filesystem::path(name), error);
-    if (error || stated == 0) {
+    : name_(name), operation_(operation), file_(OpenCallerFile(name, operation)) {
+    // The size is the open file's: the name may meanwhile give another.
+    const std::uint64_t stated = StatedFileSize(file_.get());
+    if (stated == 0) {
         // No size to read pieces against: the file is read to its end, as any caller's file is.
+        unsized_ = ReadOpenCallerFile(file_.get(), kMaxFontFileBytes, operation);
         file_.reset();
-        unsized_ = ReadCallerFile(name, kMaxFontFileBytes, operation);
         size_ = unsized_.size();
         whole_ = unsized_.data();
         return;
@@ -60,8 +65,10 @@ std::size_t FontFileSource::BlockSize(std::uint64_t block) const {
     return static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - block * kBlock));
 }
 
-void FontFileSource::ReadBlocks(std::uint64_t first, std::uint64_t count, std::uint8_t* place) {
+void FontFileSource::ReadBlocks(std::uint64_t first, std::uint64_t count, std::uint8_t* place,
+                                FontRead purpose) {
     const std::uint64_t offset = first * kBlock;
+    if (font_read_seam) font_read_seam(name_, purpose, offset);
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count * kBlock, size_ - offset));
     errno = 0;
@@ -100,7 +107,7 @@ std::size_t FontFileSource::SlotOf(std::uint64_t block) {
     if (!slot_bytes_) slot_bytes_.reset(new std::uint8_t[kSlots * kBlock]);
     // Marked empty first: a failed read leaves no slot claiming bytes it does not hold.
     slots_[oldest].block = UINT64_MAX;
-    ReadBlocks(block, 1, slot_bytes_.get() + oldest * kBlock);
+    ReadBlocks(block, 1, slot_bytes_.get() + oldest * kBlock, FontRead::kTables);
     slots_[oldest] = {block, ++clock_};
     last_ = oldest;
     return oldest;
@@ -144,7 +151,7 @@ FontFileSource::CopyTo(const std::function<void(std::span<const std::uint8_t>)>&
         const std::uint64_t count = std::min<std::uint64_t>(kSlots, blocks - block);
         slots_.fill(Slot{});
         try {
-            ReadBlocks(block, count, slot_bytes_.get());
+            ReadBlocks(block, count, slot_bytes_.get(), FontRead::kProgram);
         } catch (const PdfError& error) {
             return error;
         }
@@ -157,7 +164,7 @@ FontFileSource::CopyTo(const std::function<void(std::span<const std::uint8_t>)>&
 std::span<const std::uint8_t> FontFileSource::Whole() {
     if (whole_ == nullptr) {
         held_.reset(new std::uint8_t[static_cast<std::size_t>(size_)]);
-        ReadBlocks(0, digests_.size(), held_.get());
+        ReadBlocks(0, digests_.size(), held_.get(), FontRead::kProgram);
         whole_ = held_.get();
     }
     return {whole_, static_cast<std::size_t>(size_)};

@@ -19,6 +19,17 @@
 
 namespace pagora::detail {
 
+// What a read of a font file's bytes is for: the reading of its tables, or the program copied to
+// the document (or read whole to be coded).
+enum class FontRead : std::uint8_t { kTables, kProgram };
+// A stand-in for another program that writes a font file while it is read, for the tests that
+// check what such a file leaves: when set, it is called before every read of the file's bytes
+// from the system, with the file's name, what the read is for and the offset it begins at. It
+// belongs to the thread that sets it and is unset in every real run; an empty one unsets it.
+using FontReadSeam =
+    std::function<void(const std::string& name, FontRead purpose, std::uint64_t offset)>;
+void SetFontReadSeam(FontReadSeam seam);
+
 class FontFileSource final : public FontBytes {
 public:
     // Opens a caller's font file with the checks and numbers of OpenCallerFile; a file larger than
@@ -55,8 +66,10 @@ private:
     std::size_t SlotOf(std::uint64_t block);
     // Reads count blocks from first on into place and checks each against what an earlier read
     // of it gave.
-    void ReadBlocks(std::uint64_t first, std::uint64_t count, std::uint8_t* place);
+    void ReadBlocks(std::uint64_t first, std::uint64_t count, std::uint8_t* place,
+                    FontRead purpose);
 
+    std::string name_;
     std::string operation_;
     OutputFile file_;
     std::uint64_t size_ = 0;

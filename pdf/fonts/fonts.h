@@ -39,13 +39,14 @@ void SetCurrentFontSize(Pagora::Members& m, float size);
 // selection.
 const std::string& CurrentFontResourceName(const Pagora::Members& m);
 
-// The resource alias a form field or note names for its text, without the document's prefix: the
+// The resource name, as written ("/" and all), a form field or note names for its text: the
 // current font's, or, for a text holding a no-break space or a soft hyphen (0xA0, 0xAD in every
-// code page), the alias of a copy of the current font's dictionary whose encoding names those
-// codes by their characters. A viewer that draws such a text itself looks each character up in
-// the font's encoding, where the code page's glyph names read space and hyphen and name neither.
-// The copy is written the first time it is asked for; an archival document's fields carry their
-// own appearances and get the font's own alias. Write errors pass to the caller.
+// code page), that of a copy of the current font's dictionary whose encoding names those codes
+// by their characters, named as copies are (MovedCopyName), where no caller's alias can meet
+// it; empty before any font was selected. A viewer that draws such a text itself looks each
+// character up in the font's encoding, where the code page's glyph names read space and hyphen and
+// name neither. The copy is written the first time it is asked for; an archival document's fields
+// carry their own appearances and get the font's own alias. Write errors pass to the caller.
 std::string FieldFontResourceName(Pagora::Members& m, std::string_view text);
 
 // The whole current font, as a caller that selects a font for itself gives it back.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace pagora::detail {
 
@@ -162,6 +164,13 @@ public:
         Step("OS/2", [&] { r_.ascent = Scaled(static_cast<std::int32_t>(file_.U16(t_.os2, 74))); });
         Step("OS/2",
              [&] { r_.descent = Scaled(-static_cast<std::int32_t>(file_.U16(t_.os2, 76))); });
+        Step("OS/2", [&] {
+            // The line height is kept beside the widths in 16 bits: a font taller than that
+            // (usWinAscent is unsigned, up to 65535 units) is refused as one of wider glyphs is,
+            // never written with a height it does not have.
+            if (std::int64_t{r_.ascent} + std::llabs(std::int64_t{r_.descent}) > kMaxLineHeight)
+                throw StepError{kErrOverflow};
+        });
         Step("OS/2", [&] { r_.weight = static_cast<std::int32_t>(file_.U16(t_.os2, 4)); });
         Step("head", [&] { r_.short_locations = file_.S16(t_.head, 50) == 0; });
         Step("hhea",
@@ -339,19 +348,51 @@ private:
     // contours' ends, instructions, flags and coordinates of a simple glyph, or the components of
     // a composite one, all inside the glyph's own bytes. A count damaged (30000 contours in a
     // glyph of a few hundred bytes) has viewers refuse the outline and draw nothing.
-    void CheckOutlines() const {
+    void CheckOutlines() {
+        components_.clear();
         for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
             const std::size_t start = locations_[glyph];
             const std::size_t end = locations_[glyph + 1];
             if (end > start)
                 CheckOutline(glyph, file_.Bytes({t_.glyf.offset + start, end - start, true}));
         }
+        if (!components_.empty()) CheckComponentDepths();
+    }
+
+    // A composite glyph is drawn by drawing its components, which may be composite in turn: one
+    // made of itself through others (A of B, B of A) never ends, and viewers refuse one nested
+    // deeper than a few levels. Each glyph's depth is found once, the walk never deeper than
+    // the limit, so a loop is caught as a depth past it.
+    void CheckComponentDepths() const {
+        // The components of each composite glyph, in one list ordered by glyph (the outlines
+        // are walked in glyph order): first[g] to first[g + 1] are glyph g's.
+        std::vector<std::uint32_t> first(std::size_t{glyph_count_} + 1, 0);
+        for (const auto& [glyph, component] : components_)
+            ++first[std::size_t{glyph} + 1];
+        for (std::size_t g = 0; g < glyph_count_; ++g)
+            first[g + 1] += first[g];
+        constexpr std::uint8_t kUnknown = 0xFF;
+        std::vector<std::uint8_t> depths(glyph_count_, kUnknown);
+        const auto depth = [&](const auto& self, std::uint32_t glyph,
+                               std::uint32_t level) -> std::uint32_t {
+            if (depths[glyph] != kUnknown) return depths[glyph];
+            if (level > kMaxComponentDepth) throw StepError{kErrSubscript};
+            std::uint32_t deepest = 0;
+            for (std::uint32_t i = first[glyph]; i < first[glyph + 1]; ++i) {
+                deepest = std::max(deepest, 1 + self(self, components_[i].second, level + 1));
+            }
+            if (deepest > kMaxComponentDepth) throw StepError{kErrSubscript};
+            depths[glyph] = static_cast<std::uint8_t>(deepest);
+            return deepest;
+        };
+        for (const auto& [glyph, component] : components_)
+            depth(depth, glyph, 0);
     }
 
     // The glyph's bytes are read in place, each read checked: every glyph of the font is walked,
     // so a check per value through the table reader would cost more than the rest of the
     // reading.
-    void CheckOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) const {
+    void CheckOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) {
         if (g.size() < 10) throw StepError{kErrSubscript};
         const auto value = [&](std::size_t at) {
             return static_cast<std::int16_t>(static_cast<std::uint16_t>(Word(g, at)));
@@ -427,7 +468,7 @@ private:
 
     // Each component names another glyph of the font, and its arguments, its scale and the
     // instructions after the last lie inside the glyph.
-    void CheckCompositeOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) const {
+    void CheckCompositeOutline(std::uint32_t glyph, std::span<const std::uint8_t> g) {
         std::size_t at = 10;
         std::uint32_t flags = 0;
         do {
@@ -435,6 +476,7 @@ private:
             flags = static_cast<std::uint32_t>(Word(g, at));
             const auto component = static_cast<std::uint32_t>(Word(g, at + 2));
             if (component >= glyph_count_ || component == glyph) throw StepError{kErrSubscript};
+            components_.emplace_back(glyph, component);
             at += 4 + ((flags & kComponentWords) != 0 ? 4 : 2);
             if ((flags & kComponentScale) != 0) {
                 at += 2;
@@ -776,6 +818,8 @@ private:
     bool directory_damaged_ = false;
     bool locations_sound_ = false;
     std::vector<std::uint32_t> locations_; // the glyphs' places in glyf, once loca is read
+    // Each composite glyph's components, as (glyph, component), in glyph order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> components_;
     std::size_t directory_end_ = 0;
     std::array<std::uint16_t, kHighestCodePoint + 1> glyphs_{};
     TrueTypeMetrics r_;

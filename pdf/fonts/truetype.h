@@ -19,11 +19,20 @@ inline constexpr std::uint64_t kMaxFontFileBytes = 0x7FFFFFFF;
 // Code points the glyph lookup covers: the highest code point of the six code pages.
 inline constexpr char32_t kHighestCodePoint = 8482;
 
+// The deepest nesting of composite glyphs the reader takes: a composite whose components are
+// simple glyphs is 1 deep.
+inline constexpr std::uint32_t kMaxComponentDepth = 16;
+
+// The highest line height (ascent plus descent, 1/1000 em) a font record holds.
+inline constexpr std::int64_t kMaxLineHeight = 32767;
+
 // A step of the reading that failed, with the run-time error number it records: 9 a table that
 // is missing, a value outside its table (a cut or damaged file) or outside the range viewers
 // take (a unitsPerEm from 1 to 15 or 16385 to 32767, an outline or a character map whose counts,
-// ends or glyphs disagree with their bytes or with the other tables), 11 a unitsPerEm of 0, 6 a
-// unitsPerEm above 32767 or a width beyond the 16-bit range.
+// ends or glyphs disagree with their bytes or with the other tables, a composite glyph made of
+// itself through others or nested deeper than kMaxComponentDepth), 11 a unitsPerEm of 0, 6 a
+// unitsPerEm above 32767, a width beyond the 16-bit range or a line height beyond
+// kMaxLineHeight.
 struct TrueTypeFailure {
     int number = 0;
     const char* step = "";

@@ -1,8 +1,8 @@
 #include "pdf/fonts/truetype_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace pagora::detail {
 
@@ -39,16 +39,14 @@ std::string TrueTypeDescriptor(const TrueTypeMetrics& metrics, std::string_view 
     return text;
 }
 
-bool FillTrueTypeRecord(FontRecord& record, const TrueTypeMetrics& metrics) {
+void FillTrueTypeRecord(FontRecord& record, const TrueTypeMetrics& metrics) {
     record.truetype = true;
     record.base_name = TrueTypeBaseName(metrics);
     record.descent = metrics.descent;
     record.widths = metrics.widths;
     const std::int64_t height =
         std::int64_t{metrics.ascent} + std::llabs(std::int64_t{metrics.descent});
-    if (height > std::numeric_limits<std::int16_t>::max()) return false;
-    record.line_height = static_cast<std::int16_t>(height);
-    return true;
+    record.line_height = static_cast<std::int16_t>(std::min<std::int64_t>(height, kMaxLineHeight));
 }
 
 } // namespace pagora::detail

@@ -20,8 +20,8 @@ std::int32_t TrueTypeFlags(const TrueTypeMetrics& metrics);
 // number text as the document writes numbers.
 std::string TrueTypeDescriptor(const TrueTypeMetrics& metrics, std::string_view italic_angle);
 
-// Fills a record's base name, vertical metrics and widths. The line height is a 16-bit value:
-// when ascent and descent add up to more, it stays 0 and false is returned.
-bool FillTrueTypeRecord(FontRecord& record, const TrueTypeMetrics& metrics);
+// Fills a record's base name, vertical metrics and widths. The reader refuses a font whose
+// ascent and descent add up to more than the record's 16-bit line height holds.
+void FillTrueTypeRecord(FontRecord& record, const TrueTypeMetrics& metrics);
 
 } // namespace pagora::detail

@@ -51,20 +51,15 @@ detail::FileStamp StampOrRefuse(const std::string& file_name) {
     return stamp;
 }
 
-// The record of the file read before under the key, when it still holds the file as it is now.
-// A file changed since it was read is read as it is now, under a record of its own: the record
-// of the old file is emptied and named after nothing, and stays in its place only so that the
-// pages imported from it keep their resource names, which count the records.
-std::optional<std::size_t> CachedRecord(detail::ImportState& state, const std::string& key,
-                                        const detail::FileStamp& stamp) {
-    const auto cached = std::find_if(state.source_docs.begin(), state.source_docs.end(),
-                                     [&key](const auto& doc) { return doc.name == key; });
-    if (cached == state.source_docs.end()) return std::nullopt;
-    if (!detail::SourceStillCurrent(*cached, stamp)) {
-        *cached = detail::SourceDocRecord{};
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(cached - state.source_docs.begin());
+// Forgets a record whatever the document took from it: the file it names changed, and the pages
+// imported from it keep their names in the document, which no later record takes.
+void ForgetRecord(detail::ImportState& state, std::size_t index) {
+    const auto found = state.source_docs.find(index);
+    if (found == state.source_docs.end()) return;
+    detail::SourceDocRecord& doc = found->second;
+    state.kept_bytes -= doc.accounted;
+    if (doc.read) state.recent.erase(doc.recent);
+    state.source_docs.erase(found);
 }
 
 // Reads the file into a new record, the file kept open in it for the next reading. What ended a
@@ -79,21 +74,19 @@ detail::SourceDocRecord ReadRecord(const std::string& file_name, const std::stri
     detail::ConfirmSourceUnchanged(*bytes, "GetInfo");
     doc.stamp = bytes->Stamp();
     doc.stamp_trusted = bytes->StampWasTrusted();
-    if (!doc.stamp_trusted) doc.trails.push_back(bytes->Trail());
+    // Where the reading read and what it found there, kept whatever the stamp: a file system may
+    // rewrite a file and leave its stamp as it was, and the bytes then tell.
+    doc.trails.push_back(bytes->CoveringTrail());
+    doc.trail_bytes = doc.trails.back().ranges.capacity() * sizeof(detail::ReadTrail::Range);
     doc.file = std::move(bytes);
     detail::EndReading(doc);
     return doc;
 }
 
-// The record of the file as it is now, read now unless the cache holds it. The failures of the
-// reading's steps are shown and recorded; an encrypted document is refused and not kept.
-std::size_t CurrentRecord(Pagora::Members& m, const std::string& file_name,
-                          const detail::FileStamp& stamp, bool* encrypted) {
-    auto& state = m.import;
-    const std::string key = SourceKey(file_name);
-    if (const auto cached = CachedRecord(state, key, stamp)) return *cached;
-    detail::SourceReadReport report;
-    detail::SourceDocRecord doc = ReadRecord(file_name, key, report);
+// Shows and records the failures of a reading's steps; refuses an encrypted document.
+void ReportReading(Pagora::Members& m, const std::string& file_name,
+                   const detail::SourceReadReport& report, const detail::SourceDocRecord& doc,
+                   bool* encrypted) {
     for (int i = 0; i < report.bad_sections; ++i)
         m.host->ShowMessage(detail::kXrefErrorText);
     for (const PdfError& error : report.errors)
@@ -105,9 +98,54 @@ std::size_t CurrentRecord(Pagora::Members& m, const std::string& file_name,
                std::string(detail::ErrorText(detail::kErrInvalidFileFormat)) +
                    " - the file is encrypted, and this reader reads no encrypted file");
     }
-    state.source_docs.push_back(std::move(doc));
+}
+
+// The record of the file as it is now, read now unless the cache holds it (a record whose
+// reading the budget dropped is read again, keeping what the document took from it). A file
+// changed since it was read is read as it is now, under a record of its own. The failures of the
+// reading's steps are shown and recorded; an encrypted document is refused and not kept.
+std::size_t CurrentRecord(Pagora::Members& m, const std::string& file_name,
+                          const detail::FileStamp& stamp, bool* encrypted) {
+    auto& state = m.import;
+    const std::string key = SourceKey(file_name);
+    std::optional<std::size_t> index;
+    if (const auto named = state.source_names.find(key); named != state.source_names.end()) {
+        detail::SourceDocRecord& cached = state.source_docs.at(named->second);
+        if (detail::SourceStillCurrent(cached, stamp)) {
+            if (cached.read) {
+                state.recent.splice(state.recent.begin(), state.recent, cached.recent);
+                return named->second;
+            }
+            index = named->second;
+        } else {
+            ForgetRecord(state, named->second);
+            state.source_names.erase(named);
+        }
+    }
+    detail::SourceReadReport report;
+    detail::SourceDocRecord doc = ReadRecord(file_name, key, report);
+    ReportReading(m, file_name, report, doc, encrypted);
+    if (index) {
+        // The same bytes as the first reading read: the same pages, the same objects.
+        detail::SourceDocRecord& kept = state.source_docs.at(*index);
+        doc.objects.TakeCopies(kept.objects);
+        doc.shared_forms = std::move(kept.shared_forms);
+        for (const auto& [k, page] : kept.imported_pages) {
+            if (static_cast<std::size_t>(k) < doc.pages.size()) {
+                doc.pages[static_cast<std::size_t>(k)] = page;
+            }
+        }
+        kept = std::move(doc);
+    } else {
+        index = state.next_source_index++;
+        state.source_docs.emplace(*index, std::move(doc));
+        state.source_names[key] = *index;
+    }
+    detail::SourceDocRecord& made = state.source_docs.at(*index);
+    state.recent.push_front(*index);
+    made.recent = state.recent.begin();
     m.writer.imports_pages = true;
-    return state.source_docs.size() - 1;
+    return *index;
 }
 
 } // namespace
@@ -117,20 +155,30 @@ std::int32_t Pagora::GetInfo(const std::string& FileName, std::string* PDFTitle,
                              bool* PDFa, std::int16_t* PDFVersion) try {
     auto& state = m_->import;
     // A refusal leaves no document current.
-    const std::optional<std::size_t> previous = std::exchange(state.current_source_doc, {});
+    // What readings of the document current before decoded is given back, and its file closed,
+    // unless it stays current (also when this call is refused): the object holds one document's
+    // decoded streams at a time, however many files it reads one after another. The others gave
+    // theirs back when they stopped being current.
+    struct GiveBack {
+        detail::ImportState& state;
+        std::optional<std::size_t> previous;
+        std::optional<std::size_t> found;
+        ~GiveBack() {
+            if (!previous || previous == found) return;
+            if (const auto before = state.source_docs.find(*previous);
+                before != state.source_docs.end()) {
+                detail::ReleaseDecoded(before->second);
+                detail::Recount(state, before->second);
+            }
+        }
+    } give_back{state, std::exchange(state.current_source_doc, {}), {}};
     const detail::FileStamp stamp = StampOrRefuse(FileName);
     const std::size_t found = CurrentRecord(*m_, FileName, stamp, PDFEncrypted);
-    // What readings of the other documents decoded is given back, and their files closed: the
-    // object holds one document's decoded streams at a time, however many files it reads one
-    // after another.
-    if (previous != found) {
-        for (std::size_t i = 0; i < state.source_docs.size(); ++i) {
-            if (i != found) detail::ReleaseDecoded(state.source_docs[i]);
-        }
-    }
+    give_back.found = found;
     state.current_source_doc = found;
     state.current_stamp = stamp;
-    const detail::SourceDocRecord& doc = state.source_docs[found];
+    detail::KeepReaderBudget(state);
+    const detail::SourceDocRecord& doc = state.source_docs.at(found);
     // In the code page the document writes its text in, as FromUtf8 would give it.
     const int charset = detail::CurrentFontEncoding(*m_);
     GiveText(PDFTitle, doc.title, charset);

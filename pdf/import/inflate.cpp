@@ -326,9 +326,8 @@ class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> input, const InflateOptions& options, Keep keep,
             const InflateSink* sink = nullptr)
-        : in_(input.data()), in_begin_(input.data()), in_end_(input.data() + input.size()),
-          cap_(options.output_cap), deflate64_(options.deflate64), keep_(keep), sink_(sink),
-          read_past_(options.read_past ? &options.read_past : nullptr) {
+        : in_(input.data()), in_end_(input.data() + input.size()), cap_(options.output_cap),
+          deflate64_(options.deflate64), keep_(keep), sink_(sink) {
         const std::size_t logical = keep_ != Keep::kAll ? kWindow + kLongestMatch + kStreamChunk
                                                         : std::min(options.initial_size, cap_) + 1;
         room_ = logical + kSlack;
@@ -352,8 +351,7 @@ public:
         source_ = &source;
         input_room_ = kGiveBack + std::max(piece, kLeastPiece);
         input_.reset(new std::uint8_t[input_room_]);
-        in_ = in_begin_ = in_end_ = input_.get() + kGiveBack;
-        read_past_ = nullptr;
+        in_ = in_end_ = input_.get() + kGiveBack;
         Fetch();
     }
 
@@ -492,7 +490,6 @@ private:
                 if (keep_ == Keep::kTail) {
                     (*sink_)(std::span<const std::uint8_t>(start, done));
                     std::memmove(start, start + done, kWindow);
-                    TellReadPast();
                 }
                 flushed_ += done;
                 out_ = start + kWindow;
@@ -506,13 +503,6 @@ private:
         base_ = buffer_.data();
         out_ = base_ + held;
         SetLimit(logical);
-    }
-
-    // in_ runs up to eight bytes ahead of the bits taken, which a stored block gives back.
-    void TellReadPast() const {
-        if (read_past_ == nullptr) return;
-        const auto read = static_cast<std::size_t>(in_ - in_begin_);
-        (*read_past_)(read > 8 ? read - 8 : 0);
     }
 
     // The streaming form's input: moves the bytes not yet decoded, and the few before them that a
@@ -837,7 +827,6 @@ private:
     static constexpr std::size_t kLeastPiece = 64;
 
     const std::uint8_t* in_;
-    const std::uint8_t* in_begin_;
     const std::uint8_t* in_end_;
     const InflateSource* source_ = nullptr;
     std::unique_ptr<std::uint8_t[]> input_; // the streaming form's input
@@ -858,7 +847,6 @@ private:
     bool deflate64_;
     Keep keep_;
     const InflateSink* sink_;
-    const std::function<void(std::size_t)>* read_past_;
 
     std::array<std::uint32_t, kLiteralTableSize> literals_;
     std::array<std::uint32_t, kDistanceTableSize> distances_;

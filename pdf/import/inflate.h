@@ -25,9 +25,6 @@ struct InflateOptions {
     // Gives length code 285 its Deflate64 meaning: 3 plus a 16-bit extra value.
     bool deflate64 = false;
     std::size_t output_cap = kMaxInflatedBytes;
-    // The streaming form calls this each time it hands output on, with how many input bytes it
-    // will never read again: a caller holding the input in pages of its own may give those back.
-    std::function<void(std::size_t)> read_past;
 };
 
 struct InflateResult {

@@ -306,8 +306,18 @@ SourceObject ReadFromFile(SourceReader& reader, std::int64_t start, std::int32_t
     object.decode_parms = std::move(filters.decode_parms);
     if (length <= 0) return object;
     const std::int64_t data_start = start + static_cast<std::int64_t>(value.data_begin);
-    // Checked before anything is reserved: a declared length can be any number.
-    if (length > reader.bytes.Size() - data_start) PastEnd();
+    object.object_start = start;
+    object.head_digest = HeadDigest(std::string_view(block.Text()).substr(0, value.data_begin));
+    // Checked before anything is reserved: a declared length can be any number. A length past
+    // the end of the file is damage of that object, named as such.
+    if (length > reader.bytes.Size() - data_start) {
+        BadFormat((expected != 0 ? "object " + ObjectName(object.number)
+                                 : "the cross-reference stream " + ObjectName(object.number)) +
+                  " declares a /Length of " + std::to_string(length) +
+                  ", past the end of the file: " +
+                  std::to_string(std::max<std::int64_t>(reader.bytes.Size() - data_start, 0)) +
+                  " bytes follow its \"stream\" keyword at byte " + std::to_string(data_start));
+    }
     object.data_start = data_start;
     object.data_length = TrueLength(reader, data_start, length);
     if (stream == StreamData::kLocate) return object;
@@ -418,6 +428,10 @@ const ObjectStreamCache& LoadObjectStream(SourceReader& reader, std::int32_t str
         cache.object_ends.push_back(above == sorted.end() ? sorted.back() : *above);
     }
     reader.doc.object_stream_bytes += static_cast<std::int64_t>(cache.text.size());
+    reader.doc.decoded_kept_bytes +=
+        cache.text.capacity() + kMapEntryBytes + sizeof(ObjectStreamCache) +
+        cache.object_numbers.capacity() * sizeof(std::int32_t) +
+        (cache.object_offsets.capacity() + cache.object_ends.capacity()) * sizeof(std::int64_t);
     return streams.emplace(stream_number, std::move(cache)).first->second;
 }
 
@@ -469,6 +483,12 @@ SourceObject ReadIndexed(SourceReader& reader, std::int32_t number, StreamData s
 
 } // namespace
 
+std::uint64_t HeadDigest(std::string_view bytes) {
+    ByteDigest digest;
+    digest.Add(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return digest.Value();
+}
+
 SourceObject ReadObject(SourceReader& reader, std::int32_t number, bool with_stream,
                         std::int64_t position) {
     const StreamData stream = with_stream ? StreamData::kRead : StreamData::kNone;
@@ -491,15 +511,14 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number) {
     return ReadIndexed(reader, number, StreamData::kNone, TextForm::kAsWritten).text;
 }
 
-namespace {
-
-// The object number when the whole value is one reference, else 0.
 std::int32_t WholeReference(std::string_view value) {
     const std::size_t pos = SkipPdfWhite(value, 0);
     const std::int32_t ref = ReferenceAt(value, pos);
     if (ref == 0 || SkipPdfWhite(value, SkipPdfValue(value, pos)) != value.size()) return 0;
     return ref;
 }
+
+namespace {
 
 std::string_view Trimmed(std::string_view value) {
     const std::size_t pos = SkipPdfWhite(value, 0);

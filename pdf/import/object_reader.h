@@ -49,7 +49,14 @@ struct SourceObject {
     std::string decode_parms;
     std::int64_t data_start = 0;  // where the stored bytes lie in the source, with the stream
     std::int64_t data_length = 0; // (0: no data)
+    // For a stream read from the file: where its object begins, and a digest of its bytes from
+    // there to the data (header, dictionary, "stream" and its line end).
+    std::int64_t object_start = 0;
+    std::uint64_t head_digest = 0;
 };
+
+// The digest head_digest holds of the bytes from an object's start to its stream's data.
+std::uint64_t HeadDigest(std::string_view bytes);
 
 // Reads object number (0: the object whose header begins at position). Objects of kind 0 or
 // above 2 give an empty object. Raises 9 for a number beyond the document's index, 321 for
@@ -84,6 +91,9 @@ std::string GetWrittenObjectText(SourceReader& reader, std::int32_t number);
 
 // How many objects a chain of references may pass through: real files write one.
 inline constexpr int kMaxReferenceChain = 32;
+
+// The object number when a value is one reference and nothing else ("9 0 R"), else 0.
+std::int32_t WholeReference(std::string_view value);
 
 // The object a reference to number reaches: number itself, or where that object's whole value is
 // a reference, the object at the end of the chain. text receives the object's text. A number

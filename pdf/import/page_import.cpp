@@ -264,7 +264,10 @@ public:
 
     // Reads every object the text refers to, and everything those refer to, that has no copy
     // yet. Numbers are given in post-order (an object after everything it refers to), and on a
-    // cycle the object still being read takes its number when the cycle reaches it again.
+    // cycle the object still being read takes its number when the cycle reaches it again. An
+    // object whose whole value is a reference is no value of its own: references to it name the
+    // copy of the object its chain reaches (an indirect object holding a bare reference is
+    // damage to every reader of the output).
     void Visit(std::string_view text) {
         struct Frame {
             std::size_t index; // into objects_
@@ -274,16 +277,20 @@ public:
         std::vector<Frame> stack;
         auto enter = [&](std::int64_t number) {
             if (!Copyable(number)) return;
-            const auto n = static_cast<std::int32_t>(number);
-            if (reader_.doc.objects.CopiedAs(n) != 0) return;
-            if (const auto found = index_.find(n); found != index_.end()) {
-                PendingCopy& seen = objects_[found->second];
-                if (!seen.done && seen.number == 0) seen.number = next_number_++;
-                return;
+            auto n = static_cast<std::int32_t>(number);
+            if (const auto alias = aliases_.find(n); alias != aliases_.end()) n = alias->second;
+            if (Known(n)) return;
+            SourceObject object = ReadObject(reader_, n, true);
+            if (WholeReference(object.text) != 0) {
+                std::string chain_text;
+                const std::int32_t reached = FollowReferences(reader_, n, chain_text, true);
+                aliases_.emplace(n, reached);
+                n = reached;
+                if (Known(n)) return;
+                object = ReadObject(reader_, n, true);
             }
             PendingCopy copy;
             copy.source = n;
-            SourceObject object = ReadObject(reader_, n, true);
             CheckWritableText(object.text, "object " + ObjectName(n));
             copy.text = std::move(object.text);
             copy.has_stream = object.has_stream;
@@ -317,7 +324,9 @@ public:
     // numbers no object can have.
     std::string Target(std::int64_t number) const {
         if (!Copyable(number)) return "null";
-        const auto n = static_cast<std::int32_t>(number);
+        auto n = static_cast<std::int32_t>(number);
+        if (const auto alias = aliases_.find(n); alias != aliases_.end()) n = alias->second;
+        if (!Copyable(n)) return "null";
         std::int32_t copied = 0;
         if (const auto found = index_.find(n); found != index_.end()) {
             copied = objects_[found->second].number;
@@ -334,10 +343,23 @@ private:
         return number > 0 && number <= reader_.doc.objects.UpperBound();
     }
 
+    // Whether the object needs no reading: none can have its number, it has a copy from an
+    // earlier page, or it is in the plan (a cycle reaching an object still being read gives it
+    // its number now).
+    bool Known(std::int32_t n) {
+        if (!Copyable(n) || reader_.doc.objects.CopiedAs(n) != 0) return true;
+        const auto found = index_.find(n);
+        if (found == index_.end()) return false;
+        PendingCopy& seen = objects_[found->second];
+        if (!seen.done && seen.number == 0) seen.number = next_number_++;
+        return true;
+    }
+
     SourceReader& reader_;
     std::int32_t next_number_;
     std::vector<PendingCopy> objects_;
     std::unordered_map<std::int32_t, std::size_t> index_;
+    std::unordered_map<std::int32_t, std::int32_t> aliases_; // a bare reference: where it leads
     std::size_t bytes_ = 0;
 };
 
@@ -406,21 +428,73 @@ private:
     std::unordered_map<std::int32_t, std::optional<std::vector<std::uint8_t>>> decoded_;
 };
 
-// The copies of a plan by their numbers in the source, and their texts and decoded data through
-// that index: what the archival judging reads of the objects the page brings.
+// The values references stand for as the archival judging reads them, through the reader's one
+// resolver: a reference (or a chain of them) to a plain value (a name, a number, a boolean, a
+// string) is that value, to a free or missing object null, and to a dictionary, a stream or an
+// array a reference to the object at the end of the chain, which the judging reads as itself.
+// So a feature is judged by its value however it is written. A chain that comes back on itself
+// or runs too long is a fault of its own.
+class ResolvedValues {
+public:
+    explicit ResolvedValues(SourceReader& reader) : reader_(reader) {}
+
+    const std::string& Of(std::int64_t number) {
+        static const std::string kNull = "null";
+        if (number <= 0 || number > std::numeric_limits<std::int32_t>::max()) return kNull;
+        const auto n = static_cast<std::int32_t>(number);
+        if (const auto found = values_.find(n); found != values_.end()) return found->second;
+        std::string value = kNull;
+        try {
+            std::string text;
+            const std::int32_t reached = FollowReferences(reader_, n, text, true);
+            const std::size_t begin = SkipPdfWhite(text, 0);
+            std::size_t end = text.size();
+            while (end > begin && IsPdfWhite(CharAt(text, end - 1)))
+                --end;
+            const std::string_view written = std::string_view(text).substr(begin, end - begin);
+            if (written.starts_with("<<") || written.starts_with("[")) {
+                value = std::to_string(reached) + " 0 R";
+            } else if (!written.empty()) {
+                value = std::string(written);
+            }
+        } catch (const PdfError& error) {
+            if (error.Number() != kErrInvalidFileFormat) throw;
+            if (fault_.empty())
+                fault_ = "references that lead to no value (" + error.Description() + ")";
+        }
+        return values_.emplace(n, std::move(value)).first->second;
+    }
+
+    // A text with each reference replaced by what it stands for.
+    std::string Text(std::string_view text) {
+        return RewriteObjectText(text, [this](std::int64_t n) { return Of(n); }, {});
+    }
+
+    // The first chain of references that led nowhere; empty for none.
+    const std::string& Fault() const { return fault_; }
+
+private:
+    SourceReader& reader_;
+    std::unordered_map<std::int32_t, std::string> values_;
+    std::string fault_;
+};
+
+// The copies of a plan by their numbers in the source, and their texts (references resolved as
+// ResolvedValues resolves them) and decoded data through that index: what the archival judging
+// reads of the objects the page brings.
 class CopiesBySource {
 public:
-    CopiesBySource(CopyPlan& plan, DecodedCopies& decoded) {
+    CopiesBySource(CopyPlan& plan, DecodedCopies& decoded, ResolvedValues& values) {
         for (const PendingCopy& copy : plan.Objects())
-            by_source_.emplace(copy.source, &copy);
+            by_source_.emplace(copy.source, Judged{&copy, values.Text(copy.text)});
         text_of = [this](std::int32_t number) {
-            const PendingCopy* copy = Find(number);
+            const Judged* copy = Find(number);
             return copy == nullptr ? std::string() : copy->text;
         };
         data_of = [this, &decoded](std::int32_t number) {
-            const PendingCopy* copy = Find(number);
+            const Judged* copy = Find(number);
             if (copy == nullptr) return std::vector<std::uint8_t>();
-            const auto& data = decoded.Of(*copy);
+            const auto& data = decoded.Of(*copy->copy);
             return data ? *data : std::vector<std::uint8_t>();
         };
     }
@@ -429,18 +503,32 @@ public:
     ObjectText text_of;
     ObjectData data_of;
 
-private:
-    const PendingCopy* Find(std::int32_t number) const {
-        const auto found = by_source_.find(number);
-        return found == by_source_.end() ? nullptr : found->second;
+    // The text a copy is judged by.
+    const std::string& TextOf(const PendingCopy& copy) const {
+        return by_source_.at(copy.source).text;
     }
-    std::unordered_map<std::int32_t, const PendingCopy*> by_source_;
+
+private:
+    struct Judged {
+        const PendingCopy* copy;
+        std::string text;
+    };
+    const Judged* Find(std::int32_t number) const {
+        const auto found = by_source_.find(number);
+        return found == by_source_.end() ? nullptr : &found->second;
+    }
+    std::unordered_map<std::int32_t, Judged> by_source_;
 };
 
-// The first font among the objects to copy that lacks what an archival file needs.
-std::string FontsObstacle(CopyPlan& plan, const CopiesBySource& copies) {
-    for (const PendingCopy& copy : plan.Objects()) {
-        std::string why = PdfaFontObstacle(copy.text, copies.text_of, copies.data_of);
+// The first font the page uses (in its resources or anything they bring) that lacks what an
+// archival file needs: a dictionary is judged as a font where it is used as one.
+std::string FontsObstacle(std::string_view resources, CopyPlan& plan,
+                          const CopiesBySource& copies) {
+    std::vector<std::string_view> texts{resources};
+    for (const PendingCopy& copy : plan.Objects())
+        texts.emplace_back(copies.TextOf(copy));
+    for (const std::string& font : PdfaUsedFonts(texts, copies.text_of)) {
+        std::string why = PdfaFontObstacle(font, copies.text_of, copies.data_of);
         if (!why.empty()) return why;
     }
     return {};
@@ -460,7 +548,7 @@ std::string ProfilesObstacle(std::string_view resources, CopyPlan& plan,
     std::string why = in(resources);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) break;
-        why = in(copy.text);
+        why = in(copies.TextOf(copy));
     }
     return why;
 }
@@ -481,12 +569,13 @@ std::unordered_map<std::int32_t, std::string>
 GlyphProcedures(CopyPlan& plan, std::string_view page_resources, const CopiesBySource& copies) {
     std::unordered_map<std::int32_t, std::string> procedures;
     for (const PendingCopy& copy : plan.Objects()) {
-        if (DictValue(copy.text, "Subtype") != "/Type3") continue;
-        std::string procs(DictValue(copy.text, "CharProcs"));
+        const std::string& text = copies.TextOf(copy);
+        if (DictValue(text, "Subtype") != "/Type3") continue;
+        std::string procs(DictValue(text, "CharProcs"));
         if (const std::int32_t number = ReferenceAt(procs, 0);
             number > 0 && procs.find("<<") == std::string::npos)
             procs = copies.text_of(number);
-        const std::string resources = ResourcesOf(copy.text, page_resources, copies);
+        const std::string resources = ResourcesOf(text, page_resources, copies);
         for (const std::int32_t number : PdfaReferences(procs))
             procedures.emplace(number, resources);
     }
@@ -590,43 +679,58 @@ struct ArchivalJudgement {
     int levels = 0;
 };
 
+// The first feature no archival document may hold in what the page's resources bring as objects:
+// references that lead nowhere, fonts, the resources' own entries, the filters its content
+// keeps (written into its form), colour profiles.
+std::string ResourcesObstacle(const ResolvedValues& values, std::string_view resources,
+                              const PageContent& content, CopyPlan& plan,
+                              const CopiesBySource& copies) {
+    std::string why = values.Fault();
+    if (why.empty()) why = FontsObstacle(resources, plan, copies);
+    if (why.empty()) why = PdfaObjectObstacle(resources);
+    if (why.empty()) why = PdfaObjectObstacle(content.filter);
+    if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
+    return why;
+}
+
 // The judging of a page to copy: its resources, the objects they bring, the content of the
 // forms, tiling patterns and glyph procedures it draws, its own content, and the levels its
 // content and its forms open together. Content that this reader cannot decode, or not within
 // what the file may cost, cannot be vouched for. The page's own content is checked first, so
 // that the forms never take its share of the budget.
 ArchivalJudgement JudgeForArchive(SourceReader& reader, const PageContent& content,
-                                  std::string_view resources, CopyPlan& plan) {
+                                  std::string_view page_resources, CopyPlan& plan) {
     DecodedCopies decoded(reader);
-    const CopiesBySource copies(plan, decoded);
+    ResolvedValues values(reader);
+    const CopiesBySource copies(plan, decoded, values);
+    const std::string resources = values.Text(page_resources);
     CopiedNesting nesting(copies);
     DrawnCodes codes;
     const std::string content_why =
         ContentObstacle(reader, content, resources, copies, nesting, codes);
-    std::string why = PdfaObjectObstacle(resources);
-    if (why.empty()) why = FontsObstacle(plan, copies);
-    if (why.empty()) why = ProfilesObstacle(resources, plan, copies);
+    std::string why = ResourcesObstacle(values, resources, content, plan, copies);
     const auto procedures = GlyphProcedures(plan, resources, copies);
     for (const PendingCopy& copy : plan.Objects()) {
         if (!why.empty()) return {why};
-        why = PdfaObjectObstacle(copy.text);
-        if (why.empty() && copy.has_stream) why = PdfaStreamObstacle(copy.text);
+        const std::string& text = copies.TextOf(copy);
+        why = PdfaObjectObstacle(text);
+        if (why.empty() && copy.has_stream) why = PdfaStreamObstacle(text);
         const auto procedure = procedures.find(copy.source);
-        const bool drawn = DictValue(copy.text, "Subtype") == "/Form" ||
-                           DictValue(copy.text, "PatternType") == "1" ||
-                           procedure != procedures.end();
+        const bool drawn = DictValue(text, "Subtype") == "/Form" ||
+                           DictValue(text, "PatternType") == "1" || procedure != procedures.end();
         if (!why.empty() || !copy.has_stream || !drawn) continue;
         const auto& data = decoded.Of(copy);
         if (!data) {
             why = "content in a form this reader cannot check";
             continue;
         }
-        const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+        const std::string_view drawn_text(reinterpret_cast<const char*>(data->data()),
+                                          data->size());
         const std::string drawn_with = procedure != procedures.end()
                                            ? procedure->second
-                                           : ResourcesOf(copy.text, resources, copies);
-        why = JudgedContent(text, drawn_with, copies, codes);
-        if (why.empty()) nesting.Note(copy.source, text, drawn_with);
+                                           : ResourcesOf(text, resources, copies);
+        why = JudgedContent(drawn_text, drawn_with, copies, codes);
+        if (why.empty()) nesting.Note(copy.source, drawn_text, drawn_with);
     }
     if (!why.empty() || !content_why.empty()) return {why.empty() ? content_why : why};
     why = DrawnWidthsObstacle(codes, copies);
@@ -750,6 +854,24 @@ int JudgePageForArchive(WriterState& s, SourceReader& reader, std::int32_t page_
     return judged.levels;
 }
 
+// An archival file holds no LZW-coded data: a page's content so coded is copied decoded, as the
+// content of several streams always is, so that one stream and several follow one rule. Content
+// that does not decode keeps its filter, and the judging refuses it.
+void DecodeLzwContent(SourceReader& reader, PageContent& content) {
+    if (content.filter.find("/LZWDecode") == std::string::npos) return;
+    std::optional<std::vector<std::uint8_t>> decoded;
+    try {
+        decoded = DecodeStoredData(reader, content.filter, content.decode_parms, content.data);
+    } catch (const PdfError& error) {
+        if (error.Number() != kErrOutOfMemory && error.Number() != kErrInvalidFileFormat) throw;
+        return;
+    }
+    if (!decoded) return;
+    content.data.assign(decoded->begin(), decoded->end());
+    content.filter.clear();
+    content.decode_parms.clear();
+}
+
 // Writes the page's form, its references renumbered by the plan; gives back its number.
 int WriteForm(WriterState& s, CopyPlan& plan, std::string_view resources, PageContent& content,
               const FormPlacement& placement) {
@@ -810,6 +932,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
         return;
     }
     PageContent content = ReadPageContent(reader, read.text, ContentJoin::kForImport);
+    if (s.pdfa_mode) DecodeLzwContent(reader, content);
     CheckWritableText(content.decode_parms, "the /DecodeParms of the page's content");
     const FormPlacement placement = FormPlacementOf(s, read.box);
 
@@ -834,7 +957,7 @@ void CopySourcePage(Pagora::Members& m, SourceReader& reader, std::size_t doc_in
 void DrawSourcePage(Pagora::Members& m, std::size_t doc_index, std::int32_t page_number, float x,
                     float y, float width, float height) {
     WriterState& s = m.writer;
-    const SourceDocRecord& doc = m.import.source_docs[doc_index];
+    const SourceDocRecord& doc = m.import.source_docs.at(doc_index);
     const SourcePageRecord& page = doc.pages[static_cast<std::size_t>(page_number - 1)];
     SetPosition(m, x, y);
     const double k = s.scale_factor;

@@ -46,6 +46,7 @@ const PageTreeNode& TreeNode(SourceReader& reader, std::int32_t number) {
     if (const auto found = nodes.find(number); found != nodes.end()) return found->second;
     const std::string text = GetObjectText(reader, number);
     PageTreeNode node;
+    std::size_t bytes = kMapEntryBytes + sizeof(PageTreeNode);
     // Up the path GetInfo's walk took where it went through this node, else as Parent says.
     if (const auto walked = reader.doc.page_tree_parents.find(number);
         walked != reader.doc.page_tree_parents.end()) {
@@ -55,9 +56,11 @@ const PageTreeNode& TreeNode(SourceReader& reader, std::int32_t number) {
     }
     for (const std::string_view key : kInheritedKeys) {
         if (auto value = OwnValue(reader, text, key)) {
+            bytes += sizeof(node.inherited.front()) + key.size() + value->capacity();
             node.inherited.emplace_back(std::string(key), std::move(*value));
         }
     }
+    reader.doc.decoded_kept_bytes += bytes;
     return nodes.emplace(number, std::move(node)).first->second;
 }
 
@@ -427,8 +430,23 @@ void HandOnStored(SourceReader& reader, const StreamPlace& object, std::string_v
     }
 }
 
-StreamPlace PlaceOf(const SourceObject& object) {
-    return {object.data_start, object.data_length, object.filter, object.decode_parms};
+StreamPlace PlaceOf(SourceReader& reader, SourceObject object) {
+    return {object.data_start, object.data_length, object.object_start, object.head_digest,
+            KeptFilters(reader.doc, std::move(object.filter), std::move(object.decode_parms))};
+}
+
+// A place kept from an earlier call, used only once the bytes from its object's start to its data
+// are found there again: a file rewritten under a stamp that did not move (a file system that
+// keeps no times, or caches them) would otherwise give its new bytes read at the old place. The
+// record is then read again by the next call.
+void ConfirmKeptPlace(SourceReader& reader, const StreamPlace& place) {
+    const auto length = static_cast<std::size_t>(place.data_start - place.object_start);
+    const std::string head = reader.bytes.Text(place.object_start, length);
+    if (head.size() == length && HeadDigest(head) == place.head_digest) return;
+    reader.doc.stamp = {};
+    RaiseFault(kErrInvalidFileFormat, "GetContentPage",
+               "the file changed since an earlier call read it: the content stream read at byte " +
+                   std::to_string(place.object_start) + " is no longer there");
 }
 
 // Decodes count streams in order into sink, the place of each given by place(i) when it is
@@ -448,7 +466,7 @@ void DecodeParts(SourceReader& reader, std::size_t count, Place&& place, std::st
             SpendBudget(reader, 1);
             sink(kLineFeed);
         }
-        if (object.filter.empty()) {
+        if (object.Filter().empty()) {
             HandOnStored(reader, object, operation, sink);
             continue;
         }
@@ -465,9 +483,9 @@ void DecodeParts(SourceReader& reader, std::size_t count, Place&& place, std::st
             done += n;
             return n;
         };
-        const std::string& parms = object.decode_parms;
+        const std::string_view parms = object.DecodeParms();
         const bool decodes = DecodeFiltersFrom(
-            size, read, object.filter, parms, BudgetLeft(reader),
+            size, read, object.Filter(), parms, BudgetLeft(reader),
             [&](std::span<const std::uint8_t> piece) {
                 SpendBudget(reader, piece.size());
                 sink(piece);
@@ -475,7 +493,7 @@ void DecodeParts(SourceReader& reader, std::size_t count, Place&& place, std::st
             operation);
         if (!decodes) {
             RaiseError(kErrInvalidFileFormat, operation,
-                       UndecodedFilterText(UndecodedFilter(object.filter, parms)));
+                       UndecodedFilterText(UndecodedFilter(object.Filter(), parms)));
         }
         // What follows the final block (the checksum) is read too: the whole of the stored
         // bytes is the stream's, and a file cut short within them says so.
@@ -521,7 +539,7 @@ PageContent ReadPageContent(SourceReader& reader, std::string_view page_text, Co
     DecodeParts(
         reader, numbers.size(),
         [&](std::size_t i) -> const StreamPlace& {
-            located = PlaceOf(LocateObject(reader, numbers[i]));
+            located = PlaceOf(reader, LocateObject(reader, numbers[i]));
             return located;
         },
         import ? kImportOperation : "GetContentPage", import,
@@ -540,7 +558,7 @@ std::string ReadPageText(SourceReader& reader, std::int32_t page_number,
     if (!placed) {
         std::optional<SourceObject> first;
         numbers = ContentStreams(reader, GetObjectText(reader, page_number), &first);
-        if (first) places.push_back(PlaceOf(*first));
+        if (first) places.push_back(PlaceOf(reader, std::move(*first)));
     }
     std::vector<StreamPlace>& parts = placed ? kept->second : places;
     const std::size_t count = placed ? parts.size() : numbers.size();
@@ -550,10 +568,10 @@ std::string ReadPageText(SourceReader& reader, std::int32_t page_number,
     // What it is likely to take: a compressed content stream expands some four times at most.
     std::size_t guess = most;
     if (count == 1) {
-        if (parts.empty()) parts.push_back(PlaceOf(LocateObject(reader, numbers.front())));
+        if (parts.empty()) parts.push_back(PlaceOf(reader, LocateObject(reader, numbers.front())));
         const auto stored =
             static_cast<std::size_t>(std::max<std::int64_t>(parts[0].data_length, 0));
-        if (parts[0].filter.empty()) most = std::min(most, stored);
+        if (parts[0].Filter().empty()) most = std::min(most, stored);
         guess = stored <= most / 4 ? 4 * stored : most;
     }
     PageTextOut text(most, guess);
@@ -561,7 +579,11 @@ std::string ReadPageText(SourceReader& reader, std::int32_t page_number,
     DecodeParts(
         reader, count,
         [&](std::size_t i) -> const StreamPlace& {
-            if (i == parts.size()) parts.push_back(PlaceOf(LocateObject(reader, numbers[i])));
+            if (i == parts.size()) {
+                parts.push_back(PlaceOf(reader, LocateObject(reader, numbers[i])));
+            } else if (placed) {
+                ConfirmKeptPlace(reader, parts[i]);
+            }
             return parts[i];
         },
         "GetContentPage", false,
@@ -618,8 +640,10 @@ std::string Pagora::GetContentPage(const std::string& FileName, std::int32_t Pag
         // Kept only once the reading is confirmed: places read from bytes that may mix old and
         // new ones never serve a later query.
         auto& doc = reader.doc;
-        if (!placed && doc.page_content_places + places.size() <= detail::kMostKeptStreamPlaces) {
-            doc.page_content_places += places.size();
+        const std::size_t cost =
+            detail::kMapEntryBytes + places.capacity() * sizeof(detail::StreamPlace);
+        if (!placed && doc.decoded_kept_bytes + cost <= detail::kKeptReaderBytes / 2) {
+            doc.decoded_kept_bytes += cost;
             doc.page_contents.emplace(number, std::move(places));
         }
         return content;

@@ -12,6 +12,7 @@ namespace pagora::detail {
 namespace {
 
 constexpr std::string_view kIdentificationSchema = "http://www.aiim.org/pdfa/ns/id/";
+constexpr std::string_view kRdfSyntax = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
 // Packets are small; one past this many nested elements is no packet a producer writes, and
 // the walk keeps its scopes on the heap whatever the depth.
@@ -99,12 +100,9 @@ bool DecodeText(std::string_view text, std::string& out) {
     return true;
 }
 
-// The part a property's value names: a whole number, white space around it; 0 for anything else.
+// The part a property's value names: a whole number written alone, nothing around it (a value
+// is its text as it stands, and " 1 " is no integer); 0 for anything else.
 int PartNumber(std::string_view value) {
-    while (!value.empty() && IsXmlSpace(value.front()))
-        value.remove_prefix(1);
-    while (!value.empty() && IsXmlSpace(value.back()))
-        value.remove_suffix(1);
     if (value.empty() || value.size() > 3) return 0;
     int part = 0;
     for (const char c : value) {
@@ -121,9 +119,15 @@ struct Attribute {
 
 // One element open in the walk: the namespaces it binds (prefix, URI; "" the default) and, for
 // an identification part, the text it holds so far.
+// Where an element stands in the packet's model: the RDF element at the top (the root, or the
+// root's child), a description directly inside it, whose properties are the document's, or
+// anything else.
+enum class Place { kOther, kRdf, kDescription };
+
 struct Scope {
     std::string name;
     std::vector<std::pair<std::string, std::string>> bindings;
+    Place place = Place::kOther;
     bool part = false;
     bool has_children = false;
     std::string text;
@@ -157,17 +161,37 @@ private:
         return nullptr;
     }
 
-    // Whether a qualified name is the identification schema's "part". An element without a
-    // prefix is in the default namespace; an attribute without one is in none.
-    bool IsPart(std::string_view name, bool element) const {
+    // Whether a qualified name is the local name in the namespace. An element without a prefix
+    // is in the default namespace; an attribute without one is in none.
+    bool Names(std::string_view name, bool element, std::string_view uri,
+               std::string_view local) const {
         const std::size_t colon = name.find(':');
         if (colon == std::string_view::npos && !element) return false;
-        const std::string_view local =
-            colon == std::string_view::npos ? name : name.substr(colon + 1);
-        if (local != "part") return false;
-        const std::string* uri =
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local)
+            return false;
+        const std::string* bound =
             Namespace(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
-        return uri != nullptr && *uri == kIdentificationSchema;
+        return bound != nullptr && *bound == uri;
+    }
+
+    bool IsPart(std::string_view name, bool element) const {
+        return Names(name, element, kIdentificationSchema, "part");
+    }
+
+    // The place of the element just opened, from its parent's.
+    Place PlaceOfLast() const {
+        const std::string& name = scopes_.back().name;
+        const std::size_t depth = scopes_.size();
+        if (depth <= 2 && Names(name, true, kRdfSyntax, "RDF")) return Place::kRdf;
+        const bool in_rdf = depth >= 2 && scopes_[depth - 2].place == Place::kRdf;
+        if (in_rdf && Names(name, true, kRdfSyntax, "Description")) return Place::kDescription;
+        return Place::kOther;
+    }
+
+    // Whether the element just opened is a property of the document's descriptions.
+    bool InDescription() const {
+        const std::size_t depth = scopes_.size();
+        return depth >= 2 && scopes_[depth - 2].place == Place::kDescription;
     }
 
     bool Text() {
@@ -291,11 +315,17 @@ private:
         pos_ += empty ? 2 : 1;
         if (!scopes_.empty()) scopes_.back().has_children = true;
         scopes_.push_back(std::move(scope));
-        // The element's own bindings hold for its name and its attributes.
+        // The element's own bindings hold for its name and its attributes. Only a property of a
+        // description at the top of the RDF element states the document's claim: one in a
+        // history event, in another property's value or outside the RDF element says nothing of
+        // this file.
+        Scope& opened = scopes_.back();
+        opened.place = PlaceOfLast();
         for (const Attribute& attribute : attributes) {
-            if (part_ == 0 && IsPart(attribute.name, false)) part_ = PartNumber(attribute.value);
+            if (part_ == 0 && opened.place == Place::kDescription && IsPart(attribute.name, false))
+                part_ = PartNumber(attribute.value);
         }
-        scopes_.back().part = IsPart(scopes_.back().name, true);
+        opened.part = InDescription() && IsPart(opened.name, true);
         if (empty) Close();
         return true;
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,8 @@ constexpr std::array kForbiddenNames{
     Spelling{"/Sound", "an action no archival file may hold"},
     Spelling{"/EmbeddedFile", "an embedded file"},
     Spelling{"/EmbeddedFiles", "an embedded file"},
+    // A file specification marks the file it embeds by this key, whatever else it writes.
+    Spelling{"/EF", "an embedded file"},
     Spelling{"/TR", "a transfer function"},
     Spelling{"/OPI", "PostScript"},
     Spelling{"/PS", "PostScript"},
@@ -563,19 +566,105 @@ std::string SimpleFontObstacle(std::string_view font, std::string_view subtype,
 
 } // namespace
 
+namespace {
+
+// The fonts a file may name without their programs in other files, not in an archival one: a
+// reader draws them with whatever it holds under that name.
+constexpr std::array<std::string_view, 14> kStandardFonts{
+    "/Times-Roman", "/Times-Bold",     "/Times-Italic",      "/Times-BoldItalic",
+    "/Helvetica",   "/Helvetica-Bold", "/Helvetica-Oblique", "/Helvetica-BoldOblique",
+    "/Courier",     "/Courier-Bold",   "/Courier-Oblique",   "/Courier-BoldOblique",
+    "/Symbol",      "/ZapfDingbats"};
+
+// A font whose program the file does not carry: no descriptor, where its kind needs one, or a
+// descriptor without a font file. Named as a reader would miss it.
+std::string UnembeddedObstacle(std::string_view font, std::string_view subtype,
+                               std::string_view descriptor) {
+    const std::string base = EntryValue(font, "BaseFont");
+    const std::string named = base.empty() ? std::string() : " (" + base + ")";
+    if (descriptor.empty()) {
+        if (std::find(kStandardFonts.begin(), kStandardFonts.end(), base) != kStandardFonts.end())
+            return "a standard font that is not embedded" + named;
+        if (subtype == "/TrueType") return "a TrueType font without a font descriptor" + named;
+        return "a font without a font descriptor" + named;
+    }
+    for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"})
+        if (!EntryValue(descriptor, key).empty()) return {};
+    return "a font that is not embedded" + named;
+}
+
+} // namespace
+
 std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
                              const ObjectData& data_of) {
-    if (EntryValue(font, "Type") != "/Font") return {};
     const std::string subtype = EntryValue(font, "Subtype");
     if (subtype == "/Type0") return Type0Obstacle(font);
-    const std::int32_t descriptor_number = ReferenceAt(EntryValue(font, "FontDescriptor"), 0);
-    const std::string descriptor = descriptor_number > 0 ? text_of(descriptor_number) : "";
-    if (subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
-        return CidFontObstacle(font, subtype, descriptor, text_of);
-    if (subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType" ||
-        subtype == "/Type3")
-        return SimpleFontObstacle(font, subtype, descriptor, text_of, data_of);
-    return {};
+    const bool cid = subtype == "/CIDFontType0" || subtype == "/CIDFontType2";
+    const bool simple = subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType";
+    if (!cid && !simple && subtype != "/Type3") return {};
+    const std::string descriptor = DictionaryText(EntryValue(font, "FontDescriptor"), text_of);
+    if (subtype != "/Type3") {
+        if (std::string why = UnembeddedObstacle(font, subtype, descriptor); !why.empty())
+            return why;
+    }
+    if (cid) return CidFontObstacle(font, subtype, descriptor, text_of);
+    return SimpleFontObstacle(font, subtype, descriptor, text_of, data_of);
+}
+
+namespace {
+
+// The values of the /Font keys in a text, at any depth, as written.
+std::vector<std::string_view> FontEntryValues(std::string_view text) {
+    std::vector<std::string_view> values;
+    for (const ScanToken& token : ReadTokens(text)) {
+        if (token.kind != ScanTokenKind::kName || token.text != "/Font") continue;
+        const auto end = static_cast<std::size_t>(token.end);
+        const std::size_t begin = SkipPdfWhite(text, end);
+        values.push_back(text.substr(begin, SkipPdfValue(text, end) - begin));
+    }
+    return values;
+}
+
+} // namespace
+
+std::vector<std::string> PdfaUsedFonts(const std::vector<std::string_view>& texts,
+                                       const ObjectText& text_of) {
+    std::vector<std::string> fonts;
+    std::unordered_set<std::int32_t> numbers;
+    std::unordered_set<std::string> written;
+    const auto add_font = [&](std::string_view value) {
+        const std::size_t begin = SkipPdfWhite(value, 0);
+        if (const std::int32_t number = ReferenceAt(value, begin); number > 0) {
+            if (numbers.insert(number).second) fonts.push_back(text_of(number));
+        } else if (value.substr(begin, 2) == "<<" && written.emplace(value).second) {
+            fonts.emplace_back(value);
+        }
+    };
+    // The value of a /Font key: a dictionary of fonts by their names, or an array of a font and
+    // its size, written in place or referred to.
+    const auto add_fonts_of = [&](std::string_view value) {
+        const std::string resolved = DictionaryText(value, text_of);
+        const std::size_t begin = SkipPdfWhite(resolved, 0);
+        if (resolved.compare(begin, 2, "<<") == 0) {
+            for (const DictEntry& entry : DictEntries(resolved))
+                add_font(entry.value);
+        } else if (resolved.compare(begin, 1, "[") == 0) {
+            const auto elements = ArrayElements(resolved);
+            if (!elements.empty()) add_font(elements.front());
+        }
+    };
+    for (const std::string_view text : texts) {
+        for (const std::string_view value : FontEntryValues(text))
+            add_fonts_of(value);
+    }
+    // A composite font draws with its descendants: fonts as much as those it names.
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const std::string descendants =
+            DictionaryText(EntryValue(fonts[i], "DescendantFonts"), text_of);
+        for (const std::string_view element : ArrayElements(descendants))
+            add_font(element);
+    }
+    return fonts;
 }
 
 void PdfaNoteDrawnCodes(std::string_view content, std::string_view resources,
@@ -642,6 +731,9 @@ std::string PdfaStreamObstacle(std::string_view dictionary) {
     for (const std::string_view key : {"F", "FFilter", "FDecodeParms"}) {
         if (!EntryValue(dictionary, key).empty()) return "a stream whose data lies in another file";
     }
+    // A form is known by its kind, whatever follows its /Ref: the page of another file it draws.
+    if (EntryValue(dictionary, "Subtype") == "/Form" && !EntryValue(dictionary, "Ref").empty())
+        return "a reference XObject";
     return {};
 }
 

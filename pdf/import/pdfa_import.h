@@ -30,15 +30,25 @@ using ObjectText = std::function<std::string(std::int32_t)>;
 using ObjectData = std::function<std::vector<std::uint8_t>(std::int32_t)>;
 
 // What a font the import copies lacks that an archival file needs, found in its dictionary, its
-// descriptor and its program: a simple font without its codes' widths, or with widths a Type 3
-// glyph procedure contradicts, a descriptor without a metric key, a program stream without the
-// lengths or kind its reader needs, a non-symbolic TrueType font without a standard encoding, an
-// encoded Type 3 glyph without its procedure, a composite font with a predefined CMap other
-// than the identities, a CIDFontType2 font without a CIDToGIDMap, a subset CID font without a
-// CIDSet, a Type1 subset without a CharSet, a symbolic TrueType program with more than one cmap
-// subtable. Empty for any other object.
+// descriptor and its program: a font whose kind needs a program without one (a standard font
+// named alone, a font without a descriptor, a descriptor without a font file), a simple font
+// without its codes' widths, or with widths a Type 3 glyph procedure contradicts, a descriptor
+// without a metric key, a program stream without the lengths or kind its reader needs, a
+// non-symbolic TrueType font without a standard encoding, an encoded Type 3 glyph without its
+// procedure, a composite font with a predefined CMap other than the identities, a CIDFontType2
+// font without a CIDToGIDMap, a subset CID font without a CIDSet, a Type1 subset without a
+// CharSet, a symbolic TrueType program with more than one cmap subtable. The text is taken for a
+// font whatever its /Type says (the caller knows it is one by where it is used); empty for a
+// kind of font this reader does not know. The descriptor may be written in place or referred to.
 std::string PdfaFontObstacle(std::string_view font, const ObjectText& text_of,
                              const ObjectData& data_of);
+
+// The fonts the texts use, each as its dictionary's text (written in place, or text_of of the
+// object referred to), each once: every value of a /Font dictionary (the fonts of resources),
+// the font of a /Font array (a graphics state's), and the descendants of composite fonts among
+// them. A dictionary is a font by where it stands, whether or not it says so.
+std::vector<std::string> PdfaUsedFonts(const std::vector<std::string_view>& texts,
+                                       const ObjectText& text_of);
 
 // The codes drawn in each font, by the font's object number in the source.
 using DrawnCodes = std::unordered_map<std::int32_t, std::bitset<256>>;
@@ -57,7 +67,8 @@ std::string PdfaTrueTypeWidthsObstacle(std::string_view font, const std::bitset<
                                        const ObjectText& text_of, const ObjectData& data_of);
 
 // A stream dictionary whose data lies in another file (/F, /FFilter, /FDecodeParms), which an
-// archival file may not depend on; empty for any other.
+// archival file may not depend on, or a form that draws a page of another file (/Ref, whatever
+// its value); empty for any other.
 std::string PdfaStreamObstacle(std::string_view dictionary);
 
 // A "Tf" in content naming a font that the resources' /Font dictionary lacks (text_of gives the

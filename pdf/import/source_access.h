@@ -20,7 +20,7 @@ namespace pagora::detail {
 inline SourcePageRecord* CurrentSourcePage(Pagora::Members& m, std::int32_t page_number) {
     auto& state = m.import;
     if (!state.current_source_doc) return nullptr;
-    SourceDocRecord& doc = state.source_docs[*state.current_source_doc];
+    SourceDocRecord& doc = state.source_docs.at(*state.current_source_doc);
     if (doc.encrypted || page_number < 1 || page_number > doc.PageCount()) return nullptr;
     return &doc.pages[static_cast<std::size_t>(page_number - 1)];
 }
@@ -32,11 +32,16 @@ inline constexpr std::size_t kMostReadTrails = 16;
 // caller under the operation's name.
 template <typename F>
 auto WithCurrentSource(Pagora::Members& m, std::string_view operation, F&& read) {
-    SourceDocRecord& doc = m.import.source_docs[*m.import.current_source_doc];
+    SourceDocRecord& doc = m.import.source_docs.at(*m.import.current_source_doc);
+    // What the reading kept counts in the budget as soon as it ends, however it ends.
     struct Ending {
+        ImportState& state;
         SourceDocRecord& doc;
-        ~Ending() { EndReading(doc); }
-    } ending{doc};
+        ~Ending() {
+            EndReading(doc);
+            KeepReaderBudget(state);
+        }
+    } ending{m.import, doc};
     try {
         // GetInfo, which every reading operation calls first, has just taken the name's stamp.
         FileSourceBytes& bytes = OpenSource(doc, m.import.current_stamp, operation);
@@ -51,6 +56,7 @@ auto WithCurrentSource(Pagora::Members& m, std::string_view operation, F&& read)
                 return;
             }
             doc.trails.push_back(bytes.Trail());
+            doc.trail_bytes += doc.trails.back().ranges.capacity() * sizeof(ReadTrail::Range);
         };
         if constexpr (std::is_void_v<decltype(read(reader))>) {
             read(reader);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <utility>
 
@@ -63,6 +65,24 @@ std::uint64_t Mix(std::uint64_t h) {
 }
 
 std::atomic<std::int64_t> file_time_resolution{0};
+std::atomic<bool> stamps_frozen{false};
+std::atomic<bool> writes_told{true};
+
+#ifndef _WIN32
+
+// The stamps a frozen file system keeps, by device and file number.
+std::mutex frozen_lock;
+std::map<std::pair<std::uint64_t, std::uint64_t>, FileStamp>& FrozenStamps() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, FileStamp> stamps;
+    return stamps;
+}
+
+FileStamp Frozen(const FileStamp& stamp) {
+    if (!stamps_frozen.load(std::memory_order_relaxed)) return stamp;
+    const std::lock_guard<std::mutex> lock(frozen_lock);
+    return FrozenStamps().try_emplace({stamp.device, stamp.file_id}, stamp).first->second;
+}
+#endif
 
 std::int64_t Coarse(std::int64_t ns) {
     const std::int64_t step = file_time_resolution.load(std::memory_order_relaxed);
@@ -81,7 +101,7 @@ FileStamp StampOf(const struct stat& info) {
                               static_cast<std::int64_t>(info.st_ctim.tv_nsec));
     stamp.device = static_cast<std::uint64_t>(info.st_dev);
     stamp.file_id = static_cast<std::uint64_t>(info.st_ino);
-    return stamp;
+    return Frozen(stamp);
 }
 #endif
 
@@ -95,6 +115,7 @@ WriteWatch::~WriteWatch() {
 
 void WriteWatch::Begin([[maybe_unused]] const std::string& path) {
 #ifdef __linux__
+    if (!writes_told.load(std::memory_order_relaxed)) return;
     descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor_ < 0) return;
     if (inotify_add_watch(descriptor_, path.c_str(), IN_MODIFY) < 0) {
@@ -169,6 +190,20 @@ void SetFileTimeResolution(std::int64_t resolution_ns) {
     file_time_resolution.store(resolution_ns, std::memory_order_relaxed);
 }
 
+void FreezeFileStamps(bool frozen) {
+    stamps_frozen.store(frozen, std::memory_order_relaxed);
+#ifndef _WIN32
+    if (!frozen) {
+        const std::lock_guard<std::mutex> lock(frozen_lock);
+        FrozenStamps().clear();
+    }
+#endif
+}
+
+void SetWritesTold(bool told) {
+    writes_told.store(told, std::memory_order_relaxed);
+}
+
 FileSourceBytes::FileSourceBytes(const std::string& path) : path_(path) {
     const std::int64_t now = WallClockNs();
     if (!StampFile(path, opened_)) RaiseError(kErrFileNotFound, "GetInfo");
@@ -198,6 +233,9 @@ bool FileSourceBytes::Resume(const FileStamp& path_stamp) {
     // number, a file held open cannot be renamed over), and that file is unchanged
     // when the rest of the stamp is the same too: the path's stamp is the open file's.
     if (!(path_stamp == opened_)) return false;
+    // A write the system told of since the last reading: the name is opened again, and the
+    // bytes the record rests on are checked, whatever the stamp says.
+    if (WrittenSinceLastLook()) return false;
     trusted_ = StampTrusted(opened_, WallClockNs());
     trail_ = {};
     digest_ = {};
@@ -309,27 +347,55 @@ const ReadTrail& FileSourceBytes::Trail() {
     return trail_;
 }
 
-bool FileSourceBytes::Holds(const ReadTrail& trail) {
+std::optional<std::uint64_t>
+FileSourceBytes::DigestOf(const std::vector<ReadTrail::Range>& ranges) {
     ByteDigest again;
     // A megabyte at most, and no more than the longest place needs: the places of a small
     // reading are checked without a megabyte cleared for them.
     std::int64_t longest = 0;
-    for (const ReadTrail::Range& range : trail.ranges)
+    for (const ReadTrail::Range& range : ranges)
         longest = std::max(longest, range.length);
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(std::clamp<std::int64_t>(longest, 1, std::int64_t{1} << 20)));
-    for (const ReadTrail::Range& range : trail.ranges) {
+    for (const ReadTrail::Range& range : ranges) {
         std::int64_t done = 0;
         while (done < range.length) {
             const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
                 range.length - done, static_cast<std::int64_t>(buffer.size())));
             const std::size_t got = ReadRaw(range.offset + done, std::span(buffer.data(), n));
-            if (got != n) return false; // the file is shorter now than where the bytes were
+            if (got != n) return std::nullopt; // the file is shorter now than where the bytes were
             again.Add(std::span(buffer.data(), n));
             done += static_cast<std::int64_t>(n);
         }
     }
-    return again.Value() == trail.digest;
+    return again.Value();
+}
+
+bool FileSourceBytes::Holds(const ReadTrail& trail) {
+    const std::optional<std::uint64_t> digest = DigestOf(trail.ranges);
+    return digest && *digest == trail.digest;
+}
+
+ReadTrail FileSourceBytes::CoveringTrail() {
+    std::vector<ReadTrail::Range> places = trail_.ranges;
+    std::sort(
+        places.begin(), places.end(),
+        [](const ReadTrail::Range& a, const ReadTrail::Range& b) { return a.offset < b.offset; });
+    ReadTrail covering;
+    for (const ReadTrail::Range& place : places) {
+        if (!covering.ranges.empty()) {
+            ReadTrail::Range& last = covering.ranges.back();
+            if (place.offset <= last.offset + last.length) {
+                last.length = std::max(last.length, place.offset + place.length - last.offset);
+                continue;
+            }
+        }
+        covering.ranges.push_back(place);
+    }
+    covering.ranges.shrink_to_fit();
+    // Read once more, right after the reading was confirmed unchanged: what the file holds there.
+    covering.digest = DigestOf(covering.ranges).value_or(0);
+    return covering;
 }
 
 std::string FileSourceBytes::Changed() {
@@ -349,7 +415,9 @@ std::string FileSourceBytes::Changed() {
     FileStamp now;
     if (!StampOpen(now)) return "the file could no longer be examined while it was read";
     if (trusted_ && !watched && now == opened_) {
-        near_confirmed_ = true;
+        // The stamp alone cannot vouch for the neighbourhood past this reading: a file system
+        // may rewrite a file without moving it.
+        near_confirmed_ = false;
         return {};
     }
     near_confirmed_ = false; // only the places read are checked below, not all around them

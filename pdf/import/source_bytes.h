@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -153,6 +154,14 @@ public:
     // trail (read by another reading of the same file).
     const ReadTrail& Trail();
     bool Holds(const ReadTrail& trail);
+    // Every byte this reading has read, as places that neither overlap nor touch, in the order
+    // of the file, with a digest of what they hold now: a trail of the reading that costs a read
+    // of each byte once to check, however often the reading read it.
+    ReadTrail CoveringTrail();
+    // Whether the system tells of writes to the file, and whether it told of none since the last
+    // reading ended (or since it was opened).
+    bool Watching() const { return watch_.Watching(); }
+    bool WrittenSinceLastLook() { return watch_.Watching() && watch_.Written(); }
     // The stamp of the file this reading opened, and whether it showed every write when opened.
     const FileStamp& Stamp() const { return opened_; }
     bool StampWasTrusted() const { return trusted_; }
@@ -163,6 +172,9 @@ private:
     };
     void Note(std::int64_t offset, std::span<const std::uint8_t> bytes);
     std::size_t ReadRaw(std::int64_t offset, std::span<std::uint8_t> out);
+    // The digest of what the places hold now, read in order; none when the file ends before
+    // them.
+    std::optional<std::uint64_t> DigestOf(const std::vector<ReadTrail::Range>& ranges);
     bool StampOpen(FileStamp& stamp) const;
     // Whether another program holds the file open for writing, where the system tells.
     bool OpenForWriting() const;
@@ -192,5 +204,11 @@ bool StampFile(const std::string& path, FileStamp& stamp);
 // Tests stand in for a file system whose times are coarser than the one they run on: stamps then
 // keep their times only to a multiple of resolution_ns (0: as the system gives them).
 void SetFileTimeResolution(std::int64_t resolution_ns);
+
+// Tests stand in for a file system whose stamps never move (a rewrite leaves size, times, device
+// and file number as they were first seen), and for one that tells of no write (writes_told
+// false): what network file systems and some user-space file systems do.
+void FreezeFileStamps(bool frozen);
+void SetWritesTold(bool writes_told);
 
 } // namespace pagora::detail

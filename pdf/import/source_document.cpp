@@ -299,25 +299,41 @@ bool HoldsAll(FileSourceBytes& bytes, const std::vector<ReadTrail>& trails) {
 
 bool SourceStillCurrent(SourceDocRecord& doc, const FileStamp& now) {
     if (!(now == doc.stamp)) return false;
-    if (doc.stamp_trusted) return true;
     const std::int64_t looked = WallClockNs();
     if (doc.file && doc.file->Stamp() == now) {
         // The file held open is the one the name gives (its device and number, which no other
-        // file takes while it is open), with the same size and times: its bytes are the name's,
-        // and are checked through it, with no second opening.
+        // file takes while it is open), with the same size and times. Where the system tells of
+        // writes, a write told since the last reading means the bytes the record rests on may be
+        // others, whatever the stamp says: the file is read again. None told, a stamp that shows
+        // every write needs nothing more.
+        if (doc.file->Watching()) {
+            if (doc.file->WrittenSinceLastLook()) return false;
+            if (doc.stamp_trusted) return true;
+        }
         if (!HoldsAll(*doc.file, doc.trails)) return false;
     } else {
+        // Nothing watched the file since the last reading: a file system may rewrite a file and
+        // leave its stamp as it was, so the bytes the readings read tell, checked through the
+        // file opened for the reading that follows.
         try {
-            FileSourceBytes bytes(doc.path);
-            if (!(bytes.Stamp() == doc.stamp) || !HoldsAll(bytes, doc.trails)) return false;
+            auto bytes = std::make_unique<FileSourceBytes>(doc.path);
+            if (!(bytes->Stamp() == doc.stamp) || !HoldsAll(*bytes, doc.trails)) return false;
+#ifndef _WIN32
+            doc.file = std::move(bytes);
+#endif
         } catch (const PdfError&) {
             return false;
         }
     }
-    // Read again at a moment the stamp shows every later write: it alone tells from now on.
-    if (StampTrusted(now, looked)) {
+    // Read again at a moment the stamp shows every later write: the trails of the readings after
+    // GetInfo's are no longer needed while the file is watched; GetInfo's stays, for a file
+    // system whose stamps never move.
+    if (!doc.stamp_trusted && StampTrusted(now, looked)) {
         doc.stamp_trusted = true;
-        doc.trails.clear();
+        doc.trails.resize(std::min<std::size_t>(doc.trails.size(), 1));
+        doc.trail_bytes = 0;
+        for (const ReadTrail& trail : doc.trails)
+            doc.trail_bytes += trail.ranges.capacity() * sizeof(ReadTrail::Range);
     }
     return true;
 }
@@ -329,8 +345,14 @@ FileSourceBytes& OpenSource(SourceDocRecord& doc, const FileStamp& path_stamp,
         FileStamp now;
         if (!StampFile(doc.path, now)) RaiseError(kErrFileNotFound, operation);
         doc.file = std::make_unique<FileSourceBytes>(doc.path);
-    }
-    if (!(doc.file->Stamp() == doc.stamp) || !HoldsAll(*doc.file, doc.trails)) {
+        // Opened again: the bytes the record rests on are checked, whatever the stamp says.
+        if (!(doc.file->Stamp() == doc.stamp) || !HoldsAll(*doc.file, doc.trails)) {
+            doc.stamp = {}; // read again by the next call
+            RaiseFault(kErrInvalidFileFormat, operation,
+                       "the file changed since GetInfo read it, as this call began");
+        }
+    } else if (!(doc.file->Stamp() == doc.stamp)) {
+        doc.stamp = {};
         RaiseFault(kErrInvalidFileFormat, operation,
                    "the file changed since GetInfo read it, as this call began");
     }

@@ -116,8 +116,50 @@ void ReleaseDecoded(SourceDocRecord& doc) {
     doc.object_stream_bytes = 0;
     std::unordered_map<std::int32_t, PageTreeNode>().swap(doc.page_tree_nodes);
     std::unordered_map<std::int32_t, std::vector<StreamPlace>>().swap(doc.page_contents);
-    doc.page_content_places = 0;
+    std::unordered_map<std::string, std::shared_ptr<const PlaceFilters>>().swap(doc.filter_texts);
+    doc.decoded_kept_bytes = 0;
     doc.file.reset();
+}
+
+void SourceXrefTable::DropEntries() {
+    SourceXrefTable empty;
+    empty.copied_ = std::move(copied_);
+    *this = std::move(empty);
+}
+
+std::size_t SourceXrefTable::EntryBytes() const {
+    return (listed_.capacity() + dense_.capacity()) * sizeof(std::uint64_t) +
+           sparse_.size() * (kMapEntryBytes + sizeof(std::uint64_t)) +
+           sparse_.bucket_count() * sizeof(void*);
+}
+
+std::shared_ptr<const PlaceFilters> KeptFilters(SourceDocRecord& doc, std::string filter,
+                                                std::string decode_parms) {
+    if (filter.empty()) return nullptr;
+    std::string key = filter;
+    key += '\0';
+    key += decode_parms;
+    if (const auto found = doc.filter_texts.find(key); found != doc.filter_texts.end()) {
+        return found->second;
+    }
+    // The key and the texts, the shared block and the map's entry.
+    doc.decoded_kept_bytes += 2 * key.size() + sizeof(PlaceFilters) + 2 * kMapEntryBytes;
+    auto kept = std::make_shared<const PlaceFilters>(
+        PlaceFilters{std::move(filter), std::move(decode_parms)});
+    doc.filter_texts.emplace(std::move(key), kept);
+    return kept;
+}
+
+std::size_t KeptBytes(const SourceDocRecord& doc) {
+    std::size_t bytes = sizeof(SourceDocRecord) + doc.name.capacity() + doc.path.capacity() +
+                        doc.title.size() + doc.author.size() + doc.creator.size() +
+                        doc.producer.size() + doc.subject.size();
+    bytes += doc.objects.EntryBytes();
+    bytes += doc.pages.capacity() * sizeof(SourcePageRecord);
+    bytes += doc.page_tree_parents.size() * (kMapEntryBytes + 2 * sizeof(std::int32_t)) +
+             doc.page_tree_parents.bucket_count() * sizeof(void*);
+    bytes += doc.trail_bytes + doc.decoded_kept_bytes;
+    return bytes;
 }
 
 void SourceXrefTable::DeclareUpperBound(std::int64_t bound) {

@@ -5,9 +5,11 @@
 #include "pdf/import/source_bytes.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +60,14 @@ public:
     std::int64_t UpperBound() const { return upper_bound_; }
     void DeclareUpperBound(std::int64_t bound);
     void Clear() { *this = SourceXrefTable{}; }
+    // Forgets the entries, keeping the numbers of the copies made: what a document being
+    // written holds of this file stays with it when the index is read again.
+    void DropEntries();
+    bool AnyCopied() const { return !copied_.empty(); }
+    // Takes the copies another table of the same file made.
+    void TakeCopies(SourceXrefTable& other) { copied_ = std::move(other.copied_); }
+    // What the entries take in memory, as near as can be told without walking them.
+    std::size_t EntryBytes() const;
 
 private:
     std::vector<std::uint64_t> listed_; // one bit per number, up to the highest listed
@@ -80,16 +90,40 @@ struct SourcePageRecord {
     std::int32_t tree_node = 0;
 };
 
-// Where a stream's stored bytes lie and the filters they are decoded through, with their
-// parameters, as FiltersOf gives them (data_length 0: no data).
-struct StreamPlace {
-    std::int64_t data_start = 0;
-    std::int64_t data_length = 0;
+// A stream's filters and their parameters as FiltersOf gives them, held once per document
+// however many streams name them (pages may share one long /DecodeParms by the thousand).
+struct PlaceFilters {
     std::string filter;
     std::string decode_parms;
 };
 
-inline constexpr std::size_t kMostKeptStreamPlaces = 65536;
+// What one object keeps between calls of all the files it read: their indexes, pages, page
+// trees, trails and what their readings decoded and kept. Past it the files used longest ago are
+// dropped (read again when asked for), and what the current file's readings keep is given back
+// last; only what the current file cannot be read without (its index and pages) may pass it.
+inline constexpr std::size_t kKeptReaderBytes = std::size_t{64} << 20;
+
+// What one entry of a hash map costs besides its key and value: the node's link, the hash kept
+// with it, the allocator's own header and the bucket that points at it.
+inline constexpr std::size_t kMapEntryBytes = 48;
+
+// Where a stream's stored bytes lie and the filters they are decoded through (data_length 0: no
+// data), with where its object begins and a digest of the bytes from there to its data: a place
+// kept from an earlier call is used only once those bytes are found there again, so that a file
+// rewritten without any change of its stamp never gives other bytes read at the old place.
+struct StreamPlace {
+    std::int64_t data_start = 0;
+    std::int64_t data_length = 0;
+    std::int64_t object_start = 0;
+    std::uint64_t head_digest = 0;
+    std::shared_ptr<const PlaceFilters> filters; // none: stored without a filter
+    std::string_view Filter() const {
+        return filters ? std::string_view(filters->filter) : std::string_view();
+    }
+    std::string_view DecodeParms() const {
+        return filters ? std::string_view(filters->decode_parms) : std::string_view();
+    }
+};
 
 // A node of the page tree above the pages, as the page queries use it: the node it hangs from
 // and the values of the keys pages inherit (a reference resolved to its object's text). Read
@@ -118,6 +152,9 @@ struct SourceDocRecord {
     // read from the file is moved by this many bytes.
     std::int64_t offset_base = 0;
     std::vector<SourcePageRecord> pages; // at most 32767
+    // While the record's readings are dropped (see KeepReaderBudget): the pages imported from
+    // it, by their index in pages, restored when the file is read again.
+    std::vector<std::pair<std::int32_t, SourcePageRecord>> imported_pages;
     std::int32_t PageCount() const { return static_cast<std::int32_t>(pages.size()); }
     SourceXrefTable objects;
     // What readings of this document decoded and keep for the next one: given back when another
@@ -127,11 +164,14 @@ struct SourceDocRecord {
     std::int64_t object_stream_bytes = 0; // decoded bytes kept in object_streams
     std::unordered_map<std::int32_t, PageTreeNode> page_tree_nodes; // by object number
     // Where the content streams of each page a confirmed page query read lie, by the page
-    // object's number: a later query of the page reads their data alone. At most
-    // kMostKeptStreamPlaces in all, so that a file naming streams by the hundred thousand costs
-    // a few megabytes at most.
+    // object's number: a later query of the page reads their data alone. Kept while they fit in
+    // the reader's budget (see KeepReaderBudget), their filters held once (filter_texts).
     std::unordered_map<std::int32_t, std::vector<StreamPlace>> page_contents;
-    std::size_t page_content_places = 0;
+    std::unordered_map<std::string, std::shared_ptr<const PlaceFilters>> filter_texts;
+    // What object_streams, page_tree_nodes, page_contents and filter_texts take in memory.
+    std::size_t decoded_kept_bytes = 0;
+    // The bytes of the trails, counted as they are added.
+    std::size_t trail_bytes = 0;
     // The forms written for this document's pages, by what makes a form (its content streams,
     // box and resources): pages alike share one. Each with the graphics-state levels it opens
     // when painted, its forms' included, as the archival judging counted them (0 outside it).
@@ -148,7 +188,22 @@ struct SourceDocRecord {
     bool encrypted = false;
     bool pdfa = false;
     int pdfa_part = 0; // the part of the archival standard the metadata claims; 0 for none
+    // Whether the record holds the file's reading (index, pages, tree); false once the budget
+    // dropped it, the record then keeping only what identifies the file and what the document
+    // being written took from it.
+    bool read = true;
+    std::size_t accounted = 0;               // what the budget counts for it now
+    std::list<std::size_t>::iterator recent; // its place in the order of use
 };
+
+// The filters of a place, held once per document.
+std::shared_ptr<const PlaceFilters> KeptFilters(SourceDocRecord& doc, std::string filter,
+                                                std::string decode_parms);
+
+// What the record takes in memory between calls, as the budget counts it: its index, pages,
+// page tree, trails and what its readings decoded and kept. What the document being written took
+// from it (the copies' numbers, the pages imported, the forms) is the document's, not counted.
+std::size_t KeptBytes(const SourceDocRecord& doc);
 
 // Gives back what readings of the document decoded and kept (its object streams, its page-tree
 // nodes, its pages' content places) and closes its file: a later reading opens it and decodes them

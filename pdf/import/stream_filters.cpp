@@ -64,6 +64,17 @@ void GuardInflate(std::span<const std::uint8_t> data, std::string_view operation
                    "the /FlateDecode data of a stream is damaged: " + what);
     };
     if (data.size() < 2) damaged("it holds fewer than the two bytes of its header");
+    // A well-formed zlib header whose FDICT bit is set codes the data against a preset
+    // dictionary, which no stream dictionary can name: the data cannot be decoded, and the
+    // refusal says why rather than that its bits do not decode.
+    const unsigned method = data[0];
+    const unsigned flags = data[1];
+    if ((method & 0x0F) == 8 && (method >> 4) <= 7 && ((method << 8) | flags) % 31 == 0 &&
+        (flags & 0x20) != 0) {
+        RaiseFault(kErrInvalidFileFormat, operation,
+                   "the /FlateDecode data of a stream is coded against a preset dictionary (its "
+                   "zlib header sets FDICT), which a PDF stream cannot supply");
+    }
     int status = kInflateOk;
     try {
         status = decode(data.subspan(2));
@@ -543,7 +554,7 @@ namespace {
 // A single filter decoded straight into the sink, every byte counted against the bound.
 void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
                  const PredictorParms& predictor, std::size_t bound, const InflateSink& sink,
-                 std::string_view operation, const std::function<void(std::size_t)>& read_past) {
+                 std::string_view operation) {
     std::size_t total = 0;
     const Sink counted = [&total, bound, &sink](const std::uint8_t* p, std::size_t n) {
         total += n;
@@ -555,8 +566,6 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
         if (data.empty()) return;
         InflateOptions options;
         options.output_cap = bound;
-        // Inflate counts from after the two bytes of the zlib header.
-        if (read_past) options.read_past = [&read_past](std::size_t read) { read_past(read + 2); };
         GuardInflate(data, operation, [&](std::span<const std::uint8_t> raw) {
             return InflateTo(raw, options, sink);
         });
@@ -583,8 +592,7 @@ void DecodeOneTo(std::span<const std::uint8_t> data, FilterKind kind,
 
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
-                     std::string_view operation,
-                     const std::function<void(std::size_t)>& read_past) {
+                     std::string_view operation) {
     const std::vector<std::string> names = FilterNames(filter);
     const std::vector<std::string_view> parms = ParmsOfFilters(decode_parms, names.size());
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -597,7 +605,7 @@ bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter
     PredictorParms predictor;
     if (IsDictionary(parms[0])) predictor = ReadPredictorParms(parms[0]).value_or(predictor);
     if (names.size() == 1 && predictor.predictor < 2) {
-        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation, read_past);
+        DecodeOneTo(data, KindOf(names[0]), predictor, bound, sink, operation);
         return true;
     }
     const auto whole = DecodeFilters({data.begin(), data.end()}, filter, decode_parms, bound);

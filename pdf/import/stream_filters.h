@@ -63,12 +63,10 @@ std::optional<std::vector<std::uint8_t>> DecodeFilters(std::vector<std::uint8_t>
 // piece by piece: a single filter without a row predictor is decoded straight into the sink,
 // keeping no more than the decoder's window; a chain, or a predictor, is decoded whole first and
 // handed on at once. False, with nothing handed on, where DecodeFilters gives none. Errors of
-// Flate data name operation. read_past, when given, hears now and then how many bytes of data a
-// single Flate filter will never read again.
+// Flate data name operation.
 bool DecodeFiltersTo(std::span<const std::uint8_t> data, std::string_view filter,
                      std::string_view decode_parms, std::size_t bound, const InflateSink& sink,
-                     std::string_view operation = "GetContentPage",
-                     const std::function<void(std::size_t)>& read_past = {});
+                     std::string_view operation = "GetContentPage");
 
 // Decodes as DecodeFiltersTo does the size stored bytes that read gives (see InflateSource): a
 // single Flate filter without a row predictor reads them piece by piece as it decodes, at most

@@ -109,7 +109,7 @@ void Pagora::DrawNote(const std::string& Text, float X, float Y, float Width, fl
     // operand, or a size without a font, is no valid appearance text.
     std::string appearance;
     const std::string font_name = detail::FieldFontResourceName(*m_, Text);
-    if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
+    if (!font_name.empty()) appearance = font_name + " ";
     appearance += detail::FormatReal(s, detail::CurrentFontSize(*m_)) + " Tf";
     const std::string line_color = detail::ArchivalColor(s, c.line_color);
     if (!c.no_stroke && detail::IsPlainColor(line_color)) {

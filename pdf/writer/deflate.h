@@ -1,6 +1,9 @@
-// The deflate compressor behind the /FlateDecode stream filter: a zlib stream (header 78 5E,
-// Adler-32 trailer) holding the whole input as one block of the cheapest kind (stored, fixed or
-// dynamic codes), found by a lazy match search whose effort follows one of six configuration rows.
+// The deflate compressor behind the /FlateDecode stream filter: zlib streams (header 78 5E,
+// Adler-32 trailer) whose matches a lazy search finds with an effort that follows one of six
+// configuration rows (deflate_search.h), coded in blocks of the cheapest kind, stored, fixed or
+// dynamic codes (deflate_blocks.h). An input of up to kLargestOneBlockInput bytes held whole is
+// one block found by the plain rule; a longer one, or one that arrives in parts (FlateStream),
+// is coded in blocks of a bounded size by the rule a streaming compressor follows.
 #pragma once
 
 #include <algorithm>
@@ -21,12 +24,13 @@ public:
     void Encode(std::span<const std::uint8_t> data, int level, std::vector<std::uint8_t>& out);
     // The same into a string, so that a stream's text need not be copied out of a byte buffer.
     void Encode(std::span<const std::uint8_t> data, int level, std::string& out);
-    // Appends to out one piece of a longer input as raw deflate blocks, matched within the piece
-    // alone. A piece that is not the last ends on a byte boundary (an empty stored block), so
-    // that the pieces of an input too large to hold at once follow each other in one stream
-    // between AppendZlibHeader and AppendZlibTrailer.
-    void EncodePiece(std::span<const std::uint8_t> data, int level, bool last,
-                     std::vector<std::uint8_t>& out);
+    // Appends to out the raw deflate blocks of data (the last one final), without the zlib
+    // header and trailer, and returns data's Adler-32.
+    std::uint32_t EncodeRaw(std::span<const std::uint8_t> data, int level,
+                            std::vector<std::uint8_t>& out);
+
+    // The largest input coded as one block.
+    static constexpr std::size_t kLargestOneBlockInput = std::size_t{1} << 20;
 
     struct Match {
         std::uint32_t literals_before; // literal bytes between the previous match and this one
@@ -115,11 +119,9 @@ public:
     };
 
 private:
-    // The blocks of data appended to out (a byte vector or a string); returns data's Adler-32
-    // when with_adler asks for it.
+    // The blocks of data appended to out (a byte vector or a string); returns data's Adler-32.
     template <typename Out>
-    std::uint32_t EncodeBlocks(std::span<const std::uint8_t> data, int level, bool last,
-                               bool with_adler, Out& out);
+    std::uint32_t AppendBlocks(std::span<const std::uint8_t> data, int level, Out& out);
     template <typename Out>
     void EncodeWhole(std::span<const std::uint8_t> data, int level, Out& out);
 
@@ -164,9 +166,6 @@ private:
 // input that ends it, appended to out.
 void AppendZlibHeader(std::vector<std::uint8_t>& out);
 void AppendZlibTrailer(std::uint32_t adler, std::vector<std::uint8_t>& out);
-
-// One-shot form of FlateEncoder::Encode.
-std::vector<std::uint8_t> EncodeFlate(std::span<const std::uint8_t> data, int level);
 
 // Adler-32 of data, continuing from adler (1 for a fresh checksum).
 std::uint32_t Adler32(std::span<const std::uint8_t> data, std::uint32_t adler = 1);

@@ -11,6 +11,7 @@
 #include "pdf/writer/pdfa_rules.h"
 #include "pdf/writer/protection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -266,8 +267,8 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
     for (const detail::ContainerResources& used : s.container_resources) {
         write(used.object_number, [&](ObjectText& out) {
             if (used.whole_page) {
-                // A page of another size than where its patterns were defined: the pages'
-                // resources with its own copies in place.
+                // A page whose content may name anything the pages name: the pages' resources
+                // with its own copies in place.
                 if (used.objects.empty()) {
                     AppendCommonResources(s, has_images, properties, append_all_objects, out);
                 } else {
@@ -287,8 +288,8 @@ void WriteSharedResources(detail::WriterState& s, bool has_images, const std::st
                     },
                     out);
             }
-            // A page of its own resources names every pattern the pages name, whatever its
-            // copies: its content may name any of them, the whole list where it has no copies.
+            // Such a page names every pattern the pages name, whatever its copies: the whole
+            // list where it has no copies. Any other names those it paints with.
             if (used.whole_page ? !s.pattern_resources.empty() : !used.patterns.empty()) {
                 out.Pending() += spaces;
                 if (used.whole_page && used.patterns.empty()) {
@@ -495,6 +496,24 @@ void Pagora::EndDoc() try {
         if (detail::CurrentContainer(s) == detail::Container::kTiling) EndTiling();
         EndObject();
         EndTiling();
+    }
+    // An object painted by name and never recorded would leave what painted it naming nothing
+    // that readers can find: the caller is told, and each is recorded empty, so that the pages
+    // stay whole, as a recording left open is ended above.
+    if (!s.painted_not_yet_recorded.empty()) {
+        std::vector<std::string> names(s.painted_not_yet_recorded.begin(),
+                                       s.painted_not_yet_recorded.end());
+        std::sort(names.begin(), names.end());
+        std::string which = "the object " + names.front() + " was painted but never recorded";
+        if (names.size() > 1) which += " (and " + std::to_string(names.size() - 1) + " more)";
+        detail::RecordError(s,
+                            PdfError(detail::kErrInvalidCall, "Pagora.EndDoc",
+                                     detail::ErrorText(detail::kErrInvalidCall)),
+                            "EndDoc", which);
+        for (const std::string& name : names) {
+            BeginObject(name);
+            EndObject();
+        }
     }
     if (s.pages.empty()) BeginPage(0);
     // Closes an open page or overlay. One whose content a full temporary folder took is whole

@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace pagora::detail {
 
 void WriteFileBytes(WriterState& s, std::string_view bytes) {
@@ -56,6 +62,38 @@ int BeginIndirectObject(WriterState& s, int number) {
 
 void EndIndirectObject(WriterState& s) {
     WriteFileLine(s, "endobj");
+}
+
+OutputMark MarkOutput(const WriterState& s) {
+    return {s.output_position, s.last_object_number, s.object_offsets.size(),
+            s.kept.current_object};
+}
+
+bool TakeBackObjects(WriterState& s, const OutputMark& mark) {
+    std::FILE* file = s.output.get();
+    if (file == nullptr || mark.position > s.output_position) return false;
+    errno = 0;
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    if (_chsize_s(_fileno(file), static_cast<long long>(mark.position)) != 0) return false;
+#else
+    if (::ftruncate(fileno(file), static_cast<off_t>(mark.position)) != 0) return false;
+#endif
+    // Cut: the file ends at the mark whatever happens next, and is written on from there.
+    s.output_position = mark.position;
+    if (SeekFile(file, mark.position) != 0) {
+        // A file whose position is lost takes no more writes: each fails as a file not open.
+        s.output.reset();
+        return false;
+    }
+    s.object_offsets.resize(std::min(s.object_offsets.size(), mark.object_count));
+    for (auto n = static_cast<std::size_t>(mark.last_object_number) + 1;
+         n < s.object_offsets.size(); ++n) {
+        s.object_offsets[n] = -1;
+    }
+    s.last_object_number = mark.last_object_number;
+    s.kept.current_object = mark.current_object;
+    return true;
 }
 
 Container CurrentContainer(const WriterState& s) {

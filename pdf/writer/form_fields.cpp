@@ -305,7 +305,7 @@ void Pagora::DrawField(const std::string& FieldName, std::int32_t FieldType, flo
         detail::FieldFontResourceName(*m_, FieldType == 5 ? field.caption : Value);
     const float size = (Options & 8192) ? 0.0f : detail::CurrentFontSize(*m_);
     std::string appearance;
-    if (!font_name.empty()) appearance = detail::FormatName(s.resource_prefix + font_name) + " ";
+    if (!font_name.empty()) appearance = font_name + " ";
     appearance += detail::FormatReal(s, size) + " Tf " + ColorOperator(colors.text);
 
     if (s.pdfa_mode) {

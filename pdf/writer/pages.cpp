@@ -14,9 +14,6 @@ namespace {
 
 // What every page and overlay starts with.
 void ResetPageTextState(detail::ContentState& s) {
-    s.char_spacing = 0.0f;
-    s.word_spacing = 0.0f;
-    s.horizontal_scaling = 100.0f;
     s.current_x = 0.0f;
     s.current_y = 0.0f;
     s.line_spacing = 1.0f;
@@ -181,10 +178,10 @@ int Pagora::BeginPage(int PageNumber) try {
     s.in_page = true;
     s.overlay_open = false;
     s.page_resources = {};
+    ResetPageTextState(m_->content);
     detail::StartPageState(*m_);
     if (!s.auto_objects.empty()) detail::PlaceAutoObjects(*m_, false);
     s.page_view = s.default_page_view;
-    ResetPageTextState(m_->content);
     s.kept.page_transition = s.kept.default_transition;
     s.kept.page_duration = s.kept.default_duration;
     s.form_fields.clear();
@@ -268,11 +265,15 @@ void Pagora::EndOnPage() try {
     const std::optional<PdfError> lost = detail::WriteContentStream(s, {}, content);
     detail::EndIndirectObject(s);
     detail::PageRecord& page = detail::PageAt(s, s.current_page);
-    if (page.resources < 0 &&
-        (!s.page_resources.patterns.empty() || !s.page_resources.objects.empty())) {
-        page.dictionary =
-            detail::ReplaceText(page.dictionary, "/Resources 2 0 R",
-                                "/Resources " + detail::EndPageResources(s, page) + " 0 R", 0, 1);
+    if (page.resources < 0) {
+        // The page's own content may name anything every page names: resources of its own, made
+        // for the overlay's copies, name all of that.
+        s.page_resources.whole_page = true;
+        const std::string resources = detail::EndPageResources(s, page);
+        if (resources != "2") {
+            page.dictionary = detail::ReplaceText(page.dictionary, "/Resources 2 0 R",
+                                                  "/Resources " + resources + " 0 R", 0, 1);
+        }
     } else {
         detail::EndPageResources(s, page);
     }

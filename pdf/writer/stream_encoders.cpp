@@ -137,12 +137,12 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// Deflate takes its input kFlatePiece bytes at a time. An input that fits in one piece gives the
-// very stream Deflate gives; a longer one is coded as one stream whose matches and blocks run on
-// across the pieces.
+// Deflate takes its input kFlatePiece bytes at a time. An input that fits in one piece is coded
+// whole, as Deflate codes it; a longer one is coded as one stream whose matches and blocks run on
+// across the pieces, which gives the very stream Deflate gives for it too.
 class FlateStage : public ByteSink {
 public:
-    static constexpr std::size_t kFlatePiece = std::size_t{1} << 20;
+    static constexpr std::size_t kFlatePiece = FlateEncoder::kLargestOneBlockInput;
 
     FlateStage(ByteSink& next, int level) : next_(next), level_(level) {
         // Room for a whole piece at once: grown by doubling, the piece would be copied and its
@@ -179,7 +179,7 @@ public:
     void Finish() override {
         out_.clear();
         if (stream_ == nullptr)
-            encoder_.EncodePiece(pending_, level_, true, out_);
+            encoder_.EncodeRaw(pending_, level_, out_);
         else
             stream_->Finish(out_);
         AppendZlibTrailer(adler_, out_);

@@ -58,21 +58,30 @@ int SeekFile(std::FILE* file, std::int64_t offset);
 // below, so that what is refused and the number it is refused with hold for every operation.
 //
 // A regular file a caller named, opened for reading. Raises 52 for a name holding NUL (cut there
-// it would name another file), the number UnreadableFileNumber gives (a pipe would block the
-// caller, a device be read for ever), and the number of a failed open (70 without the right).
+// it would name another file), the number UnreadableFileNumber gives for what the name holds,
+// and the number of a failed open (70 without the right). The name is opened once, without
+// waiting, and the handle is what is judged: a pipe (which would block the caller), a device
+// (read for ever) or a folder is refused with 75 even when renamed into place after a look.
 OutputFile OpenCallerFile(const std::string& name, std::string_view operation);
+// The size the open file's handle states: 0 for a file that states none (those of the system's
+// own folders), to be read to its end.
+std::uint64_t StatedFileSize(std::FILE* file);
 // Raises the error of a read of an opened caller's file that failed, from the system's error: 57
 // unless the system names a cause of its own (70 without the right to read).
 [[noreturn]] void RaiseReadFailure(std::string_view operation);
-// The whole of a regular file a caller named (images, the archival standard fonts, a font file
-// that states no size), at most max_bytes (error 7 for a larger one): the checks and numbers of
-// OpenCallerFile, then those of RaiseReadFailure. A file of any size, such as an attachment, and
-// an AddFont font are read in pieces from OpenCallerFile instead.
+// The whole of a regular file a caller named (images, drawings, the archival standard fonts), at
+// most max_bytes (error 7 for a larger one, refused before reading when its handle states so):
+// the checks and numbers of OpenCallerFile, then those of RaiseReadFailure. A file of any size,
+// such as an attachment, and an AddFont font are read in pieces from OpenCallerFile instead.
 std::vector<std::uint8_t> ReadCallerFile(const std::string& name, std::uint64_t max_bytes,
                                          std::string_view operation);
 // The same into a string, for readers that keep the file's bytes as an image's samples.
 std::string ReadCallerFileAsString(const std::string& name, std::uint64_t max_bytes,
                                    std::string_view operation);
+// The same of a caller's file already opened with OpenCallerFile, from where it stands (a font
+// file whose handle states no size).
+std::vector<std::uint8_t> ReadOpenCallerFile(std::FILE* file, std::uint64_t max_bytes,
+                                             std::string_view operation);
 
 // ---- File output, indirect objects and content buffers ------------------------------------------
 
@@ -89,6 +98,22 @@ void WriteFileText(WriterState& s, std::string_view text);
 int BeginIndirectObject(WriterState& s, int number = 0);
 // Writes "endobj".
 void EndIndirectObject(WriterState& s);
+
+// Where the document's file ends and how many objects it holds, for a writing that takes back
+// the whole objects it wrote once what they hold proves wrong (a program copied from a file
+// that changed meanwhile). TakeBackObjects cuts the file back to the mark and forgets the
+// objects begun since, their numbers free again; it returns false, leaving the file and the
+// objects as they are, when the file cannot be cut (and closes a file cut whose position is then
+// lost, so that every later write fails as without a file). What the objects added elsewhere
+// (resource entries) is the caller's to take back.
+struct OutputMark {
+    std::int64_t position = 0;
+    int last_object_number = 0;
+    std::size_t object_count = 0;
+    int current_object = 0;
+};
+OutputMark MarkOutput(const WriterState& s);
+bool TakeBackObjects(WriterState& s, const OutputMark& mark);
 
 // Where drawing goes: the open reusable object or tiling cell begun last, else the open page.
 enum class Container : std::uint8_t { kNone, kPage, kObject, kTiling };
@@ -210,10 +235,11 @@ void AppendTextString(WriterState& s, std::string& out, std::string_view text, i
 // caller text (aliases, reference names) gives a valid name; regular names stay unchanged.
 std::string FormatName(std::string_view text);
 // The name, as written, of a copy of the object named alias made for a space its painter's
-// content moved: the document's prefix with "~" for its closing "+", the alias as a name and
-// "~" + token. Every other resource name, a caller's alias included, begins with the prefix
-// itself, so no name can meet a copy's. CopiedObjectName gives, for a name as written (no "/"),
-// the name of the object it is a copy of, and the name itself for any other.
+// content moved, or of a font made for a field's text: the document's prefix with "~" for its
+// closing "+", the alias as a name and "~" + token. Every other resource name, a caller's alias
+// included, begins with the prefix itself, so no name can meet a copy's. CopiedObjectName gives,
+// for a name as written (no "/"), the name of the object it is a copy of, and the name itself for
+// any other.
 std::string MovedCopyName(const WriterState& s, std::string_view alias, std::string_view token);
 std::string CopiedObjectName(const WriterState& s, const std::string& written);
 

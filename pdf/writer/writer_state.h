@@ -131,7 +131,8 @@ struct ContainerResources {
     // by (see MovedCopyName); `moves` gives what the content concatenated there, by that key.
     std::vector<std::pair<std::string, int>> objects;
     std::vector<std::pair<std::string, SpaceMatrix>> moves;
-    // A page's: every resource the pages name, with its own copies of patterns in place.
+    // A page's whose content may name more than it noted (one that named every page's before
+    // it needed a copy): every resource the pages name, with its own copies in place.
     bool whole_page = false;
 };
 
@@ -341,6 +342,9 @@ struct WriterState {
     std::unordered_map<std::string, std::size_t> form_object_index;
     // The aliases an object or tiling cell painted before any object of theirs was recorded.
     std::unordered_set<std::string> painted_unrecorded;
+    // The aliases painted anywhere for which no object has been recorded yet: the document's end
+    // tells the caller of each left, whose painting would name nothing.
+    std::unordered_set<std::string> painted_not_yet_recorded;
     // The objects placed on pages by their options, in the order begun: a page's start and end
     // visit these alone, not every object the document holds.
     std::vector<std::size_t> auto_objects;

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0) return 0;
     const int level = bytes[0] & 0x0F;
     const std::span<const std::uint8_t> data(bytes + 1, size - 1);
-    const std::vector<std::uint8_t> stream = pagora::detail::EncodeFlate(data, level);
+    std::vector<std::uint8_t> stream;
+    pagora::detail::FlateEncoder().Encode(data, level, stream);
     RequireZlibGivesBack(data, stream);
     const auto trace = testing_support::InflateWithTrace(stream);
     if (!trace.ok || !std::equal(data.begin(), data.end(), trace.data.begin(), trace.data.end()))

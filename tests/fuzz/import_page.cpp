@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d::ReadSourceDocument(bytes, doc, report);
     auto& m = d::StateOf(pdf);
     if (!doc.encrypted) {
-        m.import.source_docs.push_back(std::move(doc));
-        d::SourceReader reader{bytes, m.import.source_docs.back()};
-        const std::int32_t pages = std::min(m.import.source_docs.back().PageCount(), 4);
+        d::SourceDocRecord& kept = m.import.source_docs.emplace(0, std::move(doc)).first->second;
+        d::SourceReader reader{bytes, kept};
+        const std::int32_t pages = std::min(kept.PageCount(), 4);
         for (std::int32_t page = 1; page <= pages; ++page) {
             for (int twice = 0; twice < 2; ++twice) {
                 try {

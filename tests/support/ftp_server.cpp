@@ -78,6 +78,10 @@ FtpServer::FtpServer(const std::string& root, const std::string& log_path, int l
             args.insert(args.end(), {"--refuse", spec});
         for (const std::string& spec : faults.no_space)
             args.insert(args.end(), {"--no-space", spec});
+        if (!faults.store_fails.empty())
+            args.insert(args.end(), {"--store-fails", faults.store_fails});
+        if (!faults.store_fails_reply.empty())
+            args.insert(args.end(), {"--store-fails-reply", faults.store_fails_reply});
         if (faults.list_upper) args.push_back("--list-upper");
         if (faults.list_padded) args.push_back("--list-padded");
         if (faults.ignore_case) args.push_back("--ignore-case");

@@ -47,6 +47,11 @@ struct FtpFaults {
     // refuses it.
     std::vector<std::string> refuse;
     std::vector<std::string> no_space;
+    // Each store matching `store_fails` takes the file's bytes, keeps none and then answers
+    // `store_fails_reply` (when empty, "451 Failure writing to local file."): a disk that filled
+    // up while the file was written.
+    std::string store_fails;
+    std::string store_fails_reply;
     bool list_upper = false;            // listings give the names in upper case
     bool list_padded = false;           // listings give the names followed by spaces
     bool ignore_case = false;           // a path names what differs from it only in case

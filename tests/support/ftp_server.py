@@ -50,6 +50,9 @@ Servers that answer otherwise than this one, each as some servers do:
   --no-space SPEC         every matching command is refused as a full disk refuses it: "452
                           Insufficient storage space." for a store, "550 No space left on
                           device." for anything else (repeatable);
+  --store-fails SPEC      every matching store takes the file's bytes, keeps none of them and
+  --store-fails-reply R   then answers R ("451 Failure writing to local file." unless given): a
+                          full disk found out while writing;
   --list-upper            listings give every name in upper case;
   --list-padded           listings give every name followed by spaces;
   --ignore-case           a path names the file or folder whose name differs only in case;
@@ -101,6 +104,8 @@ def main():
     parser.add_argument("--edit-target")
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--no-space", action="append", default=[])
+    parser.add_argument("--store-fails")
+    parser.add_argument("--store-fails-reply", default="451 Failure writing to local file.")
     parser.add_argument("--list-upper", action="store_true")
     parser.add_argument("--list-padded", action="store_true")
     parser.add_argument("--ignore-case", action="store_true")
@@ -163,6 +168,7 @@ def main():
                     self.respond("550 No space left on device.")
                 return
             if cmd == "STOR":
+                self.store_fails = matching(args.store_fails, cmd, arg)
                 stores[0] += 1
                 if stores[0] == args.edit_before_store and args.edit_source:
                     target = re.sub(r"\.[0-9A-Za-z]+\.part$", "", arg).lstrip("/")
@@ -313,6 +319,24 @@ def main():
     if args.rate > 0 or args.stall_after is not None or args.stall_at_upload_end:
         LoggingHandler.dtp_handler = SlowLinkDTPHandler
         LoggingHandler.use_sendfile = False
+
+    if args.store_fails:
+        writing_dtp = LoggingHandler.dtp_handler
+
+        class FullDiskDTPHandler(writing_dtp):
+            """Takes a store's bytes and keeps none: the disk filled up while they were written."""
+
+            def close(self):
+                if self.receive and not self._closed and getattr(self.cmd_channel, "store_fails",
+                                                                 False):
+                    self.cmd_channel.store_fails = False
+                    if self.file_obj is not None and not self.file_obj.closed:
+                        self.file_obj.truncate(0)
+                    log.write("STORE FAILED with %s\n" % args.store_fails_reply)
+                    self._resp = (args.store_fails_reply, logging.debug)
+                super().close()
+
+        LoggingHandler.dtp_handler = FullDiskDTPHandler
 
     if args.list_upper or args.list_padded or args.ignore_case:
         LoggingHandler.abstracted_fs = OtherwiseListingFS

@@ -452,6 +452,17 @@ def graphic_states(pdf, args):
     print(sorted(str(k) for k in pdf.pages[0].Resources.ExtGState.keys()))
 
 
+@query("page-resource-counts")
+def page_resource_counts(pdf, args):
+    """For each page, how many patterns and how many XObjects its resources name, as
+    "patterns=N xobjects=M"."""
+    for page in pdf.pages:
+        resources = page.obj.get("/Resources", pikepdf.Dictionary())
+        counts = [len(resources.get(key, pikepdf.Dictionary()).keys())
+                  for key in ("/Pattern", "/XObject")]
+        print("patterns=%d xobjects=%d" % tuple(counts))
+
+
 @query("image-count")
 def image_count(pdf, args):
     """How many image objects the file holds."""

@@ -72,6 +72,9 @@ MandateResult BuildMandatePdf(const store::State& state, const RgbImage& logo, I
 
     const std::string final_path = web::MandateLocalPath(state.DataFolder, state.AccountKey);
     doc.output_path = final_path + ".part";
+    // The document holds the user's name, address and IBAN: the writer fills a file made private
+    // beforehand, whatever the file-creation mask, and never one a link in its place points to.
+    if (!MakeNewPrivateFile(doc.output_path)) return {false, AccessError(doc.output_path)};
     MandateResult result = WriteWith(make_writer, doc);
     std::error_code ignored;
     if (!result.ok) {

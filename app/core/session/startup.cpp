@@ -63,6 +63,12 @@ StartupDecision Main(store::State& state, IPaths& paths, IFtp& ftp, IClock& cloc
             return decision;
         }
         state.NewInstall = true;
+    } else {
+        // An earlier release left the folder open to every user of the computer, who could plant
+        // links in it: it is its owner's alone from now on. A folder the user linked elsewhere
+        // is closed where it is.
+        const fs::path folder = fs::canonical(state.DataFolder, ec);
+        MakePrivateFolder(ec ? state.DataFolder : folder.string());
     }
 
     const store::ParamSettings param = store::ReadParamSettings(state.IniPath);

@@ -439,7 +439,7 @@ std::vector<std::string> SectionNames(const std::string& path) {
 
 void RemoveLeftoverTemporaries(const std::string& path) {
     namespace fs = std::filesystem;
-    const fs::path target(ResolvedTarget(path));
+    const fs::path target(path);
     const std::string prefix = target.filename().string() + std::string(kTemporarySuffix);
     std::error_code ec;
     fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(),

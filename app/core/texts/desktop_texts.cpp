@@ -43,8 +43,31 @@ std::string SettingNotSavedMessage(int language, const std::string& settings_pat
     return Pick(language, kText) + "\n" + settings_path;
 }
 
-std::string FileNotUsableMessage(int language, const std::string& path) {
-    static const Texts4 kText = {
+std::string FileNotUsableMessage(int language, const std::string& path, WriteFault fault) {
+    static const Texts4 kDiskFull = {
+        "Ce fichier de vos données n'a pas pu être écrit : le disque est plein.",
+        "Diese Datei Ihrer Daten konnte nicht geschrieben werden: das Laufwerk ist voll.",
+        "This file of your data could not be written: the disk is full.",
+        "Non è stato possibile scrivere questo file dei suoi dati: il disco è pieno."};
+    static const Texts4 kNotAllowed = {
+        "Ce fichier de vos données n'a pas pu être écrit : son dossier est en lecture seule, ou "
+        "vous n'avez pas le droit d'y écrire.",
+        "Diese Datei Ihrer Daten konnte nicht geschrieben werden: ihr Ordner ist schreibgeschützt, "
+        "oder Sie dürfen darin nicht schreiben.",
+        "This file of your data could not be written: its folder is read-only, or you may not "
+        "write in it.",
+        "Non è stato possibile scrivere questo file dei suoi dati: la sua cartella è di sola "
+        "lettura, o non ha il diritto di scriverci."};
+    static const Texts4 kInTheWay = {
+        "Ce fichier de vos données n'a pas pu être écrit : un dossier, ou autre chose qu'un "
+        "fichier, se trouve à sa place.",
+        "Diese Datei Ihrer Daten konnte nicht geschrieben werden: ein Ordner oder etwas anderes "
+        "als eine Datei steht an ihrer Stelle.",
+        "This file of your data could not be written: a folder, or something else than a file, "
+        "stands in its place.",
+        "Non è stato possibile scrivere questo file dei suoi dati: una cartella, o altro che non "
+        "è un file, si trova al suo posto."};
+    static const Texts4 kUnknown = {
         "Ce fichier de vos données n'a pas pu être lu ou écrit (un dossier à sa place, un "
         "fichier que vous ne pouvez pas lire, ou un disque plein) :",
         "Diese Datei Ihrer Daten konnte nicht gelesen oder geschrieben werden (ein Ordner an "
@@ -53,7 +76,22 @@ std::string FileNotUsableMessage(int language, const std::string& path) {
         "may not read, or a full disk):",
         "Non è stato possibile leggere o scrivere questo file dei suoi dati (una cartella al suo "
         "posto, un file che non può leggere o un disco pieno):"};
-    return Pick(language, kText) + "\n" + path;
+    switch (fault) {
+    case WriteFault::DiskFull:
+        return Pick(language, kDiskFull) + "\n" + path;
+    case WriteFault::NotAllowed:
+        return Pick(language, kNotAllowed) + "\n" + path;
+    case WriteFault::InTheWay:
+        return Pick(language, kInTheWay) + "\n" + path;
+    case WriteFault::None:
+    case WriteFault::Other:
+        break;
+    }
+    return Pick(language, kUnknown) + "\n" + path;
+}
+
+std::string FileNotUsableMessage(int language, const std::string& path) {
+    return FileNotUsableMessage(language, path, WriteFaultOf(path));
 }
 
 std::string NothingPrintedText(int language) {

@@ -2,6 +2,8 @@
 // setting that could not be kept.
 #pragma once
 
+#include "app/platform/file_replace.h"
+
 #include <string>
 
 namespace kerbolt::texts {
@@ -15,8 +17,11 @@ std::string PageNotOpenedMessage(int language, const std::string& url);
 // A setting the settings file could not take: it holds until the program ends, not after.
 std::string SettingNotSavedMessage(int language, const std::string& settings_path);
 
-// A file the program keeps beside the data file that could not be read or written: the user
-// learns where it is, and what may stand in its way.
+// A file of the user's data that could not be read or written: the user learns where it is, and
+// why when its last write failed for a cause he can remedy (a full disk, a folder he may not
+// write in, something else in its place); otherwise what may stand in its way.
+std::string FileNotUsableMessage(int language, const std::string& path, WriteFault fault);
+// The same, with the cause the last write of `path` failed for.
 std::string FileNotUsableMessage(int language, const std::string& path);
 
 // Added when a print was refused for it.

@@ -50,7 +50,11 @@ bool TicketClaim::Record(const std::string& data_file) {
         return false;
     }
     saved.written = store::WriteIndemnite(data_file, saved.number, claimed_.draft.record);
-    if (!saved.written) store::NotePrinted(data_file, identity);
+    if (!saved.written) {
+        store::NotePrinted(data_file, identity);
+        // The user learns which file refused the record, and why when its write said.
+        if (claimed_.unusable_file.empty()) claimed_.unusable_file = data_file;
+    }
     return saved.written;
 }
 

@@ -151,19 +151,19 @@ namespace {
 
 // False when the mark could not be written or removed: the caller names the file rather than let
 // a debt go unrecorded (a program ended before its upload would forget it) or a paid one linger.
-// As every write of this program's files, it goes through a link the user made in the mark's
-// place: the mark is the link's target, written and removed there, and the link stays.
+// As every file of the account, the mark is a plain file of the data folder: a link in its place
+// is no mark, and is replaced by one (its target untouched).
 bool SetOwed(const std::string& data_file, bool owed) {
-    const std::string mark = ResolvedTarget(OwedMark(data_file));
+    const std::string mark = OwedMark(data_file);
     std::error_code ec;
     if (!owed) {
         fs::remove(mark, ec);
         return !ec;
     }
-    const fs::file_status found = fs::status(mark, ec);
+    const fs::file_status found = fs::symlink_status(mark, ec);
     if (fs::is_regular_file(found)) return true;
     // Something else in its place (a folder) would pass for the mark without being one.
-    if (fs::exists(found)) return false;
+    if (fs::exists(found) && !fs::is_symlink(found)) return false;
     return store::WriteFileAtomically(mark, "1");
 }
 
@@ -1137,6 +1137,11 @@ SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::
     SyncRun run(ftp, clock, prompts, data_file, account_key, change,
                 upload || UploadOwed(data_file));
     SyncResult result = run.Run();
+    // A data file that could not be rewritten (its own new copy refused, the folder full or
+    // read-only) is named, as a file beside it is: the user learns which file and why.
+    if (result.outcome == SyncOutcome::Failed && result.unusable_file.empty() &&
+        WriteFaultOf(data_file) != WriteFault::None)
+        result.unusable_file = data_file;
     // Without the server the change is made on the local file alone.
     run.RecordTicketLocally();
     // The server did not get what it should have: the next save or start tries again.

@@ -68,16 +68,10 @@ public:
     // computer holds the lock under in `own` (its own, left by a program that ended while
     // holding it, or the abandoned one it took over).
     std::optional<FtpStatus> Look(const LockWaiting& waiting, std::string& own) {
+        began_ = true;
         std::vector<std::string> markers;
         const FtpStatus listed = session_.ListNames(folder_, markers);
-        if (listed == FtpStatus::Unreachable) {
-            // A look the server did not answer in time says nothing of the lock: the holder may
-            // be at work. It is a look missed, the wait goes on (its stale time running); only
-            // a server that answers no look at all is out of reach.
-            if (++unanswered_ == kUnansweredLooks) return listed;
-            Pause();
-            return std::nullopt;
-        }
+        if (listed == FtpStatus::Unreachable) return Missed(waiting);
         unanswered_ = 0;
         if (listed != FtpStatus::Ok) {
             // Not there: given back in between, or the server makes no folder there at all;
@@ -90,11 +84,25 @@ public:
         if (Abandoned(markers)) {
             // A lock that outlives its breaking too cannot be taken at all: go on without it.
             if (broken_) return FtpStatus::Failed;
-            if (Break(markers, own)) return FtpStatus::Ok;
-            return std::nullopt;
+            return Break(markers, own, waiting);
         }
-        if (waiting && !waiting(markers.empty() ? -1 : TakenAt(markers.front())))
-            return FtpStatus::Unreachable;
+        held_since_ = markers.empty() ? -1 : TakenAt(markers.front());
+        if (waiting && !waiting(held_since_)) return FtpStatus::Unreachable;
+        Pause();
+        return std::nullopt;
+    }
+
+    // Every command of the wait that the server did not answer in time comes here, whichever it
+    // is (asking for the lock, looking into it, breaking it): a busy server leaves one reply
+    // out now and then while the holder is at work, and a reply missed says nothing of the
+    // lock. Until the lock was seen held there is no wait, and a server that answers nothing
+    // is out of reach at once. Once it was seen held, a look missed leaves the wait going (its
+    // stale time running, the user still asked); only as many looks in a row without an
+    // answer as kUnansweredLooks say the server is gone: nothing when the wait goes on, else
+    // Unreachable.
+    std::optional<FtpStatus> Missed(const LockWaiting& waiting) {
+        if (!began_ || ++unanswered_ == kUnansweredLooks) return FtpStatus::Unreachable;
+        if (waiting && !waiting(held_since_)) return FtpStatus::Unreachable;
         Pause();
         return std::nullopt;
     }
@@ -132,26 +140,37 @@ private:
     // Breaks the abandoned lock by one command only one waiter can carry out, on the very names
     // it saw unchanged: two waiters that judge it abandoned at once never both break it, and a
     // lock another waiter has taken meanwhile is not touched. The abandoned marker is renamed to
-    // this computer's own, which takes the lock over (true, the marker in `own`); a lock without
-    // a marker is removed only while it is empty, and then asked for again.
-    bool Break(const std::vector<std::string>& markers, std::string& own) {
+    // this computer's own, which takes the lock over (Ok, the marker in `own`); a lock without
+    // a marker is removed only while it is empty, and then asked for again (nothing). A command
+    // not answered is a look missed: the next look tells whether it was carried out.
+    std::optional<FtpStatus> Break(const std::vector<std::string>& markers, std::string& own,
+                                   const LockWaiting& waiting) {
         broken_ = true;
         seen_.reset();
         pause_ = std::chrono::milliseconds(200);
         if (markers.empty()) {
-            session_.RemoveFolder(folder_, {});
-            return false;
+            if (session_.RemoveFolder(folder_, {}) == FtpStatus::Unreachable)
+                return Missed(waiting);
+            return std::nullopt;
         }
         const std::string mine = MarkerOf(owner_, SecondsSince1970(clock_), 0);
-        if (session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine) != FtpStatus::Ok)
-            return false;
+        const FtpStatus renamed =
+            session_.Rename(folder_ + "/" + markers.front(), folder_ + "/" + mine);
+        if (renamed == FtpStatus::Unreachable) {
+            // Carried out or not: the next look finds this computer's marker (the lock is
+            // taken) or the abandoned one as it was, to be broken again once stale. A reply
+            // missed is no sign that the lock outlives its breaking.
+            broken_ = false;
+            return Missed(waiting);
+        }
+        if (renamed != FtpStatus::Ok) return std::nullopt;
         // Markers of still older holders beside it would keep the lock from being given back.
         std::vector<std::string> older;
         for (std::size_t i = 1; i < markers.size(); ++i)
             older.push_back(folder_ + "/" + markers[i]);
         if (!older.empty()) session_.ClearFolders(older);
         own = mine;
-        return true;
+        return FtpStatus::Ok;
     }
 
     IFtpSession& session_;
@@ -163,7 +182,9 @@ private:
     std::chrono::steady_clock::time_point unchanged_since_;
     std::chrono::milliseconds pause_{200};
     int no_folder_ = 0;
-    int unanswered_ = 0; // looks in a row the server did not answer
+    int unanswered_ = 0;        // looks in a row the server did not answer
+    bool began_ = false;        // the lock was seen held: the wait has begun
+    long long held_since_ = -1; // when the holder took the lock, as its marker says
     bool broken_ = false;
 };
 
@@ -183,6 +204,11 @@ FtpStatus RemoteLock::Take(const std::string& owner, const LockWaiting& waiting)
     LockWait wait(*session, folder_, owner, clock_, std::chrono::seconds(ftp_.StaleSeconds()));
     for (int unmarked = 0;;) {
         const FtpStatus made = session->MakeFolder(folder_);
+        if (made == FtpStatus::Unreachable) {
+            // Asked for again while the wait goes on.
+            if (const std::optional<FtpStatus> ended = wait.Missed(waiting)) return *ended;
+            continue;
+        }
         if (made == FtpStatus::Ok) {
             std::string marker = MarkerOf(owner, SecondsSince1970(clock_), 0);
             std::vector<std::string> inside;

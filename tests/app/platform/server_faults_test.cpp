@@ -5,6 +5,7 @@
 #include "app/core/session/sign_in.h"
 #include "app/core/store/records.h"
 #include "app/core/texts/texts.h"
+#include "app/core/texts/transfer_texts.h"
 #include "app/core/web/data_transfers.h"
 #include "app/platform/curl_ftp.h"
 #include "tests/support/data_file_sample.h"
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace kerbolt {
 namespace {
@@ -144,6 +146,65 @@ TEST_F(ServerFaults, ALockGivenBackIsTakenAtTheNextLookWhereTheServerListsItEmpt
     EXPECT_FALSE(fs::exists(lock));
 }
 
+// The server leaves one request for the lock unanswered while another computer holds it: the
+// wait goes on as after any look missed, the lock is taken once given back, and the ticket goes
+// to the server, never kept here as if the server were gone.
+TEST_F(ServerFaults, ARequestForTheLockLeftUnansweredDoesNotEndTheWait) {
+    FtpFaults faults;
+    faults.stop_before = "MKD \\.lock$";
+    faults.stop_count = 2;
+    Restart(faults);
+    const fs::path lock = folder / (std::string(kKey) + ".lock");
+    const std::string theirs = "fedcba9876543210.1800000000.3";
+    fs::create_directories(lock / theirs);
+    NewTicket("VS 2");
+    int asked = 0;
+    std::size_t asked_after_stop = 0;
+    web::SetLockWaiting([&](long long) {
+        // The holder gives the lock back once the unanswered request was missed.
+        if (++asked == 2) {
+            asked_after_stop = Count("STOPPED before MKD");
+            fs::remove_all(lock);
+        }
+        return asked < 50;
+    });
+    const std::size_t from = server->Log().size();
+    const web::SyncResult r = Sync(false, /*stale_s=*/600);
+    const std::string log = server->Log().substr(from);
+    EXPECT_TRUE(r.uploaded) << log;
+    EXPECT_EQ(r.outcome, web::SyncOutcome::Merged);
+    EXPECT_EQ(asked, 2) << log;
+    EXPECT_EQ(asked_after_stop, 1u) << log;
+    // Never broken: the holder's marker was neither renamed nor removed by this computer.
+    EXPECT_EQ(Count("RNFR /web/ctrl/KB/000NZFAP.lock/" + theirs, from), 0u);
+    EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+// A link planted where the server's copy is fetched to (beside the data file) is replaced by the
+// download, never written through: the file it points to stays as it was, or is not made.
+TEST_F(ServerFaults, ADownloadNeverWritesThroughALinkInItsPlace) {
+    for (const bool target_there : {true, false}) {
+        SCOPED_TRACE(target_there ? "to a file" : "to nothing");
+        const fs::path outside = dir.Path() / "outside";
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        const std::string target = (outside / "file").string();
+        if (target_there) WriteFileBytes(target, "the user's own");
+        fs::create_symlink(target, local + ".part");
+        NewTicket(target_there ? "VS 3" : "VS 4");
+        const web::SyncResult r = Sync(false);
+        EXPECT_TRUE(r.uploaded);
+        EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(local + ".part")));
+        if (target_there) {
+            EXPECT_EQ(ReadFileBytes(target), "the user's own");
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+}
+
 // The lock's folder cannot be made: a server with no room, or one that makes no folder there,
 // is no other computer at work. Nobody is waited for, and a full disk is named.
 TEST_F(ServerFaults, ALockThatCannotBeMadeIsNotWaitedForAndAFullDiskIsNamed) {
@@ -222,6 +283,60 @@ TEST_F(ServerFaults, AnUploadTheServerWillNotRenameFailsAndNamesTheRefusal) {
         EXPECT_TRUE(Sync(false).uploaded);
         EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
         EXPECT_FALSE(fs::exists(aside));
+    }
+}
+
+// A disk that fills up while the server writes the stored file is found out only after the data
+// went over, and some servers then say no more than that writing to their own file failed. That
+// answer is a full disk, named as the other answers of one are, in every language; a data
+// connection broken on the server's side is not. Nothing of a file refused for room stays, and
+// the next upload once there is room gets everything.
+TEST_F(ServerFaults, ADiskFoundFullWhileTheStoreIsWrittenIsNamed) {
+    struct Case {
+        const char* reply; // what the server answers once the data went over
+        bool full;
+    };
+    const Case cases[] = {
+        {"451 Failure writing to local file.", true},
+        {"451 Transfer aborted: No space left on device", true},
+        {"552 Requested file action aborted. Exceeded storage allocation.", true},
+        {"451 Failure writing network stream.", false},
+        {"426 Connection closed; transfer aborted.", false},
+    };
+    // A word each language's message names a full disk with.
+    const std::pair<int, const char*> full_in[] = {{texts::kFrench, "disque est plein"},
+                                                   {texts::kGerman, "voll"},
+                                                   {texts::kEnglish, "disk is full"},
+                                                   {texts::kItalian, "disco è pieno"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        FtpFaults faults;
+        faults.store_fails = "STOR \\.part$";
+        faults.store_fails_reply = c.reply;
+        Restart(faults);
+        const std::string before = ReadFileBytes(server_file);
+        NewTicket(c.reply);
+        const std::size_t from = server->Log().size();
+        const web::SyncResult r = Sync(false);
+        const std::string log = server->Log().substr(from);
+        EXPECT_EQ(Count("STORE FAILED", from), 1u) << log;
+        EXPECT_FALSE(r.uploaded);
+        EXPECT_EQ(r.refusal == web::ServerRefusal::NoSpace, c.full) << log;
+        for (const auto& [language, words] : full_in) {
+            const std::string said =
+                texts::ServerRefusedMessage(language, r.refusal == web::ServerRefusal::NoSpace);
+            EXPECT_EQ(said.find(words) != std::string::npos, c.full) << said;
+        }
+        EXPECT_EQ(ReadFileBytes(server_file), before);
+        // A refused file is removed at once; one broken off on the way stays until it is stale,
+        // as any upload cut short does.
+        if (c.full) {
+            for (const std::string& name : OnServer())
+                EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        }
+        Restart({});
+        EXPECT_TRUE(Sync(false).uploaded);
+        EXPECT_EQ(ReadFileBytes(server_file), ReadFileBytes(local));
     }
 }
 

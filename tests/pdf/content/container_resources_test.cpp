@@ -20,6 +20,7 @@
 
 namespace {
 
+using content_test::DifferingShare;
 using content_test::Picture;
 using pagora::Pagora;
 using pagora::PdfError;
@@ -339,25 +340,6 @@ void Drawing(Pagora& pdf, const char* gradient) {
 
 void Gradient(Pagora& pdf, const char* alias) {
     pdf.AddGradient(alias, 1, "#FFFF00", "#0000FF", 120, 140, 120, 140, 0, 110, false, true);
-}
-
-// The share of pixels whose channels differ by more than a little between two pictures.
-double DifferingShare(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
-    long differing = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const std::uint32_t p = a.At(x, y), q = b.At(x, y);
-            for (const int shift : {16, 8, 0}) {
-                if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                             static_cast<int>((q >> shift) & 0xFF)) > 24) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
 }
 
 // The share of pixels of a that no pixel of b at or next to the same place matches: how much of
@@ -860,6 +842,75 @@ TEST(PaintedPlacement, ATilingChosenInAnObjectReachesPagesOfOtherSizes) {
         const int painted = static_cast<int>(2 + 2 * i);
         ExpectRendersAs(path, painted, content_test::RenderWithBoth(path, painted + 1, dir), dir);
     }
+}
+
+// A page that needs resources of its own (copies of the objects it paints, for its size) names
+// the patterns and objects it and what it reopens paint, not every one of the document: a
+// document of many patterns recorded early would otherwise name all of them on each such page.
+// Every name its content uses is still found: both renderers draw each page without a complaint.
+KERBOLT_LINUX_ONLY("PaintedPlacement.APageOfItsOwnResourcesNamesWhatItPaints");
+TEST(PaintedPlacement, APageOfItsOwnResourcesNamesWhatItPaints) {
+    TempDir dir;
+    const std::string path = dir.File("own resources.pdf");
+    Pagora pdf(testing_support::MakeFixedHost());
+    pdf.BeginDoc(path);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    constexpr int kCount = 12;
+    pdf.BeginPage();
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        pdf.BeginTiling("T" + n, 0, 0, 10 + i, 10, 10 + i, 10);
+        Square(pdf, "#C00000", 0, 0, 5);
+        pdf.EndTiling();
+        pdf.BeginObject("O" + n);
+        pdf.SetColorFill("T" + n);
+        pdf.DrawRect(10, 10 + 20 * i, 100, 15, 5);
+        pdf.EndObject();
+    }
+    pdf.EndPage();
+    UseShape(pdf, kShapes[0]);
+    // Painted before the object is recorded, then recorded on a page of the first size.
+    pdf.BeginPage();
+    pdf.DrawObject("late");
+    pdf.SetColorFill("T5");
+    pdf.DrawRect(150, 10, 50, 50, 5);
+    pdf.DrawObject("O1");
+    pdf.DrawObject("O2");
+    pdf.EndPage();
+    pdf.BeginPage();
+    pdf.DrawObject("O3");
+    // The state a page starts in is painted with too.
+    pdf.SetColorLine("T9");
+    pdf.EndPage();
+    pdf.BeginPage();
+    pdf.DrawObject("O4");
+    pdf.EndPage();
+    pdf.BeginOnPage(3);
+    pdf.SetColorFill("T7");
+    pdf.DrawRect(150, 10, 50, 50, 5);
+    pdf.EndOnPage();
+    pdf.SetPaperSize(9);
+    pdf.SetMargins(25, 10, 35, 10, false);
+    pdf.BeginPage();
+    pdf.BeginObject("late");
+    pdf.SetColorFill("T0");
+    pdf.DrawRect(0, 0, 20, 20, 5);
+    pdf.EndObject();
+    pdf.EndPage();
+    EndCleanly(pdf, path);
+    const auto counts = testing_support::InspectPdf(path, "page-resource-counts");
+    ASSERT_EQ(counts.status, 0) << counts.out;
+    // The pages of the first size name what every page names; the others what they paint.
+    const std::string all =
+        "patterns=" + std::to_string(kCount) + " xobjects=" + std::to_string(kCount + 1) + "\n";
+    // Page 3 starts in page 2's fill and adds a line and its overlay's fill; page 4 starts in
+    // both.
+    EXPECT_EQ(counts.out, all +
+                              "patterns=1 xobjects=3\npatterns=3 xobjects=1\n"
+                              "patterns=2 xobjects=1\n" +
+                              all);
+    for (int page = 1; page <= 5; ++page)
+        content_test::RenderWithBoth(path, page, dir);
 }
 
 // What later copies are written from goes to a temporary file once it makes a piece: a tiling and

@@ -200,6 +200,67 @@ TEST_F(ContainerContent, AContainerBeginsInTheStateItsRecordingBeginsIn) {
     }
 }
 
+// An object is painted from the state every content stream begins with, whatever the state in
+// force where it is painted: its own content starts from there. An uncoloured cell takes no
+// colour back, and the default state needs nothing.
+TEST_F(ContainerContent, AnObjectIsPaintedFromTheStateAStreamBeginsWith) {
+    pdf.BeginObject("x");
+    pdf.EndObject();
+    const std::string gs = "/" + W().resource_prefix + "GS_100 gs ";
+    const std::string x = "/" + W().resource_prefix + "x Do Q";
+    const struct {
+        const char* what;
+        std::function<void()> set;
+        std::function<void()> begin;
+        std::string expected;
+    } cases[] = {
+        {"default state", [] {}, [] {}, "q " + x},
+        {"every setting",
+         [&] {
+             pdf.SetColorFill("red");
+             pdf.SetColorLine("blue");
+             pdf.SetLineWidth(3);
+             pdf.SetLineStyle(0x22, 4);
+             pdf.SetDash("3;1");
+             pdf.SetAlphaFill(50);
+             pdf.SetTextMode(3);
+             pdf.SetCharSpacing(1);
+             pdf.SetWordSpacing(2);
+             pdf.SetTextHorizontalScaling(80);
+         },
+         [] {},
+         "q 0 0 0 rg 0 0 0 RG 1 w 0 J 0 j 10 M [ ] 0 d " + gs + "0 Tr 0 Tc 0 Tw 100 Tz " + x},
+        {"blend alone", [&] { pdf.SetBlend(3); }, [] {}, "q " + gs + x},
+        {"uncoloured cell",
+         [&] {
+             pdf.SetColorFill("red");
+             pdf.SetDash("dot");
+         },
+         [&] { pdf.BeginTiling("u", 0, 0, 10, 10, 10, 10, 1); }, "q [ ] 0 d " + x},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdf.EndPage();
+        pdf.BeginPage();
+        // The colours and the width go on from page to page; the style begins afresh.
+        pdf.SetColorFill("black");
+        pdf.SetColorLine("black");
+        pdf.SetLineWidth(1);
+        c.set();
+        c.begin();
+        Written();
+        const std::string before = W().tiling_content;
+        pdf.DrawObject("x");
+        if (W().in_tiling) {
+            EXPECT_EQ(W().tiling_content.substr(before.size()), "\r" + c.expected);
+            pdf.EndTiling();
+        } else {
+            EXPECT_EQ(Written(), Lines{c.expected});
+        }
+        EXPECT_EQ(pdf.ErrNumber(), 0);
+    }
+}
+
 // Whether the fill was chosen is saved and restored with the fill itself.
 TEST_F(ContainerContent, TheChosenFillEndsWithTheStateItWasChosenIn) {
     const struct {
@@ -394,6 +455,73 @@ TEST_F(CallOrder, ARecordingLeftOpenIsReportedAtTheEnd) {
         EXPECT_FALSE(Writer().in_object || Writer().in_tiling);
         ExpectValidPdf();
         EXPECT_EQ(testing_support::SelfReachingContainers(Path()), "");
+    }
+}
+
+// An object painted by a name no object was recorded under would leave the page naming nothing a
+// reader finds: the document's end tells the caller, naming it, and the file stays whole, as it
+// does for a recording left open. One recorded after it was painted is no fault.
+KERBOLT_LINUX_ONLY("CallOrder.AnObjectPaintedButNeverRecordedIsReportedAtTheEnd");
+KERBOLT_TEST_LABEL(oracle, "CallOrder.AnObjectPaintedButNeverRecordedIsReportedAtTheEnd");
+TEST_F(CallOrder, AnObjectPaintedButNeverRecordedIsReportedAtTheEnd) {
+    const struct {
+        const char* what;
+        std::function<void(pagora::Pagora&)> paint;
+        int error;
+    } cases[] = {
+        {"on the page", [](pagora::Pagora& p) { p.DrawObject("Ghost"); }, 5},
+        {"on the page twice, with a link beside it",
+         [](pagora::Pagora& p) {
+             p.DrawObject("Ghost");
+             p.DrawRect(10, 10, 20, 20);
+             p.LinkTo("https://example.org/");
+             p.DrawObject("Ghost");
+         },
+         5},
+        {"in an object",
+         [](pagora::Pagora& p) {
+             p.BeginObject("holder");
+             p.DrawObject("Ghost");
+             p.EndObject();
+             p.DrawObject("holder");
+         },
+         5},
+        {"in a tiling cell",
+         [](pagora::Pagora& p) {
+             p.BeginTiling("cell", 0, 0, 10, 10, 10, 10);
+             p.DrawObject("Ghost");
+             p.EndTiling();
+             p.SetColorFill("cell");
+             p.DrawRect(0, 0, 50, 50, 5);
+         },
+         5},
+        {"recorded afterwards",
+         [](pagora::Pagora& p) {
+             p.DrawObject("Ghost");
+             p.BeginObject("Ghost");
+             p.DrawRect(0, 0, 5, 5, 5);
+             p.EndObject();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdf_.Abort();
+        pdf_.BeginDoc(Path());
+        pdf_.BeginPage();
+        c.paint(pdf_);
+        pdf_.EndPage();
+        pdf_.EndDoc();
+        EXPECT_EQ(pdf_.ErrNumber(), c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(pdf_.ErrSource(), "Pagora.EndDoc");
+            EXPECT_NE(pdf_.ErrDescription().find("Ghost"), std::string::npos)
+                << pdf_.ErrDescription();
+        }
+        ExpectValidPdf();
+        EXPECT_EQ(testing_support::RepeatedKeys(Path()), "");
+        // Each renderer draws the page without a complaint about a missing resource.
+        content_test::RenderWithBoth(Path(), 1, dir_);
     }
 }
 

@@ -43,7 +43,7 @@ protected:
     ObjectsDocument() : pdf(std::make_shared<content_test::FixedHost>()) {}
 
     std::string Begin(const std::string& name) {
-        const std::string path = dir.File(name);
+        std::string path = dir.File(name);
         pdf.Abort(); // a new document forgets the last one's resources
         pdf.BeginDoc(path);
         EXPECT_EQ(pdf.ErrNumber(), 0);
@@ -125,8 +125,19 @@ TEST_F(Placement, OptionsChooseThePagesAndTheSide) {
 
 TEST_F(Placement, NamesAreExactAndObjectsDoNotNest) {
     pdf.BeginObject("Logo");
-    pdf.BeginObject("Other"); // ignored: the first stays open
+    // Refused, naming the open one, which stays open and goes on recording.
+    const pagora::PdfError refused = [&] {
+        try {
+            pdf.BeginObject("Other");
+        } catch (const pagora::PdfError& error) {
+            return error;
+        }
+        return pagora::PdfError(0, "", "");
+    }();
+    EXPECT_EQ(refused.Number(), 5);
+    EXPECT_NE(refused.Description().find("Logo"), std::string::npos) << refused.Description();
     EXPECT_EQ(Inner().writer.form_objects.size(), 1U);
+    EXPECT_TRUE(Inner().writer.in_object);
     pdf.DrawObject("logo");
     EXPECT_EQ(Inner().writer.object_content, "\rq /Plogo Do Q");
     // No automatic placement into an open object.

@@ -5,6 +5,7 @@
 #include "pdf/writer/members.h"
 #include "tests/pdf/content/raster_fixture.h"
 #include "tests/pdf/writer/writer_fixture.h"
+#include "tests/support/fixed_host.h"
 #include "tests/support/pdf_inspect.h"
 #include "tests/support/test_labels.h"
 
@@ -383,6 +384,32 @@ TEST_F(RasterDocuments, BombsDamagedDataAndRefusedFormsAreReportedAndNeverEmbedd
     EXPECT_EQ(mutool.out, "");
     const auto poppler = Run("pdftoppm -r 36 %f '" + dir_.File("bombs") + "' 2>&1");
     EXPECT_EQ(poppler.out, "");
+}
+
+// In an archival document a CMYK picture takes the claim away, and the message names the
+// picture: the file it was read from, or the alias it was added under.
+TEST_F(RasterDocuments, ACmykPictureThatTakesTheArchivalClaimIsNamed) {
+    const std::string file = Files::File("cyan.jpg");
+    const struct {
+        bool added;
+        std::string named;
+    } cases[] = {{false, file}, {true, "the picture added as CYAN.JPG"}};
+    for (const auto& c : cases) {
+        pagora::Pagora pdf(testing_support::MakeFixedHost());
+        pdf.SetPDFa(true);
+        pdf.BeginDoc(dir_.File(c.added ? "added.pdf" : "read.pdf"));
+        pdf.BeginPage();
+        if (c.added) {
+            const std::string bytes = ReadFileBytes(file);
+            pdf.AddImage("cyan.jpg", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        }
+        pdf.DrawImage(c.added ? "cyan.jpg" : file, 0, 0);
+        pdf.EndDoc();
+        EXPECT_EQ(pdf.ErrNumber(), 5) << c.named;
+        EXPECT_NE(pdf.ErrDescription().find(" - " + c.named + " is a picture in CMYK"),
+                  std::string::npos)
+            << pdf.ErrDescription();
+    }
 }
 
 } // namespace

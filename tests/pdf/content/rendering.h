@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,25 @@ struct Picture {
                static_cast<uint32_t>(static_cast<unsigned char>(pixels[i + 2]));
     }
 };
+
+// The share of pixels whose channels differ by more than a little between two pictures.
+inline double DifferingShare(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 1;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint32_t p = a.At(x, y), q = b.At(x, y);
+            for (const int shift : {16, 8, 0}) {
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                             static_cast<int>((q >> shift) & 0xFF)) > 24) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
+}
 
 // An empty picture when the file is no complete binary PPM of 8-bit samples.
 inline Picture ReadPpm(const std::string& path) {
@@ -84,6 +104,30 @@ inline std::vector<Picture> RenderWithBoth(const std::string& path, int page,
               "");
     EXPECT_EQ(status, 0);
     return {ReadPpm(mupdf), ReadPpm(poppler + ".ppm")};
+}
+
+// Every page of a file as RenderWithBoth draws one, in page order, each renderer run once for
+// the whole file: for each page, mupdf's picture and poppler's.
+inline std::vector<std::vector<Picture>> RenderAllWithBoth(const std::string& path, int pages,
+                                                           const testing_support::TempDir& dir) {
+    int status = -1;
+    EXPECT_EQ(ErrorsOf("mutool draw -q -r 72 -c rgb -F pnm -o '" + dir.File("mupdf-%d.ppm") +
+                           "' '" + path + "'",
+                       &status),
+              "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ErrorsOf("pdftoppm -r 72 '" + path + "' '" + dir.File("poppler") + "'", &status), "");
+    EXPECT_EQ(status, 0);
+    // pdftoppm numbers its pictures with as many digits as the last page's number has.
+    const int digits = static_cast<int>(std::to_string(pages).size());
+    std::vector<std::vector<Picture>> drawn;
+    for (int page = 1; page <= pages; ++page) {
+        std::string number = std::to_string(page);
+        number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
+        drawn.push_back({ReadPpm(dir.File("mupdf-" + std::to_string(page) + ".ppm")),
+                         ReadPpm(dir.File("poppler-" + number + ".ppm"))});
+    }
+    return drawn;
 }
 
 } // namespace content_test

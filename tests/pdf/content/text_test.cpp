@@ -59,7 +59,7 @@ TEST_F(TextLines, PlainLineAndItsAlignments) {
 }
 
 TEST_F(TextLines, JustifiedLineSpreadsItsWordsAndRestoresTheWordSpacing) {
-    Inner().content.word_spacing = 1.5f;
+    Inner().content.style.word_spacing = 1.5f;
     // "a b c": letters 16.12, two blanks of 2.78; 78.32 left for two gaps.
     DrawLine(100, "a  b c ", 64);
     EXPECT_EQ(Written(),
@@ -71,14 +71,14 @@ TEST_F(TextLines, JustifiedLineSpreadsItsWordsAndRestoresTheWordSpacing) {
 }
 
 TEST_F(TextLines, ShrinkAndFitWriteAScalingAndRestoreIt) {
-    Inner().content.horizontal_scaling = 80; // measured at 100 percent while fitting
+    Inner().content.style.horizontal_scaling = 80; // measured at 100 percent while fitting
     DrawLine(10, "Hello", 128);
     EXPECT_EQ(Written().at(3), "43.898 Tz (Hello) Tj 80 Tz");
     DrawLine(100, "Hello", 128);
     EXPECT_EQ(Written().at(3), "(Hello) Tj");
     DrawLine(100, "Hello", 256);
     EXPECT_EQ(Written().at(3), "438.982 Tz (Hello) Tj  80 Tz");
-    EXPECT_FLOAT_EQ(Inner().content.horizontal_scaling, 80);
+    EXPECT_FLOAT_EQ(Inner().content.style.horizontal_scaling, 80);
     EXPECT_FLOAT_EQ(Inner().content.current_x, 32.78f); // the scaled width does not move on
 }
 

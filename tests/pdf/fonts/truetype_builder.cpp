@@ -164,9 +164,9 @@ std::string BuiltFont::Build() const {
         for (const std::int16_t v : glyph->box)
             Put16(glyf, static_cast<std::uint16_t>(v));
         if (glyph->contours < 0) {
-            // One component, glyph 0 at the origin, arguments in bytes.
+            // One component at the origin, arguments in bytes.
             Put16(glyf, 0);
-            Put16(glyf, 0);
+            Put16(glyf, glyph->component);
             Put16(glyf, 0);
             continue;
         }

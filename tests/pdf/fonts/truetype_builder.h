@@ -49,6 +49,7 @@ struct BuiltFont {
     struct Glyph {
         std::int16_t contours = 1;
         std::array<std::int16_t, 4> box = {}; // xMin, yMin, xMax, yMax
+        std::uint16_t component = 0;          // the glyph a composite (contours < 0) is made of
     };
     std::vector<std::optional<Glyph>> glyphs; // nullopt: an empty glyph (no outline)
     // The glyph count maxp gives; the number of glyphs when not set.

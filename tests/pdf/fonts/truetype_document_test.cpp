@@ -1,6 +1,7 @@
 // TrueType fonts loaded into documents: the record AddFont registers, the objects it writes,
 // and text in those fonts read back by independent tools.
 #include "pdf/fonts/font_state.h"
+#include "pdf/fonts/truetype.h"
 #include "pdf/writer/Pagora.h"
 #include "pdf/writer/members.h"
 #include "tests/pdf/fonts/truetype_builder.h"
@@ -466,6 +467,26 @@ std::vector<std::pair<std::string, std::string>> DamagedFields(const std::string
             damaged.emplace_back("glyf component of itself",
                                  Patch16(font, at + 12, static_cast<std::uint16_t>(glyph)));
         }
+    }
+    // Composites whose first components are turned to the next: a ring of two, and a chain
+    // deeper than composites nest.
+    std::vector<std::pair<std::size_t, std::size_t>> composites; // glyph, outline
+    for (std::size_t glyph = 1; glyph < glyphs; ++glyph) {
+        const std::size_t at = outline(glyph);
+        if (outline(glyph + 1) > at && static_cast<std::int16_t>(read16(at)) == -1)
+            composites.emplace_back(glyph, at);
+    }
+    const std::size_t chain = pagora::detail::kMaxComponentDepth + 1;
+    if (composites.size() >= chain) {
+        const auto made_of = [&](std::string bytes, std::size_t i, std::size_t j) {
+            return Patch16(std::move(bytes), composites[i].second + 12,
+                           static_cast<std::uint16_t>(composites[j].first));
+        };
+        damaged.emplace_back("glyf components in a ring", made_of(made_of(font, 0, 1), 1, 0));
+        std::string chained = font;
+        for (std::size_t i = 0; i + 1 < chain; ++i)
+            chained = made_of(chained, i, i + 1);
+        damaged.emplace_back("glyf components nested too deep", chained);
     }
     return damaged;
 }

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +182,96 @@ TEST(TrueTypeReader, BoxKeepsTheOriginAndSkipsEmptyAndCompositeGlyphs) {
     EXPECT_EQ(metrics.box, (std::array<std::int32_t, 4>{0, 0, 500, 600}));
 }
 
+// A font whose glyphs after glyph 0 (a simple one) are made as the list says: each entry is the
+// glyph a composite is made of, or -1 for a simple glyph. 'A' maps to glyph 1.
+BuiltFont Composed(const std::vector<int>& made_of) {
+    BuiltFont font;
+    font.segments = {{'A', 'A', static_cast<std::int16_t>(1 - 'A')}};
+    font.glyphs = {BuiltFont::Glyph{1, {0, 0, 500, 700}}};
+    for (const int component : made_of) {
+        BuiltFont::Glyph glyph{1, {0, 0, 400, 600}};
+        if (component >= 0) {
+            glyph.contours = -1;
+            glyph.component = static_cast<std::uint16_t>(component);
+        }
+        font.glyphs.emplace_back(glyph);
+    }
+    font.advances.assign(font.glyphs.size(), 500);
+    return font;
+}
+
+// A chain of composites depth deep from glyph 1: glyph k made of glyph k + 1, the last made of
+// glyph 0.
+std::vector<int> Chain(std::size_t depth) {
+    std::vector<int> made_of;
+    for (std::size_t k = 1; k <= depth; ++k)
+        made_of.push_back(k == depth ? 0 : static_cast<int>(k + 1));
+    return made_of;
+}
+
+// Composites are drawn by drawing what they are made of: one made of itself through others
+// never ends, and one nested deeper than viewers follow is not drawn. Both are refused as
+// other damaged outlines are; shared components and chains within the limit are sound.
+TEST(TrueTypeReader, CompositesThatLoopOrNestTooDeepAreRefused) {
+    constexpr std::size_t kDeepest = pagora::detail::kMaxComponentDepth;
+    std::vector<int> backwards; // glyph k made of glyph k - 1: found deepest last
+    for (std::size_t k = 1; k <= kDeepest; ++k)
+        backwards.push_back(static_cast<int>(k - 1));
+    std::vector<int> loop_below_chain = Chain(3);
+    loop_below_chain.back() = 2; // 1 -> 2 -> 3 -> 2
+    const struct {
+        const char* what;
+        std::vector<int> made_of;
+        std::string failures;
+    } cases[] = {
+        {"one composite", Chain(1), ""},
+        {"a chain as deep as the limit", Chain(kDeepest), ""},
+        {"a chain as deep as the limit, built backwards", backwards, ""},
+        {"components shared by many", {3, 3, 4, 0, -1, 4}, ""},
+        {"a chain one deeper than the limit", Chain(kDeepest + 1), "glyf:9 "},
+        {"a chain 40 deep", Chain(40), "glyf:9 "},
+        {"two made of each other", {2, 1}, "glyf:9 "},
+        {"three in a ring", {2, 3, 1}, "glyf:9 "},
+        {"a ring no code reaches", {0, -1, 4, 3}, "glyf:9 "},
+        {"a ring at the end of a chain", loop_below_chain, "glyf:9 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrueTypeMetrics metrics = Read(Composed(c.made_of).Build());
+        EXPECT_EQ(Steps(metrics), c.failures);
+        // The widths are read whatever the outlines hold.
+        EXPECT_EQ(metrics.widths['A'], 500);
+    }
+}
+
+// The record keeps ascent plus descent as a 16-bit line height: a font taller than that (a legal
+// usWinAscent, unsigned) is refused with 6 as one of wider glyphs is, never kept with a height
+// cut short; up to the limit it is read as it is.
+TEST(TrueTypeReader, ALineHeightBeyondSixteenBitsIsRefused) {
+    const struct {
+        std::uint16_t units_per_em, ascent, descent;
+        std::string failures;
+    } cases[] = {
+        {1000, 32000, 767, ""},         {1000, 32000, 768, "OS/2:6 "}, {1000, 32767, 0, ""},
+        {1000, 32767, 200, "OS/2:6 "},  {1000, 65535, 0, "OS/2:6 "},   {2048, 65535, 0, ""},
+        {2048, 65535, 1700, "OS/2:6 "}, {256, 8400, 0, "OS/2:6 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.units_per_em) + " " + std::to_string(c.ascent) + " " +
+                     std::to_string(c.descent));
+        BuiltFont font = ThreeGlyphs();
+        font.units_per_em = c.units_per_em;
+        font.win_ascent = c.ascent;
+        font.win_descent = c.descent;
+        const TrueTypeMetrics metrics = Read(font.Build());
+        EXPECT_EQ(Steps(metrics), c.failures);
+        if (!c.failures.empty()) continue;
+        pagora::detail::FontRecord record;
+        pagora::detail::FillTrueTypeRecord(record, metrics);
+        EXPECT_EQ(record.line_height, metrics.ascent - metrics.descent);
+    }
+}
+
 TEST(TrueTypeReader, ValuesAreScaledAndRoundedHalfToEven) {
     BuiltFont font = ThreeGlyphs();
     font.units_per_em = 2048;
@@ -288,6 +380,8 @@ TEST(TrueTypeReader, DamagedFilesRecordTheFailedStepsAndKeepWhatCouldBeRead) {
     BuiltFont huge_advance = ThreeGlyphs();
     huge_advance.units_per_em = 16;
     huge_advance.advances = {16, 65535, 700, 800};
+    huge_advance.win_ascent = 400; // a line height the record holds: only the width overflows
+    huge_advance.win_descent = 100;
     struct Case {
         const char* what;
         std::string bytes;

@@ -30,26 +30,12 @@
 namespace {
 
 using made_files::Objects;
+using made_files::Pages;
 using made_files::Stream;
 using pagora::detail::FileSourceBytes;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-Objects Pages(const std::vector<std::string>& contents, const std::string& box = "0 0 612 792") {
-    std::string kids;
-    Objects objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
-    for (std::size_t k = 0; k < contents.size(); ++k) {
-        const int page = 10 + 2 * static_cast<int>(k);
-        kids += std::to_string(page) + " 0 R ";
-        objects[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents " +
-                        std::to_string(page + 1) + " 0 R >>";
-        objects[page + 1] = Stream("", contents[k]);
-    }
-    objects[2] =
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
-    return objects;
-}
 
 // Sets the file's times; seconds_ago 0 leaves the file as recent as its last write.
 void SetTimes(const std::string& path, const timespec& when) {
@@ -344,7 +330,7 @@ TEST(DecodedStreams, AreGivenBackWhenTheObjectMovesToAnotherFile) {
         ASSERT_EQ(pdf.GetInfo(path), 1) << pdf.ErrDescription();
         EXPECT_EQ(pdf.GetContentPage(path, 1), "0 0 m 1 1 l S\n");
         std::int64_t held = 0;
-        for (const auto& doc : state.source_docs)
+        for (const auto& [index, doc] : state.source_docs)
             held += doc.object_stream_bytes;
         most = std::max(most, held);
         std::filesystem::remove(path);

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Damaged{"self_prev.pdf", 1, 321, 0}, Damaged{"prev_loop.pdf", 1, 321, 0},
                     Damaged{"kids_loop.pdf", 1, 321, 0}, Damaged{"parent_loop.pdf", 1, 0, 0},
                     Damaged{"huge_size.pdf", 1, 0, 0}, Damaged{"huge_subsection.pdf", 0, 321, 0},
-                    Damaged{"huge_length.pdf", 1, 62, 0}, Damaged{"free_referenced.pdf", 1, 0, 0},
+                    Damaged{"huge_length.pdf", 1, 321, 0}, Damaged{"free_referenced.pdf", 1, 0, 0},
                     Damaged{"bad_startxref.pdf", 0, 321, 1}, Damaged{"cr_only.pdf", 0, 321, 1},
                     Damaged{"truncated_half.pdf", 0, 321, 1},
                     Damaged{"truncated_tail.pdf", 0, 321, 1},

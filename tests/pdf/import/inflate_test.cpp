@@ -759,21 +759,6 @@ TEST(InflateTo, HandsOnLongOutputInOrderWithMatchesReachingBackAcrossTheHandOver
     EXPECT_TRUE(joined == original);
     EXPECT_GT(pieces, 4u);
 
-    // At each hand-over the decoder says how far it has read for good: never back, never past
-    // the input, and near its end by the last one.
-    std::vector<std::size_t> read;
-    pagora::detail::InflateOptions options;
-    options.read_past = [&read](std::size_t at) { read.push_back(at); };
-    Bytes again;
-    pagora::detail::InflateTo(packed, options, [&](std::span<const std::uint8_t> piece) {
-        again.insert(again.end(), piece.begin(), piece.end());
-    });
-    EXPECT_TRUE(again == original);
-    ASSERT_GT(read.size(), 4u);
-    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
-    EXPECT_LE(read.back(), packed.size());
-    EXPECT_GT(read.back(), packed.size() * 9 / 10);
-
     // Matches of the 64 KiB variant: 65538 bytes at distances 1 and 65536, across hand-overs.
     BitWriter w;
     w.Put(1, 1); // final

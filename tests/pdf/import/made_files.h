@@ -360,4 +360,53 @@ inline std::string PredictorClaim(int columns) {
     return ClassicFile(objects);
 }
 
+// A page tree of one page per content given (page objects 10, 12, ..., each followed by its
+// content stream), each with the MediaBox given.
+inline Objects Pages(const std::vector<std::string>& contents,
+                     const std::string& box = "0 0 612 792") {
+    std::string kids;
+    Objects objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    for (std::size_t k = 0; k < contents.size(); ++k) {
+        const int page = 10 + 2 * static_cast<int>(k);
+        kids += std::to_string(page) + " 0 R ";
+        objects[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents " +
+                        std::to_string(page + 1) + " 0 R >>";
+        objects[page + 1] = Stream("", contents[k]);
+    }
+    objects[2] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return objects;
+}
+
+// One page of the content given, and objects 5 to `declared` - 1 listed in use by a
+// cross-reference stream (all at the content's offset, so that nothing else reads them): a file
+// of a few kilobytes whose index holds `declared` objects.
+inline std::string DeclaringFile(int declared, const std::string& content = "0 0 m 1 1 l S\n") {
+    std::string out = "%PDF-1.5\n";
+    const Objects objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"},
+        {4, Stream("/Filter /FlateDecode", Deflate(content))},
+    };
+    const auto offsets = AppendObjects(out, objects);
+    const std::size_t xref_at = out.size();
+    std::string rows;
+    auto row = [&rows](int type, std::size_t offset) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((offset >> shift) & 0xFF);
+    };
+    row(0, 0);
+    for (int n = 1; n < declared; ++n)
+        row(1, offsets.at(n <= 4 ? n : 4));
+    row(1, xref_at);
+    out += std::to_string(declared) + " 0 obj\n" +
+           Stream("/Type /XRef /Size " + std::to_string(declared + 1) +
+                      " /W [1 4 0] /Root 1 0 R /Filter /FlateDecode",
+                  Deflate(rows)) +
+           "\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace made_files

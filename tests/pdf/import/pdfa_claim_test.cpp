@@ -1,5 +1,6 @@
 // The archival claim of a metadata packet is read from the packet as XML: the identification
-// schema's part, under whatever prefix binds its namespace, as an element or an attribute.
+// schema's part, under whatever prefix binds its namespace, as an element or an attribute of a
+// description at the top of the RDF element.
 #include "pdf/import/pdfa_claim.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,22 @@ TEST(PdfaClaim, OnlyTheSchemasPartPropertyIsAClaim) {
          1},
         {"another prefix", Packet("<rdf:Description xmlns:id=" + kId + " id:part=\"2\"/>"), 2},
         {"bound on the element itself",
-         Packet("<rdf:Description><a:part xmlns:a=" + kId + "> 3 </a:part></rdf:Description>"), 3},
+         Packet("<rdf:Description><a:part xmlns:a=" + kId + ">3</a:part></rdf:Description>"), 3},
         {"default namespace",
          Packet("<rdf:Description><part xmlns=" + kId + ">1</part></rdf:Description>"), 1},
         {"bound on the root",
-         "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:p=" + kId + "><p:part>1</p:part></x:xmpmeta>",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:p=" + kId +
+             "><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+             "<rdf:Description><p:part>1</p:part></rdf:Description></rdf:RDF></x:xmpmeta>",
+         1},
+        {"the RDF element as the root",
+         "<r:RDF xmlns:r='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><r:Description "
+         "xmlns:pdfaid=" +
+             kId + " pdfaid:part='1'/></r:RDF>",
+         1},
+        {"the second description",
+         Packet("<rdf:Description rdf:about=''/><rdf:Description xmlns:pdfaid=" + kId +
+                "><pdfaid:part>1</pdfaid:part></rdf:Description>"),
          1},
         {"character reference",
          Packet("<rdf:Description xmlns:pdfaid=" + kId +
@@ -110,6 +122,60 @@ TEST(PdfaClaim, OnlyTheSchemasPartPropertyIsAClaim) {
         {"an unknown reference",
          Packet("<rdf:Description xmlns:pdfaid=" + kId +
                 "><pdfaid:part>&one;</pdfaid:part></rdf:Description>"),
+         0},
+        // The claim is a property of the document: of a description at the top of the RDF
+        // element, nowhere else.
+        {"outside the RDF element",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:p=" + kId + "><p:part>1</p:part></x:xmpmeta>",
+         0},
+        {"an attribute outside the RDF element",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:p=" + kId + " p:part='1'/>", 0},
+        {"in a description outside the RDF element",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:rdf='http://www.w3.org/1999/02/"
+         "22-rdf-syntax-ns#'><rdf:Description xmlns:p=" +
+             kId + "><p:part>1</p:part></rdf:Description></x:xmpmeta>",
+         0},
+        {"in an event of the history",
+         Packet("<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#' "
+                "xmlns:pdfaid=" +
+                kId +
+                "><xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'>"
+                "<stEvt:action>converted</stEvt:action><pdfaid:part>1</pdfaid:part>"
+                "</rdf:li></rdf:Seq></xmpMM:History></rdf:Description>"),
+         0},
+        {"an attribute of an event of the history",
+         Packet("<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                "xmlns:pdfaid=" +
+                kId +
+                "><xmpMM:History><rdf:Seq><rdf:li><rdf:Description pdfaid:part='1'/>"
+                "</rdf:li></rdf:Seq></xmpMM:History></rdf:Description>"),
+         0},
+        {"in another property's structured value",
+         Packet("<rdf:Description rdf:about='' xmlns:x='urn:x' xmlns:pdfaid=" + kId +
+                "><x:thing rdf:parseType='Resource'><pdfaid:part>1</pdfaid:part></x:thing>"
+                "</rdf:Description>"),
+         0},
+        {"in a description that is another property's value",
+         Packet("<rdf:Description rdf:about='' xmlns:x='urn:x' xmlns:pdfaid=" + kId +
+                "><x:thing><rdf:Description><pdfaid:part>1</pdfaid:part></rdf:Description>"
+                "</x:thing></rdf:Description>"),
+         0},
+        {"an RDF element nested in a property",
+         Packet("<rdf:Description rdf:about='' xmlns:x='urn:x' xmlns:pdfaid=" + kId +
+                "><x:thing><rdf:RDF><rdf:Description pdfaid:part='1'/></rdf:RDF></x:thing>"
+                "</rdf:Description>"),
+         0},
+        // A value is its text as it stands.
+        {"blanks around the number",
+         Packet("<rdf:Description xmlns:pdfaid=" + kId +
+                "><pdfaid:part> 1 </pdfaid:part></rdf:Description>"),
+         0},
+        {"blanks in the attribute",
+         Packet("<rdf:Description xmlns:pdfaid=" + kId + " pdfaid:part=' 1'/>"), 0},
+        {"a line end after the number",
+         Packet("<rdf:Description xmlns:pdfaid=" + kId +
+                "><pdfaid:part>1\n</pdfaid:part></rdf:Description>"),
          0},
         {"empty", "", 0},
         {"text only", "pdfaid:part='1'", 0},

@@ -22,6 +22,7 @@ using pagora::detail::PdfaProfileObstacle;
 using pagora::detail::PdfaProfileReferences;
 using pagora::detail::PdfaReferences;
 using pagora::detail::PdfaStreamObstacle;
+using pagora::detail::PdfaUsedFonts;
 using pagora::detail::PdfaXObjectNumbers;
 
 struct Case {
@@ -46,6 +47,8 @@ const Case kObjects[] = {
     {"<< /Filter [/ASCII85Decode /LZWDecode] /Length 3 >>", "LZW-compressed data"},
     {"<< /ColorSpace /DeviceCMYK /Subtype /Image >>", "colours in CMYK"},
     {"<< /S /JavaScript /JS (x) >>", "an action no archival file may hold"},
+    {"<< /F (a.txt) /EF << /F 9 0 R >> >>", "an embedded file"},
+    {"<< /F (a.txt) /E#46 9 0 R >>", "an embedded file"},
     {"<< /Interpolate true /Subtype /Image >>", "an interpolated picture"},
     {"<< /Interpolate false /Subtype /Image >>", ""},
     // A name inside a string is no key.
@@ -296,6 +299,28 @@ const FontCase kFonts[] = {
     {kTrueType + ">>", kTrueTypeDescriptor, 2, ""},
     // Not a font.
     {"<< /Type /FontDescriptor /FontName /ABCDEF+Sans /FontFile 6 0 R >>", "", 1, ""},
+    // A font without its program is named as a reader misses it, before what else it lacks;
+    // its own /Type and its descriptor's are optional, and a descriptor may stand in place.
+    {"<< /Subtype /Type1 /BaseFont /Courier >>", "", 1,
+     "a standard font that is not embedded (/Courier)"},
+    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold " + kCodes + ">>", "", 1,
+     "a standard font that is not embedded (/Helvetica-Bold)"},
+    {"<< /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding " + kCodes + ">>", "", 1,
+     "a TrueType font without a font descriptor (/Arial)"},
+    {"<< /Subtype /Type1 /BaseFont /Serif " + kCodes + ">>", "", 1,
+     "a font without a font descriptor (/Serif)"},
+    {"<< /Subtype /CIDFontType2 /BaseFont /Sans /CIDToGIDMap /Identity >>", "", 1,
+     "a font without a font descriptor (/Sans)"},
+    {kTrueType + ">>", "<< " + kMetrics + ">>", 1, "a font that is not embedded (/Text)"},
+    {"<< /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
+     "<< /Type /FontDescriptor " + kMetrics + ">>", 1, "a font that is not embedded (/Text)"},
+    {"<< /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding " + kCodes +
+         "/FontDescriptor << " + kMetrics + "/FontFile2 6 0 R >> >>",
+     "", 1, ""},
+    {"<< /Subtype /TrueType /BaseFont /Text /Encoding /WinAnsiEncoding " + kCodes +
+         "/FontDescriptor << /FontName /A /FontFile2 6 0 R >> >>",
+     "", 1, "a font descriptor without /Flags"},
+    {"<< /Subtype /Type3 /FirstChar 97 /LastChar 97 /Widths [1] /CharProcs << >> >>", "", 1, ""},
 };
 
 TEST(PdfaImport, FontsLackingWhatArchivalReadersNeedAreFound) {
@@ -306,6 +331,58 @@ TEST(PdfaImport, FontsLackingWhatArchivalReadersNeedAreFound) {
         source.data[6] = CmapProgram(c.cmap_subtables);
         source.texts[11] = "[500 600]";
         EXPECT_EQ(source.Obstacle(c.font), c.obstacle) << c.font << "\n" << c.descriptor;
+    }
+}
+
+struct UsedFontsCase {
+    const char* name;
+    std::vector<std::string> texts;
+    std::vector<std::string> fonts; // their texts, in the order found
+};
+
+// The objects the texts of the cases refer to.
+const std::map<std::int32_t, std::string> kUsedObjects = {
+    {7, "<< /Type /Font /Subtype /TrueType /BaseFont /A >>"},
+    {8, "<< /F1 7 0 R /F2 12 0 R >>"},
+    {9, "<< /Subtype /Type0 /BaseFont /B /DescendantFonts [10 0 R] >>"},
+    {10, "<< /Subtype /CIDFontType2 /BaseFont /B >>"},
+    {11, "[10 0 R]"},
+    {12, "<< /Subtype /Type1 /BaseFont /Courier >>"},
+    {13, "<< /Subtype /Type0 /BaseFont /B /DescendantFonts 11 0 R >>"},
+};
+
+TEST(PdfaImport, AFontIsKnownByTheEntryThatUsesIt) {
+    const UsedFontsCase cases[] = {
+        {"referred to and in place",
+         {"<< /Font << /F1 7 0 R /F2 << /Subtype /Type1 /BaseFont /Courier >> >> >>"},
+         {kUsedObjects.at(7), "<< /Subtype /Type1 /BaseFont /Courier >>"}},
+        {"a font dictionary referred to",
+         {"<< /Font 8 0 R >>"},
+         {kUsedObjects.at(7), kUsedObjects.at(12)}},
+        {"a graphics state's font",
+         {"<< /Type /ExtGState /Font [12 0 R 10] >>"},
+         {kUsedObjects.at(12)}},
+        {"a composite font's descendant",
+         {"<< /Font << /T0 9 0 R >> >>"},
+         {kUsedObjects.at(9), kUsedObjects.at(10)}},
+        {"descendants referred to",
+         {"<< /Font << /T0 13 0 R >> >>"},
+         {kUsedObjects.at(13), kUsedObjects.at(10)}},
+        {"each font once",
+         {"<< /Font << /A 7 0 R /B 7 0 R >> >>", "<< /Font 8 0 R >>"},
+         {kUsedObjects.at(7), kUsedObjects.at(12)}},
+        {"a name escaped", {"<< /F#6fnt << /F1 7 0 R >> >>"}, {kUsedObjects.at(7)}},
+        // A dictionary that calls itself a font is none where nothing uses it as one.
+        {"a /Type value", {kUsedObjects.at(7), "<< /Type /Font /Subtype /Type1 >>"}, {}},
+        {"in a string", {"<< /Title (/Font << /F1 7 0 R >>) >>"}, {}},
+    };
+    const auto text_of = [](std::int32_t n) {
+        const auto found = kUsedObjects.find(n);
+        return found == kUsedObjects.end() ? std::string() : found->second;
+    };
+    for (const UsedFontsCase& c : cases) {
+        const std::vector<std::string_view> texts(c.texts.begin(), c.texts.end());
+        EXPECT_EQ(PdfaUsedFonts(texts, text_of), c.fonts) << c.name;
     }
 }
 
@@ -369,6 +446,12 @@ TEST(PdfaImport, StreamsWhoseDataLiesInAnotherFileAreFound) {
               "a stream whose data lies in another file");
     // A key of a dictionary inside is none of the stream's.
     EXPECT_EQ(PdfaStreamObstacle("<< /Length 9 /DecodeParms << /F 1 >> >>"), "");
+    // A form that draws another file's page, whatever its /Ref is written as.
+    EXPECT_EQ(PdfaStreamObstacle("<< /Subtype /Form /BBox [0 0 1 1] /Ref 12 0 R /Length 1 >>"),
+              "a reference XObject");
+    EXPECT_EQ(PdfaStreamObstacle("<< /Subtype /Form /Resources << /XObject << /Ref 5 0 R >> >> "
+                                 "/Length 1 >>"),
+              "");
 }
 
 TEST(PdfaImport, ATfNamingAFontTheResourcesLackIsFound) {

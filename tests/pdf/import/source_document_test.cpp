@@ -244,8 +244,10 @@ TEST(SourceDocument, PageTreeOrderDepthAndKidsWithoutType) {
 
 TEST(SourceDocument, PdfAMarks) {
     const std::string xmp =
-        "<x:xmpmeta><rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
-        "pdfaid:part=\"1\"/></x:xmpmeta>";
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+        "pdfaid:part=\"1\"/></rdf:RDF></x:xmpmeta>";
     const std::string packed = Deflate(xmp);
     const std::string plain = "<x:xmpmeta/>";
     struct Case {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -80,6 +81,10 @@ struct Operation {
     // Brings a fresh document to the point where the operation runs.
     std::function<void(Pagora&, const testing_support::TempDir&)> prepare;
     std::function<void(Pagora&, const testing_support::TempDir&)> run;
+    // When set, an operation that reports nothing after a failed allocation must have done its
+    // whole work: what this gives afterwards (the finished document) is what it gives after a
+    // run where nothing failed.
+    std::function<std::string(Pagora&, const testing_support::TempDir&)> outcome = {};
 };
 
 // A document with a page open, a font selected and one line of text.
@@ -107,11 +112,18 @@ TEST(AllocationFailure, EveryFailedAllocationIsErrorSeven) {
     testing_support::WriteFileBytes(attachment, "attached\n");
 
     const auto nothing = [](Pagora&, const testing_support::TempDir&) {};
-    const Operation operations[] = {
+    const std::string installed = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // The finished document's bytes: the font's objects, its widths among them, were written
+    // when it was added.
+    const auto finished = [](Pagora& pdf, const testing_support::TempDir& d) {
+        pdf.EndDoc();
+        return testing_support::ReadFileBytes(d.File("out.pdf"));
+    };
+    std::vector<Operation> operations = {
         {"BeginDoc", nothing, [&](Pagora& pdf, auto&) { pdf.BeginDoc(output); }},
         {"AddFont",
          [](Pagora& pdf, const testing_support::TempDir& d) { pdf.BeginDoc(d.File("out.pdf")); },
-         [&](Pagora& pdf, auto&) { pdf.AddFont(face, "My Face", true, 161); }},
+         [&](Pagora& pdf, auto&) { pdf.AddFont(face, "My Face", true, 161); }, finished},
         {"SetFont", OpenPage, [](Pagora& pdf, auto&) { pdf.SetFont("Times", 10, 3, 204); }},
         {"DrawText", OpenPage, [](Pagora& pdf, auto&) { pdf.DrawText(20, 60, "Some more text"); }},
         {"DrawTextBox", OpenPage,
@@ -134,8 +146,25 @@ TEST(AllocationFailure, EveryFailedAllocationIsErrorSeven) {
          [](Pagora& pdf, auto&) { pdf.EndDoc(); }},
         {"FromUtf8", nothing, [](Pagora&, auto&) { Pagora::FromUtf8("Grüße €", 0); }},
     };
+    // A real face, read in pieces: a program of hundreds of kilobytes, a Cyrillic charset.
+    if (std::filesystem::exists(installed)) {
+        operations.push_back({"AddFont of an installed face",
+                              [](Pagora& pdf, const testing_support::TempDir& d) {
+                                  pdf.BeginDoc(d.File("out.pdf"));
+                              },
+                              [&](Pagora& pdf, auto&) { pdf.AddFont(installed, "", true, 204); },
+                              finished});
+    }
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.name);
+        std::string whole;
+        if (operation.outcome) {
+            Pagora pdf(testing_support::MakeFixedHost());
+            operation.prepare(pdf, dir);
+            operation.run(pdf, dir);
+            ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+            whole = operation.outcome(pdf, dir);
+        }
         bool reached_the_end = false;
         // Each pass fails one more allocation, until the operation makes fewer than that.
         for (std::size_t n = 1; !reached_the_end && n < 20000; ++n) {
@@ -162,6 +191,10 @@ TEST(AllocationFailure, EveryFailedAllocationIsErrorSeven) {
                 // Recorded, by the operations that record their failures.
                 EXPECT_TRUE(pdf.ErrNumber() == 0 || pdf.ErrNumber() == 7)
                     << "allocation " << n << ": " << pdf.ErrNumber() << " " << pdf.ErrDescription();
+                if (pdf.ErrNumber() == 0 && operation.outcome) {
+                    EXPECT_TRUE(operation.outcome(pdf, dir) == whole)
+                        << "allocation " << n << " failed unreported and the work is not whole";
+                }
             }
         }
         EXPECT_TRUE(reached_the_end);

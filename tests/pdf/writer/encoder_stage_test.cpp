@@ -3,6 +3,8 @@
 #include "pdf/writer/rc4.h"
 #include "pdf/writer/stream_encoders.h"
 
+#include "tests/pdf/writer/deflate_model.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -148,6 +150,48 @@ TEST(EncoderStage, DeflateOfALargeInputIsOneStreamZlibReads) {
         b = static_cast<std::uint8_t>(random());
     EXPECT_EQ(ZlibInflate(ThroughStage(StreamEncoder::kFlate, 3, noise, {kPiece}), noise.size()),
               noise);
+}
+
+// The stream of input held whole: zlib reads it back, and it is the plain algorithm's block up
+// to the largest one-block input (checked at level 2 alone, as the plain algorithm is slow), the
+// stream FlateStream writes beyond it, whether the input comes 64 KB at a time or at once.
+void ExpectHeldWholeIsTheModelOrTheStream(const Bytes& input, int level, const char* name) {
+    const Bytes whole = Whole(StreamEncoder::kFlate, level, input);
+    EXPECT_EQ(ZlibInflate(whole, input.size()), input) << name << " level " << level;
+    if (input.size() > pagora::detail::FlateEncoder::kLargestOneBlockInput) {
+        EXPECT_TRUE(whole == ThroughFlateStream(level, input, {65536})) << name << " " << level;
+        EXPECT_TRUE(whole == ThroughFlateStream(level, input, {input.size()})) << name;
+    } else if (level == 2) {
+        EXPECT_TRUE(whole == model::ModelEncodeFlate(input, level)) << name;
+    }
+}
+
+// Held whole or handed over in parts, an input is coded by one coder: so at every size around
+// where it changes its ways (the window, a stored block's most bytes, the largest input coded as
+// one block, the lookahead a part keeps back).
+TEST(FlateSizes, HeldWholeIsTheModelsBlockOrTheStreamsBlocks) {
+    constexpr std::size_t kOneBlock = pagora::detail::FlateEncoder::kLargestOneBlockInput;
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"window less one", 32767},
+        {"window", 32768},
+        {"window and one", 32769},
+        {"stored block", 65535},
+        {"stored block and one", 65536},
+        {"one block less one", kOneBlock - 1},
+        {"one block", kOneBlock},
+        {"one block and one", kOneBlock + 1},
+        {"one block and the lookahead", kOneBlock + 266},
+        {"one block and the lookahead and one", kOneBlock + 267},
+        {"two blocks of bytes and a window", 2 * FlateStream::kBlockBytes + 32769},
+    };
+    for (const auto& c : cases) {
+        const Bytes input = Mixed(c.size, static_cast<unsigned>(c.size));
+        for (const int level : {0, 2, 5})
+            ExpectHeldWholeIsTheModelOrTheStream(input, level, c.name);
+    }
 }
 
 // The stream of an input in parts is one stream zlib reads back, the same whatever the cuts:

@@ -235,8 +235,10 @@ TEST_F(FormFieldRecords, NoBreakSpacesAndSoftHyphensHaveAFontInTheForm) {
     ExpectValidPdf();
     const std::string bytes = Bytes();
     const std::string prefix = Writer().resource_prefix;
+    // Copies are named with the prefix's closing "+" turned to "~", as no caller's name is.
+    const std::string copies = prefix.substr(0, prefix.size() - 1) + "~";
     for (const char* alias : {"Arial", "TimesNewRoman-238", "DejaVuSans"}) {
-        const std::string copy = "/" + prefix + alias + "+Field";
+        const std::string copy = "/" + copies + alias + "~Field";
         EXPECT_EQ(testing_support::Count(bytes, "/DA (" + copy + " 12 Tf"), 3U) << alias;
         EXPECT_EQ(testing_support::Count(bytes, "/Name " + copy + " "), 1U) << alias;
         EXPECT_EQ(testing_support::Count(bytes, "/DA (/" + prefix + alias + " 12 Tf"), 1U) << alias;
@@ -245,6 +247,57 @@ TEST_F(FormFieldRecords, NoBreakSpacesAndSoftHyphensHaveAFontInTheForm) {
     EXPECT_EQ(Run("pdftoppm -r 36 %f '" + dir_.File("page") + "' 2>&1").out, "");
     EXPECT_EQ(
         Run("mutool draw -q -r 36 -o '" + dir_.File("mu.png") + "' %f 2>&1 | grep -v ICC").out, "");
+}
+
+// A caller's font under any alias, the one the field's copy would have had under a plain suffix
+// among them, added before or after a field that needs the copy: the field names the copy of its
+// own font, and the form's resources name each font once.
+KERBOLT_TEST_LABEL(oracle, "FormFieldRecords.AFieldsFontCopyNeverMeetsACallersAlias");
+TEST_F(FormFieldRecords, AFieldsFontCopyNeverMeetsACallersAlias) {
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string prefix = "AABC12";
+    const struct {
+        const char* alias; // the caller's
+        bool before;       // added before the field
+    } cases[] = {
+        {"F+Field", true},  {"F+Field", false},        {"F~Field", true},
+        {"F~Field", false}, {"AABC12~F~Field", false}, {"F", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + (c.before ? " before" : " after"));
+        const std::string path = dir_.File("case" + std::to_string(++n) + ".pdf");
+        Pagora pdf(testing_support::MakeFixedHost());
+        pdf.BeginDoc(path);
+        ASSERT_EQ(pdf.AddFont(sans, "F"), "F");
+        std::string callers;
+        if (c.before) callers = pdf.AddFont(serif, c.alias);
+        pdf.BeginPage();
+        pdf.SetFont("F", 12);
+        pdf.DrawField("zone", 0, 20, 20, 200, 20,
+                      "Zone\xA0"
+                      "A");
+        if (!c.before) callers = pdf.AddFont(serif, c.alias);
+        ASSERT_FALSE(callers.empty());
+        pdf.SetFont(callers, 12);
+        pdf.DrawText(20, 80, "Serif");
+        pdf.EndPage();
+        pdf.EndDoc();
+        ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
+        const auto check = testing_support::RunCommand("qpdf --check '" + path + "' 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(testing_support::RepeatedKeys(path), "");
+        // The field's appearance names the copy, whose dictionary is the field font's.
+        const std::string bytes = testing_support::ReadFileBytes(path);
+        const std::string copy = "/" + prefix + "~F~Field";
+        EXPECT_EQ(testing_support::Count(bytes, "/DA (" + copy + " 12 Tf"), 1U);
+        const std::size_t named = bytes.find("/Name " + copy + " ");
+        ASSERT_NE(named, std::string::npos);
+        EXPECT_EQ(bytes.substr(bytes.find("/BaseFont ", named), 21), "/BaseFont /DejaVuSans");
+        // The caller's own font is named as the caller's, with the document's prefix.
+        EXPECT_NE(bytes.find("/" + prefix + "+" + callers + " "), std::string::npos);
+    }
 }
 
 } // namespace

@@ -260,20 +260,6 @@ const Case kCases[] = {
     {"type0_UniGB_UCS2_H", "a composite font with the predefined CMap /UniGB-UCS2-H"},
 };
 
-// A one-page archival source written by the library.
-void WriteClaimingSource(const std::string& path) {
-    Pagora pdf(testing_support::MakeFixedHost());
-    pdf.SetPDFa(true);
-    pdf.BeginDoc(path);
-    pdf.BeginPage();
-    pdf.SetFont("Arial", 14);
-    pdf.DrawText(20, 30, "An archived page");
-    pdf.SetColorFill("Teal");
-    pdf.DrawRect(20, 40, 60, 20, 4);
-    pdf.EndDoc();
-    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
-}
-
 // Writes the variant of the claiming source into the folder.
 void MakeVariant(const testing_support::TempDir& dir, const std::string& source,
                  const std::string& variant) {
@@ -316,7 +302,7 @@ KERBOLT_TEST_LABEL(oracle, "PdfaImportedSources.*");
 TEST(PdfaImportedSources, ThePageKeepsTheClaimOnlyWhenItsSourceAndContentAreVouchedFor) {
     testing_support::TempDir dir;
     const std::string source = dir.File("source.pdf");
-    WriteClaimingSource(source);
+    writer_test::WriteClaimingSource(source);
     std::vector<std::string> kept;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.variant);
@@ -383,7 +369,7 @@ void ImportInSpaces(Pagora& pdf, const std::string& source, int page, int spaces
 TEST(PdfaImportedSources, TheLevelsAPageBringsAddToThoseWhereItIsPainted) {
     testing_support::TempDir dir;
     const std::string source = dir.File("source.pdf");
-    WriteClaimingSource(source);
+    writer_test::WriteClaimingSource(source);
     std::vector<std::string> kept;
     int written = 0;
     for (const Placing& c : kPlacings) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdf/writer/Pagora.h"
+#include "tests/support/fixed_host.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,21 @@ inline bool ClaimsPdfa(const std::string& path, const std::string& folder) {
     const std::string bytes = testing_support::ReadFileBytes(plain);
     return bytes.find("pdfaid") != std::string::npos ||
            bytes.find("GTS_PDFA1") != std::string::npos;
+}
+
+// A one-page archival source written by the library: text in an embedded TrueType font and a
+// filled shape.
+inline void WriteClaimingSource(const std::string& path) {
+    pagora::Pagora pdf(testing_support::MakeFixedHost());
+    pdf.SetPDFa(true);
+    pdf.BeginDoc(path);
+    pdf.BeginPage();
+    pdf.SetFont("Arial", 14);
+    pdf.DrawText(20, 30, "An archived page");
+    pdf.SetColorFill("Teal");
+    pdf.DrawRect(20, 40, 60, 20, 4);
+    pdf.EndDoc();
+    ASSERT_EQ(pdf.ErrNumber(), 0) << pdf.ErrDescription();
 }
 
 // A 4 x 4 RGB picture of a colour ramp.

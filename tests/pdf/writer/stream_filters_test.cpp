@@ -32,9 +32,10 @@ std::string Text() {
 // Data as its caller hands it over: already deflated when the caller says so.
 std::string CallerData(const std::string& original, const char* caller_text) {
     if (std::string_view(caller_text) != "/FlateDecode") return original;
-    const auto deflated = pagora::detail::EncodeFlate(
-        {reinterpret_cast<const std::uint8_t*>(original.data()), original.size()}, 3);
-    return {deflated.begin(), deflated.end()};
+    std::string deflated;
+    pagora::detail::FlateEncoder().Encode(
+        {reinterpret_cast<const std::uint8_t*>(original.data()), original.size()}, 3, deflated);
+    return deflated;
 }
 
 KERBOLT_TEST_LABEL(oracle, "StreamFilterChain.*");

@@ -1,4 +1,5 @@
 #include "app/core/mandate/mandate_builder.h"
+#include "app/core/mandate/mandate_pagora_writer.h"
 
 #include "app/core/store/records.h"
 #include "app/core/web/data_transfers.h"
@@ -185,6 +186,57 @@ TEST_F(MandateBuild, LogoIsAPrivateFileThatNoPlantedLinkRedirects) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(state_.TempFolder),
                             std::filesystem::directory_iterator()),
               1);
+}
+#endif
+
+#ifndef _WIN32
+// The mandate holds the user's name, address and IBAN: written by the library's own writer, it is
+// its owner's alone whatever the file-creation mask, as every other file of the account is. A link
+// planted where the document or its temporary file go is replaced, never written through: what it
+// points to stays as it was, and nothing is made outside the data folder.
+TEST_F(MandateBuild, TheDocumentIsPrivateWhateverTheMaskAndNoLinkRedirectsIt) {
+    struct Case {
+        const char* what;
+        mode_t mask;
+        const char* planted; // a name in the data folder made a link, or none
+        bool target_there;   // the link points to a file of the user's, or to nothing yet
+    };
+    const Case cases[] = {
+        {"mask 0", 0, nullptr, false},
+        {"mask 022", 022, nullptr, false},
+        {"mask 077", 077, nullptr, false},
+        {"link as the document", 0, "Mandat_000NZFAP.pdf", true},
+        {"link as the document, to nothing", 022, "Mandat_000NZFAP.pdf", false},
+        {"link as its temporary file", 0, "Mandat_000NZFAP.pdf.part", true},
+        {"link as its temporary file, to nothing", 022, "Mandat_000NZFAP.pdf.part", false},
+    };
+    const std::string outside = dir_.File("outside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside);
+        std::filesystem::remove(FinalPath());
+        const std::string target = outside + "/target";
+        if (c.target_there) testing_support::WriteFileBytes(target, "the user's own");
+        if (c.planted != nullptr)
+            std::filesystem::create_symlink(target, PathIn(state_.DataFolder, c.planted));
+        const mode_t users_mask = ::umask(c.mask);
+        const MandateResult result =
+            BuildMandatePdf(state_, SmallPicture(), shell_, PagoraWriterFactory());
+        ::umask(users_mask);
+        ASSERT_TRUE(result.ok) << result.error;
+        struct stat st {};
+        ASSERT_EQ(::lstat(FinalPath().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(testing_support::ReadFileBytes(FinalPath()).rfind("%PDF-", 0), 0u);
+        EXPECT_EQ(DataFolderFiles(), (std::vector<std::string>{"000NZFAP", "Mandat_000NZFAP.pdf"}));
+        if (c.target_there) {
+            EXPECT_EQ(testing_support::ReadFileBytes(target), "the user's own");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
 }
 #endif
 

@@ -430,7 +430,7 @@ TEST_F(DataSync, OnlyAPdfReplacesTheLocalMandate) {
     EXPECT_EQ(ReadFileBytes(mandate), "%PDF-1.7 signed by the operator");
 }
 
-TEST(DataSave, OneWriteOwnerOnlyThroughLinksAndNoLeftovers) {
+TEST(DataSave, OneWriteOwnerOnlyNeverThroughALinkAndNoLeftovers) {
     TempDir dir;
     const std::string real = dir.File("real/000NZFAP");
     fs::create_directories(dir.File("real"));
@@ -442,13 +442,17 @@ TEST(DataSave, OneWriteOwnerOnlyThroughLinksAndNoLeftovers) {
     std::vector<PlaceRecord> spots;
     for (int i = 0; i < 4000; ++i)
         spots.push_back({"P" + std::to_string(i), "Rue " + std::to_string(i), "0"});
+    const std::string elsewhere = ReadFileBytes(real);
     ASSERT_TRUE(WritePlaces(link, spots));
-    EXPECT_TRUE(fs::is_symlink(link));
+    // The link in the data file's place is replaced by the file, never written through: what it
+    // points to stays as it was.
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(real), elsewhere);
     const auto places = ReadPlaces(link);
     ASSERT_EQ(places.size(), 4000u);
     EXPECT_EQ(places[3999].adresse, "Rue 3999");
     struct stat st {};
-    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    ASSERT_EQ(::stat(link.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Leftovers of a crash beside the file go at the next start; other files stay.

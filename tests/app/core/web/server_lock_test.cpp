@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -239,6 +240,198 @@ TEST(RemoteLock, ALookTheServerDoesNotAnswerIsMissedNotEmpty) {
             EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(kMine)}));
         } else {
             EXPECT_EQ(server.looks, 3);
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(held)}));
+        }
+    }
+}
+
+// A reply the server leaves out while another computer holds the lock says nothing of the lock,
+// whichever command of the wait it answers (asking for the lock, looking into it, breaking it):
+// the wait goes on, the user still asked, until the holder gives the lock back or it goes stale.
+// Only three looks in a row without an answer say the server is gone, and the lock is then left
+// as it was; a server that answers nothing before the lock was seen held is out of reach at once.
+TEST(RemoteLock, EveryCommandOfTheWaitMissesALookNotTheWait) {
+    enum class Holder { Live, Silent };
+    // The server's side: the n-th command of each kind (counted from 1) that gets no answer in
+    // time, and whether it was carried out all the same.
+    struct Case {
+        const char* what;
+        Holder holder;
+        std::set<int> mkd_unanswered;
+        std::set<int> list_unanswered;
+        std::set<int> rename_unanswered;
+        bool rename_done_anyway;
+        FtpStatus taken;
+        // The events of the wait, in order: "MKD ok|held|missed", "LIST ok|missed",
+        // "RNFR ok|missed", "ask", "pause"; only the start is compared, up to its length.
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"one request for the lock",
+         Holder::Live,
+         {2},
+         {},
+         {},
+         false,
+         FtpStatus::Ok,
+         {"MKD held", "LIST ok", "ask", "pause", "MKD missed", "ask", "pause", "MKD held",
+          "LIST ok", "ask"}},
+        {"the very first request, before the lock was seen",
+         Holder::Live,
+         {1},
+         {},
+         {},
+         false,
+         FtpStatus::Unreachable,
+         {"MKD missed"}},
+        {"one look into the lock",
+         Holder::Live,
+         {},
+         {1},
+         {},
+         false,
+         FtpStatus::Ok,
+         {"MKD held", "LIST missed", "ask", "pause", "MKD held", "LIST ok", "ask"}},
+        {"two in a row of two kinds",
+         Holder::Live,
+         {2},
+         {2},
+         {},
+         false,
+         FtpStatus::Ok,
+         {"MKD held", "LIST ok", "ask", "pause", "MKD missed", "ask", "pause", "MKD held",
+          "LIST missed", "ask", "pause", "MKD held", "LIST ok", "ask"}},
+        {"now and then, each kind",
+         Holder::Live,
+         {3, 9, 15},
+         {5, 11},
+         {},
+         false,
+         FtpStatus::Ok,
+         {}},
+        {"three in a row of two kinds",
+         Holder::Live,
+         {2, 4},
+         {2},
+         {},
+         false,
+         FtpStatus::Unreachable,
+         {"MKD held", "LIST ok", "ask", "pause", "MKD missed", "ask", "pause", "MKD held",
+          "LIST missed", "ask", "pause", "MKD missed"}},
+        {"three requests in a row",
+         Holder::Live,
+         {2, 3, 4},
+         {},
+         {},
+         false,
+         FtpStatus::Unreachable,
+         {"MKD held", "LIST ok", "ask", "pause", "MKD missed", "ask", "pause", "MKD missed", "ask",
+          "pause", "MKD missed"}},
+        {"the breaking rename, not carried out",
+         Holder::Silent,
+         {},
+         {},
+         {1},
+         false,
+         FtpStatus::Ok,
+         {}},
+        {"the breaking rename, carried out", Holder::Silent, {}, {}, {1}, true, FtpStatus::Ok, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> events;
+        class Stalling : public testing_support::MemoryFtp {
+        public:
+            FtpStatus MakeFolder(const std::string& path) override {
+                if (path != kLock) return MemoryFtp::MakeFolder(path);
+                if (c_->mkd_unanswered.count(++mkd_) != 0) {
+                    events_->push_back("MKD missed");
+                    return FtpStatus::Unreachable;
+                }
+                const FtpStatus made = MemoryFtp::MakeFolder(path);
+                events_->push_back(made == FtpStatus::Ok ? "MKD ok" : "MKD held");
+                return made;
+            }
+            FtpStatus ListNames(const std::string& folder,
+                                std::vector<std::string>& names) override {
+                if (c_->list_unanswered.count(++list_) != 0) {
+                    events_->push_back("LIST missed");
+                    names.clear();
+                    return FtpStatus::Unreachable;
+                }
+                events_->push_back("LIST ok");
+                return MemoryFtp::ListNames(folder, names);
+            }
+            FtpStatus RenameFolder(const std::string& from, const std::string& to) override {
+                if (c_->rename_unanswered.count(++rename_) != 0) {
+                    events_->push_back("RNFR missed");
+                    if (c_->rename_done_anyway) MemoryFtp::RenameFolder(from, to);
+                    return FtpStatus::Unreachable;
+                }
+                events_->push_back("RNFR ok");
+                return MemoryFtp::RenameFolder(from, to);
+            }
+            const Case* c_ = nullptr;
+            std::vector<std::string>* events_ = nullptr;
+            int mkd_ = 0;
+            int list_ = 0;
+            int rename_ = 0;
+        };
+        Stalling server;
+        server.c_ = &c;
+        server.events_ = &events;
+        server.stale_seconds = kStale;
+        std::string held = std::string(kOther) + ".1700000000.3";
+        server.folders = {kLock, In(held)};
+        testing_support::FixedClock time;
+        int pauses = 0;
+        time.between = [&] {
+            events.push_back("pause");
+            // The live holder works on, and gives the lock back after its twentieth sign.
+            if (c.holder != Holder::Live || server.folders.count(In(held)) == 0) return;
+            if (++pauses == 20) {
+                server.folders.clear();
+                return;
+            }
+            const std::string next =
+                std::string(kOther) + ".1700000000." + std::to_string(pauses + 3);
+            ASSERT_EQ(server.MemoryFtp::RenameFolder(In(held), In(next)), FtpStatus::Ok);
+            held = next;
+        };
+        // Whoever holds it is named as its marker says once a look saw it, a look missed since
+        // or not; before, nobody is named.
+        const LockWaiting waiting = [&](long long since) {
+            const bool seen = std::find(events.begin(), events.end(), "LIST ok") != events.end();
+            EXPECT_EQ(since, seen ? 1700000000 : -1);
+            events.push_back("ask");
+            return true;
+        };
+        RemoteLock lock(server, kLock, time);
+        EXPECT_EQ(lock.Take(kOwner, waiting), c.taken);
+
+        const std::vector<std::string> start(
+            events.begin(),
+            events.begin() + static_cast<std::ptrdiff_t>(std::min(events.size(), c.starts.size())));
+        EXPECT_EQ(start, c.starts);
+        if (c.taken == FtpStatus::Ok) {
+            EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(lock.Marker())}));
+            EXPECT_EQ(lock.Marker().rfind(kOwner, 0), 0u) << lock.Marker();
+            if (c.holder == Holder::Live) {
+                // Taken when given back, never broken: the live holder's marker was not renamed
+                // by this computer, and the wait never reached the stale time.
+                EXPECT_EQ(server.rename_, 0);
+                EXPECT_LT(time.Waited(), seconds(kStale));
+                EXPECT_EQ(events.back(), "MKD ok");
+            } else {
+                // A rename carried out is found at the next look; one that was not is made
+                // again once the lock is stale again.
+                EXPECT_EQ(server.rename_, c.rename_done_anyway ? 1 : 2);
+                EXPECT_GE(time.Waited(), seconds(c.rename_done_anyway ? kStale : 2 * kStale));
+            }
+        } else {
+            // The wait ended at the third miss in a row (or the first, before the lock was
+            // seen held), and the lock is as the holder left it.
+            EXPECT_EQ(events, c.starts);
             EXPECT_EQ(server.folders, (std::set<std::string>{kLock, In(held)}));
         }
     }

@@ -8,6 +8,7 @@
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/core/texts/desktop_texts.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
 #include "app/platform/file_replace.h"
@@ -28,11 +29,15 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,6 +46,19 @@ namespace {
 // that fails, -1 for none.
 std::atomic<int> flushes_before_full{-1};
 std::atomic<int> flushes_made{0};
+// What the failing flush says: a full disk, or a disk that turned read-only.
+std::atomic<int> flush_error{ENOSPC};
+// When set, every flush of a file whose path begins so fails as well: one file's own writes.
+std::atomic<const char*> refused_prefix{nullptr};
+
+bool Refused(int fd) {
+    const char* prefix = refused_prefix.load();
+    if (prefix == nullptr) return false;
+    char name[4096];
+    const ssize_t n =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    return n > 0 && std::string_view(name, static_cast<std::size_t>(n)).rfind(prefix, 0) == 0;
+}
 
 } // namespace
 
@@ -50,8 +68,8 @@ extern "C" int fsync(int fd) {
     int left = flushes_before_full.load();
     while (left > 0 && !flushes_before_full.compare_exchange_weak(left, left - 1)) {
     }
-    if (left == 0) {
-        errno = ENOSPC;
+    if (left == 0 || Refused(fd)) {
+        errno = flush_error.load();
         return -1;
     }
     return real(fd);
@@ -68,13 +86,35 @@ using testing_support::WriteFileBytes;
 constexpr const char* kKey = "000NZFAP"; // the key of a@b.ch
 constexpr const char* kRemote = "web/ctrl/KB/000NZFAP";
 
-// The disk is full from the `nth` write on (counting from 0) until the end of the scope.
+// The disk is full from the `nth` write on (counting from 0) until the end of the scope; with
+// `error` it fails as that says instead (EROFS: the disk turned read-only).
 class FullDisk {
 public:
-    explicit FullDisk(int nth) { flushes_before_full = nth; }
-    ~FullDisk() { flushes_before_full = -1; }
+    explicit FullDisk(int nth, int error = ENOSPC) {
+        flush_error = error;
+        flushes_before_full = nth;
+    }
+    ~FullDisk() {
+        flushes_before_full = -1;
+        flush_error = ENOSPC;
+    }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+};
+
+// Every write of the file whose path begins with `prefix` fails for lack of room until the end
+// of the scope; the others go through. An empty prefix refuses nothing.
+class FullFor {
+public:
+    explicit FullFor(std::string prefix) : prefix_(std::move(prefix)) {
+        if (!prefix_.empty()) refused_prefix = prefix_.c_str();
+    }
+    ~FullFor() { refused_prefix = nullptr; }
+    FullFor(const FullFor&) = delete;
+    FullFor& operator=(const FullFor&) = delete;
+
+private:
+    std::string prefix_;
 };
 
 // One computer's data folder with the account, a spot and two tickets, and the server's copy.
@@ -94,6 +134,15 @@ struct Computer {
     std::string File() const { return state.DataFile; }
     store::State state;
 };
+
+// `a`'s file on the server, then a ticket of the other computer `b` on top of it: a's next
+// synchronisation merges it, rewriting the data file, keeping a dated copy and a new base.
+void BehindAnother(testing_support::MemoryFtp& ftp, const Computer& a, const Computer& b) {
+    ASSERT_TRUE(
+        SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
+            .uploaded);
+    ASSERT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
+}
 
 bool Names(const std::vector<store::TicketIdentity>& note, const std::string& plates) {
     return std::any_of(note.begin(), note.end(),
@@ -233,10 +282,10 @@ TEST(SideFiles, AnOwedMarkThatCannotBeWrittenIsNamed) {
     EXPECT_EQ(claimed.unusable_file, OwedMark(a.File()));
 }
 
-// A link the user made in the owed mark's place is followed as every write of the program's files
-// follows one: the mark is written at its target, whether there or not yet, the debt is read
-// there, and paid there; the link stays. A link to a folder is no mark and is named.
-TEST(SideFiles, AnOwedMarkFollowsALinkInItsPlace) {
+// A link in the owed mark's place is no mark: owing replaces it with the mark, a plain file of
+// the data folder, and the file it pointed to is neither made nor written; the debt is read and
+// paid there. A folder in its place is no mark either, and is named.
+TEST(SideFiles, AnOwedMarkIsAPlainFileNeverALinkInItsPlace) {
     TempDir dir;
     const Computer a(dir.File("a"));
     fs::create_directories(dir.File("elsewhere"));
@@ -247,10 +296,11 @@ TEST(SideFiles, AnOwedMarkFollowsALinkInItsPlace) {
     EXPECT_TRUE(
         SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/true)
             .unusable_file.empty());
-    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
-    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(fs::is_symlink(OwedMark(a.File())));
+    EXPECT_TRUE(fs::is_regular_file(OwedMark(a.File())));
+    EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(UploadOwed(a.File()));
-    // Owed again, over the mark already at the target.
+    // Owed again, over the mark already there.
     EXPECT_TRUE(OweUpload(a.File()));
 
     ftp.status = FtpStatus::Ok;
@@ -259,16 +309,209 @@ TEST(SideFiles, AnOwedMarkFollowsALinkInItsPlace) {
         SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey, /*upload=*/false)
             .uploaded);
     EXPECT_FALSE(UploadOwed(a.File()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(OwedMark(a.File()))));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
-    // Owed again through the link left without its target.
-    EXPECT_TRUE(OweUpload(a.File()));
-    EXPECT_TRUE(fs::is_symlink(OwedMark(a.File())));
-    EXPECT_EQ(ReadFileBytes(target), "1");
 
-    fs::remove(target);
-    fs::create_directories(target);
+    fs::create_directories(OwedMark(a.File()));
     EXPECT_FALSE(OweUpload(a.File()));
+}
+
+// What another user of the computer could have planted in a data folder an earlier release left
+// open to all: a link in the place of each file of the account (the data file, the agreed copy,
+// the note of unprinted tickets, the lock's mark, the owed mark) and of the backups' folder,
+// pointing to a file of the user's or to nothing yet. A print and a synchronisation write each
+// file as a plain file of the data folder, its owner's alone: what a link pointed to stays as it
+// was, and nothing is made outside the data folder.
+TEST(AccountFiles, APlantedLinkIsReplacedNeverFollowed) {
+    struct Case {
+        const char* name; // beside the data file: its name and this
+        bool target_there;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"", ".agreed", ".unprinted", ".locked", ".unsynced", "/backups"}) {
+        cases.push_back({name, true});
+        cases.push_back({name, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.target_there ? ", to a file" : ", to nothing"));
+        TempDir dir;
+        const Computer a(dir.File("a"));
+        testing_support::MemoryFtp ftp;
+        const Computer b(dir.File("b"));
+        BehindAnother(ftp, a, b);
+        ASSERT_TRUE(a.Record(ftp, "VD 1", 2).saved.uploaded);
+        ASSERT_TRUE(b.Record(ftp, "GE 2", 3).saved.uploaded);
+
+        const bool folder = std::string(c.name) == "/backups";
+        const std::string planted =
+            folder ? BackupFolder(a.File()) : a.File() + std::string(c.name);
+        const std::string outside = dir.File("outside");
+        fs::create_directories(outside);
+        const std::string target = outside + (folder ? "/folder" : "/file");
+        if (c.target_there && folder) fs::create_directories(target);
+        if (c.target_there && !folder) {
+            // What the file held, or a file of the user's where there was none.
+            const std::optional<std::string> held = store::ReadFileBytes(planted);
+            WriteFileBytes(target, held ? *held : std::string("the user's own"));
+        }
+        fs::remove_all(planted);
+        fs::create_symlink(target, planted);
+        const auto snapshot = [&] {
+            std::map<std::string, std::string> found;
+            for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+                found[entry.path().string()] =
+                    entry.is_regular_file() ? ReadFileBytes(entry.path().string()) : "folder";
+            }
+            return found;
+        };
+        const std::map<std::string, std::string> before = snapshot();
+
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 2", 4);
+        EXPECT_TRUE(claimed.saved.written);
+        EXPECT_TRUE(claimed.saved.uploaded) << claimed.unusable_file;
+        EXPECT_TRUE(ticket::TicketHandedOver(a.File(), claimed.draft.record));
+        ASSERT_TRUE(b.Record(ftp, "GE 3", 5).saved.uploaded);
+        EXPECT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
+                                 /*upload=*/true)
+                        .uploaded);
+
+        EXPECT_EQ(snapshot(), before);
+        // Each name holds a plain file (or folder) of the data folder, or nothing.
+        for (const std::string& suffix : {"", ".agreed", ".unprinted", ".locked", ".unsynced"}) {
+            const fs::path path = a.File() + suffix;
+            const fs::file_status status = fs::symlink_status(path);
+            if (!fs::exists(status)) continue;
+            EXPECT_TRUE(fs::is_regular_file(status)) << suffix;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << suffix;
+        }
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(BackupFolder(a.File()))));
+        EXPECT_FALSE(fs::is_empty(BackupFolder(a.File())));
+        // The data file holds every ticket, and the note the ticket handed over.
+        std::set<std::string> plates;
+        for (const store::IndemniteRecord& r : store::ReadIndemnites(a.File()))
+            plates.insert(r.nPlaques);
+        EXPECT_EQ(plates, (std::set<std::string>{"VD 100", "VD 101", "GE 1", "VD 1", "GE 2", "VD 2",
+                                                 "GE 3"}));
+        EXPECT_TRUE(Names(store::ReadUnprinted(a.File()), "VD 2"));
+    }
+}
+
+// A data folder an earlier release left open to every user (or to the group) is its owner's alone
+// once the program has started, and so is the backups' folder once a synchronisation wrote in it;
+// a data folder the user linked elsewhere is closed where it is.
+TEST(AccountFiles, AFolderLeftOpenIsClosedAtStart) {
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"open to all", fs::perms::all, false},
+        {"open to the group", fs::perms::owner_all | fs::perms::group_all, false},
+        {"readable by all",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+             fs::perms::group_exec | fs::perms::others_exec,
+         false},
+        {"open to all, linked", fs::perms::all, true},
+    };
+    const auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string real = dir.File("real");
+        const Computer a(real);
+        const std::string folder = c.linked ? dir.File("linked") : real;
+        if (c.linked) fs::create_directory_symlink(real, folder);
+        testing_support::MemoryFtp ftp;
+        const Computer b(dir.File("b"));
+        ASSERT_TRUE(b.Record(ftp, "GE 1", 1).saved.uploaded);
+        ASSERT_TRUE(store::SaveLanguage(PathIn(folder, "Param.ini"), 1));
+        ASSERT_TRUE(store::SaveRememberedMail(PathIn(folder, "Param.ini"), "a@b.ch"));
+        fs::create_directories(BackupFolder(a.File()));
+        fs::permissions(real, c.mode);
+        fs::permissions(BackupFolder(a.File()), c.mode);
+
+        testing_support::FixedPaths paths(folder, dir.File("tmp"));
+        store::State started;
+        testing_support::RecordingPrompts prompts;
+        const session::StartupDecision decision =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
+        EXPECT_TRUE(decision.error.empty());
+        EXPECT_EQ(mode_of(real), 0700u);
+        ASSERT_TRUE(decision.sync.has_value());
+        EXPECT_EQ(decision.sync->outcome, SyncOutcome::Merged);
+        EXPECT_EQ(mode_of(BackupFolder(a.File())), 0700u);
+        EXPECT_TRUE(fs::is_symlink(folder) == c.linked);
+    }
+}
+
+// A data folder that is full or that turned read-only, or a data file whose own new copy the disk
+// refuses: a print records nothing it could not note, and the start-up goes on; each names the
+// file that refused and why, in every language, not only that the record was not saved.
+TEST(AccountFiles, AFullOrReadOnlyFolderNamesTheFileAndTheCause) {
+    struct Case {
+        const char* what;
+        int error;           // what the disk says to each write
+        bool data_file_only; // only the data file's own writes fail
+        WriteFault fault;
+    };
+    const Case cases[] = {
+        {"the folder full", ENOSPC, false, WriteFault::DiskFull},
+        {"the folder read-only", EROFS, false, WriteFault::NotAllowed},
+        {"the data file's own copy refused", ENOSPC, true, WriteFault::DiskFull},
+    };
+    // Words each language names the cause with.
+    const std::map<WriteFault, std::vector<std::string>> named = {
+        {WriteFault::DiskFull,
+         {"le disque est plein", "das Laufwerk ist voll", "the disk is full", "il disco è pieno"}},
+        {WriteFault::NotAllowed,
+         {"en lecture seule", "schreibgeschützt", "is read-only", "di sola lettura"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Computer a(dir.File("a"));
+        testing_support::MemoryFtp ftp;
+        const Computer b(dir.File("b"));
+        BehindAnother(ftp, a, b);
+        ASSERT_TRUE(store::SaveLanguage(dir.File("a/Param.ini"), 1));
+        ASSERT_TRUE(store::SaveRememberedMail(dir.File("a/Param.ini"), "a@b.ch"));
+        const std::string before = ReadFileBytes(a.File());
+
+        const FullDisk full(c.data_file_only ? -1 : 0, c.error);
+        const FullFor own_copy(c.data_file_only ? (fs::canonical(a.File()).string() + ".~tmp")
+                                                : std::string());
+        const ticket::ClaimedTicket claimed = a.Record(ftp, "VD 1", 2);
+        testing_support::FixedPaths paths(dir.File("a"), dir.File("tmp"));
+        store::State started;
+        testing_support::RecordingPrompts prompts;
+        const session::StartupDecision decision =
+            session::Main(started, paths, ftp, testing_support::RealClock(), prompts);
+
+        EXPECT_FALSE(claimed.saved.written);
+        EXPECT_EQ(ReadFileBytes(a.File()), before);
+        for (const std::string& told : {claimed.unusable_file, decision.unusable_file}) {
+            if (c.data_file_only) {
+                EXPECT_EQ(told, a.File());
+            } else {
+                EXPECT_EQ(fs::path(told).parent_path(), fs::path(a.File()).parent_path()) << told;
+            }
+            EXPECT_EQ(WriteFaultOf(told), c.fault) << told;
+            for (int language = 1; language <= 4; ++language) {
+                const std::string message = texts::FileNotUsableMessage(language, told);
+                EXPECT_NE(message.find(told), std::string::npos) << message;
+                EXPECT_NE(message.find(named.at(c.fault)[static_cast<std::size_t>(language - 1)]),
+                          std::string::npos)
+                    << message;
+            }
+        }
+    }
 }
 
 // What stands in the way of a side file, as the user may meet it.

@@ -1,0 +1,533 @@
+#include "pdf/writer/deflate_search.h"
+
+#include <bit>
+#include <cstring>
+
+namespace pagora::detail {
+namespace {
+
+constexpr std::uint32_t kFarThreeByteMatch = 4096;
+// A chain link: the distance to the next older position of the bucket (at most kMaxDistance, so
+// 15 bits), with the top bit set when that position has another prefix. A bare top bit ends the
+// chain.
+constexpr std::uint32_t kOtherPrefix = 0x8000;
+constexpr std::uint32_t kDistanceMask = 0x7FFF;
+constexpr std::uint32_t kEndLink = kOtherPrefix;
+// The hash of a prefix takes at most this many bits; a short input takes fewer.
+constexpr int kMostHashBits = 16;
+
+std::uint32_t LoadPrefix(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16;
+}
+
+// Only for positions with a byte behind their prefix (every earlier position has one).
+std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    return v;
+}
+
+std::uint16_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Number of equal bytes of a and b from offset 3 on, counting the three known-equal ones, capped
+// at max_length.
+std::uint32_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t max_length) {
+    std::uint32_t k = 3;
+    while (k + 8 <= max_length) {
+        const std::uint64_t diff = Load64(a + k) ^ Load64(b + k);
+        if (diff != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return k + static_cast<std::uint32_t>(std::countr_zero(diff)) / 8;
+            } else {
+                return k + static_cast<std::uint32_t>(std::countl_zero(diff)) / 8;
+            }
+        }
+        k += 8;
+    }
+    while (k < max_length && a[k] == b[k])
+        ++k;
+    return std::min(k, max_length);
+}
+
+// Finds matches in one input with the level's row: position chains per exact three-byte prefix,
+// newest first, of at most chain_limit entries, reaching back at most kMaxDistance bytes.
+// kLongChains adds the long chains (see kLongPrefix); a row without them runs the plain walk.
+template <bool kLongChains> class MatchFinder {
+public:
+    // The finder goes on with the chains the tables hold: those of the positions of data taken
+    // so far (none after ResetChains).
+    MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& t)
+        : data_(data.data()), n_(static_cast<std::uint32_t>(data.size())),
+          chain_limit_(row.chain_limit) {
+        const int bits = std::countr_zero(t.head.size());
+        hash_shift_ = 32 - bits;
+        // A walk only follows links of positions at most kMaxDistance back, and those are
+        // overwritten only by positions kMaxDistance + 1 later: a ring that size is enough, and
+        // small enough to stay in the nearer caches.
+        if (t.prev.size() < kRingSize) t.prev.resize(kRingSize);
+        head_ = t.head.data();
+        prev_ = t.prev.data();
+        if constexpr (kLongChains) {
+            long_shift_ = 64 - bits;
+            if (t.long_ring.size() < kRingSize) t.long_ring.resize(kRingSize);
+            long_head_ = t.long_head.data();
+            long_ring_ = t.long_ring.data();
+        }
+    }
+
+    // Records position p (p + 2 < n) as the newest of its prefix.
+    void Insert(std::uint32_t p) {
+        const std::uint32_t prefix =
+            p + 4 <= n_ ? Load32(data_ + p) & 0xFFFFFF : LoadPrefix(data_ + p);
+        const std::uint32_t h = Hash(prefix);
+        // Links are distances; one out of reach ends the chain like the end of the list. The
+        // flag tells a walk whether the older position shares p's prefix, so that it need not
+        // load the prefix of every position it passes.
+        const std::uint32_t older = head_[h];
+        std::uint32_t link = kEndLink;
+        if (older != 0 && p + 1 - older <= kMaxDistance) {
+            link = p + 1 - older;
+            if ((Load32(data_ + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
+        }
+        prev_[Slot(p)] = static_cast<std::uint16_t>(link);
+        head_[h] = p + 1;
+        if constexpr (kLongChains) InsertLong(p, prefix, link);
+    }
+
+    struct Found {
+        std::uint32_t length = 0; // 2 for none
+        std::uint32_t source = 0;
+    };
+
+    // The longest match for pos among the newest chain_limit earlier positions of its prefix:
+    // the first (nearest) of the longest, the walk ending once one reaches stop_length; and the
+    // same for pos + 1 with next_stop. A lazy step needs both, and the second does not depend on
+    // the first: a caller that keeps the match at pos + 1 only when it is longer than the one at
+    // pos compares the lengths afterwards. The two walks go down their chains in turns, so that
+    // the reads of one chain's links overlap those of the other's.
+    void FindPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  Found& first, Found& next) const {
+        WalkPair(pos, stop_length, next_stop, next_stop, kNoCut, first, next);
+    }
+
+    // The same for a search free of the model's rule: both walks go on to the nice length, and
+    // the one at pos + 1 is finished only beside a match at pos shorter than the lazy length,
+    // with a quarter of the candidates when the match at pos has the good length.
+    void FindLazyPair(std::uint32_t pos, const ConfigRow& row, Found& first, Found& next) const {
+        WalkPair(pos, row.nice_length, row.nice_length, row.lazy_length, row.good_length, first,
+                 next);
+    }
+
+    // The longest match for pos, as FindPair's first, looking at no more than budget
+    // candidates of its prefix.
+    Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
+        ChainWalk w{};
+        if (Begin(pos, stop_length, w)) {
+            w.budget = budget;
+            while (Step(w)) {
+            }
+        }
+        return {w.best, w.found};
+    }
+
+    int ChainLimit() const { return chain_limit_; }
+
+private:
+    static constexpr std::uint32_t kNoCut = 0xFFFFFFFF;
+
+    // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
+    // to next_below - 1 bytes, with a quarter of the candidates once the match at pos has
+    // cut_from bytes.
+    void WalkPair(std::uint32_t pos, std::uint32_t stop_length, std::uint32_t next_stop,
+                  std::uint32_t next_below, std::uint32_t cut_from, Found& first,
+                  Found& next) const {
+        ChainWalk a{};
+        ChainWalk b{};
+        bool a_live = Begin(pos, stop_length, a);
+        next = {2, 0};
+        // Without a candidate at pos the match at pos + 1 is not asked for.
+        if (!a_live) {
+            first = {a.best, a.found};
+            return;
+        }
+        bool b_live = Begin(pos + 1, next_stop, b);
+        while (a_live && b_live) {
+            a_live = Step(a);
+            b_live = Step(b);
+        }
+        while (a_live)
+            a_live = Step(a);
+        first = {a.best, a.found};
+        if (a.best < 3 || a.best >= next_below) return;
+        if (b_live && a.best >= cut_from) {
+            const int left = chain_limit_ / 4 - (chain_limit_ - b.budget);
+            b_live = left > 0;
+            b.budget = left;
+        }
+        while (b_live)
+            b_live = Step(b);
+        next = {b.best, b.found};
+    }
+
+    // The state of one walk down a chain. Its steps take it by reference and are always inlined,
+    // so that it lives in registers as locals of the search would.
+    struct ChainWalk {
+        const std::uint8_t* data;
+        const std::uint16_t* prev;
+        const std::uint8_t* here; // the position matched
+        std::uint32_t prefix;
+        std::int64_t reach; // the oldest candidate within kMaxDistance
+        std::uint32_t max_length;
+        std::uint32_t stop_length;
+        std::int64_t c;   // the candidate
+        bool same_prefix; // c is known to share the prefix of here
+        std::uint32_t best;
+        std::uint32_t found;
+        // A candidate can only be longer when it agrees at the last two bytes of the best so far.
+        std::uint16_t tail;
+        const std::uint8_t* tail_base; // where a candidate's tail starts, less c
+        int budget;
+        // Past a match of kLongPrefix bytes the walk follows the long chain: the candidates
+        // that share pos's first kLongPrefix bytes, with the rank of the one it left from.
+        bool on_long_chain;
+        std::uint64_t long_prefix;
+        std::uint16_t occurrence;
+    };
+
+    // Sets up the walk for pos. Returns false when there is no candidate: too near the end, or
+    // no earlier position of the bucket within reach. The walk's best is then 2.
+    [[gnu::always_inline]] bool Begin(std::uint32_t pos, std::uint32_t stop_length,
+                                      ChainWalk& w) const {
+        w.best = 2;
+        w.found = 0;
+        // The input's last byte never joins a match.
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
+        if (max_length < 3) return false;
+        const std::uint8_t* here = data_ + pos;
+        const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
+        const std::uint32_t entry = head_[Hash(prefix)];
+        if (entry == 0) return false;
+        // Signed, so that stepping past the start of the input lands below `reach` as well.
+        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
+        const std::int64_t c = std::int64_t{entry} - 1;
+        if (c < reach) return false;
+        w = {.data = data_,
+             .prev = prev_,
+             .here = here,
+             .prefix = prefix,
+             .reach = reach,
+             .max_length = max_length,
+             .stop_length = stop_length,
+             .c = c,
+             .same_prefix = false,
+             .best = 2,
+             .found = 0,
+             .tail = Load16(here + 1),
+             .tail_base = data_ + 1,
+             .budget = chain_limit_,
+             .on_long_chain = false,
+             .long_prefix = 0,
+             .occurrence = 0};
+        return true;
+    }
+
+    // Takes one position of the chain: passes it when it has another prefix (without counting
+    // it), or compares it. Returns false when the walk is over: the chain ends or leaves the
+    // reach, the budget of candidates is spent or the match is long enough.
+    [[gnu::always_inline]] bool Step(ChainWalk& w) const {
+        if constexpr (kLongChains) {
+            if (w.on_long_chain) return StepLong(w);
+        }
+        if (!w.same_prefix) {
+            if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
+                const std::uint32_t link = w.prev[Slot(w.c)] & kDistanceMask;
+                w.c -= link;
+                return link != 0 && w.c >= w.reach;
+            }
+        }
+        if (CompareCandidate(w) || --w.budget == 0) return false;
+        // From here on only candidates that share the first kLongPrefix bytes can be longer;
+        // c does, so its link on the long chain leads to the next of them.
+        if constexpr (kLongChains) {
+            if (w.best >= kLongPrefix) {
+                w.on_long_chain = true;
+                w.long_prefix = Load64(w.here);
+                w.occurrence = static_cast<std::uint16_t>(long_ring_[Slot(w.c)] >> 16);
+                return NextOnLongChain(w);
+            }
+        }
+        const std::uint32_t link = w.prev[Slot(w.c)];
+        // A flagged link says the older position has another prefix; the end marker is a
+        // flagged link of no distance.
+        w.same_prefix = (link & kOtherPrefix) == 0;
+        w.c -= link & kDistanceMask;
+        return (link & kDistanceMask) != 0 && w.c >= w.reach;
+    }
+
+    // A step on the long chain: a position with other first bytes (a bucket shared by another
+    // prefix) is passed; one whose rank among its three-byte prefix lies beyond the budget ends
+    // the walk where the walk down the three-byte chain would have ended.
+    [[gnu::always_inline]] bool StepLong(ChainWalk& w) const {
+        if (Load64(w.data + w.c) == w.long_prefix) {
+            const auto rank =
+                static_cast<std::uint16_t>(w.occurrence - (long_ring_[Slot(w.c)] >> 16));
+            if (rank > w.budget || CompareCandidate(w)) return false;
+        }
+        return NextOnLongChain(w);
+    }
+
+    [[gnu::always_inline]] bool NextOnLongChain(ChainWalk& w) const {
+        const std::uint32_t link = long_ring_[Slot(w.c)] & 0xFFFF;
+        w.c -= link;
+        return link != 0 && w.c >= w.reach;
+    }
+
+    // Compares the candidate with pos and keeps a longer match. Returns true when the match is
+    // long enough to end the walk.
+    [[gnu::always_inline]] static bool CompareCandidate(ChainWalk& w) {
+        if (Load16(w.tail_base + w.c) != w.tail) return false;
+        const std::uint32_t length = MatchLength(w.data + w.c, w.here, w.max_length);
+        if (length <= w.best) return false;
+        w.best = length;
+        w.found = static_cast<std::uint32_t>(w.c);
+        if (w.best >= w.stop_length || w.best == w.max_length) return true;
+        w.tail = Load16(w.here + w.best - 1);
+        w.tail_base = w.data + w.best - 1;
+        return false;
+    }
+
+    // Files p on the chain of its first kLongPrefix bytes and gives it its rank among the
+    // positions of its three-byte prefix: one more than the newest of them within reach (found
+    // past positions of other prefixes that share the bucket), 0 when there is none. Ranks are
+    // 16 bits and compared by difference, which stays below 2^15 within reach.
+    void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
+        std::uint32_t rank = 0;
+        std::int64_t q = std::int64_t{p} - (link & kDistanceMask);
+        if ((link & kDistanceMask) != 0) {
+            const std::int64_t reach = std::int64_t{p} - kMaxDistance;
+            while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
+                const std::uint32_t step = prev_[Slot(q)] & kDistanceMask;
+                q -= step;
+                if (step == 0 || q < reach) {
+                    q = -1;
+                    break;
+                }
+            }
+            if (q >= 0) rank = (long_ring_[Slot(q)] >> 16) + 1;
+        }
+        std::uint32_t long_link = 0;
+        if (p + kLongPrefix <= n_) {
+            const auto h = static_cast<std::uint32_t>((Load64(data_ + p) * 0x9E3779B97F4A7C15u) >>
+                                                      long_shift_);
+            const std::uint32_t older = long_head_[h];
+            if (older != 0 && p + 1 - older <= kMaxDistance) long_link = p + 1 - older;
+            long_head_[h] = p + 1;
+        }
+        long_ring_[Slot(p)] = (rank & 0xFFFF) << 16 | long_link;
+    }
+
+    static constexpr std::size_t kRingSize = std::size_t{kMaxDistance} + 1;
+    static std::uint16_t Slot(std::int64_t position) {
+        return static_cast<std::uint16_t>(position & kDistanceMask);
+    }
+
+    std::uint32_t Hash(std::uint32_t prefix) const { return (prefix * 0x9E3779B1u) >> hash_shift_; }
+
+    const std::uint8_t* data_;
+    std::uint32_t n_;
+    int chain_limit_;
+    int hash_shift_ = 24;
+    std::uint32_t* head_ = nullptr;
+    std::uint16_t* prev_ = nullptr;
+    int long_shift_ = 48;
+    std::uint32_t* long_head_ = nullptr;
+    std::uint32_t* long_ring_ = nullptr; // per position: rank << 16 | link on the long chain
+};
+
+// Matches and symbol frequencies by a lazy search whose effort follows the row. The two rules
+// differ only in how a step picks its match (PickMatch); the walks, the chains and the coding of
+// what is picked are the same.
+template <bool kLongChains, MatchRule kRule> class MatchSearch {
+    using Found = typename MatchFinder<kLongChains>::Found;
+
+public:
+    MatchSearch(std::span<const std::uint8_t> data, const ConfigRow& row,
+                FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches, SearchState& state)
+        : data_(data), tables_(tables), bytes_(data.data()),
+          n_(static_cast<std::uint32_t>(data.size())), row_(row), matches_(matches), s_(state) {}
+
+    void Run(std::uint32_t stop, std::uint32_t symbol_limit) {
+        // The finder is the search's local, handed to each step, so that the compiler keeps its
+        // fields apart from the counts the steps write.
+        MatchFinder<kLongChains> finder(data_, row_, tables_);
+        std::uint32_t pos = s_.pos;
+        while (pos < stop && s_.symbols < symbol_limit) {
+            Found m;
+            Found next;
+            if constexpr (kRule == MatchRule::kLookOnce)
+                finder.FindPair(pos, row_.lazy_length, row_.nice_length, m, next);
+            else
+                finder.FindLazyPair(pos, row_, m, next);
+            bool inserted = false; // pos is in its chain
+            PickMatch(finder, pos, m, next, inserted);
+            pos = TakeMatchOrLiteral(finder, pos, m, inserted);
+        }
+        s_.pos = pos;
+    }
+
+private:
+    // Settles the match m to code at pos from the walks at pos (m) and pos + 1 (next), moving
+    // pos on past the literals that give way to a longer match.
+    void PickMatch(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m, Found& next,
+                   bool& inserted) {
+        if constexpr (kRule == MatchRule::kLookOnce) {
+            // A longer match one byte on is worth a literal first. The walks run before pos
+            // enters the chains, so the one at pos + 1 never finds the match at distance 1.
+            if (m.length >= 3 && m.length < row_.nice_length && next.length > m.length) {
+                finder.Insert(pos);
+                Literal(pos);
+                ++pos;
+                m = next;
+            }
+            DropFarThreeByteMatch(pos, m);
+        } else {
+            DropFarThreeByteMatch(pos, m);
+            if (m.length >= 3 && m.length < row_.lazy_length)
+                GiveWayToLongerMatches(finder, pos, m, next, inserted);
+        }
+    }
+
+    // A three-byte match from far back costs more than its literals.
+    static void DropFarThreeByteMatch(std::uint32_t pos, Found& m) {
+        if (m.length == 3 && pos - m.source > kFarThreeByteMatch) m.length = 2;
+    }
+
+    // While the match a byte on (next) is longer than m, pos goes out as a literal and that match
+    // becomes m, until m reaches the lazy length; inserted tells whether pos is in its chain.
+    // Past the good length the look a byte on takes a quarter of the candidates.
+    void GiveWayToLongerMatches(MatchFinder<kLongChains>& finder, std::uint32_t& pos, Found& m,
+                                Found& next, bool& inserted) {
+        const int budget = finder.ChainLimit();
+        TakeRunCandidate(pos + 1, next);
+        DropFarThreeByteMatch(pos + 1, next);
+        while (next.length > m.length) {
+            if (!inserted) finder.Insert(pos);
+            Literal(pos);
+            ++pos;
+            m = next;
+            inserted = false;
+            if (m.length >= row_.lazy_length) break;
+            finder.Insert(pos);
+            inserted = true;
+            next = finder.Find(pos + 1, row_.nice_length,
+                               m.length >= row_.good_length ? budget / 4 : budget);
+            DropFarThreeByteMatch(pos + 1, next);
+        }
+    }
+
+    // Codes m at pos, or pos as a literal when m is no match, with the positions it covers entered
+    // in their chains; gives the position after it.
+    std::uint32_t TakeMatchOrLiteral(MatchFinder<kLongChains>& finder, std::uint32_t pos,
+                                     const Found& m, bool inserted) {
+        if (m.length >= 3) {
+            AddMatch(pos, m.length, m.source);
+            const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
+            for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
+                finder.Insert(p);
+            return pos + m.length;
+        }
+        if (!inserted) finder.Insert(pos);
+        Literal(pos);
+        return pos + 1;
+    }
+
+    // The walk at p ran before p - 1 entered the chains; in a run of one byte value p - 1 is the
+    // nearest candidate, and it wins when it is at least as long as what the walk found.
+    void TakeRunCandidate(std::uint32_t p, Found& found) const {
+        const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - p);
+        if (max_length < 3 ||
+            (Load32(bytes_ + p - 1) & 0xFFFFFF) != (Load32(bytes_ + p) & 0xFFFFFF))
+            return;
+        const std::uint32_t length = MatchLength(bytes_ + p - 1, bytes_ + p, max_length);
+        if (length >= found.length) found = {length, p - 1};
+    }
+
+    void AddMatch(std::uint32_t pos, std::uint32_t length, std::uint32_t source) {
+        const std::uint32_t distance = pos - source;
+        matches_.Add({s_.pending_literals, static_cast<std::uint16_t>(length),
+                      static_cast<std::uint16_t>(distance)});
+        s_.pending_literals = 0;
+        ++s_.symbols;
+        ++s_.freq.literal[257u + kLengthIndex[length]];
+        ++s_.freq.distance[static_cast<std::size_t>(DistanceCode(distance))];
+    }
+
+    void Literal(std::uint32_t p) {
+        ++s_.freq.literal[bytes_[p]];
+        ++s_.pending_literals;
+        ++s_.symbols;
+    }
+
+    std::span<const std::uint8_t> data_;
+    FlateEncoder::Tables& tables_;
+    const std::uint8_t* bytes_;
+    std::uint32_t n_;
+    const ConfigRow& row_;
+    FlateEncoder::MatchList& matches_;
+    SearchState& s_;
+};
+
+template <bool kLongChains, MatchRule kRule>
+void Search(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& tables,
+            FlateEncoder::MatchList& matches, SearchState& state, std::uint32_t stop,
+            std::uint32_t symbol_limit) {
+    MatchSearch<kLongChains, kRule>(data, row, tables, matches, state).Run(stop, symbol_limit);
+}
+
+} // namespace
+
+void ResetChains(FlateEncoder::Tables& tables, std::size_t size, bool long_chains) {
+    int bits = 8;
+    while (bits < kMostHashBits && (std::size_t{1} << bits) < size)
+        ++bits;
+    tables.head.assign(std::size_t{1} << bits, 0);
+    if (long_chains) tables.long_head.assign(std::size_t{1} << bits, 0);
+}
+
+void SearchUpTo(std::span<const std::uint8_t> data, const ConfigRow& row, MatchRule rule,
+                bool long_chains, FlateEncoder::Tables& tables, FlateEncoder::MatchList& matches,
+                SearchState& state, std::uint32_t stop, std::uint32_t symbol_limit) {
+    if (state.pos >= stop) return;
+    const bool look_once = rule == MatchRule::kLookOnce;
+    if (long_chains && look_once)
+        Search<true, MatchRule::kLookOnce>(data, row, tables, matches, state, stop, symbol_limit);
+    else if (long_chains)
+        Search<true, MatchRule::kGiveWay>(data, row, tables, matches, state, stop, symbol_limit);
+    else if (look_once)
+        Search<false, MatchRule::kLookOnce>(data, row, tables, matches, state, stop, symbol_limit);
+    else
+        Search<false, MatchRule::kGiveWay>(data, row, tables, matches, state, stop, symbol_limit);
+}
+
+void TakeLastBytes(std::span<const std::uint8_t> data, SearchState& state) {
+    for (; state.pos < data.size(); ++state.pos) {
+        ++state.freq.literal[data[state.pos]];
+        ++state.pending_literals;
+        ++state.symbols;
+    }
+}
+
+} // namespace pagora::detail
