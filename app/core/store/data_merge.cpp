@@ -11,9 +11,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kerbolt::store {
@@ -599,6 +601,38 @@ std::string MergeDataFiles(const Document& local, const Document& server, const 
 std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
                            const std::vector<TicketIdentity>& unprinted) {
     return MergeDataFiles(local, server, Document::Parse({}), report, unprinted);
+}
+
+namespace {
+
+// The program's keys of one copy's program sections, as stored, by section and key.
+std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
+ProgramContent(const Copy& copy, PlainKeys& keys) {
+    std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
+        content;
+    for (std::size_t at = 0; at < copy.Names().size(); ++at) {
+        if (PlaceOf(copy.Names()[at]).group == Group::Others) continue;
+        auto& section = content.emplace_back(
+            copy.Names()[at], std::vector<std::pair<std::string, std::string_view>>());
+        const Entries entries = copy.KeysAt(at); // the keyed entries point into these
+        for (const KeyedEntry& e : Keyed(keys, entries)) {
+            if (IsOperatorKey(*e.key)) continue;
+            section.second.emplace_back(*e.key + "#" + std::to_string(e.occurrence),
+                                        e.entry->value);
+        }
+        std::sort(section.second.begin(), section.second.end());
+    }
+    std::sort(content.begin(), content.end());
+    return content;
+}
+
+} // namespace
+
+bool SameProgramContent(const Document& a_doc, const Document& b_doc) {
+    PlainKeys keys;
+    const Copy a(a_doc);
+    const Copy b(b_doc);
+    return ProgramContent(a, keys) == ProgramContent(b, keys);
 }
 
 bool HoldsAll(const Document& copy_doc, const Document& mine_doc) {

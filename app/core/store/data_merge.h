@@ -125,6 +125,11 @@ void MergeDataFiles(const Document& local, const Document& server, const Documen
 // The number in a ticket reference "KEY-n", or -1 when it is none.
 std::int32_t ReferenceNumber(std::string_view reference);
 
+// True when the two copies hold the same program's sections with the same program's keys and
+// values: they differ at most by what the operator wrote (the operator's keys, sections of its
+// own), so that one descends from the other by the operator's edits alone.
+bool SameProgramContent(const Document& a, const Document& b);
+
 // True when `copy` holds every section and key of `mine` with the same value (a last line cut
 // short in `copy` holds nothing): the server's copy then lacks nothing this computer has.
 bool HoldsAll(const Document& copy, const Document& mine);

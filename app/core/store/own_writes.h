@@ -33,6 +33,14 @@ public:
 
     bool known() const { return known_; }
     bool empty() const { return values_.empty(); }
+    // True when some value was sent and never seen on the server since: an upload of this
+    // computer's may have been ended or refused, and its fate is unknown.
+    bool AnySent() const {
+        for (const auto& [where, noted] : values_) {
+            if (noted.sent) return true;
+        }
+        return false;
+    }
     // What the record says of this computer's value of a key (section as stored, key plain and in
     // lower case, value as stored).
     LocalWrite Of(std::string_view section, const std::string& key, std::string_view value) const;

@@ -580,7 +580,7 @@ private:
     store::MergeRules RulesFor(bool latest) const;
     store::MergeRules Rules(bool latest, bool descends) const {
         store::MergeRules rules = RulesFor(latest);
-        rules.lacking_is_lost = !descends;
+        rules.lacking_is_lost = !descends && !merged_here_;
         return rules;
     }
     // The record of this computer's own values follows what the server's copy `held` holds.
@@ -609,6 +609,9 @@ private:
     bool leftovers_unknown_ = false;
     // The copy an upload moved aside was asked for by its name.
     bool previous_asked_ = false;
+    // A copy was merged into the local file during this synchronisation: every operator's key the
+    // file lacked was put back by that merge, so one it lacks now was deleted by a merge.
+    bool merged_here_ = false;
 };
 
 store::Document SyncRun::LoadAgreed() {
@@ -694,6 +697,15 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
     if (!IsAccountDataFile(copy, account_key_)) return Taken::Foreign;
+    // The copy an upload of this computer moved aside, when that upload's fate is unknown (values
+    // sent and never seen held) and the copy differs from the base only by what the operator
+    // wrote: it is the server's copy this computer read before that upload (the base, written
+    // before the upload was sent), edited by the operator since. Those edits are real and are
+    // merged as the server's, whether or not the upload is in place. Any other copy left beside
+    // may be older than the base, and only fills gaps.
+    if (!latest && remote_name == account_key_ + kPreviousSuffix && base.SectionCount() > 0 &&
+        store::OwnWrites::Load(data_file_).AnySent() && store::SameProgramContent(copy, base))
+        latest = true;
 
     const auto lock = LockDataFile();
     if (!fs::is_regular_file(data_file_, ec)) {
@@ -713,6 +725,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     store::MergeReport report;
     const std::string merged = MergeDataFiles(
         *local, copy, base, &report, store::Renumberable(data_file_), Rules(latest, descends));
+    merged_here_ = true;
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
@@ -983,7 +996,8 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
             merged.append(piece);
             return true;
         },
-        RulesFor(/*latest=*/true));
+        Rules(/*latest=*/true, /*descends=*/false));
+    merged_here_ = true;
     if (!differs && same == local_bytes.size()) {
         Report(result_, report);
         mine = {std::move(local_read), local};

@@ -119,8 +119,7 @@ TEST(CallerFile, TheOpenFileIsMeasuredAndReadNotTheName) {
     pagora::detail::FontFileSource source(name, "AddFont");
     std::filesystem::rename(other, name);
     EXPECT_EQ(pagora::detail::StatedFileSize(file.get()), first.size());
-    EXPECT_EQ(pagora::detail::ReadOpenCallerFile(file.get(), 1 << 20, "Test").size(),
-              first.size());
+    EXPECT_EQ(pagora::detail::ReadOpenCallerFile(file.get(), 1 << 20, "Test").size(), first.size());
     ASSERT_EQ(source.Size(), first.size());
     const auto whole = source.Whole();
     EXPECT_EQ(std::string(whole.begin(), whole.end()), first);

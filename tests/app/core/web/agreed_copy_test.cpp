@@ -4,6 +4,7 @@
 // also when the operator clears it during an upload and when the program is killed at any call
 // of that upload. The facts are read back through the record readers.
 #include "app/core/store/ini_file.h"
+#include "app/core/store/own_writes.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/web/data_transfers.h"
@@ -181,6 +182,8 @@ TEST_P(OneAccount, AMarkClearedDuringAnUploadStaysClearedWhereverTheUploaderIsKi
     const auto server_before = server.files;
     ChangeIban(a);
     const std::string a_changed = ReadFileBytes(a);
+    // The record of A's own values is part of what A's save left on its disk.
+    const std::string a_own = ReadFileBytes(store::OwnWritesPath(a));
     server.before_upload = [&] { ClearMark(); };
     server.calls_made = 0;
     ASSERT_TRUE(Sync(a, /*upload=*/true).uploaded);
@@ -196,6 +199,7 @@ TEST_P(OneAccount, AMarkClearedDuringAnUploadStaysClearedWhereverTheUploaderIsKi
             WriteFileBytes(AgreedCopyPath(b), b_agreed);
             fs::remove(a + ".unsynced");
             WriteFileBytes(a, a_changed);
+            WriteFileBytes(store::OwnWritesPath(a), a_own);
             WriteFileBytes(b, b_before);
             server.files = server_before;
             server.calls_made = 0;

@@ -491,7 +491,8 @@ private:
                 Log("operator deletes " + mark.first + "/" + mark.second);
             } else {
                 const std::string value =
-                    what == 2 ? std::string() : "01.0" + std::to_string(++counter_ % 9 + 1) + ".2025";
+                    what == 2 ? std::string()
+                              : "01.0" + std::to_string(++counter_ % 9 + 1) + ".2025";
                 const std::string line = key_text + kerbolt::store::EncodeText(value);
                 if (found)
                     lines.lines[at] = line;
@@ -563,12 +564,15 @@ private:
             const std::string plain =
                 held_value ? kerbolt::store::DecodeText(*held_value) : std::string("<none>");
             if (mark.what == Mark::Deleted && held_value)
-                return Fail("the deleted mark " + key.first + "/" + key.second + " is back: " + plain);
+                return Fail("the deleted mark " + key.first + "/" + key.second +
+                            " is back: " + plain);
             if (mark.what == Mark::Emptied && held_value && !held_value->empty())
-                return Fail("the emptied mark " + key.first + "/" + key.second + " is back: " + plain);
+                return Fail("the emptied mark " + key.first + "/" + key.second +
+                            " is back: " + plain);
         }
         for (const std::string& section : operator_sections_) {
-            if (!value({section, "x"})) return Fail("the operator's section " + section + " is gone");
+            if (!value({section, "x"}))
+                return Fail("the operator's section " + section + " is gone");
         }
         // Each reference on paper names one record, the one of its paper.
         std::map<std::string, std::vector<std::string>> records; // reference -> plates
@@ -591,7 +595,8 @@ private:
                 it != records.end() &&
                 std::count(it->second.begin(), it->second.end(), paper.plates) == 1;
             if (!recorded)
-                return Fail("the paper " + paper.reference + " (" + paper.plates + ") has no record");
+                return Fail("the paper " + paper.reference + " (" + paper.plates +
+                            ") has no record");
             // Two records under one reference only when two papers carry it, and the user was told.
             if (it->second.size() > 1 &&
                 (on_paper[paper.reference] < 2 || reported_shared_.count(paper.reference) == 0)) {
