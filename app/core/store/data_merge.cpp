@@ -203,15 +203,24 @@ const Value& Pick(const std::string& plain_lower_key, const Value& mine, const V
 }
 
 // One key under the merge's rules. `held` says whether the server's copy holds the key itself
-// (rather than standing in the base's value for a key it lost).
+// (rather than standing in the base's value for a key it lost), `server_cut` whether its section
+// was cut short, so that what it lacks says nothing.
 Value PickByRules(const MergeRules& rules, std::string_view section,
                   const std::string& plain_lower_key, const Value& mine, const Value& theirs,
-                  bool held, const Value& base) {
+                  bool held, bool server_cut, const Value& base) {
     if (IsOperatorKey(plain_lower_key)) {
         // This computer never writes the operator's keys: its copy holds what some server's copy
-        // held. The server's copy changed it since the base, or nobody did.
+        // held, and the server's copy, the one place the operator writes, holds them as they are
+        // now (a copy cut short stands in the base's value for what it lost). A copy left beside
+        // may be older than anything merged since, and changes none of them; the copy an upload
+        // of this computer moved aside gives what the operator changed in it since the base.
+        if (rules.operator_edits) return Pick(plain_lower_key, mine, theirs, base);
         if (rules.leftover) return mine;
-        return Pick(plain_lower_key, mine, theirs, base);
+        // Without a record of what this computer wrote, only the base tells the copies apart.
+        if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);
+        // A copy cut short may have lost the line with the rest: this computer's value stands.
+        if (!held && server_cut) return mine;
+        return held ? theirs : Value();
     }
     // A copy left beside the server's may be older than anything merged since: it fills gaps.
     if (rules.leftover) return mine ? mine : theirs;
@@ -245,8 +254,8 @@ Entries MergeSection(std::string_view section, const Side& local, const Side& se
         const Value base_value = agreed != nullptr ? Value(agreed->value) : Value();
         const Value mine = local.Of(named, base_value);
         const Value theirs = server.Of(named, base_value);
-        const Value value =
-            PickByRules(rules, section, key, mine, theirs, server.Holds(named), base_value);
+        const Value value = PickByRules(rules, section, key, mine, theirs, server.Holds(named),
+                                        server.cut, base_value);
         // A name already written, as a reader tells names apart, would hide this line from
         // every reader: the one written first is the key.
         const auto written = [&](const Entry& e) {

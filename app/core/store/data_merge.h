@@ -76,6 +76,11 @@ struct MergeRules {
     // nothing, and a ticket of it under a number this computer's copy gives another ticket stays
     // out (the computer that uploaded it brings it again, knowing whether it was printed).
     bool leftover = false;
+    // With `leftover`: the copy is one an upload of this computer moved aside, the server's copy
+    // that upload was made from (`base`) with what the operator wrote into it since. The
+    // operator's keys it changed or deleted since the base are taken as the server's; the rest is
+    // as for any copy left beside.
+    bool operator_edits = false;
     // An operator's key this computer's copy lacks was lost (the copy may be older than the
     // base: a file put back from the backups), never deleted here. False only where this
     // computer's copy is known to descend from the base, the deletion of a server's copy merged

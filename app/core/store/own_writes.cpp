@@ -70,7 +70,9 @@ bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& 
     if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
         return false;
     // A value written as the file already holds it is no change of this computer's: the contact
-    // window writes every key of its section, most of them as the server's copy gave them.
+    // window writes every key of its section, most of them as the server's copy gave them, and
+    // an empty field where the file has no line yet (a value the server's copy holds and this
+    // computer has not taken in yet) is no change either.
     const std::optional<std::string> bytes = ReadFileBytes(data_file);
     const Document current = Document::Parse(bytes ? *bytes : std::string());
     bool changed = false;
@@ -78,7 +80,8 @@ bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& 
         const std::string stored_section = EncodeText(section);
         for (const auto& [key, value] : keys) {
             const std::string stored = EncodeText(value);
-            if (current.Value(stored_section, EncodeText(key)) == stored) continue;
+            if (current.Value(stored_section, EncodeText(key)).value_or(std::string()) == stored)
+                continue;
             record.values_[{stored_section, texts::LowerAscii(key)}] =
                 OwnWrites::Noted{stored, false};
             changed = true;

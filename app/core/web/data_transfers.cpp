@@ -532,8 +532,10 @@ private:
     // one is; otherwise it is a copy left beside it, as old as it may be (see MergeRules).
     // `descends`: this computer's file descends from `base` within this synchronisation, so that
     // an operator's key it lacks was deleted by a merge, not lost.
+    // `aside`: the copy an upload of this computer moved aside, which descends from `base` by the
+    // operator's edits alone (see MergeRules::operator_edits).
     Taken TakeIn(const std::string& remote_name, const store::Document& base, bool latest,
-                 bool descends = false);
+                 bool descends = false, bool aside = false);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
@@ -680,7 +682,7 @@ void Report(SyncResult& result, const store::MergeReport& report) {
 }
 
 SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base,
-                               bool latest, bool descends) {
+                               bool latest, bool descends, bool aside) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
@@ -701,11 +703,11 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // sent and never seen held) and the copy differs from the base only by what the operator
     // wrote: it is the server's copy this computer read before that upload (the base, written
     // before the upload was sent), edited by the operator since. Those edits are real and are
-    // merged as the server's, whether or not the upload is in place. Any other copy left beside
-    // may be older than the base, and only fills gaps.
+    // taken, whether or not the upload is in place; its program's values are older than this
+    // computer's. Any other copy left beside may be older than the base, and only fills gaps.
     if (!latest && remote_name == account_key_ + kPreviousSuffix && base.SectionCount() > 0 &&
         store::OwnWrites::Load(data_file_).AnySent() && store::SameProgramContent(copy, base))
-        latest = true;
+        aside = true;
 
     const auto lock = LockDataFile();
     if (!fs::is_regular_file(data_file_, ec)) {
@@ -723,8 +725,10 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file_);
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
-    const std::string merged = MergeDataFiles(
-        *local, copy, base, &report, store::Renumberable(data_file_), Rules(latest, descends));
+    store::MergeRules rules = Rules(latest && !aside, descends);
+    rules.operator_edits = aside;
+    const std::string merged =
+        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_), rules);
     merged_here_ = true;
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(clock_, data_file_, *local_bytes)) {
@@ -744,7 +748,8 @@ SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     const std::string previous = account_key_ + kPreviousSuffix;
     // The copy the last upload moved aside descends from the server's copy merged before it.
     // Merged against the base it was read as, it is told exactly what was written into it since.
-    const Taken taken = TakeIn(previous, replaced_base_, /*latest=*/true, /*descends=*/true);
+    const Taken taken =
+        TakeIn(previous, replaced_base_, /*latest=*/false, /*descends=*/true, /*aside=*/true);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and

@@ -10,6 +10,7 @@
 #include "app/core/web/data_transfers.h"
 #include "tests/support/fake_ports.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,9 +41,10 @@ public:
     // Per command: how likely, in thousandths, a refusal or stall, and an end of the computer.
     int refuse_permille = 0;
     int kill_permille = 0;
-    std::function<void()> between; // the operator's turn before a command
-    std::thread::id worker;        // the thread the computers run on
-    bool dead = false;             // the computer at work was ended: nothing more reaches us
+    std::function<void()> between;                 // the operator's turn before a command
+    std::function<void(const std::string&)> trace; // each command carried out, for the log
+    std::thread::id worker;                        // the thread the computers run on
+    bool dead = false; // the computer at work was ended: nothing more reaches us
     int refusals = 0;
     int kills = 0;
     int tag = 0;
@@ -56,6 +58,7 @@ public:
         if (auto fault = Before(true)) return *fault;
         store[Name(remote)] = ReadFileBytes(local);
         written[Name(remote)] = clock;
+        Trace("    stored " + Name(remote));
         After();
         return FtpStatus::Ok;
     }
@@ -65,6 +68,7 @@ public:
         if (auto fault = Before(true)) return *fault;
         store[part] = ReadFileBytes(local);
         written[part] = clock;
+        Trace("    stored " + part);
         // The moves, each a command the server may refuse and the computer may be ended at.
         if (auto fault = Before(false)) {
             store.erase(part);
@@ -75,11 +79,13 @@ public:
             store[Name(previous)] = held->second;
             written[Name(previous)] = clock;
             store.erase(held);
+            Trace("    moved aside to " + Name(previous));
         }
         if (auto fault = Before(false)) return *fault;
         store[Name(remote)] = store[part];
         written[Name(remote)] = clock;
         store.erase(part);
+        Trace("    put in place " + Name(remote));
         After();
         return FtpStatus::Ok;
     }
@@ -89,12 +95,14 @@ public:
         const auto it = store.find(Name(remote));
         if (it == store.end()) return FtpStatus::NotFound;
         WriteFileBytes(local, it->second);
+        Trace("    got " + Name(remote));
         After();
         return FtpStatus::Ok;
     }
     FtpStatus Remove(const std::string& remote) override {
         if (auto fault = Before(false)) return *fault;
         const bool gone = store.erase(Name(remote)) != 0;
+        Trace("    removed " + Name(remote));
         After();
         return gone ? FtpStatus::Ok : FtpStatus::NotFound;
     }
@@ -141,6 +149,9 @@ public:
 
 private:
     bool AtWork() const { return std::this_thread::get_id() == worker; }
+    void Trace(const std::string& line) const {
+        if (trace && AtWork()) trace(line);
+    }
 
     // Nothing, or how the command ends without being carried out.
     std::optional<FtpStatus> Before(bool stores) {
@@ -151,6 +162,7 @@ private:
         if (dead) return FtpStatus::Unreachable;
         if (refuse_permille > 0 && static_cast<int>(random_() % 1000) < refuse_permille) {
             ++refusals;
+            Trace("    refused");
             switch (random_() % 3) {
             case 0:
                 return FtpStatus::Unreachable; // a stalled reply
@@ -172,6 +184,7 @@ private:
         if (kill_permille > 0 && static_cast<int>(random_() % 1000) < kill_permille) {
             dead = true;
             ++kills;
+            Trace("    ended at a command");
         }
     }
 
@@ -226,6 +239,7 @@ public:
     Schedule(std::uint64_t seed, const std::string& folder)
         : random_(seed), server_(random_), folder_(folder) {
         server_.worker = std::this_thread::get_id();
+        server_.trace = [this](const std::string& line) { Log(line); };
         server_.stale_seconds = 80;
         clock_.between = [this] { server_.clock += 1; };
         for (int c = 0; c < kComputers; ++c) {
@@ -254,12 +268,16 @@ public:
         server_.refuse_permille = 60;
         server_.kill_permille = 6;
         server_.between = [this] { OperatorActs(); };
-        kerbolt::store::SetWriteWatch([this](const std::string&, bool) {
+        kerbolt::store::SetWriteWatch([this](const std::string& path, bool done) {
             if (!watching_) return true;
             if (server_.dead) return false;
+            const std::string name = fs::path(path).filename().string();
+            if (done) Log("    wrote " + name);
             if (static_cast<int>(random_() % 1000) < 15) {
                 ++result_.kills;
                 server_.dead = true;
+                Log(std::string(done ? "    ended after writing " : "    ended before writing ") +
+                    name);
             }
             return !server_.dead;
         });
@@ -331,7 +349,38 @@ private:
         std::string value;
     };
 
-    void Log(const std::string& line) { log_ << line << "\n"; }
+    void Log(const std::string& line) {
+        log_ << line << "\n";
+        if (line.rfind("    ", 0) != 0) return;
+        static const char* watch = std::getenv("KB_SIM_WATCH");
+        if (watch == nullptr) return;
+        const std::string w(watch);
+        const std::string section = w.substr(0, w.find('/')), key = w.substr(w.find('/') + 1);
+        std::string state = "      [";
+        const auto it = server_.store.find("web/ctrl/KB/" + key_);
+        if (it != server_.store.end()) {
+            const auto v =
+                kerbolt::store::Document::Parse(it->second)
+                    .Value(kerbolt::store::EncodeText(section), kerbolt::store::EncodeText(key));
+            state += "server " + (v ? kerbolt::store::DecodeText(*v) : std::string("<none>"));
+        }
+        for (int c = 0; c < kComputers; ++c) {
+            if (!fs::exists(computers_[c].state.DataFile)) continue;
+            const std::string bytes = ReadFileBytes(computers_[c].state.DataFile);
+            const auto v = kerbolt::store::Document::Parse(bytes).Value(
+                kerbolt::store::EncodeText(section), kerbolt::store::EncodeText(key));
+            state += " pc" + std::to_string(c) + " " +
+                     (v ? kerbolt::store::DecodeText(*v) : std::string("<none>"));
+            const std::string agreed = computers_[c].state.DataFile + ".agreed";
+            if (fs::exists(agreed)) {
+                const auto b = kerbolt::store::Document::Parse(ReadFileBytes(agreed))
+                                   .Value(kerbolt::store::EncodeText(section),
+                                          kerbolt::store::EncodeText(key));
+                state += "/" + (b ? kerbolt::store::DecodeText(*b) : std::string("<none>"));
+            }
+        }
+        log_ << state << "]\n";
+    }
 
     // Runs one action of a computer; an end of it leaves it to start again.
     template <typename Action> void Act(int c, Action action) {
