@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,10 @@ enum class LocalWrite {
     Sent,   // this computer wrote it and sent it, but never saw the server hold it
 };
 // Asked with a section's name as stored, the key's plain name in lower case, and this computer's
-// value as stored.
+// value as stored, or none when its copy has no line for the key (an operator's line it deleted
+// on the operator's behalf, see OwnWrites).
 using LocalWrites = std::function<LocalWrite(std::string_view section, const std::string& key,
-                                             std::string_view value)>;
+                                             std::optional<std::string_view> value)>;
 
 // How the two copies of a merge stand to each other.
 struct MergeRules {
@@ -81,6 +83,10 @@ struct MergeRules {
     // operator's keys it changed or deleted since the base are taken as the server's; the rest is
     // as for any copy left beside.
     bool operator_edits = false;
+    // This computer's copy holds what the operator changed in a copy moved aside (see
+    // `operator_edits`), taken in against this same base: the operator's keys then go by the
+    // three-way rule, so that the server's copy, made before those edits, does not undo them.
+    bool operator_edits_taken = false;
     // An operator's key this computer's copy lacks was lost (the copy may be older than the
     // base: a file put back from the backups), never deleted here. False only where this
     // computer's copy is known to descend from the base, the deletion of a server's copy merged

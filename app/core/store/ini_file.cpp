@@ -350,7 +350,7 @@ bool WriteValues(const std::string& path, std::string_view section,
 }
 
 bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sections,
-                   bool owner_only) {
+                   bool owner_only, const ArrangeSections& arrange) {
     // A copy of the file as last read: copying costs a fraction of parsing it again.
     Document doc = *LoadShared(path);
     if (!doc.Readable()) return false;
@@ -363,7 +363,8 @@ bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sect
         for (const auto& [key, value] : keys)
             doc.Set(section, key, value);
     }
-    std::string bytes = doc.Serialize();
+    std::string bytes = arrange ? arrange(doc) : doc.Serialize();
+    if (arrange) doc = Document::Parse(bytes);
     if (!Replace(path, bytes, owner_only)) {
         ForgetShared(path);
         return false;

@@ -3,12 +3,24 @@
 #include "app/core/store/ini_file.h"
 #include "app/core/texts/ascii_case.h"
 
+#include <map>
+#include <optional>
+#include <string>
+
 namespace kerbolt::store {
 
 namespace {
 
+// The first character of a value in the record.
 constexpr char kUnsent = '0';
 constexpr char kSent = '1';
+constexpr char kDeletedUnsent = '2';
+constexpr char kDeletedSent = '3';
+
+// The operator's keys, which the program itself never writes.
+bool IsOperatorsKey(const std::string& plain_lower_key) {
+    return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
+}
 
 std::string PlainLower(std::string_view stored_key) {
     return texts::LowerAscii(DecodeText(std::string(stored_key)));
@@ -32,19 +44,23 @@ OwnWrites OwnWrites::Load(const std::string& data_file) {
         const std::string section(doc.SectionNameAt(at));
         for (const auto& e : doc.EntryViewsAt(at)) {
             if (!e.complete || e.value.empty()) continue;
-            const bool sent = e.value.front() == kSent;
+            const char kind = e.value.front();
             record.values_[{section, PlainLower(e.key)}] =
-                Noted{std::string(e.value.substr(1)), sent};
+                Noted{std::string(e.value.substr(1)), kind == kSent || kind == kDeletedSent,
+                      kind == kDeletedUnsent || kind == kDeletedSent};
         }
     }
     return record;
 }
 
 LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
-                         std::string_view value) const {
+                         std::optional<std::string_view> value) const {
     const auto it = values_.find({std::string(section), key});
-    if (it == values_.end() || it->second.value != value) return LocalWrite::None;
-    return it->second.sent ? LocalWrite::Sent : LocalWrite::Unsent;
+    if (it == values_.end()) return LocalWrite::None;
+    const Noted& noted = it->second;
+    const bool same = value ? !noted.deleted && noted.value == *value : noted.deleted;
+    if (!same) return LocalWrite::None;
+    return noted.sent ? LocalWrite::Sent : LocalWrite::Unsent;
 }
 
 bool OwnWrites::Save(const std::string& data_file) const {
@@ -57,7 +73,8 @@ bool OwnWrites::Save(const std::string& data_file) const {
         }
         bytes.append(EncodeText(where.second))
             .append("=")
-            .append(1, noted.sent ? kSent : kUnsent)
+            .append(1, noted.deleted ? (noted.sent ? kDeletedSent : kDeletedUnsent)
+                                     : (noted.sent ? kSent : kUnsent))
             .append(noted.value)
             .append("\r\n");
     }
@@ -108,15 +125,53 @@ bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_co
     const bool was_known = record.known_;
     const std::size_t before = record.values_.size();
     for (auto it = record.values_.begin(); it != record.values_.end();) {
+        const std::vector<Document::EntryView> entries = server_copy.EntryViews(it->first.first);
         bool held = false;
-        for (const auto& e : server_copy.EntryViews(it->first.first)) {
-            if (e.complete && PlainLower(e.key) == it->first.second && e.value == it->second.value)
-                held = true;
+        bool lacked = !entries.empty() && entries.back().complete;
+        for (const auto& e : entries) {
+            if (PlainLower(e.key) != it->first.second) continue;
+            lacked = false;
+            if (e.complete && e.value == it->second.value) held = true;
         }
+        // A deleted line is held by a whole section without it.
+        if (it->second.deleted) held = lacked;
         it = held ? record.values_.erase(it) : std::next(it);
     }
     if (was_known && before == record.values_.size()) return true;
     return record.Save(data_file);
+}
+
+bool NoteOperatorEdits(const std::string& data_file, const Document& before,
+                       const Document& after) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
+        return false;
+    bool changed = false;
+    // Each operator's key of a section either copy holds whose line the edits changed.
+    const auto note = [&](const std::string& section) {
+        std::map<std::string, std::optional<std::string>> was, now;
+        for (const auto& e : before.EntryViews(section)) {
+            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+                was.try_emplace(PlainLower(e.key), std::string(e.value));
+        }
+        for (const auto& e : after.EntryViews(section)) {
+            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+                now.try_emplace(PlainLower(e.key), std::string(e.value));
+        }
+        for (auto& [key, value] : was) {
+            if (now.find(key) == now.end()) now.emplace(key, std::nullopt);
+        }
+        for (const auto& [key, value] : now) {
+            const auto old = was.find(key);
+            if (old != was.end() && old->second == value) continue;
+            record.values_[{section, key}] =
+                OwnWrites::Noted{value.value_or(std::string()), false, !value.has_value()};
+            changed = true;
+        }
+    };
+    for (const std::string& section : after.SectionNames())
+        note(section);
+    return !changed || record.Save(data_file);
 }
 
 } // namespace kerbolt::store

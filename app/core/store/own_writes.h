@@ -43,17 +43,21 @@ public:
     }
     // What the record says of this computer's value of a key (section as stored, key plain and in
     // lower case, value as stored).
-    LocalWrite Of(std::string_view section, const std::string& key, std::string_view value) const;
+    // Asked with no value, it says whether the deletion of the key's line was noted.
+    LocalWrite Of(std::string_view section, const std::string& key,
+                  std::optional<std::string_view> value) const;
 
 private:
     friend bool NoteOwnWrites(const std::string&, const std::vector<IniSection>&);
     friend bool NoteOwnWritesSent(const std::string&);
     friend bool ForgetOwnWritesHeld(const std::string&, const Document&);
+    friend bool NoteOperatorEdits(const std::string&, const Document&, const Document&);
     bool Save(const std::string& data_file) const;
 
     struct Noted {
         std::string value; // as stored
         bool sent = false;
+        bool deleted = false; // the key's line was deleted (an operator's, on its behalf)
     };
     bool known_ = false;
     // By section as stored and plain key in lower case.
@@ -66,6 +70,12 @@ private:
 bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& sections);
 // Notes every value of the record as sent, just before an upload.
 bool NoteOwnWritesSent(const std::string& data_file);
+// Notes the operator's edits taken into the data file from a copy an upload of this computer moved
+// aside (the copy the upload was made from, written to by the operator meanwhile), going from
+// `before` to `after`: the server's copy in place may have been made before them, and the next
+// uploads bring them as they bring this computer's own values. False when the record could not
+// be written: the file must then not take them either.
+bool NoteOperatorEdits(const std::string& data_file, const Document& before, const Document& after);
 // Drops from the record the values `server_copy` holds, and writes the record even when empty:
 // from then on this computer's changes are known. False when it could not be written.
 bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_copy);

@@ -35,10 +35,14 @@ bool WriteKeys(const std::string& path, const std::string& section, KeyList keys
 
 // Every write of this computer's into the data file goes through here. Its values are noted as
 // this computer's own first (see OwnWrites): a value in the data file that is not noted came
-// from the server. The data file holds the account's password: it stays readable by its owner
-// alone.
+// from the server. A new section (a ticket, a spot) takes its place in the order a merge gives
+// the sections, not the file's end: a copy uploaded with it then reads, byte for byte, as every
+// other computer's copy merged from it. The data file holds the account's password: it stays
+// readable by its owner alone.
 bool WriteDataSections(const std::string& path, const std::vector<IniSection>& sections) {
-    return NoteOwnWrites(path, sections) && WriteIniSections(sections, path, /*owner_only=*/true);
+    const auto arranged = [](const Document& file) { return MergeDataFiles(file, file, file); };
+    return NoteOwnWrites(path, sections) &&
+           WriteIniSections(sections, path, /*owner_only=*/true, arranged);
 }
 
 bool WriteDataKeys(const std::string& path, const std::string& section, KeyList keys) {

@@ -569,6 +569,11 @@ private:
     bool agreed_replaced_ = false; // the base on disk is unusable and is replaced
     store::Document agreed_ = LoadAgreed();
     std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
+    // The base as this synchronisation found it, and whether this computer had sent values it
+    // never saw held: a copy an upload of this computer moved aside, found on the server before
+    // anything else moved the base, descends from that base.
+    const store::Document first_base_ = agreed_;
+    const bool sent_before_ = store::OwnWrites::Load(data_file_).AnySent();
     // The base when the last upload was sent: the copy that upload moved aside descends from it.
     store::Document replaced_base_;
     store::Document LoadAgreed();
@@ -583,6 +588,7 @@ private:
     store::MergeRules Rules(bool latest, bool descends) const {
         store::MergeRules rules = RulesFor(latest);
         rules.lacking_is_lost = !descends && !merged_here_;
+        rules.operator_edits_taken = took_aside_;
         return rules;
     }
     // The record of this computer's own values follows what the server's copy `held` holds.
@@ -614,6 +620,9 @@ private:
     // A copy was merged into the local file during this synchronisation: every operator's key the
     // file lacked was put back by that merge, so one it lacks now was deleted by a merge.
     bool merged_here_ = false;
+    // The operator's edits of a copy an upload of this computer moved aside were taken into the
+    // local file during this synchronisation.
+    bool took_aside_ = false;
 };
 
 store::Document SyncRun::LoadAgreed() {
@@ -664,9 +673,11 @@ store::MergeRules SyncRun::RulesFor(bool latest) const {
     auto writes = std::make_shared<const store::OwnWrites>(store::OwnWrites::Load(data_file_));
     if (writes->known()) {
         rules.writes = [writes](std::string_view section, const std::string& key,
-                                std::string_view value) { return writes->Of(section, key, value); };
+                                std::optional<std::string_view> value) {
+            return writes->Of(section, key, value);
+        };
     } else if (agreed_.SectionCount() == 0) {
-        rules.writes = [](std::string_view, const std::string&, std::string_view) {
+        rules.writes = [](std::string_view, const std::string&, std::optional<std::string_view>) {
             return store::LocalWrite::None;
         };
     }
@@ -699,15 +710,18 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
     if (!IsAccountDataFile(copy, account_key_)) return Taken::Foreign;
-    // The copy an upload of this computer moved aside, when that upload's fate is unknown (values
-    // sent and never seen held) and the copy differs from the base only by what the operator
-    // wrote: it is the server's copy this computer read before that upload (the base, written
-    // before the upload was sent), edited by the operator since. Those edits are real and are
+    // The copy an upload of this computer moved aside, when that upload's fate was unknown as this
+    // synchronisation began (values sent and never seen held) and the copy differs from the base
+    // this synchronisation found only by what the operator wrote: it is the server's copy this
+    // computer read before that upload (the base, written before the upload was sent), edited by
+    // the operator since. Those edits are real and are
     // taken, whether or not the upload is in place; its program's values are older than this
     // computer's. Any other copy left beside may be older than the base, and only fills gaps.
-    if (!latest && remote_name == account_key_ + kPreviousSuffix && base.SectionCount() > 0 &&
-        store::OwnWrites::Load(data_file_).AnySent() && store::SameProgramContent(copy, base))
-        aside = true;
+    const bool left_aside = !latest && !aside && remote_name == account_key_ + kPreviousSuffix &&
+                            sent_before_ && first_base_.SectionCount() > 0 &&
+                            store::SameProgramContent(copy, first_base_);
+    aside = aside || left_aside;
+    const store::Document& against = left_aside ? first_base_ : base;
 
     const auto lock = LockDataFile();
     if (!fs::is_regular_file(data_file_, ec)) {
@@ -728,11 +742,18 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     store::MergeRules rules = Rules(latest && !aside, descends);
     rules.operator_edits = aside;
     const std::string merged =
-        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_), rules);
+        MergeDataFiles(*local, copy, against, &report, store::Renumberable(data_file_), rules);
     merged_here_ = true;
+    took_aside_ = took_aside_ || aside;
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
+        return Taken::Failed;
+    }
+    // What the operator changed in a copy moved aside is this computer's to bring to the server
+    // from now on: noted first, as this computer's own values are.
+    if (aside && !store::NoteOperatorEdits(data_file_, *local, store::Document::Parse(merged))) {
+        result_.unusable_file = store::OwnWritesPath(data_file_);
         return Taken::Failed;
     }
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return Taken::Failed;
@@ -957,7 +978,10 @@ SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
     // The server holds what this computer sent: the copy the next ones descend from. Not
     // before the copy it replaced was read: that one descends from the copy merged before it.
-    if (in_place) {
+    // When that copy held the operator's edits, the base and the record of what was sent stay as
+    // they were until the upload that brings the edits is in place: a program ended before then
+    // finds that copy again as its own upload's, and takes the same edits from it.
+    if (in_place && taken != Taken::Merged) {
         Agree(sent_);
         KeepAgreed();
         const auto lock = LockDataFile();

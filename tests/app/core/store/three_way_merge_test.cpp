@@ -171,7 +171,8 @@ TEST_P(WrittenRule, OnlyWhatThisComputerWroteCountsAsItsChange) {
     rules.leftover = c.leftover;
     const std::string section = EncodeText(c.section);
     const std::string key = c.key;
-    rules.writes = [&](std::string_view s, const std::string& k, std::string_view value) {
+    rules.writes = [&](std::string_view s, const std::string& k,
+                       std::optional<std::string_view> value) {
         const bool named =
             s == section && k == texts::LowerAscii(key) && c.local && value == EncodeText(*c.local);
         return named ? c.written : LocalWrite::None;

@@ -43,6 +43,7 @@ public:
     std::function<void()> before_upload; // the operator's edit while an upload is under way
 
     FtpStatus Download(const std::string& remote, const std::string& local) override {
+        if (getenv("DBG")) fprintf(stderr, "call %d download %s\n", calls_made, remote.c_str());
         Call();
         return MemoryFtp::Download(remote, local);
     }
@@ -52,6 +53,7 @@ public:
     }
     FtpStatus UploadKeepingPrevious(const std::string& local, const std::string& remote,
                                     const std::string& previous) override {
+        if (getenv("DBG")) fprintf(stderr, "call %d upload %s\n", calls_made, remote.c_str());
         if (before_upload) std::exchange(before_upload, nullptr)();
         if (calls_made == kill_at && between_renames) {
             // Moved aside, the new copy still under its own name.
@@ -206,11 +208,16 @@ TEST_P(OneAccount, AMarkClearedDuringAnUploadStaysClearedWhereverTheUploaderIsKi
             server.kill_at = kill_at;
             server.between_renames = between_renames;
             server.before_upload = [&] { ClearMark(); };
+            if (getenv("DBG")) fprintf(stderr, "--- kill at %d %d\n", kill_at, between_renames);
             EXPECT_THROW(Sync(a, /*upload=*/true), Killed);
+            if (getenv("DBG"))
+                for (auto& [k, v] : server.files)
+                    fprintf(stderr, "  server has %s\n", k.c_str());
             server.kill_at = -1;
             // Killed before its upload began: the operator clears the mark meanwhile.
             if (server.before_upload) std::exchange(server.before_upload, nullptr)();
 
+            if (getenv("DBG")) fprintf(stderr, "--- a restarts\n");
             EXPECT_TRUE(Sync(a).uploaded); // A's next start pays what it owes
             EXPECT_TRUE(Sync(b).uploaded);
             EXPECT_TRUE(Sync(a).uploaded);

@@ -16,7 +16,7 @@ TEST(SyncSchedules, SeededSchedulesEndAgreedWithEverySaveAndMark) {
     const testing_support::TempDir dir;
     int kills = 0;
     for (const std::uint64_t seed :
-         {2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 24}) {
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
         const auto result = RunSyncSchedule(seed, (dir.Path() / "run").string());
         kills += result.kills;
         ASSERT_TRUE(result.passed) << "seed " << seed << ": " << result.failure;

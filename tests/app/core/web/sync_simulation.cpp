@@ -494,11 +494,13 @@ private:
             for (const auto& shared : claimed.shared_references)
                 reported_shared_.insert(shared);
             if (!claimed.saved.written) return;
-            if (!kerbolt::ticket::TicketHandedOver(pc.state.DataFile, claimed.draft.record) ||
-                server_.dead)
+            if (!kerbolt::ticket::TicketHandedOver(pc.state.DataFile, claimed.draft.record))
                 return ended();
+            // Noted as handed to the printer, the ticket may be on paper, even when the program
+            // ended before the printer had it.
             papers_.push_back({claimed.draft.record.NumIndemn, plates});
             Log("  paper " + claimed.draft.record.NumIndemn);
+            if (server_.dead) return ended();
             kerbolt::ticket::TicketPrinted(pc.state.DataFile, claimed.draft.record);
         });
     }
