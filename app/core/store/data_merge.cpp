@@ -215,8 +215,7 @@ Value PickByRules(const MergeRules& rules, std::string_view section,
         // now (a copy cut short stands in the base's value for what it lost). A copy left beside
         // may be older than anything merged since, and changes none of them; the copy an upload
         // of this computer moved aside gives what the operator changed in it since the base.
-        if (rules.operator_edits || rules.operator_edits_taken)
-            return Pick(plain_lower_key, mine, theirs, base);
+        if (rules.operator_edits) return Pick(plain_lower_key, mine, theirs, base);
         if (rules.leftover) return mine;
         // Without a record of what this computer wrote, only the base tells the copies apart.
         if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);

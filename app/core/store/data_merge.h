@@ -83,10 +83,6 @@ struct MergeRules {
     // operator's keys it changed or deleted since the base are taken as the server's; the rest is
     // as for any copy left beside.
     bool operator_edits = false;
-    // This computer's copy holds what the operator changed in a copy moved aside (see
-    // `operator_edits`), taken in against this same base: the operator's keys then go by the
-    // three-way rule, so that the server's copy, made before those edits, does not undo them.
-    bool operator_edits_taken = false;
     // An operator's key this computer's copy lacks was lost (the copy may be older than the
     // base: a file put back from the backups), never deleted here. False only where this
     // computer's copy is known to descend from the base, the deletion of a server's copy merged

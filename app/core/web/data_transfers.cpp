@@ -588,7 +588,6 @@ private:
     store::MergeRules Rules(bool latest, bool descends) const {
         store::MergeRules rules = RulesFor(latest);
         rules.lacking_is_lost = !descends && !merged_here_;
-        rules.operator_edits_taken = took_aside_;
         return rules;
     }
     // The record of this computer's own values follows what the server's copy `held` holds.
@@ -620,9 +619,6 @@ private:
     // A copy was merged into the local file during this synchronisation: every operator's key the
     // file lacked was put back by that merge, so one it lacks now was deleted by a merge.
     bool merged_here_ = false;
-    // The operator's edits of a copy an upload of this computer moved aside were taken into the
-    // local file during this synchronisation.
-    bool took_aside_ = false;
 };
 
 store::Document SyncRun::LoadAgreed() {
@@ -744,7 +740,6 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const std::string merged =
         MergeDataFiles(*local, copy, against, &report, store::Renumberable(data_file_), rules);
     merged_here_ = true;
-    took_aside_ = took_aside_ || aside;
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);

@@ -35,6 +35,18 @@ const FoundSeed kFoundSeeds[] = {
     // A ticket recorded and never printed, on a computer ended before its upload, keeps the
     // reference another computer printed.
     {"AnUnprintedTicketKeepsAPrintedReference", 12},
+    // The contact window of a computer that had not taken in another's IBAN wrote it empty.
+    {"AnEmptyFieldWhereTheFileHadNoLineIsNoChange", 181},
+    // The copy an upload moved aside gave back program values older than the upload's.
+    {"TheCopyMovedAsideGivesOnlyTheOperatorsEdits", 134},
+    // A base left behind by an ended program made a mark the operator deleted count as this
+    // computer's.
+    {"AMarkTheOperatorDeletedStaysDeleted", 30},
+    // A ticket written at the file's end, after the operator's sections, left two copies that
+    // merge the same and differ in bytes.
+    {"ANewTicketTakesItsPlaceAmongTheSections", 1},
+    // A copy left beside took the rule of the copy moved aside and brought a deleted mark back.
+    {"ACopyLeftBesideBringsNoMarkBack", 28},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};

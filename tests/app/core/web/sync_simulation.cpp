@@ -349,6 +349,9 @@ private:
         std::string value;
     };
 
+    // Each line of the schedule's log; with KB_SIM_WATCH=<section>/<key> in the environment,
+    // each command and write is followed by that key's value on the server and on each computer
+    // (value/base), to follow one key through a failing seed.
     void Log(const std::string& line) {
         log_ << line << "\n";
         if (line.rfind("    ", 0) != 0) return;
