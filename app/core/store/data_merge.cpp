@@ -11,9 +11,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kerbolt::store {
@@ -154,30 +156,38 @@ const Entry* FindKey(const KeyedEntries& entries, const std::string& plain_lower
 using Value = std::optional<std::string_view>;
 
 // A section's keys in one copy, and which keys it lacks are gone. The operator deletes lines of
-// its own keys; the program never deletes a key of its own, so one missing from a copy was lost
-// (a copy cut short at a line's end, a damaged file) and says nothing. Nor does a key of a
-// section cut short mid-line (the last one of such a copy): the cut may have taken it.
+// its own keys in the server's copy; the program never deletes a key, so one missing from this
+// computer's copy was lost (a copy cut short at a line's end, a damaged file, a file put back from
+// the backups), and so is a key of the program's missing from the server's copy: neither says
+// anything. Nor does a key of a section cut short mid-line (the last one of such a copy): the cut
+// may have taken it.
 struct Side {
     KeyedEntries entries;
     bool cut = false;
+    bool mine = false; // this computer's copy: nothing it lacks was deleted
 
+    // Whether the copy holds the key itself.
+    bool Holds(const KeyedEntry& named) const {
+        return FindKey(entries, *named.key, named.occurrence) != nullptr;
+    }
     Value Of(const KeyedEntry& named, const Value& base) const {
         const std::string& plain_lower_key = *named.key;
         const Entry* e = FindKey(entries, plain_lower_key, named.occurrence);
         if (e != nullptr) return e->value;
-        return cut || !IsOperatorKey(plain_lower_key) ? base : Value();
+        return cut || mine || !IsOperatorKey(plain_lower_key) ? base : Value();
     }
 };
 
 // A copy's section as a side of the merge. A section that lacks a key of the program's was cut
 // short (at a line's end, where nothing shows it) or damaged: no key it lacks says anything, the
 // operator's included.
-Side SideOf(const Copy& copy, std::size_t at, KeyedEntries entries, const KeyedEntries& base) {
+Side SideOf(const Copy& copy, std::size_t at, KeyedEntries entries, const KeyedEntries& base,
+            bool mine) {
     const bool lost_a_key = std::any_of(base.begin(), base.end(), [&](const KeyedEntry& agreed) {
         return !IsOperatorKey(*agreed.key) &&
                FindKey(entries, *agreed.key, agreed.occurrence) == nullptr;
     });
-    return {std::move(entries), copy.CutAt(at) || lost_a_key};
+    return {std::move(entries), copy.CutAt(at) || lost_a_key, mine};
 }
 
 // The three-way rule for one key: a side that changed it since the base wins; when both did,
@@ -192,9 +202,57 @@ const Value& Pick(const std::string& plain_lower_key, const Value& mine, const V
     return IsOperatorKey(plain_lower_key) ? theirs : mine;
 }
 
+// One key under the merge's rules. `mine_held` and `held` say whether this computer's copy and
+// the server's hold the key themselves
+// (rather than standing in the base's value for a key they lost), `server_cut` whether its section
+// was cut short, so that what it lacks says nothing.
+Value PickByRules(const MergeRules& rules, std::string_view section,
+                  const std::string& plain_lower_key, const Value& mine, bool mine_held,
+                  const Value& theirs, bool held, bool server_cut, const Value& base) {
+    if (IsOperatorKey(plain_lower_key)) {
+        // This computer never writes the operator's keys: its copy holds what some server's copy
+        // held, and the server's copy, the one place the operator writes, holds them as they are
+        // now (a copy cut short stands in the base's value for what it lost). A copy left beside
+        // may be older than anything merged since, and changes none of them; the copy an upload
+        // of this computer moved aside gives what the operator changed in it since the base.
+        if (rules.operator_edits) return Pick(plain_lower_key, mine, theirs, base);
+        if (rules.leftover) return mine;
+        // Without a record of what this computer wrote, only the base tells the copies apart.
+        if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);
+        // What this computer took from a copy moved aside and has not seen the server hold (a
+        // value, or a line deleted) goes up as its own change would, unless the operator changed
+        // the key again since the base: the operator's later word wins.
+        const Value own = mine_held ? mine : Value();
+        if (rules.writes(section, plain_lower_key, own) != LocalWrite::None)
+            return theirs != base ? theirs : own;
+        // A copy cut short may have lost the line with the rest: this computer's value stands.
+        if (!held && server_cut) return mine;
+        return held ? theirs : Value();
+    }
+    // A copy left beside the server's may be older than anything merged since: it fills gaps.
+    if (rules.leftover) return mine ? mine : theirs;
+    if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);
+    const LocalWrite written =
+        mine ? rules.writes(section, plain_lower_key, mine) : LocalWrite::None;
+    switch (written) {
+    case LocalWrite::Unsent:
+        return mine;
+    case LocalWrite::Sent:
+        // Sent, and perhaps changed on the server after it arrived: a server that changed the
+        // key since the base holds the later value, whichever computer wrote it.
+        return theirs && theirs != base ? theirs : mine;
+    case LocalWrite::None:
+        break;
+    }
+    // Taken from a server's copy: the server's copy now decides, unless it lost the key.
+    return held && theirs ? theirs : mine;
+}
+
 // The keys of one section present in both copies, against the section as both last agreed on
-// it (empty when they never did): this computer's order first, then the server's new keys.
-Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& base) {
+// it (empty when they never did): this computer's order first, then the server's new keys, then
+// the program's keys both copies lost, as the base holds them.
+Entries MergeSection(std::string_view section, const Side& local, const Side& server,
+                     const KeyedEntries& base, const MergeRules& rules) {
     Entries merged;
     merged.reserve(local.entries.size() + server.entries.size());
     const auto take = [&](const KeyedEntry& named) {
@@ -203,7 +261,8 @@ Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& 
         const Value base_value = agreed != nullptr ? Value(agreed->value) : Value();
         const Value mine = local.Of(named, base_value);
         const Value theirs = server.Of(named, base_value);
-        const Value& value = Pick(key, mine, theirs, base_value);
+        const Value value = PickByRules(rules, section, key, mine, local.Holds(named), theirs,
+                                        server.Holds(named), server.cut, base_value);
         // A name already written, as a reader tells names apart, would hide this line from
         // every reader: the one written first is the key.
         const auto written = [&](const Entry& e) {
@@ -216,6 +275,10 @@ Entries MergeSection(const Side& local, const Side& server, const KeyedEntries& 
         take(mine);
     for (const KeyedEntry& theirs : server.entries) {
         if (FindKey(local.entries, *theirs.key, theirs.occurrence) == nullptr) take(theirs);
+    }
+    for (const KeyedEntry& agreed : base) {
+        if (!IsOperatorKey(*agreed.key) && !local.Holds(agreed) && !server.Holds(agreed))
+            take(agreed);
     }
     return merged;
 }
@@ -338,8 +401,9 @@ namespace {
 // the local tickets that leave their number go, the order of the sections, then their bytes.
 class Merge {
 public:
-    Merge(const Document& local_doc, const Document& server_doc, const Document& base_doc)
-        : local_(local_doc), server_(server_doc), base_(base_doc) {
+    Merge(const Document& local_doc, const Document& server_doc, const Document& base_doc,
+          const MergeRules& rules)
+        : rules_(rules), local_(local_doc), server_(server_doc), base_(base_doc) {
         merged_.reserve(local_.Names().size() + server_.Names().size());
         local_moved_.assign(local_.Names().size(), false);
         of_server_.resize(server_.Names().size());
@@ -361,6 +425,13 @@ public:
             if (place.group == Group::Tickets &&
                 !SameTicket(Keyed(keys_, local_.KeysAt(at)),
                             Keyed(keys_, server_.KeysAt(*theirs)))) {
+                if (rules_.leftover) {
+                    // A copy left beside yields its number: its ticket is the computer's that
+                    // uploaded it, which alone knows whether it was printed, and brings it again.
+                    of_server_[*theirs] = merged_.size();
+                    merged_.push_back({name, place, From::Local, at, 0});
+                    continue;
+                }
                 local_moved_[at] = true;
                 moved_.push_back(at);
                 continue;
@@ -494,11 +565,14 @@ private:
             base_.Find(section.name, local_.HashAt(section.local));
         const Entries base = agreed ? base_.KeysAt(*agreed) : Entries();
         const KeyedEntries base_keys = Keyed(keys_, base);
-        return MergeSection(SideOf(local_, section.local, Keyed(keys_, local), base_keys),
-                            SideOf(server_, section.server, Keyed(keys_, server), base_keys),
-                            base_keys);
+        return MergeSection(
+            section.name,
+            SideOf(local_, section.local, Keyed(keys_, local), base_keys, rules_.lacking_is_lost),
+            SideOf(server_, section.server, Keyed(keys_, server), base_keys, false), base_keys,
+            rules_);
     }
 
+    const MergeRules& rules_;
     PlainKeys keys_;
     const Copy local_;
     const Copy server_;
@@ -515,8 +589,8 @@ private:
 
 void MergeDataFiles(const Document& local_doc, const Document& server_doc, const Document& base_doc,
                     MergeReport* report, const std::vector<TicketIdentity>& unprinted,
-                    const std::function<bool(std::string_view)>& take) {
-    Merge merge(local_doc, server_doc, base_doc);
+                    const std::function<bool(std::string_view)>& take, const MergeRules& rules) {
+    Merge merge(local_doc, server_doc, base_doc, rules);
     merge.TakeLocal();
     merge.TakeServer();
     merge.MoveTickets(unprinted, report);
@@ -524,21 +598,57 @@ void MergeDataFiles(const Document& local_doc, const Document& server_doc, const
 }
 
 std::string MergeDataFiles(const Document& local, const Document& server, const Document& base,
-                           MergeReport* report, const std::vector<TicketIdentity>& unprinted) {
+                           MergeReport* report, const std::vector<TicketIdentity>& unprinted,
+                           const MergeRules& rules) {
     // The result is at most both copies together: its buffer is made once, not copied over and
     // over while it grows.
     std::string bytes;
     bytes.reserve(local.SerializedSize() + server.SerializedSize());
-    MergeDataFiles(local, server, base, report, unprinted, [&](std::string_view piece) {
-        bytes.append(piece);
-        return true;
-    });
+    MergeDataFiles(
+        local, server, base, report, unprinted,
+        [&](std::string_view piece) {
+            bytes.append(piece);
+            return true;
+        },
+        rules);
     return bytes;
 }
 
 std::string MergeDataFiles(const Document& local, const Document& server, MergeReport* report,
                            const std::vector<TicketIdentity>& unprinted) {
     return MergeDataFiles(local, server, Document::Parse({}), report, unprinted);
+}
+
+namespace {
+
+// The program's keys of one copy's program sections, as stored, by section and key.
+std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
+ProgramContent(const Copy& copy, PlainKeys& keys) {
+    std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
+        content;
+    for (std::size_t at = 0; at < copy.Names().size(); ++at) {
+        if (PlaceOf(copy.Names()[at]).group == Group::Others) continue;
+        auto& section = content.emplace_back(
+            copy.Names()[at], std::vector<std::pair<std::string, std::string_view>>());
+        const Entries entries = copy.KeysAt(at); // the keyed entries point into these
+        for (const KeyedEntry& e : Keyed(keys, entries)) {
+            if (IsOperatorKey(*e.key)) continue;
+            section.second.emplace_back(*e.key + "#" + std::to_string(e.occurrence),
+                                        e.entry->value);
+        }
+        std::sort(section.second.begin(), section.second.end());
+    }
+    std::sort(content.begin(), content.end());
+    return content;
+}
+
+} // namespace
+
+bool SameProgramContent(const Document& a_doc, const Document& b_doc) {
+    PlainKeys keys;
+    const Copy a(a_doc);
+    const Copy b(b_doc);
+    return ProgramContent(a, keys) == ProgramContent(b, keys);
 }
 
 bool HoldsAll(const Document& copy_doc, const Document& mine_doc) {

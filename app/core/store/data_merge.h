@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +51,56 @@ struct MergeReport {
     std::vector<RenumberedTicket> renumbered;
 };
 
+// Where the values of this computer's copy came from, for a merge that must not count what this
+// computer took from a server's copy as its own change.
+enum class LocalWrite {
+    None,   // the value came from a server's copy (or was there before anything was recorded)
+    Unsent, // this computer wrote this very value, and it has not been sent since
+    Sent,   // this computer wrote it and sent it, but never saw the server hold it
+};
+// Asked with a section's name as stored, the key's plain name in lower case, and this computer's
+// value as stored, or none when its copy has no line for the key (an operator's line it deleted
+// on the operator's behalf, see OwnWrites).
+using LocalWrites = std::function<LocalWrite(std::string_view section, const std::string& key,
+                                             std::optional<std::string_view> value)>;
+
+// How the two copies of a merge stand to each other.
+struct MergeRules {
+    // When set, only what it names as written here counts as this computer's change: any other
+    // value of this computer's copy yields to the server's. A value it sent and never saw on the
+    // server also yields when the server's copy changed it since the base (the upload may have
+    // arrived and been changed after). When empty, a value that differs from the base is this
+    // computer's change.
+    LocalWrites writes;
+    // The server's side is a copy left beside the server's copy by a broken upload, as old as it
+    // may be: it only fills in keys and sections this computer's copy lacks. It changes no value
+    // (the operator's included: one it holds may have been deleted on the server since), deletes
+    // nothing, and a ticket of it under a number this computer's copy gives another ticket stays
+    // out (the computer that uploaded it brings it again, knowing whether it was printed).
+    bool leftover = false;
+    // With `leftover`: the copy is one an upload of this computer moved aside, the server's copy
+    // that upload was made from (`base`) with what the operator wrote into it since. The
+    // operator's keys it changed or deleted since the base are taken as the server's; the rest is
+    // as for any copy left beside.
+    bool operator_edits = false;
+    // An operator's key this computer's copy lacks was lost (the copy may be older than the
+    // base: a file put back from the backups), never deleted here. False only where this
+    // computer's copy is known to descend from the base, the deletion of a server's copy merged
+    // in since included (the copy an upload of this synchronisation replaced).
+    bool lacking_is_lost = true;
+};
+
 // The merged file's bytes:
 // - every section of both copies: a section one copy lacks is kept as the other holds it (a
 //   copy cut short or damaged must never take sections away);
 // - within a section both hold, each key by the three-way rule against the same section of
 //   `base`: a side that changed or deleted the key since the base wins; when both changed it,
 //   "Mandat" and "datepaiement" take the server's value (or its deletion) and every other key
-//   takes this computer's. Emptying a value is a change. Only the operator's keys are ever
-//   deleted: a key of the program's that a copy lacks was lost, not deleted, and keeps the
-//   other side's value or the base's;
+//   takes this computer's (see MergeRules for what counts as this computer's change). Emptying a
+//   value is a change. Only the server deletes a key, and only one of the operator's: a key of
+//   the program's that a copy lacks was lost, not deleted, and keeps the other side's value or
+//   the base's (also when both copies lack it); an operator's key this computer's copy lacks was
+//   lost too, as the program never deletes one;
 // - the last line of either copy cut short mid-line (a save or an upload broken off) counts for
 //   nothing, and neither do the keys its section lacks after it: a cut section name makes no
 //   section;
@@ -73,7 +115,8 @@ struct MergeReport {
 // bytes.
 std::string MergeDataFiles(const Document& local, const Document& server, const Document& base,
                            MergeReport* report = nullptr,
-                           const std::vector<TicketIdentity>& unprinted = {});
+                           const std::vector<TicketIdentity>& unprinted = {},
+                           const MergeRules& rules = {});
 // The same without a base (the copies never agreed, or the base was lost): nothing can be told
 // deleted, and every key the copies hold differently counts as changed on both sides.
 std::string MergeDataFiles(const Document& local, const Document& server,
@@ -83,10 +126,16 @@ std::string MergeDataFiles(const Document& local, const Document& server,
 // that only compares them with a file's needs no buffer of the file's size.
 void MergeDataFiles(const Document& local, const Document& server, const Document& base,
                     MergeReport* report, const std::vector<TicketIdentity>& unprinted,
-                    const std::function<bool(std::string_view)>& take);
+                    const std::function<bool(std::string_view)>& take,
+                    const MergeRules& rules = {});
 
 // The number in a ticket reference "KEY-n", or -1 when it is none.
 std::int32_t ReferenceNumber(std::string_view reference);
+
+// True when the two copies hold the same program's sections with the same program's keys and
+// values: they differ at most by what the operator wrote (the operator's keys, sections of its
+// own), so that one descends from the other by the operator's edits alone.
+bool SameProgramContent(const Document& a, const Document& b);
 
 // True when `copy` holds every section and key of `mine` with the same value (a last line cut
 // short in `copy` holds nothing): the server's copy then lacks nothing this computer has.

@@ -1,6 +1,7 @@
 #include "app/core/store/ini_file.h"
 
 #include "app/core/store/file_cache.h"
+#include "app/core/store/write_watch.h"
 #include "app/core/texts/ascii_case.h"
 #include "app/platform/file_replace.h"
 #include "app/platform/large_pages.h"
@@ -16,6 +17,27 @@
 #include <unordered_set>
 
 namespace kerbolt::store {
+
+namespace {
+
+WriteWatch& Watch() {
+    thread_local WriteWatch watch;
+    return watch;
+}
+
+// Every replacement of a file's content by the store, under the watch of a test that set one.
+bool Replace(const std::string& path, std::string_view bytes, bool owner_only) {
+    if (Watch() && !Watch()(path, false)) return false;
+    const bool replaced = ReplaceFileContent(path, bytes, owner_only);
+    if (replaced && Watch()) Watch()(path, true);
+    return replaced;
+}
+
+} // namespace
+
+void SetWriteWatch(WriteWatch watch) {
+    Watch() = std::move(watch);
+}
 
 namespace {
 
@@ -328,7 +350,7 @@ bool WriteValues(const std::string& path, std::string_view section,
 }
 
 bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sections,
-                   bool owner_only) {
+                   bool owner_only, const ArrangeSections& arrange) {
     // A copy of the file as last read: copying costs a fraction of parsing it again.
     Document doc = *LoadShared(path);
     if (!doc.Readable()) return false;
@@ -341,8 +363,9 @@ bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sect
         for (const auto& [key, value] : keys)
             doc.Set(section, key, value);
     }
-    std::string bytes = doc.Serialize();
-    if (!ReplaceFileContent(path, bytes, owner_only)) {
+    std::string bytes = arrange ? arrange(doc) : doc.Serialize();
+    if (arrange) doc = Document::Parse(bytes);
+    if (!Replace(path, bytes, owner_only)) {
         ForgetShared(path);
         return false;
     }
@@ -432,7 +455,7 @@ void RemoveLeftoverTemporaries(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool owner_only) {
-    const bool written = ReplaceFileContent(path, bytes, owner_only);
+    const bool written = Replace(path, bytes, owner_only);
     // Even a failed write may have replaced the file.
     ForgetShared(path);
     return written;

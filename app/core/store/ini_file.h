@@ -9,6 +9,7 @@
 #include "app/core/store/name_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,8 +130,11 @@ bool WriteValues(const std::string& path, std::string_view section,
 
 // Several sections at once, each with its keys in order, in one atomic replacement.
 using SectionKeys = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+// `arrange`, when given, makes the bytes written from the file as the keys were set in it (a new
+// section comes last): the data file's sections keep the order a merge gives them.
+using ArrangeSections = std::function<std::string(const Document&)>;
 bool WriteSections(const std::string& path, const std::vector<SectionKeys>& sections,
-                   bool owner_only = false);
+                   bool owner_only = false, const ArrangeSections& arrange = {});
 bool WriteValue(const std::string& path, std::string_view section, std::string_view key,
                 std::string_view value);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/store/data_merge.h"
 
+#include "app/core/store/own_writes.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/stored_text.h"
 #include "app/core/store/ticket_amount.h"
@@ -32,9 +33,20 @@ bool WriteKeys(const std::string& path, const std::string& section, KeyList keys
     return WriteIniKeys(section, Values(keys), path);
 }
 
-// The data file holds the account's password: it stays readable by its owner alone.
+// Every write of this computer's into the data file goes through here. Its values are noted as
+// this computer's own first (see OwnWrites): a value in the data file that is not noted came
+// from the server. A new section (a ticket, a spot) takes its place in the order a merge gives
+// the sections, not the file's end: a copy uploaded with it then reads, byte for byte, as every
+// other computer's copy merged from it. The data file holds the account's password: it stays
+// readable by its owner alone.
+bool WriteDataSections(const std::string& path, const std::vector<IniSection>& sections) {
+    const auto arranged = [](const Document& file) { return MergeDataFiles(file, file, file); };
+    return NoteOwnWrites(path, sections) &&
+           WriteIniSections(sections, path, /*owner_only=*/true, arranged);
+}
+
 bool WriteDataKeys(const std::string& path, const std::string& section, KeyList keys) {
-    return WriteIniKeys(section, Values(keys), path, /*owner_only=*/true);
+    return WriteDataSections(path, {{section, Values(keys)}});
 }
 
 } // namespace
@@ -152,7 +164,7 @@ bool WritePlaces(const std::string& data_file, const std::vector<PlaceRecord>& p
                                       {"Proprietaire", &p.Proprietaire}}));
     }
     if (sections.empty()) return true;
-    return WriteIniSections(sections, data_file, /*owner_only=*/true);
+    return WriteDataSections(data_file, sections);
 }
 
 std::int32_t NextIndemniteNumber(const Snapshot& data_file) {

@@ -81,7 +81,7 @@ bool WriteIniKeys(const std::string& section,
 }
 
 bool WriteIniSections(const std::vector<IniSection>& sections, const std::string& path,
-                      bool owner_only) {
+                      bool owner_only, const ArrangeSections& arrange) {
     std::vector<SectionKeys> encoded;
     encoded.reserve(sections.size());
     for (const auto& [section, keys] : sections) {
@@ -91,7 +91,7 @@ bool WriteIniSections(const std::vector<IniSection>& sections, const std::string
             values.emplace_back(Encode(key), Encode(value));
         encoded.emplace_back(Encode(section), std::move(values));
     }
-    return WriteSections(path, encoded, owner_only);
+    return WriteSections(path, encoded, owner_only, arrange);
 }
 
 std::vector<std::string> ListSections(const std::string& path) {

@@ -47,7 +47,7 @@ bool WriteIniKeys(const std::string& section,
 // Several sections, each with its keys in order, in one atomic replacement of the file.
 using IniSection = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 bool WriteIniSections(const std::vector<IniSection>& sections, const std::string& path,
-                      bool owner_only = false);
+                      bool owner_only = false, const ArrangeSections& arrange = {});
 
 // A name or a value as it stands in the file, and back.
 std::string EncodeText(const std::string& utf8);

@@ -3,6 +3,7 @@
 #include "app/core/store/data_merge.h"
 #include "app/core/store/file_cache.h"
 #include "app/core/store/ini_file.h"
+#include "app/core/store/own_writes.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/unprinted_tickets.h"
@@ -493,6 +494,16 @@ private:
     // Uploads the data file, keeping the server's copy it replaces aside; a refusal is noted
     // for the user, with its cause when the server gave one.
     bool Send() {
+        {
+            // From here the server may hold what this computer wrote, whatever the answer, and
+            // a later value on the server may have been written over it.
+            const auto lock = LockDataFile();
+            if (!store::NoteOwnWritesSent(data_file_)) {
+                if (result_.unusable_file.empty())
+                    result_.unusable_file = store::OwnWritesPath(data_file_);
+                return false;
+            }
+        }
         const FtpStatus sent =
             ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
                                        DataFileUploadPath(account_key_) + kPreviousSuffix);
@@ -517,14 +528,22 @@ private:
         Merged,  // merged into the local file, or placed as the local file
         Failed,  // the transfer or the local file failed
     };
-    Taken TakeIn(const std::string& remote_name, const store::Document& base);
+    // `latest`: the copy stands for the server's copy (there is no other), and is merged as that
+    // one is; otherwise it is a copy left beside it, as old as it may be (see MergeRules).
+    // `descends`: this computer's file descends from `base` within this synchronisation, so that
+    // an operator's key it lacks was deleted by a merge, not lost.
+    // `aside`: the copy an upload of this computer moved aside, which descends from `base` by the
+    // operator's edits alone (see MergeRules::operator_edits).
+    Taken TakeIn(const std::string& remote_name, const store::Document& base, bool latest,
+                 bool descends = false, bool aside = false);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
     Taken TakeInPrevious(bool held);
     // Reads the copy an upload moved aside that was found on the server before this
     // synchronisation uploaded anything, notes what it held, and merges it in.
-    Taken TakeInPreviousLeft();
+    // `latest`: the server holds no copy of the account, and this one stands for it.
+    Taken TakeInPreviousLeft(bool latest);
     // Before anything else, while the lock is held: what interrupted uploads left beside the data
     // file (the copy an upload moved aside, whole or cut temporary uploads) is merged into the
     // local file, so that nothing replaces it unread and no account is made over it.
@@ -543,20 +562,39 @@ private:
     bool DamagedStart(const std::string& server_bytes) const;
 
     // The server's copy this computer's file last took in whole: the base the server's copies
-    // are merged against. Read from disk at the start (what this computer last agreed on with
-    // the server), it moves on with each server's copy merged into the local file and each
-    // upload found in place, and goes to disk once both agree (see KeepAgreed).
+    // are merged against. Read from disk at the start, it moves on with each server's copy merged
+    // into the local file and each upload found in place, and goes to disk at once (see
+    // KeepAgreed): what the operator deleted since is then told from what this computer never
+    // had, whatever becomes of the upload that follows.
+    bool agreed_replaced_ = false; // the base on disk is unusable and is replaced
     store::Document agreed_ = LoadAgreed();
     std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
+    // The base as this synchronisation found it, and whether this computer had sent values it
+    // never saw held: a copy an upload of this computer moved aside, found on the server before
+    // anything else moved the base, descends from that base.
+    const store::Document first_base_ = agreed_;
+    const bool sent_before_ = store::OwnWrites::Load(data_file_).AnySent();
     // The base when the last upload was sent: the copy that upload moved aside descends from it.
     store::Document replaced_base_;
-    // True when a copy beside the server's (a temporary upload, a copy moved aside) may stay on
-    // the server after this synchronisation.
-    bool left_beside_ = false;
-    store::Document LoadAgreed() const;
+    store::Document LoadAgreed();
     void Agree(std::shared_ptr<const std::string> server_copy);
-    // Keeps the base agreed on now on disk, once this computer and the server agree.
+    // Keeps the base agreed on now on disk.
     void KeepAgreed();
+    // What counts as this computer's change when a server's copy is merged in: only the values
+    // it wrote itself (see OwnWrites). Without that record (a data folder of the previous
+    // release), a value that differs from a usable base; without either, nothing: the server's
+    // copy then holds the account's values, and no change of another computer is undone.
+    store::MergeRules RulesFor(bool latest) const;
+    store::MergeRules Rules(bool latest, bool descends) const {
+        store::MergeRules rules = RulesFor(latest);
+        rules.lacking_is_lost = !descends && !merged_here_;
+        return rules;
+    }
+    // The record of this computer's own values follows what the server's copy `held` holds.
+    void ForgetHeld(const store::Document& held) {
+        if (!store::ForgetOwnWritesHeld(data_file_, held) && result_.unusable_file.empty())
+            result_.unusable_file = store::OwnWritesPath(data_file_);
+    }
 
     std::string temp_ = data_file_ + ".part"; // where the server's copy is downloaded
     SyncResult result_{0, SyncOutcome::Merged};
@@ -578,13 +616,31 @@ private:
     bool leftovers_unknown_ = false;
     // The copy an upload moved aside was asked for by its name.
     bool previous_asked_ = false;
+    // A copy was merged into the local file during this synchronisation: every operator's key the
+    // file lacked was put back by that merge, so one it lacks now was deleted by a merge.
+    bool merged_here_ = false;
 };
 
-store::Document SyncRun::LoadAgreed() const {
-    // Missing (the first synchronisation of this computer, or of a version without it) or
-    // unreadable: no key can be told deleted, and the merge keeps whatever either side holds.
-    std::optional<std::string> bytes = store::ReadFileBytes(AgreedCopyPath(data_file_));
-    return store::Document::ParseOwned(bytes ? std::move(*bytes) : std::string());
+store::Document SyncRun::LoadAgreed() {
+    const std::string path = AgreedCopyPath(data_file_);
+    const store::FileContent content = store::ReadFileContent(path);
+    if (content.state == store::FileRead::Read) {
+        store::Document agreed = store::Document::ParseOwned(content.bytes);
+        // Only a whole copy of this account's file is a base: one cut short would read every key
+        // after the cut as deleted, and another account's says nothing of this one.
+        if (!agreed.EndsMidLine() && store::IsAccountDataFile(agreed, account_key_)) return agreed;
+    }
+    // Missing, cut, unreadable, a folder, another account's: replaced by the next copy agreed.
+    agreed_replaced_ = content.state != store::FileRead::Missing;
+    // Nothing owed: the local file is what this computer last agreed with the server.
+    const store::OwnWrites writes = store::OwnWrites::Load(data_file_);
+    if (!owe_ && writes.empty()) {
+        std::optional<std::string> local = store::ReadFileBytes(data_file_);
+        const store::Document doc = store::Document::Parse(local ? *local : std::string());
+        if (local && !doc.EndsMidLine() && store::IsAccountDataFile(doc, account_key_))
+            return store::Document::ParseOwned(std::move(*local));
+    }
+    return store::Document::Parse({});
 }
 
 void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
@@ -592,17 +648,36 @@ void SyncRun::Agree(std::shared_ptr<const std::string> server_copy) {
 }
 
 void SyncRun::KeepAgreed() {
-    // A copy left beside the server's may be older than the copy agreed on now: merged against a
-    // newer base, what it holds from before would read as changes and come back. The base on
-    // disk moves on only when none is left; until then the older one serves, which every copy
-    // still descends from.
-    if (left_beside_) return;
     const std::shared_ptr<const std::string> bytes = agreed_.SourceBytes();
-    if (!bytes || (kept_ && *kept_ == *bytes)) return;
+    if (!bytes || (kept_ && *kept_ == *bytes && !agreed_replaced_)) return;
+    const std::string path = AgreedCopyPath(data_file_);
+    std::error_code ec;
+    // A folder in its place would keep every later base off the disk.
+    if (agreed_replaced_ && fs::is_directory(fs::symlink_status(path, ec)))
+        fs::remove_all(path, ec);
     // Written after the local file took in all the copy holds: a program ended in between keeps
     // the older base. One that could not be written stays older the same way.
-    if (store::WriteFileAtomically(AgreedCopyPath(data_file_), *bytes, /*owner_only=*/true))
+    if (store::WriteFileAtomically(path, *bytes, /*owner_only=*/true)) {
         kept_ = bytes;
+        agreed_replaced_ = false;
+    }
+}
+
+store::MergeRules SyncRun::RulesFor(bool latest) const {
+    store::MergeRules rules;
+    rules.leftover = !latest;
+    auto writes = std::make_shared<const store::OwnWrites>(store::OwnWrites::Load(data_file_));
+    if (writes->known()) {
+        rules.writes = [writes](std::string_view section, const std::string& key,
+                                std::optional<std::string_view> value) {
+            return writes->Of(section, key, value);
+        };
+    } else if (agreed_.SectionCount() == 0) {
+        rules.writes = [](std::string_view, const std::string&, std::optional<std::string_view>) {
+            return store::LocalWrite::None;
+        };
+    }
+    return rules;
 }
 
 void Report(SyncResult& result, const store::MergeReport& report) {
@@ -613,7 +688,8 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
-SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base) {
+SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base,
+                               bool latest, bool descends, bool aside) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
@@ -630,6 +706,18 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
     if (!IsAccountDataFile(copy, account_key_)) return Taken::Foreign;
+    // The copy an upload of this computer moved aside, when that upload's fate was unknown as this
+    // synchronisation began (values sent and never seen held) and the copy differs from the base
+    // this synchronisation found only by what the operator wrote: it is the server's copy this
+    // computer read before that upload (the base, written before the upload was sent), edited by
+    // the operator since. Those edits are real and are
+    // taken, whether or not the upload is in place; its program's values are older than this
+    // computer's. Any other copy left beside may be older than the base, and only fills gaps.
+    const bool left_aside = !latest && !aside && remote_name == account_key_ + kPreviousSuffix &&
+                            sent_before_ && first_base_.SectionCount() > 0 &&
+                            store::SameProgramContent(copy, first_base_);
+    aside = aside || left_aside;
+    const store::Document& against = left_aside ? first_base_ : base;
 
     const auto lock = LockDataFile();
     if (!fs::is_regular_file(data_file_, ec)) {
@@ -647,11 +735,20 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file_);
     if (!local_bytes) return Taken::Failed;
     store::MergeReport report;
+    store::MergeRules rules = Rules(latest && !aside, descends);
+    rules.operator_edits = aside;
     const std::string merged =
-        MergeDataFiles(*local, copy, base, &report, store::Renumberable(data_file_));
+        MergeDataFiles(*local, copy, against, &report, store::Renumberable(data_file_), rules);
+    merged_here_ = true;
     if (merged == *local_bytes) return Taken::Held;
     if (!KeepBackup(clock_, data_file_, *local_bytes)) {
         result_.unusable_file = BackupFolder(data_file_);
+        return Taken::Failed;
+    }
+    // What the operator changed in a copy moved aside is this computer's to bring to the server
+    // from now on: noted first, as this computer's own values are.
+    if (aside && !store::NoteOperatorEdits(data_file_, *local, store::Document::Parse(merged))) {
+        result_.unusable_file = store::OwnWritesPath(data_file_);
         return Taken::Failed;
     }
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return Taken::Failed;
@@ -666,14 +763,17 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {
     const std::string previous = account_key_ + kPreviousSuffix;
     // The copy the last upload moved aside descends from the server's copy merged before it.
-    const Taken taken = TakeIn(previous, replaced_base_);
+    // Merged against the base it was read as, it is told exactly what was written into it since.
+    const Taken taken =
+        TakeIn(previous, replaced_base_, /*latest=*/false, /*descends=*/true, /*aside=*/true);
     if (taken == Taken::Failed) return taken;
     previous_read_ = true;
     // Read, and held by the server's copy: the server keeps no second copy of the password and
     // the IBAN.
     if (held && (taken == Taken::Held || taken == Taken::Foreign) &&
-        !LetGo(previous, taken == Taken::Held))
-        left_beside_ = true;
+        !LetGo(previous, taken == Taken::Held)) {
+        // Kept on the server: read again as a leftover by the next synchronisation.
+    }
     return taken;
 }
 
@@ -689,23 +789,23 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
         // server that would not let it go).
         if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
         if (previous) {
-            if (TakeInPreviousLeft() == Taken::Failed) return GiveUp(SyncOutcome::Failed);
+            if (TakeInPreviousLeft(/*latest=*/false) == Taken::Failed)
+                return GiveUp(SyncOutcome::Failed);
             continue;
         }
         // Left by a synchronisation of this computer or of another one since this computer last
         // agreed with the server, as far as can be known: merged against that base.
-        const Taken taken = TakeIn(f.name, agreed_);
+        const Taken taken = TakeIn(f.name, agreed_, /*latest=*/false);
         if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
         if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
-        // Removed only once stale, it may stay after this synchronisation.
-        if (taken != Taken::Absent) left_beside_ = true;
     }
     return Step::Again;
 }
 
-SyncRun::Taken SyncRun::TakeInPreviousLeft() {
+SyncRun::Taken SyncRun::TakeInPreviousLeft(bool latest) {
     previous_asked_ = true;
-    const Taken taken = TakeIn(account_key_ + kPreviousSuffix, agreed_);
+    // Asked for when the server holds no copy of the account: then it is the server's copy.
+    const Taken taken = TakeIn(account_key_ + kPreviousSuffix, agreed_, latest);
     if (taken == Taken::Merged || taken == Taken::Held) found_leftovers_ = true;
     previous_left_ = taken != Taken::Absent && taken != Taken::Failed;
     previous_foreign_ = taken == Taken::Foreign;
@@ -786,13 +886,17 @@ SyncRun::Step SyncRun::Arrived() {
     if (!previous_read_) return CheckReplaced(/*in_place=*/false);
     if (previous_left_) {
         // Found at the start and taken in: the server's copy now holds all of it.
-        if (!LetGo(account_key_ + kPreviousSuffix, !previous_foreign_)) left_beside_ = true;
+        LetGo(account_key_ + kPreviousSuffix, !previous_foreign_);
         previous_left_ = false;
     }
     result_.uploaded = true;
     // A mark that could not be removed costs one more upload at the next start, nothing else.
-    SetOwed(data_file_, false);
     KeepAgreed();
+    // Every value the server holds now is no longer this computer's to send; the record is
+    // emptied before the debt goes, so that a debt never outlives what it was for.
+    const auto lock = LockDataFile();
+    ForgetHeld(agreed_);
+    SetOwed(data_file_, false);
     return Step::Done;
 }
 
@@ -841,11 +945,13 @@ SyncRun::Step SyncRun::UploadLocal() {
 SyncRun::Step SyncRun::FirstUpload() {
     // A missing copy beside what an interrupted upload left is a damaged server, not a new
     // account: the upload puts the account's file back.
-    if (round_ == 0 && !found_leftovers_) {
+    if (round_ == 0) {
         // No account is new from a listing: the copy an upload moved aside is asked for by its
         // name (a server may list it in another case, or padded), and without the listing the
-        // server may hold a cut upload of the account all the same.
-        if (!previous_asked_ && TakeInPreviousLeft() == Taken::Failed)
+        // server may hold a cut upload of the account all the same. With no copy in its place,
+        // it is the server's latest copy, the changes of the other computers included: merged
+        // as the server's copy, not only to fill gaps.
+        if (TakeInPreviousLeft(/*latest=*/true) == Taken::Failed)
             return GiveUp(SyncOutcome::Failed);
         if (!found_leftovers_)
             result_.outcome = leftovers_unknown_ ? SyncOutcome::Failed : SyncOutcome::NotOnServer;
@@ -867,7 +973,15 @@ SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     if (taken == Taken::Failed) return GiveUp(SyncOutcome::Failed);
     // The server holds what this computer sent: the copy the next ones descend from. Not
     // before the copy it replaced was read: that one descends from the copy merged before it.
-    if (in_place) Agree(sent_);
+    // When that copy held the operator's edits, the base and the record of what was sent stay as
+    // they were until the upload that brings the edits is in place: a program ended before then
+    // finds that copy again as its own upload's, and takes the same edits from it.
+    if (in_place && taken != Taken::Merged) {
+        Agree(sent_);
+        KeepAgreed();
+        const auto lock = LockDataFile();
+        ForgetHeld(agreed_);
+    }
     return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
 
@@ -891,20 +1005,23 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
     std::string merged;
     // Tickets recorded here and never printed take a new reference when the server's copy holds
     // another ticket under their number.
-    MergeDataFiles(*local, server, agreed_, &report, store::Renumberable(data_file_),
-                   [&](std::string_view piece) {
-                       if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
-                           same += piece.size();
-                           return true;
-                       }
-                       if (!differs) {
-                           differs = true;
-                           merged.reserve(local->SerializedSize() + server.SerializedSize());
-                           merged.assign(local_bytes, 0, same);
-                       }
-                       merged.append(piece);
-                       return true;
-                   });
+    MergeDataFiles(
+        *local, server, agreed_, &report, store::Renumberable(data_file_),
+        [&](std::string_view piece) {
+            if (!differs && local_bytes.compare(same, piece.size(), piece) == 0) {
+                same += piece.size();
+                return true;
+            }
+            if (!differs) {
+                differs = true;
+                merged.reserve(local->SerializedSize() + server.SerializedSize());
+                merged.assign(local_bytes, 0, same);
+            }
+            merged.append(piece);
+            return true;
+        },
+        Rules(/*latest=*/true, /*descends=*/false));
+    merged_here_ = true;
     if (!differs && same == local_bytes.size()) {
         Report(result_, report);
         mine = {std::move(local_read), local};
@@ -978,8 +1095,14 @@ SyncRun::Step SyncRun::Round() {
     Mine mine;
     if (!MergeAndRecord(server, server_bytes, mine)) return GiveUp(SyncOutcome::Failed);
     // The local file now holds all the server's copy holds, or what this computer decided
-    // instead: the server's later copies are merged against this one.
+    // instead: the server's later copies are merged against this one, from now on, whatever
+    // becomes of the upload that follows.
     Agree(server_shared);
+    KeepAgreed();
+    {
+        const auto lock = LockDataFile();
+        ForgetHeld(server);
+    }
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
     // with nothing sent since the last synchronisation, needs no comparison key by key. A key

@@ -250,3 +250,77 @@ TEST_F(StandInEdges, AnAbandonedLockIsBrokenAfterTheStaleTimeAndItsOwnerTakesItB
 
 } // namespace
 } // namespace kerbolt
+
+namespace kerbolt {
+namespace {
+
+// A second computer of the account beside the fixture's, and the operator editing the server's
+// copy by hand: what one computer took from the server never later counts as its own change, a
+// mark the operator deleted stays deleted, and a mark this computer lost (its file put back from
+// its backups) is not deleted on the server.
+TEST_F(StandInEdges, WhatAComputerTookFromTheServerNeverWinsOverALaterChange) {
+    const std::string other = dir.File("other/" + std::string(kKey));
+    fs::create_directories(dir.File("other"));
+    ASSERT_TRUE(Sync(false, other).outcome == web::SyncOutcome::Placed);
+    FtpFaults refused;
+    refused.refuse = {"STOR part"};
+    const auto save_iban = [](const std::string& path, const std::string& iban) {
+        store::InfosRecord infos = store::ReadInfos(path);
+        infos.IBAN = iban;
+        ASSERT_TRUE(store::WriteContactDetails(path, infos));
+    };
+
+    {
+        SCOPED_TRACE("a value merged before a refused upload");
+        save_iban(local, "CH11");
+        ASSERT_TRUE(Sync(true).uploaded);
+        // The other computer prints: it merges CH11, and the server refuses its upload.
+        Restart(refused);
+        const std::int32_t number = store::NextIndemniteNumber(other);
+        ASSERT_TRUE(store::WriteIndemnite(other, number, SampleTicket(number, "GE 5")));
+        EXPECT_FALSE(Sync(true, other).uploaded);
+        EXPECT_EQ(store::ReadInfos(other).IBAN, "CH11");
+        Restart({});
+        save_iban(local, "CH22");
+        ASSERT_TRUE(Sync(true).uploaded);
+        ASSERT_TRUE(Sync(false, other).uploaded);
+        EXPECT_EQ(store::ReadInfos(server_file).IBAN, "CH22");
+        EXPECT_EQ(store::ReadInfos(other).IBAN, "CH22");
+        EXPECT_EQ(store::ReadIndemnite(server_file, number).nPlaques, "GE 5");
+    }
+    {
+        SCOPED_TRACE("a mark merged before a refused upload, then deleted by the operator");
+        ASSERT_TRUE(store::WriteIni("INDEMNITE0", "datepaiement", "01.12.2026", server_file));
+        Restart(refused);
+        save_iban(other, "CH33");
+        EXPECT_FALSE(Sync(true, other).uploaded);
+        EXPECT_EQ(store::ReadIndemnite(other, 0).datepaiement, "01.12.2026");
+        Restart({});
+        // The operator deletes the mark's line.
+        const std::string with_mark = ReadFileBytes(server_file);
+        const std::string line =
+            store::EncodeText("datepaiement") + "=" + store::EncodeText("01.12.2026") + "\r\n";
+        const std::size_t at = with_mark.find(line);
+        ASSERT_NE(at, std::string::npos);
+        WriteFileBytes(server_file, with_mark.substr(0, at) + with_mark.substr(at + line.size()));
+        ASSERT_TRUE(Sync(false, other).uploaded);
+        ASSERT_TRUE(Sync(false).uploaded);
+        EXPECT_EQ(store::ReadIndemnite(server_file, 0).datepaiement, "");
+        EXPECT_EQ(store::ReadIndemnite(other, 0).datepaiement, "");
+        EXPECT_EQ(store::ReadInfos(server_file).IBAN, "CH33");
+    }
+    {
+        SCOPED_TRACE("a data file put back from the backups, older than the operator's mark");
+        const std::string older = ReadFileBytes(other);
+        ASSERT_TRUE(store::WriteIni("INDEMNITE1", "datepaiement", "02.12.2026", server_file));
+        ASSERT_TRUE(Sync(false, other).uploaded);
+        ASSERT_EQ(store::ReadIndemnite(other, 1).datepaiement, "02.12.2026");
+        WriteFileBytes(other, older);
+        Sync(false, other);
+        EXPECT_EQ(store::ReadIndemnite(server_file, 1).datepaiement, "02.12.2026");
+        EXPECT_EQ(store::ReadIndemnite(other, 1).datepaiement, "02.12.2026");
+    }
+}
+
+} // namespace
+} // namespace kerbolt

@@ -91,10 +91,14 @@ protected:
         return web::MandateLocalPath(state_.DataFolder, state_.AccountKey);
     }
 
+    // The data folder's files, but the record of the values the account's set-up wrote (kept
+    // beside the data file until a server holds them), which no mandate writes or removes.
     std::vector<std::string> DataFolderFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(state_.DataFolder))
+        for (const auto& entry : std::filesystem::directory_iterator(state_.DataFolder)) {
+            if (entry.path().extension() == ".mine") continue;
             names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

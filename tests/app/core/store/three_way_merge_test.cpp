@@ -5,6 +5,7 @@
 
 #include "app/core/store/ini_file.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/texts/ascii_case.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,13 @@ const KeyCase kKeyCases[] = {
      ""},
     {"mark line deleted by the operator", "INDEMNITE0", "datepaiement", "01.12.2026", "01.12.2026",
      std::nullopt, std::nullopt},
-    {"mark deletion taken in here from a copy moved aside", "INDEMNITE0", "datepaiement",
-     "01.12.2026", std::nullopt, "01.12.2026", std::nullopt},
+    // The program never deletes a mark: one this computer's copy lacks was lost (a file put back
+    // from the backups), and the operator's mark stays.
+    {"mark lost here, the server still holds it", "INDEMNITE0", "datepaiement", "01.12.2026",
+     std::nullopt, "01.12.2026", "01.12.2026"},
+    {"mandate lost here, the server still holds it", "INFOS", "Mandat", "2026-12-01", std::nullopt,
+     "2026-12-01", "2026-12-01"},
+    {"contact line lost on both sides", "INFOS", "IBAN", "CH1", std::nullopt, std::nullopt, "CH1"},
     {"mark emptied here, the server's copy older", "INDEMNITE0", "datepaiement", "01.12.2026", "",
      "01.12.2026", ""},
     {"mark changed on both sides", "INDEMNITE0", "datepaiement", "01.12.2026", "02.12.2026",
@@ -108,6 +114,76 @@ TEST_P(KeyRule, TheSideThatChangedTheKeyWinsAndAMergeAgainChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfChange, KeyRule, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The same rule when only what this computer wrote itself counts as its change (see
+// MergeRules): a value it took from a server's copy yields to the server's, whatever became of
+// the upload after it.
+struct WrittenCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    Line base, local, server;
+    LocalWrite written; // what this computer's value is
+    Line merged;
+    bool no_base = false;
+    bool leftover = false;
+};
+
+const WrittenCase kWrittenCases[] = {
+    {"taken from the server, then changed elsewhere", "INFOS", "IBAN", "CH0", "CH1", "CH2",
+     LocalWrite::None, "CH2"},
+    {"written here and not sent, changed elsewhere", "INFOS", "IBAN", "CH0", "CH1", "CH2",
+     LocalWrite::Unsent, "CH1"},
+    {"sent, and changed on the server since", "INFOS", "IBAN", "CH0", "CH1", "CH2",
+     LocalWrite::Sent, "CH2"},
+    {"sent, and never arrived", "INFOS", "IBAN", "CH0", "CH1", "CH0", LocalWrite::Sent, "CH1"},
+    {"taken from the server, the server lost the line", "INFOS", "IBAN", "CH0", "CH1", std::nullopt,
+     LocalWrite::None, "CH1"},
+    {"no base, nothing written here", "INFOS", "IBAN", std::nullopt, "CH1", "CH2", LocalWrite::None,
+     "CH2", true},
+    {"no base, written here", "INFOS", "IBAN", std::nullopt, "CH1", "CH2", LocalWrite::Unsent,
+     "CH1", true},
+    {"mark taken in, deleted on the server since", "INDEMNITE0", "datepaiement", "01.12.2026",
+     "01.12.2026", std::nullopt, LocalWrite::None, std::nullopt},
+    {"a copy left beside fills a gap", "INFOS", "IBAN", std::nullopt, std::nullopt, "CH9",
+     LocalWrite::None, "CH9", false, true},
+    {"a copy left beside changes no value", "INFOS", "IBAN", "CH0", "CH1", "CH9", LocalWrite::None,
+     "CH1", false, true},
+    {"a copy left beside deletes no mark", "INDEMNITE0", "datepaiement", "01.12.2026", "01.12.2026",
+     std::nullopt, LocalWrite::None, "01.12.2026", false, true},
+};
+
+class WrittenRule : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenRule, OnlyWhatThisComputerWroteCountsAsItsChange) {
+    const WrittenCase& c = GetParam();
+    const Document local = Document::Parse(Copy(c.section, c.key, c.local));
+    const Document server = Document::Parse(Copy(c.section, c.key, c.server));
+    const Document base =
+        Document::Parse(c.no_base ? std::string() : Copy(c.section, c.key, c.base));
+    MergeRules rules;
+    rules.leftover = c.leftover;
+    const std::string section = EncodeText(c.section);
+    const std::string key = c.key;
+    rules.writes = [&](std::string_view s, const std::string& k,
+                       std::optional<std::string_view> value) {
+        const bool named =
+            s == section && k == texts::LowerAscii(key) && c.local && value == EncodeText(*c.local);
+        return named ? c.written : LocalWrite::None;
+    };
+    const std::string once = MergeDataFiles(local, server, base, nullptr, {}, rules);
+    EXPECT_EQ(ValueIn(once, c.section, c.key), c.merged);
+    EXPECT_EQ(ValueIn(once, "INFOS", "pwd"), "secret1");
+    EXPECT_EQ(ValueIn(once, "INDEMNITE0", "nPlaques"), "VD 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereTheValueCameFrom, WrittenRule, ::testing::ValuesIn(kWrittenCases),
                          [](const auto& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name))

@@ -4,6 +4,7 @@
 // also when the operator clears it during an upload and when the program is killed at any call
 // of that upload. The facts are read back through the record readers.
 #include "app/core/store/ini_file.h"
+#include "app/core/store/own_writes.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/web/data_transfers.h"
@@ -42,6 +43,7 @@ public:
     std::function<void()> before_upload; // the operator's edit while an upload is under way
 
     FtpStatus Download(const std::string& remote, const std::string& local) override {
+        if (getenv("DBG")) fprintf(stderr, "call %d download %s\n", calls_made, remote.c_str());
         Call();
         return MemoryFtp::Download(remote, local);
     }
@@ -51,6 +53,7 @@ public:
     }
     FtpStatus UploadKeepingPrevious(const std::string& local, const std::string& remote,
                                     const std::string& previous) override {
+        if (getenv("DBG")) fprintf(stderr, "call %d upload %s\n", calls_made, remote.c_str());
         if (before_upload) std::exchange(before_upload, nullptr)();
         if (calls_made == kill_at && between_renames) {
             // Moved aside, the new copy still under its own name.
@@ -181,6 +184,8 @@ TEST_P(OneAccount, AMarkClearedDuringAnUploadStaysClearedWhereverTheUploaderIsKi
     const auto server_before = server.files;
     ChangeIban(a);
     const std::string a_changed = ReadFileBytes(a);
+    // The record of A's own values is part of what A's save left on its disk.
+    const std::string a_own = ReadFileBytes(store::OwnWritesPath(a));
     server.before_upload = [&] { ClearMark(); };
     server.calls_made = 0;
     ASSERT_TRUE(Sync(a, /*upload=*/true).uploaded);
@@ -196,17 +201,23 @@ TEST_P(OneAccount, AMarkClearedDuringAnUploadStaysClearedWhereverTheUploaderIsKi
             WriteFileBytes(AgreedCopyPath(b), b_agreed);
             fs::remove(a + ".unsynced");
             WriteFileBytes(a, a_changed);
+            WriteFileBytes(store::OwnWritesPath(a), a_own);
             WriteFileBytes(b, b_before);
             server.files = server_before;
             server.calls_made = 0;
             server.kill_at = kill_at;
             server.between_renames = between_renames;
             server.before_upload = [&] { ClearMark(); };
+            if (getenv("DBG")) fprintf(stderr, "--- kill at %d %d\n", kill_at, between_renames);
             EXPECT_THROW(Sync(a, /*upload=*/true), Killed);
+            if (getenv("DBG"))
+                for (auto& [k, v] : server.files)
+                    fprintf(stderr, "  server has %s\n", k.c_str());
             server.kill_at = -1;
             // Killed before its upload began: the operator clears the mark meanwhile.
             if (server.before_upload) std::exchange(server.before_upload, nullptr)();
 
+            if (getenv("DBG")) fprintf(stderr, "--- a restarts\n");
             EXPECT_TRUE(Sync(a).uploaded); // A's next start pays what it owes
             EXPECT_TRUE(Sync(b).uploaded);
             EXPECT_TRUE(Sync(a).uploaded);

@@ -254,13 +254,14 @@ TEST(SideFiles, EverythingBesideTheAccountIsTheOwnersAlone) {
             << entry.path();
     }
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 6u);
+    ASSERT_EQ(names.size(), 7u);
     EXPECT_EQ(names[0], kKey);
     EXPECT_EQ(names[1], std::string(kKey) + ".agreed");
-    EXPECT_EQ(names[2], std::string(kKey) + ".unprinted");
-    EXPECT_EQ(names[3], std::string(kKey) + ".unsynced");
-    EXPECT_EQ(names[4], "backups");
-    EXPECT_EQ(names[5].rfind("backups/", 0), 0u);
+    EXPECT_EQ(names[2], std::string(kKey) + ".mine");
+    EXPECT_EQ(names[3], std::string(kKey) + ".unprinted");
+    EXPECT_EQ(names[4], std::string(kKey) + ".unsynced");
+    EXPECT_EQ(names[5], "backups");
+    EXPECT_EQ(names[6].rfind("backups/", 0), 0u);
 }
 
 // A mark of an upload owed that cannot be written (a folder in its place) is named, whether the

@@ -1,0 +1,177 @@
+#include "app/core/store/own_writes.h"
+
+#include "app/core/store/ini_file.h"
+#include "app/core/texts/ascii_case.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kerbolt::store {
+
+namespace {
+
+// The first character of a value in the record.
+constexpr char kUnsent = '0';
+constexpr char kSent = '1';
+constexpr char kDeletedUnsent = '2';
+constexpr char kDeletedSent = '3';
+
+// The operator's keys, which the program itself never writes.
+bool IsOperatorsKey(const std::string& plain_lower_key) {
+    return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
+}
+
+std::string PlainLower(std::string_view stored_key) {
+    return texts::LowerAscii(DecodeText(std::string(stored_key)));
+}
+
+} // namespace
+
+std::string OwnWritesPath(const std::string& data_file) {
+    return data_file + ".mine";
+}
+
+OwnWrites OwnWrites::Load(const std::string& data_file) {
+    OwnWrites record;
+    const FileContent content = ReadFileContent(OwnWritesPath(data_file));
+    if (content.state != FileRead::Read) return record;
+    Document doc = Document::ParseOwned(content.bytes);
+    // A line cut short by a program ended while writing says nothing.
+    doc.DropIncompleteLastLine();
+    record.known_ = true;
+    for (std::size_t at = 0; at < doc.SectionCount(); ++at) {
+        const std::string section(doc.SectionNameAt(at));
+        for (const auto& e : doc.EntryViewsAt(at)) {
+            if (!e.complete || e.value.empty()) continue;
+            const char kind = e.value.front();
+            record.values_[{section, PlainLower(e.key)}] =
+                Noted{std::string(e.value.substr(1)), kind == kSent || kind == kDeletedSent,
+                      kind == kDeletedUnsent || kind == kDeletedSent};
+        }
+    }
+    return record;
+}
+
+LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
+                         std::optional<std::string_view> value) const {
+    const auto it = values_.find({std::string(section), key});
+    if (it == values_.end()) return LocalWrite::None;
+    const Noted& noted = it->second;
+    const bool same = value ? !noted.deleted && noted.value == *value : noted.deleted;
+    if (!same) return LocalWrite::None;
+    return noted.sent ? LocalWrite::Sent : LocalWrite::Unsent;
+}
+
+bool OwnWrites::Save(const std::string& data_file) const {
+    std::string bytes;
+    std::string section;
+    for (const auto& [where, noted] : values_) {
+        if (section != where.first || bytes.empty()) {
+            section = where.first;
+            bytes.append("[").append(section).append("]\r\n");
+        }
+        bytes.append(EncodeText(where.second))
+            .append("=")
+            .append(1, noted.deleted ? (noted.sent ? kDeletedSent : kDeletedUnsent)
+                                     : (noted.sent ? kSent : kUnsent))
+            .append(noted.value)
+            .append("\r\n");
+    }
+    return WriteFileAtomically(OwnWritesPath(data_file), bytes, /*owner_only=*/true);
+}
+
+bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& sections) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    // A record that is there but cannot be read is never written over.
+    if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
+        return false;
+    // A value written as the file already holds it is no change of this computer's: the contact
+    // window writes every key of its section, most of them as the server's copy gave them, and
+    // an empty field where the file has no line yet (a value the server's copy holds and this
+    // computer has not taken in yet) is no change either.
+    const std::optional<std::string> bytes = ReadFileBytes(data_file);
+    const Document current = Document::Parse(bytes ? *bytes : std::string());
+    bool changed = false;
+    for (const auto& [section, keys] : sections) {
+        const std::string stored_section = EncodeText(section);
+        for (const auto& [key, value] : keys) {
+            const std::string stored = EncodeText(value);
+            if (current.Value(stored_section, EncodeText(key)).value_or(std::string()) == stored)
+                continue;
+            record.values_[{stored_section, texts::LowerAscii(key)}] =
+                OwnWrites::Noted{stored, false};
+            changed = true;
+        }
+    }
+    return !changed || record.Save(data_file);
+}
+
+bool NoteOwnWritesSent(const std::string& data_file) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    if (!record.known_ || record.values_.empty()) return true;
+    bool changed = false;
+    for (auto& [where, noted] : record.values_) {
+        changed = changed || !noted.sent;
+        noted.sent = true;
+    }
+    return !changed || record.Save(data_file);
+}
+
+bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_copy) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
+        return false;
+    const bool was_known = record.known_;
+    const std::size_t before = record.values_.size();
+    for (auto it = record.values_.begin(); it != record.values_.end();) {
+        const std::vector<Document::EntryView> entries = server_copy.EntryViews(it->first.first);
+        bool held = false;
+        bool lacked = !entries.empty() && entries.back().complete;
+        for (const auto& e : entries) {
+            if (PlainLower(e.key) != it->first.second) continue;
+            lacked = false;
+            if (e.complete && e.value == it->second.value) held = true;
+        }
+        // A deleted line is held by a whole section without it.
+        if (it->second.deleted) held = lacked;
+        it = held ? record.values_.erase(it) : std::next(it);
+    }
+    if (was_known && before == record.values_.size()) return true;
+    return record.Save(data_file);
+}
+
+bool NoteOperatorEdits(const std::string& data_file, const Document& before,
+                       const Document& after) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
+        return false;
+    bool changed = false;
+    // Each operator's key of a section either copy holds whose line the edits changed.
+    const auto note = [&](const std::string& section) {
+        std::map<std::string, std::optional<std::string>> was, now;
+        for (const auto& e : before.EntryViews(section)) {
+            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+                was.try_emplace(PlainLower(e.key), std::string(e.value));
+        }
+        for (const auto& e : after.EntryViews(section)) {
+            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+                now.try_emplace(PlainLower(e.key), std::string(e.value));
+        }
+        for (auto& [key, value] : was) {
+            if (now.find(key) == now.end()) now.emplace(key, std::nullopt);
+        }
+        for (const auto& [key, value] : now) {
+            const auto old = was.find(key);
+            if (old != was.end() && old->second == value) continue;
+            record.values_[{section, key}] =
+                OwnWrites::Noted{value.value_or(std::string()), false, !value.has_value()};
+            changed = true;
+        }
+    };
+    for (const std::string& section : after.SectionNames())
+        note(section);
+    return !changed || record.Save(data_file);
+}
+
+} // namespace kerbolt::store

@@ -1,0 +1,63 @@
+// Seeded schedules of three computers and the operator against the memory server, each checked
+// as the simulation checks it (see sync_simulation.h). The long run is bench/sync_schedules.
+#include "tests/app/core/web/sync_simulation.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using testing_support::RunSyncSchedule;
+
+// A short run of seeds that end agreed: a few seconds under the sanitizers.
+TEST(SyncSchedules, SeededSchedulesEndAgreedWithEverySaveAndMark) {
+    const testing_support::TempDir dir;
+    int kills = 0;
+    for (const std::uint64_t seed :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
+        const auto result = RunSyncSchedule(seed, (dir.Path() / "run").string());
+        kills += result.kills;
+        ASSERT_TRUE(result.passed) << "seed " << seed << ": " << result.failure;
+    }
+    // Schedules that end no computer would check little.
+    EXPECT_GT(kills, 0);
+}
+
+// Seeds the runs found failing, each named by what it found.
+struct FoundSeed {
+    const char* name;
+    std::uint64_t seed;
+};
+
+const FoundSeed kFoundSeeds[] = {
+    // A ticket recorded and never printed, on a computer ended before its upload, keeps the
+    // reference another computer printed.
+    {"AnUnprintedTicketKeepsAPrintedReference", 12},
+    // The contact window of a computer that had not taken in another's IBAN wrote it empty.
+    {"AnEmptyFieldWhereTheFileHadNoLineIsNoChange", 181},
+    // The copy an upload moved aside gave back program values older than the upload's.
+    {"TheCopyMovedAsideGivesOnlyTheOperatorsEdits", 134},
+    // A base left behind by an ended program made a mark the operator deleted count as this
+    // computer's.
+    {"AMarkTheOperatorDeletedStaysDeleted", 30},
+    // A ticket written at the file's end, after the operator's sections, left two copies that
+    // merge the same and differ in bytes.
+    {"ANewTicketTakesItsPlaceAmongTheSections", 1},
+    // A copy left beside took the rule of the copy moved aside and brought a deleted mark back.
+    {"ACopyLeftBesideBringsNoMarkBack", 28},
+};
+
+class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};
+
+TEST_P(FoundSchedule, EndsAgreedWithEverySaveAndMark) {
+    const testing_support::TempDir dir;
+    const auto result = RunSyncSchedule(GetParam().seed, (dir.Path() / "run").string());
+    EXPECT_TRUE(result.passed) << result.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FoundSchedule, ::testing::ValuesIn(kFoundSeeds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
