@@ -276,7 +276,7 @@ TEST_F(StandInEdges, WhatAComputerTookFromTheServerNeverWinsOverALaterChange) {
         ASSERT_TRUE(Sync(true).uploaded);
         // The other computer prints: it merges CH11, and the server refuses its upload.
         Restart(refused);
-        const std::int32_t number = store::NextIndemniteNumber(other);
+        const std::int32_t number = store::NextIndemniteNumber(store::Snapshot(other));
         ASSERT_TRUE(store::WriteIndemnite(other, number, SampleTicket(number, "GE 5")));
         EXPECT_FALSE(Sync(true, other).uploaded);
         EXPECT_EQ(store::ReadInfos(other).IBAN, "CH11");
