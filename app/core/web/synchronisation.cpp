@@ -35,9 +35,9 @@
 namespace kerbolt::web {
 
 namespace fs = std::filesystem;
-using detail::KeepBackup;
 using detail::kAccountsFolder;
 using detail::kClockProbeTag;
+using detail::KeepBackup;
 using detail::SetOwed;
 
 namespace {
