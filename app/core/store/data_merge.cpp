@@ -202,50 +202,60 @@ const Value& Pick(const std::string& plain_lower_key, const Value& mine, const V
     return IsOperatorKey(plain_lower_key) ? theirs : mine;
 }
 
-// One key under the merge's rules. `mine_held` and `held` say whether this computer's copy and
-// the server's hold the key themselves
-// (rather than standing in the base's value for a key they lost), `server_cut` whether its section
-// was cut short, so that what it lacks says nothing.
-Value PickByRules(const MergeRules& rules, std::string_view section,
-                  const std::string& plain_lower_key, const Value& mine, bool mine_held,
-                  const Value& theirs, bool held, bool server_cut, const Value& base) {
-    if (IsOperatorKey(plain_lower_key)) {
-        // This computer never writes the operator's keys: its copy holds what some server's copy
-        // held, and the server's copy, the one place the operator writes, holds them as they are
-        // now (a copy cut short stands in the base's value for what it lost). A copy left beside
-        // may be older than anything merged since, and changes none of them; the copy an upload
-        // of this computer moved aside gives what the operator changed in it since the base.
-        if (rules.operator_edits) return Pick(plain_lower_key, mine, theirs, base);
-        if (rules.leftover) return mine;
-        // Without a record of what this computer wrote, only the base tells the copies apart.
-        if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);
-        // What this computer took from a copy moved aside and has not seen the server hold (a
-        // value, or a line deleted) goes up as its own change would, unless the operator changed
-        // the key again since the base: the operator's later word wins.
-        const Value own = mine_held ? mine : Value();
-        if (rules.writes(section, plain_lower_key, own) != LocalWrite::None)
-            return theirs != base ? theirs : own;
-        // A copy cut short may have lost the line with the rest: this computer's value stands.
-        if (!held && server_cut) return mine;
-        return held ? theirs : Value();
-    }
+// One key under the merge's rules: what the two copies hold of it (`held`: the copy holds the key
+// itself, rather than standing in the base's value for a key it lost; `cut`: its section was cut
+// short, so that what it lacks says nothing).
+struct KeySides {
+    Value mine;
+    bool mine_held = false;
+    Value theirs;
+    bool held = false;
+    bool server_cut = false;
+    Value base;
+};
+
+// An operator's key. This computer never writes one: its copy holds what some server's copy held,
+// and the server's copy, the one place the operator writes, holds them as they are now (a copy
+// cut short stands in the base's value for what it lost). A copy left beside may be older than
+// anything merged since, and changes none of them; the copy an upload of this computer moved
+// aside gives what the operator changed in it since the base.
+Value PickOperatorsKey(const MergeRules& rules, std::string_view section,
+                       const std::string& plain_lower_key, const KeySides& k) {
+    if (rules.operator_edits) return Pick(plain_lower_key, k.mine, k.theirs, k.base);
+    if (rules.leftover) return k.mine;
+    // Without a record of what this computer wrote, only the base tells the copies apart.
+    if (!rules.writes) return Pick(plain_lower_key, k.mine, k.theirs, k.base);
+    // What this computer took from a copy moved aside and has not seen the server hold (a value,
+    // or a line deleted) goes up as its own change would, unless the operator changed the key
+    // again since the base: the operator's later word wins.
+    const Value own = k.mine_held ? k.mine : Value();
+    if (rules.writes(section, plain_lower_key, own) != LocalWrite::None)
+        return k.theirs != k.base ? k.theirs : own;
+    // A copy cut short may have lost the line with the rest: this computer's value stands.
+    if (!k.held && k.server_cut) return k.mine;
+    return k.held ? k.theirs : Value();
+}
+
+// A key of the program's.
+Value PickProgramsKey(const MergeRules& rules, std::string_view section,
+                      const std::string& plain_lower_key, const KeySides& k) {
     // A copy left beside the server's may be older than anything merged since: it fills gaps.
-    if (rules.leftover) return mine ? mine : theirs;
-    if (!rules.writes) return Pick(plain_lower_key, mine, theirs, base);
+    if (rules.leftover) return k.mine ? k.mine : k.theirs;
+    if (!rules.writes) return Pick(plain_lower_key, k.mine, k.theirs, k.base);
     const LocalWrite written =
-        mine ? rules.writes(section, plain_lower_key, mine) : LocalWrite::None;
+        k.mine ? rules.writes(section, plain_lower_key, k.mine) : LocalWrite::None;
     switch (written) {
     case LocalWrite::Unsent:
-        return mine;
+        return k.mine;
     case LocalWrite::Sent:
         // Sent, and perhaps changed on the server after it arrived: a server that changed the
         // key since the base holds the later value, whichever computer wrote it.
-        return theirs && theirs != base ? theirs : mine;
+        return k.theirs && k.theirs != k.base ? k.theirs : k.mine;
     case LocalWrite::None:
         break;
     }
     // Taken from a server's copy: the server's copy now decides, unless it lost the key.
-    return held && theirs ? theirs : mine;
+    return k.held && k.theirs ? k.theirs : k.mine;
 }
 
 // The keys of one section present in both copies, against the section as both last agreed on
@@ -261,8 +271,10 @@ Entries MergeSection(std::string_view section, const Side& local, const Side& se
         const Value base_value = agreed != nullptr ? Value(agreed->value) : Value();
         const Value mine = local.Of(named, base_value);
         const Value theirs = server.Of(named, base_value);
-        const Value value = PickByRules(rules, section, key, mine, local.Holds(named), theirs,
-                                        server.Holds(named), server.cut, base_value);
+        const KeySides sides{mine,       local.Holds(named), theirs, server.Holds(named),
+                             server.cut, base_value};
+        const Value value = IsOperatorKey(key) ? PickOperatorsKey(rules, section, key, sides)
+                                               : PickProgramsKey(rules, section, key, sides);
         // A name already written, as a reader tells names apart, would hide this line from
         // every reader: the one written first is the key.
         const auto written = [&](const Entry& e) {

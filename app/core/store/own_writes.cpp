@@ -141,26 +141,33 @@ bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_co
     return record.Save(data_file);
 }
 
+namespace {
+
+// The operator's keys of one section of a copy, by plain name in lower case, as stored.
+std::map<std::string, std::optional<std::string>> OperatorsKeys(const Document& copy,
+                                                                const std::string& section) {
+    std::map<std::string, std::optional<std::string>> keys;
+    for (const auto& e : copy.EntryViews(section)) {
+        if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+            keys.try_emplace(PlainLower(e.key), std::string(e.value));
+    }
+    return keys;
+}
+
+} // namespace
+
 bool NoteOperatorEdits(const std::string& data_file, const Document& before,
                        const Document& after) {
     OwnWrites record = OwnWrites::Load(data_file);
     if (!record.known_ && ReadFileContent(OwnWritesPath(data_file)).state == FileRead::Unreadable)
         return false;
     bool changed = false;
-    // Each operator's key of a section either copy holds whose line the edits changed.
-    const auto note = [&](const std::string& section) {
-        std::map<std::string, std::optional<std::string>> was, now;
-        for (const auto& e : before.EntryViews(section)) {
-            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
-                was.try_emplace(PlainLower(e.key), std::string(e.value));
-        }
-        for (const auto& e : after.EntryViews(section)) {
-            if (e.complete && IsOperatorsKey(PlainLower(e.key)))
-                now.try_emplace(PlainLower(e.key), std::string(e.value));
-        }
-        for (auto& [key, value] : was) {
-            if (now.find(key) == now.end()) now.emplace(key, std::nullopt);
-        }
+    // Each operator's key of a section whose line the edits changed, or deleted.
+    for (const std::string& section : after.SectionNames()) {
+        const auto was = OperatorsKeys(before, section);
+        auto now = OperatorsKeys(after, section);
+        for (const auto& [key, value] : was)
+            now.try_emplace(key, std::nullopt);
         for (const auto& [key, value] : now) {
             const auto old = was.find(key);
             if (old != was.end() && old->second == value) continue;
@@ -168,9 +175,7 @@ bool NoteOperatorEdits(const std::string& data_file, const Document& before,
                 OwnWrites::Noted{value.value_or(std::string()), false, !value.has_value()};
             changed = true;
         }
-    };
-    for (const std::string& section : after.SectionNames())
-        note(section);
+    }
     return !changed || record.Save(data_file);
 }
 
