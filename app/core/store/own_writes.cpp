@@ -22,6 +22,22 @@ bool IsOperatorsKey(const std::string& plain_lower_key) {
     return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
 }
 
+// The name under which a key's earlier value is kept beside its latest (see NoteOwnWrites): no
+// key of the data file has a blank in its name.
+constexpr std::string_view kEarlier = " earlier";
+
+std::string EarlierOf(const std::string& key) {
+    return key + std::string(kEarlier);
+}
+
+// The key an entry of the record is about.
+std::string KeyOf(const std::string& entry) {
+    const bool earlier =
+        entry.size() > kEarlier.size() &&
+        entry.compare(entry.size() - kEarlier.size(), kEarlier.size(), kEarlier) == 0;
+    return earlier ? entry.substr(0, entry.size() - kEarlier.size()) : entry;
+}
+
 std::string PlainLower(std::string_view stored_key) {
     return texts::LowerAscii(DecodeText(std::string(stored_key)));
 }
@@ -55,12 +71,14 @@ OwnWrites OwnWrites::Load(const std::string& data_file) {
 
 LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
                          std::optional<std::string_view> value) const {
-    const auto it = values_.find({std::string(section), key});
-    if (it == values_.end()) return LocalWrite::None;
-    const Noted& noted = it->second;
-    const bool same = value ? !noted.deleted && noted.value == *value : noted.deleted;
-    if (!same) return LocalWrite::None;
-    return noted.sent ? LocalWrite::Sent : LocalWrite::Unsent;
+    for (const std::string& entry : {key, EarlierOf(key)}) {
+        const auto it = values_.find({std::string(section), entry});
+        if (it == values_.end()) continue;
+        const Noted& noted = it->second;
+        const bool same = value ? !noted.deleted && noted.value == *value : noted.deleted;
+        if (same) return noted.sent ? LocalWrite::Sent : LocalWrite::Unsent;
+    }
+    return LocalWrite::None;
 }
 
 bool OwnWrites::Save(const std::string& data_file) const {
@@ -97,10 +115,24 @@ bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& 
         const std::string stored_section = EncodeText(section);
         for (const auto& [key, value] : keys) {
             const std::string stored = EncodeText(value);
-            if (current.Value(stored_section, EncodeText(key)).value_or(std::string()) == stored)
-                continue;
-            record.values_[{stored_section, texts::LowerAscii(key)}] =
-                OwnWrites::Noted{stored, false};
+            const std::string in_file =
+                current.Value(stored_section, EncodeText(key)).value_or(std::string());
+            if (in_file == stored) continue;
+            // The value noted before, while the file still holds it, stays noted beside the new
+            // one: a program ended before the file takes the new value keeps its earlier save.
+            const std::string plain = texts::LowerAscii(key);
+            const auto holds = [&](const std::string& entry) {
+                const auto noted = record.values_.find({stored_section, entry});
+                return noted != record.values_.end() && !noted->second.deleted &&
+                               noted->second.value == in_file
+                           ? noted
+                           : record.values_.end();
+            };
+            if (const auto latest = holds(plain); latest != record.values_.end())
+                record.values_[{stored_section, EarlierOf(plain)}] = latest->second;
+            else if (holds(EarlierOf(plain)) == record.values_.end())
+                record.values_.erase({stored_section, EarlierOf(plain)});
+            record.values_[{stored_section, plain}] = OwnWrites::Noted{stored, false};
             changed = true;
         }
     }
@@ -128,14 +160,22 @@ bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_co
         const std::vector<Document::EntryView> entries = server_copy.EntryViews(it->first.first);
         bool held = false;
         bool lacked = !entries.empty() && entries.back().complete;
+        const std::string key = KeyOf(it->first.second);
         for (const auto& e : entries) {
-            if (PlainLower(e.key) != it->first.second) continue;
+            if (PlainLower(e.key) != key) continue;
             lacked = false;
             if (e.complete && e.value == it->second.value) held = true;
         }
         // A deleted line is held by a whole section without it.
         if (it->second.deleted) held = lacked;
         it = held ? record.values_.erase(it) : std::next(it);
+    }
+    // An earlier value goes with the latest: once the server holds that, both are told.
+    for (auto it = record.values_.begin(); it != record.values_.end();) {
+        const std::string key = KeyOf(it->first.second);
+        const bool orphan =
+            key != it->first.second && record.values_.count({it->first.first, key}) == 0;
+        it = orphan ? record.values_.erase(it) : std::next(it);
     }
     if (was_known && before == record.values_.size()) return true;
     return record.Save(data_file);

@@ -2,7 +2,8 @@
 // details, spots, tickets) that the server may not hold yet. A synchronisation counts only these
 // as this computer's changes: a value taken from a server's copy never does, whatever was ended
 // or refused after it was taken. Each value is noted before the data file is written, so a
-// program ended in between notes a value the file does not hold, which counts for nothing. A
+// program ended in between notes a value the file does not hold, which counts for nothing; the
+// value noted before it, which the file still holds, stays noted beside it. A
 // value leaves the record once a server's copy is seen to hold it; one that was sent and never
 // seen there is noted as sent.
 //

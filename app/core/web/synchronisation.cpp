@@ -369,11 +369,9 @@ private:
     bool agreed_replaced_ = false; // the base on disk is unusable and is replaced
     store::Document agreed_ = LoadAgreed();
     std::shared_ptr<const std::string> kept_ = agreed_.SourceBytes(); // the base on disk
-    // The base as this synchronisation found it, and whether this computer had sent values it
-    // never saw held: a copy an upload of this computer moved aside, found on the server before
-    // anything else moved the base, descends from that base.
+    // The base as this synchronisation found it: a copy an upload moved aside, found on the server
+    // before anything else moved the base, may descend from it.
     const store::Document first_base_ = agreed_;
-    const bool sent_before_ = store::OwnWrites::Load(data_file_).AnySent();
     // The base when the last upload was sent: the copy that upload moved aside descends from it.
     store::Document replaced_base_;
     store::Document LoadAgreed();
@@ -506,15 +504,14 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // A temporary upload cut before it named the account holds nothing of it.
     const store::Document copy = store::Document::Parse(bytes);
     if (!IsAccountDataFile(copy, account_key_)) return Taken::Foreign;
-    // The copy an upload of this computer moved aside, when that upload's fate was unknown as this
-    // synchronisation began (values sent and never seen held) and the copy differs from the base
-    // this synchronisation found only by what the operator wrote: it is the server's copy this
-    // computer read before that upload (the base, written before the upload was sent), edited by
-    // the operator since. Those edits are real and are
-    // taken, whether or not the upload is in place; its program's values are older than this
+    // The copy an upload moved aside (this computer's or another's, ended before it read that copy
+    // back) that differs from the base this synchronisation found only by what the operator
+    // wrote: it is the server's copy that upload was made from, this base or one the operator
+    // edited since, edited by the operator while the upload went on. Those edits are real and
+    // are taken, whether or not the upload is in place; its program's values are older than this
     // computer's. Any other copy left beside may be older than the base, and only fills gaps.
     const bool left_aside = !latest && !aside && remote_name == account_key_ + kPreviousSuffix &&
-                            sent_before_ && first_base_.SectionCount() > 0 &&
+                            first_base_.SectionCount() > 0 &&
                             store::SameProgramContent(copy, first_base_);
     aside = aside || left_aside;
     const store::Document& against = left_aside ? first_base_ : base;
