@@ -751,11 +751,13 @@ private:
 
     // The header of a glyph as the box of the codes reads it: none for an empty glyph (the
     // space, whose position holds the next glyph's bytes) or a composite one (not measured),
-    // else its box; failed holds the number of a read that failed.
+    // else its box; failed holds the number of a read that failed. Held in 16 bits, as the file
+    // holds them: the headers of all 256 codes lie on the stack at once, and a fresh process
+    // pays a page fault for each page of stack it reaches for the first time.
     struct GlyphHeader {
-        int failed = 0;
+        std::int16_t failed = 0;
         bool measured = false;
-        std::array<std::int32_t, 4> box{};
+        std::array<std::int16_t, 4> box{};
     };
 
     // Each code's width from its glyph's metric and the box widened by its glyph's header, the
@@ -826,11 +828,13 @@ private:
             }
             if (end <= start) return header;
             if (file_.S16(t_.glyf, start) < 0) return header;
-            header.box = {file_.S16(t_.glyf, start + 2), file_.S16(t_.glyf, start + 4),
-                          file_.S16(t_.glyf, start + 6), file_.S16(t_.glyf, start + 8)};
+            const auto s16 = [&](std::size_t at) {
+                return static_cast<std::int16_t>(file_.S16(t_.glyf, at));
+            };
+            header.box = {s16(start + 2), s16(start + 4), s16(start + 6), s16(start + 8)};
             header.measured = true;
         } catch (const StepError& error) {
-            header.failed = error.number;
+            header.failed = static_cast<std::int16_t>(error.number);
         }
         return header;
     }
@@ -838,10 +842,10 @@ private:
     void WidenBox(const GlyphHeader& header) {
         if (header.failed != 0) throw StepError{header.failed};
         if (!header.measured) return;
-        r_.box[0] = std::min(r_.box[0], header.box[0]);
-        r_.box[1] = std::min(r_.box[1], header.box[1]);
-        r_.box[2] = std::max(r_.box[2], header.box[2]);
-        r_.box[3] = std::max(r_.box[3], header.box[3]);
+        r_.box[0] = std::min<std::int32_t>(r_.box[0], header.box[0]);
+        r_.box[1] = std::min<std::int32_t>(r_.box[1], header.box[1]);
+        r_.box[2] = std::max<std::int32_t>(r_.box[2], header.box[2]);
+        r_.box[3] = std::max<std::int32_t>(r_.box[3], header.box[3]);
     }
 
     void ReadFullName() {

@@ -1,4 +1,4 @@
-// The document's life-cycle: Abort, BeginDoc and OpenDoc.
+// The document's life-cycle: the new object, Abort, BeginDoc and OpenDoc.
 #include "pdf/writer/writer.h"
 
 #include "pdf/content/content.h"
@@ -77,18 +77,35 @@ void ResetWriterState(detail::WriterState& s) {
     s = std::move(fresh); // closes an open output file as it stands
 }
 
+// What a document starts with beyond its members' defaults: its date, which is also its file's
+// identifier, the prefix of its resource names and the root of its outline.
+void StartDocument(Pagora::Members& m) {
+    auto& s = m.writer;
+    s.creation_date = CreationDateText(m.host->Now());
+    s.file_id = s.creation_date;
+    s.resource_prefix = "A" + UpperHex(RandomPrefixNumber(*m.host), 1) + "+";
+    detail::AddBookmarkRecord(s, s.title.text, 0, 0);
+}
+
 } // namespace
 
+// A new object's members hold their values after Abort already: resetting them would only page
+// in the code that moves every subsystem's state, the largest the library has.
+Pagora::Pagora(std::shared_ptr<PagoraHost> host) : m_(std::make_unique<Members>()) {
+    m_->host = host ? std::move(host) : DefaultHost();
+    try {
+        StartDocument(*m_);
+    } catch (...) {
+        detail::RethrowFailure("Abort");
+    }
+}
+
 void Pagora::Abort() try {
-    auto& s = m_->writer;
-    ResetWriterState(s);
-    s.creation_date = CreationDateText(m_->host->Now());
-    s.file_id = s.creation_date;
-    s.resource_prefix = "A" + UpperHex(RandomPrefixNumber(*m_->host), 1) + "+";
-    detail::AddBookmarkRecord(s, s.title.text, 0, 0);
+    ResetWriterState(m_->writer);
     detail::ResetFontState(*m_);
     detail::ResetContentState(m_->content);
     m_->import = detail::ImportState{}; // forgets every source document read
+    StartDocument(*m_);
 } catch (...) {
     detail::RethrowFailure("Abort");
 }

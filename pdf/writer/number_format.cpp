@@ -91,13 +91,15 @@ void AppendSignificantDigits(std::string& out, float value) {
 
 // A number's text costs hundreds of instructions to make, and a document writes the same few
 // numbers over and over (the baselines and margins of every page): the text of the last number
-// of each slot is kept, a small table per thread.
+// of each slot is kept, a small table per thread. The table is the size of one page of memory,
+// since a fresh process pays a page fault for each page of it that it touches; a slot holds the
+// text of a coordinate or a size, and a longer text is made afresh each time.
 struct KeptNumber {
     std::uint32_t bits = 0; // the value's bits; 0 (the value 0, never kept) for an empty slot
     std::uint8_t size = 0;
-    std::array<char, 23> text{};
+    std::array<char, 11> text{};
 };
-constexpr int kKeptNumberBits = 9;
+constexpr int kKeptNumberBits = 8;
 
 } // namespace
 

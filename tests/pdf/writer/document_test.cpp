@@ -127,6 +127,43 @@ TEST_F(DocumentTest, AbortClosesTheFileAndRestoresDefaults) {
     EXPECT_EQ(s.author.text, "Oskelbrann");
 }
 
+// A new object takes its members' defaults as they stand, without Abort's resets: an object
+// that drew pages, text in a layer and a bookmark, with a font, a fill and a box border of its
+// own, writes after Abort the new object's document byte for byte.
+TEST_F(DocumentTest, AnAbortedObjectWritesWhatANewObjectWrites) {
+    const auto write = [](Pagora& pdf, const std::string& path) {
+        pdf.BeginDoc(path);
+        pdf.BeginPage();
+        pdf.SetFont("Helvetica", 11);
+        pdf.DrawText(72, 90, "Line");
+        pdf.DrawRect(72, 120, 100, 40, 1);
+        pdf.DrawTextBox(72, 200, 200, 100, "A box of two\r\nlines in its frame");
+        pdf.EndPage();
+        pdf.EndDoc();
+    };
+    const std::string fresh_path = dir_.File("fresh.pdf");
+    {
+        Pagora fresh(host_);
+        write(fresh, fresh_path);
+        ASSERT_EQ(fresh.ErrNumber(), 0);
+    }
+    pdf_.BeginDoc(dir_.File("used.pdf"));
+    pdf_.BeginPage();
+    pdf_.SetFont("Courier", 20, 0, 1);
+    pdf_.SetColorFill("#FF0000");
+    pdf_.SetBoxStyle(1, 0, 0, 0, 0, 0, 4);
+    pdf_.BeginLayer("Notes");
+    pdf_.DrawText(10, 20, "Drawn before Abort");
+    pdf_.EndLayer();
+    pdf_.AddBookmark("Chapter", 1);
+    pdf_.EndPage();
+    pdf_.BeginPage();
+    pdf_.Abort();
+    write(pdf_, Path());
+    ASSERT_EQ(pdf_.ErrNumber(), 0);
+    EXPECT_EQ(Bytes(), ReadFileBytes(fresh_path));
+}
+
 TEST_F(DocumentTest, ResourcePrefixHasOneToSixHexDigits) {
     const std::regex form("A[0-9A-F]{1,6}\\+");
     for (const double r : {0.0, 1e-9, 0.0625, 0.999999999}) {
