@@ -280,6 +280,10 @@ private:
     // Merges the server's copy into the existing local file, once, writing it only when the
     // merge changes it.
     bool MergeIntoLocal(const store::Document& server, Mine& mine);
+    // Notes what a merge gave this computer's tickets, before the data file takes it: a ticket
+    // that took a new reference is still unprinted under it, and the reference is this
+    // computer's own value until a server's copy holds it.
+    bool NoteRenumbered(const store::MergeReport& report);
     // The local file's bytes as they are after the record.
     bool ReadMine(Mine& mine);
     // The server's copy lacks nothing of this computer's: nothing to send, or what was sent has
@@ -486,6 +490,22 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
+bool SyncRun::NoteRenumbered(const store::MergeReport& report) {
+    if (report.renumbered.empty()) return true;
+    std::vector<store::IniSection> references;
+    for (const store::RenumberedTicket& r : report.renumbered)
+        references.push_back({r.section, {{"NumIndemn", r.new_reference}}});
+    if (!store::NoteOwnWrites(data_file_, references)) {
+        result_.unusable_file = store::OwnWritesPath(data_file_);
+        return false;
+    }
+    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file_);
+        return false;
+    }
+    return true;
+}
+
 SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base,
                                bool latest, bool descends, bool aside) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
@@ -548,11 +568,10 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
         result_.unusable_file = store::OwnWritesPath(data_file_);
         return Taken::Failed;
     }
+    if (!NoteRenumbered(report)) return Taken::Failed;
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return Taken::Failed;
-    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file_);
-        return Taken::Failed;
-    }
+    // Left in the note, the old references name no ticket of the file.
+    store::ForgetFormerReferences(data_file_, report.renumbered);
     Report(result_, report);
     return Taken::Merged;
 }
@@ -830,12 +849,10 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
         result_.unusable_file = BackupFolder(data_file_);
         return false;
     }
+    if (!NoteRenumbered(report)) return false;
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return false;
-    // The note follows the file: a renumbered ticket is still unprinted.
-    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file_);
-        return false;
-    }
+    // Left in the note, the old references name no ticket of the file.
+    store::ForgetFormerReferences(data_file_, report.renumbered);
     Report(result_, report);
     return true;
 }
