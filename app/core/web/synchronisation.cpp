@@ -602,7 +602,12 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
     for (const IFtp::RemoteFile& f : files) {
         const bool previous = SameRemoteName(f.name, account_key_ + kPreviousSuffix);
         // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
-        // server that would not let it go).
+        // server that would not let it go). An emptied copy moved aside is let go again: no
+        // upload is ever under way into that name.
+        if (previous && f.size == 0) {
+            LetGo(f.name, /*holds_data=*/false);
+            continue;
+        }
         if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
         if (previous) {
             if (TakeInPreviousLeft(/*latest=*/false) == Taken::Failed)
@@ -706,12 +711,17 @@ SyncRun::Step SyncRun::Arrived() {
         previous_left_ = false;
     }
     result_.uploaded = true;
-    // A mark that could not be removed costs one more upload at the next start, nothing else.
-    KeepAgreed();
     // Every value the server holds now is no longer this computer's to send; the record is
-    // emptied before the debt goes, so that a debt never outlives what it was for.
+    // emptied before the base is kept (a program ended in between must not count a value the
+    // server held, and the operator may have changed since, as its own against an older base),
+    // and before the debt goes, so that a debt never outlives what it was for. A mark that could
+    // not be removed costs one more upload at the next start, nothing else.
+    {
+        const auto lock = LockDataFile();
+        ForgetHeld(agreed_);
+    }
+    KeepAgreed();
     const auto lock = LockDataFile();
-    ForgetHeld(agreed_);
     SetOwed(data_file_, false);
     return Step::Done;
 }
@@ -794,9 +804,11 @@ SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     // finds that copy again as its own upload's, and takes the same edits from it.
     if (in_place && taken != Taken::Merged) {
         Agree(sent_);
+        {
+            const auto lock = LockDataFile();
+            ForgetHeld(agreed_);
+        }
         KeepAgreed();
-        const auto lock = LockDataFile();
-        ForgetHeld(agreed_);
     }
     return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
@@ -911,12 +923,14 @@ SyncRun::Step SyncRun::Round() {
     // The local file now holds all the server's copy holds, or what this computer decided
     // instead: the server's later copies are merged against this one, from now on, whatever
     // becomes of the upload that follows.
+    // What the copy holds is no longer this computer's to send: forgotten before the base moves,
+    // as after an upload.
     Agree(server_shared);
-    KeepAgreed();
     {
         const auto lock = LockDataFile();
         ForgetHeld(server);
     }
+    KeepAgreed();
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
     // with nothing sent since the last synchronisation, needs no comparison key by key. A key
