@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
     const unsigned long long count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000;
     const unsigned long long first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     const std::string folder =
-        (std::filesystem::temp_directory_path() / ("kerbolt-schedules-" + std::to_string(first)))
+        (std::filesystem::temp_directory_path() /
+         ("kerbolt-schedules-" + std::to_string(first) + "-" + std::to_string(getpid())))
             .string();
     const auto start = std::chrono::steady_clock::now();
     unsigned long long failed = 0;

@@ -118,6 +118,9 @@ private:
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
 };
 
+// The keys that name a ticket beside its reference: its plates, date and time.
+constexpr const char* kTicketNames[] = {"nplaques", "date", "heure"};
+
 bool IsOperatorKey(const std::string& plain_lower_key) {
     return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
 }
@@ -296,14 +299,24 @@ Entries MergeSection(std::string_view section, const Side& local, const Side& se
 }
 
 // Two sections under one ticket number hold the same ticket when every key the program wrote
-// into both has one value.
+// into both has one value. The reference alone may differ: the one computer that knows a ticket
+// was never printed gives it a new reference when a paper carries its old one, and the ticket
+// stays the one its plates, date and time name.
 bool SameTicket(const KeyedEntries& local, const KeyedEntries& server) {
+    bool reference_differs = false;
     for (const KeyedEntry& mine : local) {
         if (IsOperatorKey(*mine.key) || !mine.entry->complete) continue;
         const Entry* theirs = FindKey(server, *mine.key, mine.occurrence);
-        if (theirs != nullptr && theirs->value != mine.entry->value) return false;
+        if (theirs == nullptr || theirs->value == mine.entry->value) continue;
+        if (*mine.key != "numindemn") return false;
+        reference_differs = true;
     }
-    return true;
+    if (!reference_differs) return true;
+    return std::all_of(std::begin(kTicketNames), std::end(kTicketNames), [&](const char* key) {
+        const Entry* a = FindKey(local, key);
+        const Entry* b = FindKey(server, key);
+        return a != nullptr && b != nullptr && a->complete && b->complete && !a->value.empty();
+    });
 }
 
 // The kinds of section, in the order the program puts them: "INFOS", then the spots, then the
@@ -336,50 +349,78 @@ std::int32_t NumberOf(std::string_view reference) {
     return ec == std::errc() && end == last && n >= 0 ? n : -1;
 }
 
-// Decides what becomes of the local tickets that leave their number to one of the server's:
-// which references the staying tickets carry, and the next reference no ticket carries.
-class MovedTickets {
+// Decides the references of the result's tickets: which the staying tickets carry, the new ones
+// the local tickets that leave their number to one of the server's take, and the tickets this
+// computer never printed that give up a reference another ticket carries. A reference on paper
+// names one ticket; one that nobody holds a paper of yields.
+class TicketReferences {
 public:
-    MovedTickets(PlainKeys& keys, const std::vector<TicketIdentity>& unprinted, MergeReport* report)
+    TicketReferences(PlainKeys& keys, const std::vector<TicketIdentity>& unprinted,
+                     MergeReport* report)
         : keys_(keys), unprinted_(unprinted), report_(report) {}
 
-    // A ticket that keeps its number `number` in the result.
-    void Stays(const Entries& ticket, std::int32_t number) {
-        const std::string reference = Value(ticket, "numindemn");
+    // A ticket that keeps its number `number`, carrying `reference` in the result. True when this
+    // computer recorded it and never printed it.
+    bool Stays(const Entries& ticket, const std::string& reference, std::int32_t number) {
         const std::int32_t n = NumberOf(reference);
         // A ticket without a reference of its own may have been printed with its number's.
         top_ = std::max(top_, n >= 0 ? n : number);
-        if (!reference.empty()) references_.insert(reference);
+        if (reference.empty()) return false;
+        ++carriers_[reference];
+        if (NeverPrinted(Identity(ticket, reference))) return true;
+        on_paper_.insert(reference);
+        return false;
     }
 
-    // A ticket that moves: the new "NumIndemn" it takes (stored in `store`), or null when it
-    // keeps its keys.
-    const std::string* Moves(const Entries& ticket, std::deque<std::string>& store) {
-        TicketIdentity identity{Value(ticket, "numindemn"), Value(ticket, "nplaques"),
-                                Value(ticket, "date"), Value(ticket, "heure")};
-        const bool never_printed =
-            std::find(unprinted_.begin(), unprinted_.end(), identity) != unprinted_.end();
-        if (!never_printed) {
-            // Its reference is on paper and stays: it names two tickets only when another one
-            // carries it too.
-            if (!references_.insert(identity.reference).second && report_ != nullptr)
-                report_->shared_references.push_back(identity.reference);
-            top_ = std::max(top_, NumberOf(identity.reference));
-            return nullptr;
-        }
-        // Nobody holds a paper with its reference: it takes the next one nobody carries, so
-        // that each reference names one ticket.
+    // A ticket that moves to the section `name`: the new "NumIndemn" it takes (stored in
+    // `store`), or null when it keeps its keys.
+    const std::string* Moves(const Entries& ticket, std::string_view name,
+                             std::deque<std::string>& store) {
+        const TicketIdentity identity = Identity(ticket, Value(ticket, "numindemn"));
+        if (NeverPrinted(identity)) return Renumber(identity, name, store);
+        // Its reference is on paper and stays: it names two tickets only when another paper
+        // carries it too.
+        if (!on_paper_.insert(identity.reference).second && report_ != nullptr)
+            report_->shared_references.push_back(identity.reference);
+        ++carriers_[identity.reference];
+        top_ = std::max(top_, NumberOf(identity.reference));
+        return nullptr;
+    }
+
+    // A ticket that stays under `name` and was never printed: the new "NumIndemn" it takes when
+    // another ticket carries its reference too, or null.
+    const std::string* Frees(const Entries& ticket, const std::string& reference,
+                             std::string_view name, std::deque<std::string>& store) {
+        std::size_t& carriers = carriers_[reference];
+        if (carriers < 2) return nullptr;
+        --carriers;
+        return Renumber(Identity(ticket, reference), name, store);
+    }
+
+private:
+    // Nobody holds a paper with its reference: it takes the next one nobody carries.
+    const std::string* Renumber(const TicketIdentity& identity, std::string_view name,
+                                std::deque<std::string>& store) {
         const std::size_t dash = identity.reference.rfind('-');
         std::string renumbered = identity.reference.substr(0, dash) + "-" + std::to_string(++top_);
-        references_.insert(renumbered);
+        ++carriers_[renumbered];
         if (report_ != nullptr) {
-            report_->renumbered.push_back(
-                {identity.reference, renumbered, identity.plates, identity.date, identity.time});
+            report_->renumbered.push_back({identity.reference, renumbered, identity.plates,
+                                           identity.date, identity.time,
+                                           DecodeText(std::string(name))});
         }
         return &store.emplace_back(EncodeText(renumbered));
     }
 
-private:
+    bool NeverPrinted(const TicketIdentity& identity) const {
+        return std::find(unprinted_.begin(), unprinted_.end(), identity) != unprinted_.end();
+    }
+
+    TicketIdentity Identity(const Entries& ticket, const std::string& reference) {
+        return {reference, Value(ticket, "nplaques"), Value(ticket, "date"),
+                Value(ticket, "heure")};
+    }
+
     std::string Value(const Entries& ticket, const char* plain_key) {
         for (const Entry& e : ticket) {
             if (e.complete && keys_.Of(e.key) == plain_key) return DecodeText(std::string(e.value));
@@ -391,7 +432,8 @@ private:
     const std::vector<TicketIdentity>& unprinted_;
     MergeReport* report_;
     std::int32_t top_ = -1;
-    std::unordered_set<std::string> references_;
+    std::unordered_map<std::string, std::size_t> carriers_; // tickets by reference
+    std::unordered_set<std::string> on_paper_;              // references a paper may carry
 };
 
 } // namespace
@@ -466,26 +508,33 @@ public:
         }
     }
 
-    // The moved tickets follow the highest number of either copy, in their local order.
-    void MoveTickets(const std::vector<TicketIdentity>& unprinted, MergeReport* report) {
-        if (moved_.empty()) return;
+    // The tickets' references: the moved tickets follow the highest number of either copy, in
+    // their local order; then a ticket this computer never printed gives up a reference that
+    // another ticket carries.
+    void SettleReferences(const std::vector<TicketIdentity>& unprinted, MergeReport* report) {
+        if (moved_.empty() && unprinted.empty()) return;
         std::int32_t next = -1;
-        for (const Section& section : merged_) {
-            if (section.place.group == Group::Tickets) next = std::max(next, section.place.number);
-        }
-        MovedTickets tickets(keys_, unprinted, report);
-        for (const Section& section : merged_) {
+        TicketReferences tickets(keys_, unprinted, report);
+        std::vector<std::pair<std::size_t, std::string>> never_printed; // place, reference
+        for (std::size_t i = 0; i < merged_.size(); ++i) {
+            const Section& section = merged_[i];
             if (section.place.group != Group::Tickets) continue;
-            tickets.Stays(section.from == From::Server ? server_.KeysAt(section.server)
-                                                       : local_.KeysAt(section.local),
-                          section.place.number);
+            next = std::max(next, section.place.number);
+            std::string reference = ReferenceOf(section);
+            if (tickets.Stays(TicketKeysOf(section), reference, section.place.number))
+                never_printed.emplace_back(i, std::move(reference));
         }
         for (const std::size_t at : moved_) {
             // A name no section of either copy has: it reads as a ticket number above them all.
             const std::string_view name =
                 new_names_.emplace_back(EncodeText(IndemniteSection(++next)));
-            const std::string* reference = tickets.Moves(local_.KeysAt(at), new_names_);
+            const std::string* reference = tickets.Moves(local_.KeysAt(at), name, new_names_);
             merged_.push_back({name, PlaceOf(name), From::Local, at, 0, reference});
+        }
+        for (const auto& [i, reference] : never_printed) {
+            Section& section = merged_[i];
+            section.reference =
+                tickets.Frees(TicketKeysOf(section), reference, section.name, new_names_);
         }
     }
 
@@ -561,6 +610,27 @@ private:
         return order;
     }
 
+    // A ticket section's keys in the copy it comes from (this computer's when both hold it).
+    Entries TicketKeysOf(const Section& section) const {
+        return section.from == From::Server ? server_.KeysAt(section.server)
+                                            : local_.KeysAt(section.local);
+    }
+
+    // The reference a ticket carries in the result, in plain text.
+    std::string ReferenceOf(const Section& section) {
+        const auto reference_in = [&](const Entries& keys) -> std::optional<std::string_view> {
+            for (const Entry& e : keys) {
+                if (e.complete && keys_.Of(e.key) == "numindemn") return e.value;
+            }
+            return std::nullopt;
+        };
+        std::optional<std::string_view> reference = reference_in(TicketKeysOf(section));
+        // Two copies of one ticket under two references: the merge of its keys tells which.
+        if (section.from == From::Both && reference != reference_in(server_.KeysAt(section.server)))
+            reference = reference_in(KeysOf(section));
+        return reference ? DecodeText(std::string(*reference)) : std::string();
+    }
+
     Entries KeysOf(const Section& section) {
         switch (section.from) {
         case From::Local:
@@ -605,7 +675,7 @@ void MergeDataFiles(const Document& local_doc, const Document& server_doc, const
     Merge merge(local_doc, server_doc, base_doc, rules);
     merge.TakeLocal();
     merge.TakeServer();
-    merge.MoveTickets(unprinted, report);
+    merge.SettleReferences(unprinted, report);
     merge.Write(merge.Order(), take);
 }
 

@@ -33,13 +33,15 @@ struct TicketIdentity {
 };
 
 // A ticket of this computer that was never printed and had to leave its number to another
-// ticket of the server's copy: it took a new number and a new reference.
+// ticket of the server's copy (it took a new number and a new reference), or its reference to a
+// ticket on paper (it took a new reference).
 struct RenumberedTicket {
     std::string reference;     // the reference it was recorded under
     std::string new_reference; // the reference it is recorded under now
     std::string plates;
     std::string date;
     std::string time;
+    std::string section; // the section that holds it now, in plain text
 };
 
 // What a merge found beside the merged bytes.
@@ -108,7 +110,11 @@ struct MergeRules {
 //   one moves to the next free number. A ticket named in `unprinted` (recorded but never handed
 //   to the printer) takes the next free reference as well and goes to the report's
 //   `renumbered`; any other keeps its keys, since its reference is on paper, and its reference
-//   goes to `shared_references` when another ticket carries it too;
+//   goes to `shared_references` when another ticket on paper carries it too. Two sections under
+//   one number that differ only by their reference hold one ticket whose reference changed;
+// - a ticket named in `unprinted` that carries a reference another ticket of the result carries
+//   too (one on paper, moved to a free number by a computer that could not see this one) takes
+//   the next free reference and goes to `renumbered`;
 // - sections in the order the program writes them: "INFOS", the spots, the tickets by number,
 //   then any other section.
 // Merging the result again with the same server copy and base, or with itself, gives the same

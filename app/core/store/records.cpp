@@ -182,9 +182,8 @@ std::int32_t NextReferenceNumber(const Snapshot& file) {
         // A ticket without a reference of its own may have been printed with its number's.
         return n >= 0 ? n : section;
     };
-    // No ticket's reference is above its number: when the highest carries its own, no other
-    // carries a higher one, and the file need not be read further.
-    if (number_of(highest) == highest) return highest + 1;
+    // A ticket that gave up its reference to a paper carries one above every number: each
+    // ticket's is read.
     std::int32_t top = -1;
     for (const std::int32_t section : SectionNumbers(file.ListSections(), kIndemnitePrefix))
         top = std::max(top, number_of(section));

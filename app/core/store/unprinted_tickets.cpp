@@ -52,11 +52,17 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-// The fifth field of a ticket's line: its page may have reached the printer, or it has not. A
-// line of four fields was written by the previous release, which noted no hand-over: its page
-// may be on paper as well, and it is read as handed over.
+// The fifth field of a ticket's line: its page may have reached the printer, or it has not, or it
+// has not and the user was told so. A line of four fields was written by the previous release,
+// which noted no hand-over: its page may be on paper as well, and it is read as handed over.
 constexpr const char* kHandedOver = "h";
 constexpr const char* kNotHandedOver = "n";
+constexpr const char* kToldNeverPrinted = "t";
+
+const char* HandOverField(const NotedTicket& n) {
+    if (n.handed_over) return kHandedOver;
+    return n.told ? kToldNeverPrinted : kNotHandedOver;
+}
 
 bool Write(const std::string& data_file, const UnprintedNote& note) {
     const std::string path = UnprintedNotePath(data_file);
@@ -70,7 +76,7 @@ bool Write(const std::string& data_file, const UnprintedNote& note) {
     for (const NotedTicket& n : tickets) {
         const TicketIdentity& t = n.ticket;
         bytes += Escape(t.reference) + "\t" + Escape(t.plates) + "\t" + Escape(t.date) + "\t" +
-                 Escape(t.time) + "\t" + (n.handed_over ? kHandedOver : kNotHandedOver) + "\n";
+                 Escape(t.time) + "\t" + HandOverField(n) + "\n";
     }
     for (const std::string& line : note.unknown_lines)
         bytes += line + "\n";
@@ -142,9 +148,13 @@ UnprintedNote ReadNote(const std::string& data_file) {
          start = end + 1, end = bytes.find('\n', start)) {
         const std::string line = bytes.substr(start, end - start);
         const std::vector<std::string> f = Fields(line);
-        if (f.size() == 4 || (f.size() == 5 && (f[4] == kHandedOver || f[4] == kNotHandedOver)))
-            note.tickets.push_back(
-                {{f[0], f[1], f[2], f[3]}, f.size() == 4 || f[4] == kHandedOver});
+        const bool known =
+            f.size() == 4 || (f.size() == 5 && (f[4] == kHandedOver || f[4] == kNotHandedOver ||
+                                                f[4] == kToldNeverPrinted));
+        if (known)
+            note.tickets.push_back({{f[0], f[1], f[2], f[3]},
+                                    f.size() == 4 || f[4] == kHandedOver,
+                                    f.size() == 5 && f[4] == kToldNeverPrinted});
         else if (!line.empty())
             note.unknown_lines.push_back(line);
     }
@@ -183,7 +193,10 @@ bool NoteHandedOver(const std::string& data_file, const TicketIdentity& ticket) 
     const bool written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
         bool found = false;
         for (NotedTicket& n : tickets) {
-            if (n.ticket == ticket) n.handed_over = found = true;
+            if (n.ticket == ticket) {
+                n.handed_over = found = true;
+                n.told = false;
+            }
         }
         if (!found) tickets.push_back({ticket, true});
         return true;
@@ -207,12 +220,38 @@ bool NotePrinted(const std::string& data_file, const TicketIdentity& ticket) {
 bool NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& moved) {
     if (moved.empty()) return true;
     return Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        // Noted under both references: the data file may still hold the old one, if the program
+        // is ended before it takes the new one.
+        bool changed = false;
         for (const RenumberedTicket& m : moved) {
-            for (NotedTicket& n : tickets) {
-                if (n.ticket == TicketIdentity{m.reference, m.plates, m.date, m.time})
-                    n.ticket.reference = m.new_reference;
-            }
+            const TicketIdentity now{m.new_reference, m.plates, m.date, m.time};
+            const auto same = [&](const NotedTicket& n) { return n.ticket == now; };
+            if (std::any_of(tickets.begin(), tickets.end(), same)) continue;
+            const TicketIdentity before{m.reference, m.plates, m.date, m.time};
+            const auto was = std::find_if(tickets.begin(), tickets.end(),
+                                          [&](const NotedTicket& n) { return n.ticket == before; });
+            if (was == tickets.end()) continue;
+            NotedTicket renumbered = *was;
+            renumbered.ticket = now;
+            tickets.push_back(renumbered);
+            changed = true;
         }
+        return changed;
+    });
+}
+
+bool ForgetFormerReferences(const std::string& data_file,
+                            const std::vector<RenumberedTicket>& moved) {
+    if (moved.empty()) return true;
+    return Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        const auto former = [&](const NotedTicket& n) {
+            return std::any_of(moved.begin(), moved.end(), [&](const RenumberedTicket& m) {
+                return n.ticket == TicketIdentity{m.reference, m.plates, m.date, m.time};
+            });
+        };
+        const auto end = std::remove_if(tickets.begin(), tickets.end(), former);
+        if (end == tickets.end()) return false;
+        tickets.erase(end, tickets.end());
         return true;
     });
 }
@@ -225,13 +264,21 @@ std::vector<TicketIdentity> SettleNote(const std::string& data_file, bool& writt
     std::vector<TicketIdentity> never_printed;
     written = Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
         std::vector<NotedTicket> kept;
+        bool changed = false;
         for (const NotedTicket& n : tickets) {
-            if (ThisProgramPrinting().Holds(data_file, n.ticket))
+            if (ThisProgramPrinting().Holds(data_file, n.ticket)) {
                 kept.push_back(n);
-            else if (!n.handed_over)
-                never_printed.push_back(n.ticket);
+            } else if (!n.handed_over) {
+                // Told once; it stays noted, so that it still yields its reference to a paper
+                // that carries it.
+                if (!n.told) never_printed.push_back(n.ticket);
+                changed = changed || !n.told;
+                kept.push_back({n.ticket, false, true});
+            } else {
+                changed = true;
+            }
         }
-        if (kept.size() == tickets.size()) return false;
+        if (!changed) return false;
         tickets = std::move(kept);
         return true;
     });

@@ -3,6 +3,8 @@
 // the printer, and leaves the note once the printer took the page. After the program was ended
 // in between, the next synchronisation knows which tickets nobody holds a paper of (never handed
 // over: they may take a free reference) and which may be on paper (their reference stays). A
+// ticket never handed over stays noted once the user was told of it: a paper another computer
+// printed under its reference may turn up at any later synchronisation. A
 // note the previous release wrote says nothing of the hand-over: each of its tickets may be on
 // paper, and keeps its reference. The data file itself stays as the operator's server reads it.
 //
@@ -26,6 +28,7 @@ std::string UnprintedNotePath(const std::string& data_file);
 struct NotedTicket {
     TicketIdentity ticket;
     bool handed_over = false;
+    bool told = false; // never handed over, and the user was told so
 };
 
 struct UnprintedNote {
@@ -61,18 +64,23 @@ bool NoteHandedOver(const std::string& data_file, const TicketIdentity& ticket);
 // written); the note goes when it names none. False when the note could not be read or written.
 bool NotePrinted(const std::string& data_file, const TicketIdentity& ticket);
 
-// A ticket that took a new reference stays unprinted under it. False when the note could not be
-// read or written.
+// A ticket that took a new reference stays unprinted under it: noted under the new one beside the
+// old, before the data file takes it. False when the note could not be read or written.
 bool NoteRenumbered(const std::string& data_file, const std::vector<RenumberedTicket>& tickets);
+// Once the data file holds the new references: the old ones leave the note. False when the note
+// could not be read or written (the old ones then stay, naming no ticket of the file).
+bool ForgetFormerReferences(const std::string& data_file,
+                            const std::vector<RenumberedTicket>& tickets);
 
 // Ends this program's claim on a ticket it recorded and will not print after all (the window
 // went before the page was made): from now on a merge may give it a free reference.
 void ForgetPrinting(const TicketIdentity& ticket);
 
 // At start-up, once the server holds the data file: the tickets recorded and never handed over
-// to the printer, which keep their reference from now on, leave the note, and so do the tickets
-// that may have been printed. Gives the first; `written` is false when the note could not be read
-// or rewritten (it then stays as it was, and nobody is named).
+// to the printer keep their reference from now on unless a paper carries it; they stay in the
+// note, noted as told. The tickets that may have been printed leave it. Gives the tickets never
+// handed over that were not told before; `written` is false when the note could not be read or
+// rewritten (it then stays as it was, and nobody is named).
 std::vector<TicketIdentity> SettleNote(const std::string& data_file, bool& written);
 
 } // namespace kerbolt::store

@@ -280,6 +280,10 @@ private:
     // Merges the server's copy into the existing local file, once, writing it only when the
     // merge changes it.
     bool MergeIntoLocal(const store::Document& server, Mine& mine);
+    // Notes what a merge gave this computer's tickets, before the data file takes it: a ticket
+    // that took a new reference is still unprinted under it, and the reference is this
+    // computer's own value until a server's copy holds it.
+    bool NoteRenumbered(const store::MergeReport& report);
     // The local file's bytes as they are after the record.
     bool ReadMine(Mine& mine);
     // The server's copy lacks nothing of this computer's: nothing to send, or what was sent has
@@ -486,6 +490,22 @@ void Report(SyncResult& result, const store::MergeReport& report) {
                              report.renumbered.end());
 }
 
+bool SyncRun::NoteRenumbered(const store::MergeReport& report) {
+    if (report.renumbered.empty()) return true;
+    std::vector<store::IniSection> references;
+    for (const store::RenumberedTicket& r : report.renumbered)
+        references.push_back({r.section, {{"NumIndemn", r.new_reference}}});
+    if (!store::NoteOwnWrites(data_file_, references)) {
+        result_.unusable_file = store::OwnWritesPath(data_file_);
+        return false;
+    }
+    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
+        result_.unusable_file = store::UnprintedNotePath(data_file_);
+        return false;
+    }
+    return true;
+}
+
 SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base,
                                bool latest, bool descends, bool aside) {
     // Downloaded beside the data file; the start-up removes what a program ended here left.
@@ -548,11 +568,10 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
         result_.unusable_file = store::OwnWritesPath(data_file_);
         return Taken::Failed;
     }
+    if (!NoteRenumbered(report)) return Taken::Failed;
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return Taken::Failed;
-    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file_);
-        return Taken::Failed;
-    }
+    // Left in the note, the old references name no ticket of the file.
+    store::ForgetFormerReferences(data_file_, report.renumbered);
     Report(result_, report);
     return Taken::Merged;
 }
@@ -583,7 +602,12 @@ SyncRun::Step SyncRun::TakeInLeftovers() {
     for (const IFtp::RemoteFile& f : files) {
         const bool previous = SameRemoteName(f.name, account_key_ + kPreviousSuffix);
         // What a listing shows empty holds nothing to read (a clock's file, a copy emptied by a
-        // server that would not let it go).
+        // server that would not let it go). An emptied copy moved aside is let go again: no
+        // upload is ever under way into that name.
+        if (previous && f.size == 0) {
+            LetGo(f.name, /*holds_data=*/false);
+            continue;
+        }
         if ((!previous && !IsTemporaryUpload(f.name, account_key_)) || f.size == 0) continue;
         if (previous) {
             if (TakeInPreviousLeft(/*latest=*/false) == Taken::Failed)
@@ -687,12 +711,17 @@ SyncRun::Step SyncRun::Arrived() {
         previous_left_ = false;
     }
     result_.uploaded = true;
-    // A mark that could not be removed costs one more upload at the next start, nothing else.
-    KeepAgreed();
     // Every value the server holds now is no longer this computer's to send; the record is
-    // emptied before the debt goes, so that a debt never outlives what it was for.
+    // emptied before the base is kept (a program ended in between must not count a value the
+    // server held, and the operator may have changed since, as its own against an older base),
+    // and before the debt goes, so that a debt never outlives what it was for. A mark that could
+    // not be removed costs one more upload at the next start, nothing else.
+    {
+        const auto lock = LockDataFile();
+        ForgetHeld(agreed_);
+    }
+    KeepAgreed();
     const auto lock = LockDataFile();
-    ForgetHeld(agreed_);
     SetOwed(data_file_, false);
     return Step::Done;
 }
@@ -775,9 +804,11 @@ SyncRun::Step SyncRun::CheckReplaced(bool in_place) {
     // finds that copy again as its own upload's, and takes the same edits from it.
     if (in_place && taken != Taken::Merged) {
         Agree(sent_);
+        {
+            const auto lock = LockDataFile();
+            ForgetHeld(agreed_);
+        }
         KeepAgreed();
-        const auto lock = LockDataFile();
-        ForgetHeld(agreed_);
     }
     return taken == Taken::Merged ? UploadLocal() : Arrived();
 }
@@ -830,12 +861,10 @@ bool SyncRun::MergeIntoLocal(const store::Document& server, Mine& mine) {
         result_.unusable_file = BackupFolder(data_file_);
         return false;
     }
+    if (!NoteRenumbered(report)) return false;
     if (!store::WriteFileAtomically(data_file_, merged, /*owner_only=*/true)) return false;
-    // The note follows the file: a renumbered ticket is still unprinted.
-    if (!store::NoteRenumbered(data_file_, report.renumbered)) {
-        result_.unusable_file = store::UnprintedNotePath(data_file_);
-        return false;
-    }
+    // Left in the note, the old references name no ticket of the file.
+    store::ForgetFormerReferences(data_file_, report.renumbered);
     Report(result_, report);
     return true;
 }
@@ -894,12 +923,14 @@ SyncRun::Step SyncRun::Round() {
     // The local file now holds all the server's copy holds, or what this computer decided
     // instead: the server's later copies are merged against this one, from now on, whatever
     // becomes of the upload that follows.
+    // What the copy holds is no longer this computer's to send: forgotten before the base moves,
+    // as after an upload.
     Agree(server_shared);
-    KeepAgreed();
     {
         const auto lock = LockDataFile();
         ForgetHeld(server);
     }
+    KeepAgreed();
     result_.size = static_cast<std::int64_t>(mine.bytes->size());
     // A server's copy that is this computer's byte for byte holds all of it: the usual start,
     // with nothing sent since the last synchronisation, needs no comparison key by key. A key

@@ -663,5 +663,82 @@ TEST(DataMerge, MergingAMergeAgainGivesTheSameBytes) {
     }
 }
 
+// A ticket recorded here and never printed whose reference another ticket carries (a paper that
+// another computer printed under the same number while it could not see this one, then moved to a
+// free number keeping its reference) takes the next free reference; a copy that still holds the
+// old one takes the new one, and no ticket is kept twice. A ticket that may be on paper keeps its
+// reference, and two tickets under one number that differ by more than their reference stay two.
+TEST(DataMerge, ATicketNeverPrintedGivesUpAReferenceAPaperCarries) {
+    TempDir dir;
+    const std::string full = MakeDataFile(dir.File("full"), 3);
+    const auto ticket = [](int number, const std::string& plates, const std::string& reference) {
+        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
+               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
+               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText("08:00") +
+               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
+               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+    };
+    // This computer recorded FR 3 under number 3; the server's copy also holds the other
+    // computer's NE 3, printed under number 3 too and moved to number 4.
+    const std::string mine = full + ticket(3, "FR 3", "000NZFAP-3");
+    const std::string server = mine + ticket(4, "NE 3", "000NZFAP-3");
+    const std::vector<TicketIdentity> never_printed = {
+        {"000NZFAP-3", "FR 3", "12.12.2026", "08:00"}};
+    const auto references = [&](const std::string& bytes) {
+        WriteFileBytes(dir.File("merged"), bytes);
+        std::multimap<std::string, std::string> out;
+        for (const IndemniteRecord& r : ReadIndemnites(dir.File("merged")))
+            out.emplace(r.NumIndemn, r.nPlaques);
+        return out;
+    };
+    using Tickets = std::multimap<std::string, std::string>;
+    const Tickets before = references(mine);
+
+    struct Case {
+        const char* name;
+        const std::vector<TicketIdentity>* unprinted;
+        Tickets expected;
+        std::size_t renumbered;
+    };
+    const std::vector<TicketIdentity> none;
+    Tickets renamed = before;
+    renamed.erase("000NZFAP-3");
+    renamed.emplace("000NZFAP-3", "NE 3");
+    renamed.emplace("000NZFAP-4", "FR 3");
+    Tickets kept = before;
+    kept.emplace("000NZFAP-3", "NE 3");
+    const std::vector<Case> cases = {
+        {"never printed", &never_printed, renamed, 1},
+        {"perhaps on paper", &none, kept, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeReport report;
+        const std::string merged = MergeDataFiles(Document::Parse(mine), Document::Parse(server),
+                                                  Document::Parse(mine), &report, *c.unprinted);
+        EXPECT_EQ(references(merged), c.expected);
+        ASSERT_EQ(report.renumbered.size(), c.renumbered);
+        EXPECT_TRUE(report.shared_references.empty());
+        if (c.renumbered == 0) continue;
+        EXPECT_EQ(report.renumbered[0].new_reference, "000NZFAP-4");
+        EXPECT_EQ(report.renumbered[0].section, "INDEMNITE3");
+        // The other computers hold the server's copy, FR 3 under its old reference: they take
+        // the new one, as a value the server's copy changed since they agreed with it.
+        const std::string other = MergeDataFiles(Document::Parse(server), Document::Parse(merged),
+                                                 Document::Parse(server));
+        EXPECT_EQ(references(other), c.expected);
+        // And the next ticket's reference is one nobody carries.
+        WriteFileBytes(dir.File("next"), merged);
+        EXPECT_EQ(NextReferenceNumber(Snapshot(dir.File("next"))), 5);
+    }
+    // Under one number, another ticket with another reference is another ticket: it moves.
+    const std::string elsewhere = MergeDataFiles(
+        Document::Parse(mine), Document::Parse(full + ticket(3, "GE 8", "000NZFAP-4")),
+        Document::Parse(full), nullptr, never_printed);
+    const Tickets two = references(elsewhere);
+    EXPECT_EQ(two.size(), before.size() + 1);
+    EXPECT_EQ(two.count("000NZFAP-4"), 1u);
+}
+
 } // namespace
 } // namespace kerbolt::store

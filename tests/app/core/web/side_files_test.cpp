@@ -208,16 +208,23 @@ TEST(UnprintedNote, LinesItDoesNotReadOutliveEveryChange) {
     keeps_unknown("noted");
     ASSERT_TRUE(store::NoteHandedOver(a.File(), added));
     keeps_unknown("handed over");
-    ASSERT_TRUE(store::NoteRenumbered(
-        a.File(), {{"002DZ21H-1", "GE 1", "11.12.2026", "09:01", "002DZ21H-3"}}));
+    const std::vector<store::RenumberedTicket> renumbered = {
+        {"002DZ21H-1", "002DZ21H-3", "GE 1", "11.12.2026", "09:01", "INDEMNITE1"}};
+    ASSERT_TRUE(store::NoteRenumbered(a.File(), renumbered));
     keeps_unknown("renumbered");
+    ASSERT_TRUE(store::ForgetFormerReferences(a.File(), renumbered));
+    keeps_unknown("former reference forgotten");
     ASSERT_TRUE(store::NotePrinted(a.File(), added));
     keeps_unknown("printed");
     bool written = false;
     store::SettleNote(a.File(), written);
     ASSERT_TRUE(written);
     keeps_unknown("settled");
-    EXPECT_TRUE(store::ReadNote(a.File()).tickets.empty());
+    // The ticket never handed over stays, as told, under its new reference.
+    const store::UnprintedNote settled = store::ReadNote(a.File());
+    ASSERT_EQ(settled.tickets.size(), 1u);
+    EXPECT_EQ(settled.tickets[0].ticket.reference, "002DZ21H-3");
+    EXPECT_TRUE(settled.tickets[0].told);
     EXPECT_EQ(store::ReadNote(a.File()).unknown_lines, unknown);
 }
 
@@ -889,8 +896,12 @@ TEST(KilledPrint, APageThePrinterTookKeepsItsReference) {
             EXPECT_EQ(start.never_printed[0].plates, "FR 5");
             EXPECT_EQ(start.never_printed[0].reference, a_reference);
         }
-        // The note is settled: told once, and nothing more at the next start.
-        EXPECT_TRUE(store::ReadUnprinted(a.File()).empty());
+        // The note is settled: told once, and nothing more at the next start. A ticket never
+        // handed over stays in it, as told: a paper under its reference may still turn up.
+        const store::UnprintedNote settled = store::ReadNote(a.File());
+        EXPECT_EQ(settled.tickets.size(), may_be_on_paper ? 0u : 1u);
+        for (const store::NotedTicket& n : settled.tickets)
+            EXPECT_TRUE(n.told && !n.handed_over);
         store::State again;
         const session::StartupDecision next =
             session::Main(again, paths, ftp, testing_support::RealClock(), prompts);

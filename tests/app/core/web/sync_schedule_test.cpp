@@ -47,6 +47,16 @@ const FoundSeed kFoundSeeds[] = {
     {"ANewTicketTakesItsPlaceAmongTheSections", 1},
     // A copy left beside took the rule of the copy moved aside and brought a deleted mark back.
     {"ACopyLeftBesideBringsNoMarkBack", 28},
+    // A ticket never printed kept the reference of a paper another computer had moved to a free
+    // number.
+    {"ATicketNeverPrintedGivesUpAPrintedReference", 69},
+    // The same, found only after every computer had synchronised once: the third round.
+    {"AReferenceGivenUpLateReachesEveryComputer", 81},
+    // A program ended after its upload arrived and before it forgot what it had sent counted a
+    // mark the operator deleted since as its own.
+    {"WhatTheServerHeldIsForgottenBeforeTheBaseMoves", 445},
+    // A copy moved aside that the server would only let be emptied stayed there for good.
+    {"AnEmptiedCopyMovedAsideIsLetGo", 108},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};

@@ -24,6 +24,20 @@ namespace testing_support {
 
 namespace {
 
+// A copy in plain text, a line a key, for a failure's message.
+std::string PlainText(const std::string& bytes) {
+    const kerbolt::store::Document doc = kerbolt::store::Document::Parse(bytes);
+    std::string out;
+    for (const std::string& section : doc.SectionNames()) {
+        out += "[" + kerbolt::store::DecodeText(section) + "]\n";
+        for (const auto& e : doc.EntryViews(section)) {
+            out += kerbolt::store::DecodeText(std::string(e.key)) + "=" +
+                   kerbolt::store::DecodeText(std::string(e.value)) + "\n";
+        }
+    }
+    return out;
+}
+
 namespace fs = std::filesystem;
 using kerbolt::FtpStatus;
 
@@ -310,13 +324,17 @@ public:
                 break;
             }
         }
-        // Nothing else happens now: every computer synchronises twice.
+        // Nothing else happens now: every computer synchronises twice. A ticket never printed
+        // that gives up its reference in the second round to a paper another computer brought
+        // in the first takes a third: the computers before its own in the round learn it then.
         kerbolt::store::SetWriteWatch({});
         server_.between = {};
         server_.refuse_permille = 0;
         server_.kill_permille = 0;
         server_.clock += 1000;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2 && !renumbered_) break;
+            renumbered_ = false;
             for (int c = 0; c < kComputers; ++c)
                 Start(c);
         }
@@ -414,6 +432,7 @@ private:
         Act(c, [&](Computer& pc) { kerbolt::web::RemoveLeftovers(pc.state.DataFile); });
         if (computers_[c].ended) return;
         const auto result = Sync(c, false);
+        renumbered_ = renumbered_ || !result.renumbered.empty();
         Note(result);
     }
 
@@ -575,7 +594,7 @@ private:
             const std::string local = ReadFileBytes(computers_[c].state.DataFile);
             if (local != copy) {
                 return Fail("pc" + std::to_string(c) + "'s copy differs from the server's:\n" +
-                            local + "\n--- server:\n" + copy);
+                            PlainText(local) + "--- server:\n" + PlainText(copy));
             }
         }
         for (const auto& [path, bytes] : server_.store) {
@@ -669,6 +688,7 @@ private:
     std::string key_;
     Computer computers_[kComputers];
     bool watching_ = false;
+    bool renumbered_ = false; // a synchronisation gave a ticket a new reference
     int counter_ = 0;
     std::vector<Saved> saves_;
     std::map<std::pair<KeyName, std::string>, int> by_value_;

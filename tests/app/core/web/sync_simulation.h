@@ -4,7 +4,8 @@
 // stalls and fills up; any computer may be ended at any command and at any write of its files,
 // and starts again from what its files hold; the operator sets, empties and deletes marks and
 // adds sections on the server's copy between any two commands. After the schedule every
-// computer synchronises twice with nothing else happening, and the result is checked.
+// computer synchronises twice with nothing else happening (three times when the second round gave
+// a ticket a new reference), and the result is checked.
 #pragma once
 
 #include <cstdint>
