@@ -121,10 +121,6 @@ private:
 // The keys that name a ticket beside its reference: its plates, date and time.
 constexpr const char* kTicketNames[] = {"nplaques", "date", "heure"};
 
-bool IsOperatorKey(const std::string& plain_lower_key) {
-    return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
-}
-
 // Each entry of a section with its key unscrambled and lower-cased, looked up once: the merge
 // compares every key of a section with every key of its other copy. Two names stored apart may
 // read as one (a damaged file): each keeps its place among those, so that the n-th of them in one
@@ -437,6 +433,10 @@ private:
 };
 
 } // namespace
+
+bool IsOperatorKey(const std::string& plain_lower_key) {
+    return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
+}
 
 std::int32_t ReferenceNumber(std::string_view reference) {
     return NumberOf(reference);

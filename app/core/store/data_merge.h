@@ -135,6 +135,10 @@ void MergeDataFiles(const Document& local, const Document& server, const Documen
                     const std::function<bool(std::string_view)>& take,
                     const MergeRules& rules = {});
 
+// True for the operator's keys, "Mandat" and "datepaiement" (plain, in lower case): the program
+// itself never writes one.
+bool IsOperatorKey(const std::string& plain_lower_key);
+
 // The number in a ticket reference "KEY-n", or -1 when it is none.
 std::int32_t ReferenceNumber(std::string_view reference);
 

@@ -17,11 +17,6 @@ constexpr char kSent = '1';
 constexpr char kDeletedUnsent = '2';
 constexpr char kDeletedSent = '3';
 
-// The operator's keys, which the program itself never writes.
-bool IsOperatorsKey(const std::string& plain_lower_key) {
-    return plain_lower_key == "mandat" || plain_lower_key == "datepaiement";
-}
-
 // The name under which a key's earlier value is kept beside its latest (see NoteOwnWrites): no
 // key of the data file has a blank in its name.
 constexpr std::string_view kEarlier = " earlier";
@@ -188,7 +183,7 @@ std::map<std::string, std::optional<std::string>> OperatorsKeys(const Document& 
                                                                 const std::string& section) {
     std::map<std::string, std::optional<std::string>> keys;
     for (const auto& e : copy.EntryViews(section)) {
-        if (e.complete && IsOperatorsKey(PlainLower(e.key)))
+        if (e.complete && IsOperatorKey(PlainLower(e.key)))
             keys.try_emplace(PlainLower(e.key), std::string(e.value));
     }
     return keys;
