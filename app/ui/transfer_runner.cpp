@@ -293,7 +293,12 @@ void TellSharedReferences(IPrompts& prompts, const store::State& state,
     if (references.empty()) return;
     prompts.Show(texts::SharedReferenceMessage(state.Language, references),
                  MessageIcon::Exclamation);
-    if (!store::NoteSharedReferencesTold(state.DataFile, references)) {
+    bool noted = false;
+    {
+        const auto lock = web::LockDataFile();
+        noted = store::NoteSharedReferencesTold(state.DataFile, references);
+    }
+    if (!noted) {
         prompts.Show(
             texts::FileNotUsableMessage(state.Language, store::ToldNotePath(state.DataFile)),
             MessageIcon::Exclamation);

@@ -24,15 +24,8 @@ struct ToldNote {
 
 ToldNote ReadToldNote(const std::string& data_file) {
     ToldNote note;
-    const FileContent content = ReadFileContent(ToldNotePath(data_file));
-    if (content.state == FileRead::Unreadable) note.readable = false;
-    if (content.state != FileRead::Read) return note;
-    const std::string& bytes = content.bytes;
-    std::size_t start = 0;
     // A line cut short names nothing told: the user is told again.
-    for (std::size_t end = bytes.find('\n'); end != std::string::npos;
-         start = end + 1, end = bytes.find('\n', start)) {
-        const std::string line = bytes.substr(start, end - start);
+    for (const std::string& line : ReadNoteLines(ToldNotePath(data_file), note.readable)) {
         // The count follows the last tab: a reference read from a file may hold a tab itself.
         const std::size_t tab = line.rfind('\t');
         int tickets = 0;

@@ -9,7 +9,8 @@
 // One line per reference: the reference, a tab, and how many tickets carried it when the user was
 // told; a third ticket under a reference told of is named again. A note that is there but cannot
 // be read (a folder in its place, a file its user may not read) tells nobody anything and is
-// never replaced. It is written by the windows' thread alone; a synchronisation only reads it.
+// never replaced. It is written by the windows' thread alone, under the data file's lock
+// (web::LockDataFile); a synchronisation only reads it.
 #pragma once
 
 #include <string>

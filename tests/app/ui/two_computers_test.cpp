@@ -138,6 +138,22 @@ protected:
         printed_[plates] = computer.PrintedReference(plates);
     }
 
+    // `offline`, a computer without the server holding the second computer's file, prints "FR 1"
+    // with its own file's next number; the first computer prints "VD 1" under that number
+    // meanwhile.
+    void PrintOneNumberTwice(Computer& offline) {
+        fs::create_directories(fs::path(offline.DataFile()).parent_path());
+        fs::copy_file(second_.DataFile(), offline.DataFile());
+        offline.Open();
+        offline.Click("FR 1");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return offline.Done(); }));
+        Collect(offline, "FR 1");
+        first_.Click("VD 1");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
+        Collect(first_, "VD 1");
+        ASSERT_EQ(printed_["FR 1"], printed_["VD 1"]);
+    }
+
     // Every printed ticket is once on the server's copy, under the reference its paper carries,
     // and no reference names two tickets.
     void ExpectEveryTicketOnceUnderItsOwnReference() {
@@ -208,18 +224,9 @@ TEST_F(TwoComputers, PrintingAtTheSameMomentGivesEveryTicketItsOwnReference) {
 TEST_F(TwoComputers, AnOfflineTicketSharingAReferenceIsKeptAndNamed) {
     UiHarness offline_harness(Server::Stopped);
     Computer offline(offline_harness);
-    fs::create_directories(fs::path(offline.DataFile()).parent_path());
-    fs::copy_file(second_.DataFile(), offline.DataFile());
-    offline.Open();
-    offline.Click("FR 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return offline.Done(); }));
-    Collect(offline, "FR 1");
+    PrintOneNumberTwice(offline);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(web::UploadOwed(offline.DataFile()));
-
-    first_.Click("VD 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
-    Collect(first_, "VD 1");
-    ASSERT_EQ(printed_["FR 1"], printed_["VD 1"]);
 
     // The offline computer's file back on a computer that reaches the server.
     fs::copy_file(offline.DataFile(), second_.DataFile(), fs::copy_options::overwrite_existing);
@@ -249,16 +256,8 @@ TEST_F(TwoComputers, AnOfflineTicketSharingAReferenceIsKeptAndNamed) {
 TEST_F(TwoComputers, ASharedReferenceMergedByAnEndedProgramIsToldAtTheNextStartOnly) {
     UiHarness offline_harness(Server::Stopped);
     Computer offline(offline_harness);
-    fs::create_directories(fs::path(offline.DataFile()).parent_path());
-    fs::copy_file(second_.DataFile(), offline.DataFile());
-    offline.Open();
-    offline.Click("FR 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return offline.Done(); }));
-    Collect(offline, "FR 1");
-    first_.Click("VD 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
-    Collect(first_, "VD 1");
-    ASSERT_EQ(printed_["FR 1"], printed_["VD 1"]);
+    PrintOneNumberTwice(offline);
+    if (HasFatalFailure()) return;
 
     // The program ends once the merged file is written and uploaded: nobody saw what it found.
     EXPECT_TRUE(web::SyncDataFile(*second_harness_.ftp, testing_support::RealClock(), nullptr,

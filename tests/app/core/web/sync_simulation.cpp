@@ -433,6 +433,7 @@ private:
                 named += " " + reference;
             return named;
         }());
+        const auto lock = kerbolt::web::LockDataFile();
         kerbolt::store::NoteSharedReferencesTold(pc.state.DataFile, shared);
     }
 
