@@ -102,11 +102,8 @@ bool Application::Start() {
     }
     // A ticket printed while this computer could not reach the server may share its reference
     // with another computer's: the user is to tell the operator.
-    if (decision.sync && !decision.sync->shared_references.empty()) {
-        context_.prompts.Show(texts::SharedReferenceMessage(context_.state.Language,
-                                                            decision.sync->shared_references),
-                              MessageIcon::Exclamation);
-    }
+    if (decision.sync)
+        TellSharedReferences(context_.prompts, context_.state, decision.sync->shared_references);
     // A ticket recorded before the program ended and never printed took a new reference: the
     // user learns that nothing was printed for those plates, and the reference it has now.
     if (decision.sync && !decision.sync->renumbered.empty()) {

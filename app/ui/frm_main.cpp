@@ -495,11 +495,7 @@ void frmMain::PrintClaimed(const ticket::ClaimedTicket& claimed, const ticket::T
 
 void frmMain::TellSyncFindings(const ticket::ClaimedTicket& claimed) {
     const store::State& state = context_.state;
-    if (!claimed.shared_references.empty()) {
-        context_.prompts.Show(
-            texts::SharedReferenceMessage(state.Language, claimed.shared_references),
-            MessageIcon::Exclamation);
-    }
+    TellSharedReferences(context_.prompts, state, claimed.shared_references);
     if (!claimed.renumbered.empty()) {
         context_.prompts.Show(UnprintedTicketsMessage(state.Language, claimed.renumbered),
                               MessageIcon::Exclamation);

@@ -1,5 +1,7 @@
 #include "app/ui/transfer_runner.h"
 
+#include "app/core/store/told_references.h"
+#include "app/core/texts/desktop_texts.h"
 #include "app/core/texts/transfer_texts.h"
 #include "app/core/web/data_transfers.h"
 
@@ -284,6 +286,23 @@ std::string UnprintedTicketsMessage(int language,
     for (const store::RenumberedTicket& t : tickets)
         named.push_back({t.plates, t.new_reference});
     return texts::UnprintedTicketsMessage(language, named);
+}
+
+void TellSharedReferences(IPrompts& prompts, const store::State& state,
+                          const std::vector<std::string>& references) {
+    if (references.empty()) return;
+    prompts.Show(texts::SharedReferenceMessage(state.Language, references),
+                 MessageIcon::Exclamation);
+    bool noted = false;
+    {
+        const auto lock = web::LockDataFile();
+        noted = store::NoteSharedReferencesTold(state.DataFile, references);
+    }
+    if (!noted) {
+        prompts.Show(
+            texts::FileNotUsableMessage(state.Language, store::ToldNotePath(state.DataFile)),
+            MessageIcon::Exclamation);
+    }
 }
 
 } // namespace kerbolt::ui

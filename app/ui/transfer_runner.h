@@ -130,4 +130,11 @@ std::string NotUpdatedText(int language, const std::string& not_updated,
 std::string UnprintedTicketsMessage(int language,
                                     const std::vector<store::RenumberedTicket>& tickets);
 
+// Shows the message naming references that two tickets carry (texts::SharedReferenceMessage),
+// then notes them told beside the data file: only a message the user saw counts as told, so a
+// program ended in between names them again at its next synchronisation. A note that cannot be
+// written is named too.
+void TellSharedReferences(IPrompts& prompts, const store::State& state,
+                          const std::vector<std::string>& references);
+
 } // namespace kerbolt::ui

@@ -434,6 +434,19 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     return std::move(content.bytes);
 }
 
+std::vector<std::string> ReadNoteLines(const std::string& path, bool& readable) {
+    std::vector<std::string> lines;
+    const FileContent content = ReadFileContent(path);
+    if (content.state == FileRead::Unreadable) readable = false;
+    if (content.state != FileRead::Read) return lines;
+    const std::string& bytes = content.bytes;
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n'); end != std::string::npos;
+         start = end + 1, end = bytes.find('\n', start))
+        lines.push_back(bytes.substr(start, end - start));
+    return lines;
+}
+
 std::vector<std::string> SectionNames(const std::string& path) {
     return LoadShared(path)->SectionNames();
 }

@@ -152,6 +152,11 @@ FileContent ReadFileContent(const std::string& path);
 // A file's whole content, read in one piece; nothing when it is missing or cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
+// The lines of a note beside the data file, each without its line end ("\n"). A last line without
+// one was cut short by a program ended while writing, and is left out: it says nothing. None when
+// the note is missing or cannot be read; `readable` is set false when it is there and cannot be.
+std::vector<std::string> ReadNoteLines(const std::string& path, bool& readable);
+
 // The section names in file order (empty for a missing file).
 std::vector<std::string> SectionNames(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <unordered_set>
 
 namespace kerbolt::store {
@@ -192,6 +193,17 @@ std::int32_t NextReferenceNumber(const Snapshot& file) {
 
 std::string TicketReference(const std::string& account_key, std::int32_t number) {
     return account_key + "-" + std::to_string(number);
+}
+
+std::map<std::string, int> SharedReferences(const Snapshot& file) {
+    std::map<std::string, int> carried;
+    for (const std::int32_t section : SectionNumbers(file.ListSections(), kIndemnitePrefix)) {
+        const std::string reference = file.ReadIni(IndemniteSection(section), "NumIndemn");
+        if (!reference.empty()) ++carried[reference];
+    }
+    for (auto it = carried.begin(); it != carried.end();)
+        it = it->second > 1 ? std::next(it) : carried.erase(it);
+    return carried;
 }
 
 std::string FormatTicketDate(const DateTime& when) {

@@ -6,6 +6,7 @@
 #include "app/platform/ports.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,12 @@ std::string PlaceSection(std::int32_t number);
 std::int32_t NextIndemniteNumber(const Snapshot& data_file);
 // The ticket reference of a number.
 std::string TicketReference(const std::string& account_key, std::int32_t number);
+
+// The references that more than one ticket of the data file carries, each with how many tickets
+// carry it: what a merge kept of two computers that printed one reference (one of them without
+// the server). Read from the file itself, so that it holds whatever became of the program that
+// merged them. A ticket without a reference of its own shares none.
+std::map<std::string, int> SharedReferences(const Snapshot& data_file);
 
 // The number of the next ticket's reference: one above every reference the tickets carry. It is
 // the next ticket's record number, unless a ticket moved to a free number and kept the reference

@@ -138,15 +138,8 @@ std::string UnprintedNotePath(const std::string& data_file) {
 
 UnprintedNote ReadNote(const std::string& data_file) {
     UnprintedNote note;
-    const FileContent content = ReadFileContent(UnprintedNotePath(data_file));
-    if (content.state == FileRead::Unreadable) note.readable = false;
-    if (content.state != FileRead::Read) return note;
-    const std::string& bytes = content.bytes;
-    std::size_t start = 0;
     // A line cut short names no ticket.
-    for (std::size_t end = bytes.find('\n'); end != std::string::npos;
-         start = end + 1, end = bytes.find('\n', start)) {
-        const std::string line = bytes.substr(start, end - start);
+    for (const std::string& line : ReadNoteLines(UnprintedNotePath(data_file), note.readable)) {
         const std::vector<std::string> f = Fields(line);
         const bool known =
             f.size() == 4 || (f.size() == 5 && (f[4] == kHandedOver || f[4] == kNotHandedOver ||

@@ -32,7 +32,7 @@ struct SavedTicket {
 struct ClaimedTicket {
     TicketDraft draft;
     SavedTicket saved;
-    // References printed on two tickets, found by this synchronisation (see SyncResult).
+    // References printed on two tickets that the user is to be told of (see SyncResult).
     std::vector<std::string> shared_references;
     // True when the server was refused for its certificate: the user is told why.
     std::optional<CertificateFault> server_refused;

@@ -3,6 +3,7 @@
 #include "app/core/web/data_file_steps.h"
 
 #include "app/core/store/ini_file.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/unprinted_tickets.h"
 #include "app/platform/file_replace.h"
 #include "app/platform/ports.h"
@@ -210,6 +211,7 @@ void RemoveLeftovers(const std::string& data_file) {
     // The owed mark is written the same way and may have been cut off as well.
     store::RemoveLeftoverTemporaries(OwedMark(data_file));
     store::RemoveLeftoverTemporaries(store::UnprintedNotePath(data_file));
+    store::RemoveLeftoverTemporaries(store::ToldNotePath(data_file));
     store::RemoveLeftoverTemporaries(data_file + ".locked");
     store::RemoveLeftoverTemporaries(AgreedCopyPath(data_file));
     // The copy an upload replaced, fetched to be read, is another copy of the password.

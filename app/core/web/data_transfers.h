@@ -66,8 +66,11 @@ struct SyncResult {
     CertificateFault certificate = CertificateFault::UnknownAuthority;
     // For the data file: true when the server now holds the merged file.
     bool uploaded = false;
-    // Printed references that the merge found on two different tickets (one printed while this
-    // computer could not reach the server): the ticket that moved keeps its reference.
+    // Printed references that two different tickets carry (one printed while its computer could
+    // not reach the server; the ticket that moved keeps its reference): those this run's merge
+    // found, and those the data file holds that the user was not told of yet (see
+    // store::UntoldSharedReferences), sorted, each once. The caller notes them told once it showed
+    // them (store::NoteSharedReferencesTold).
     std::vector<std::string> shared_references;
     // Tickets recorded here and never printed whose number the server's copy holds another
     // ticket under: each took the next free number and reference.

@@ -10,6 +10,7 @@
 #include "app/core/store/own_writes.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/ascii_case.h"
 #include "app/platform/file_replace.h"
@@ -973,10 +974,18 @@ SyncResult SyncRun::Run() {
     if (locked == FtpStatus::Ok && result_.uploaded) RemoveStaleUploads();
     // What the server refused on the way no longer matters once it holds the file.
     if (result_.uploaded) result_.refusal = ServerRefusal::None;
-    std::vector<std::string>& shared = result_.shared_references;
+    return result_;
+}
+
+// Adds the references two tickets of the data file carry that the user was not told of, whether
+// this run's merge found them or an earlier one whose program ended before the message was shown:
+// the merge's own report lives no longer than the program. Sorted, each once.
+void NameUntoldSharedReferences(SyncResult& result, const std::string& data_file) {
+    std::vector<std::string>& shared = result.shared_references;
+    const std::vector<std::string> untold = store::UntoldSharedReferences(data_file);
+    shared.insert(shared.end(), untold.begin(), untold.end());
     std::sort(shared.begin(), shared.end());
     shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-    return result_;
 }
 
 } // namespace
@@ -998,6 +1007,7 @@ SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::
     if (upload && fs::is_regular_file(data_file, ec) && !SetOwed(data_file, true)) {
         SyncResult unmarked{0, SyncOutcome::Failed};
         unmarked.unusable_file = OwedMark(data_file);
+        NameUntoldSharedReferences(unmarked, data_file);
         return unmarked;
     }
     SyncRun run(ftp, clock, prompts, data_file, account_key, change,
@@ -1014,6 +1024,7 @@ SyncResult SyncDataFile(IFtp& ftp, IClock& clock, IPrompts* prompts, const std::
     if (!result.uploaded && run.Owed() && fs::is_regular_file(data_file, ec) &&
         !SetOwed(data_file, true) && result.unusable_file.empty())
         result.unusable_file = OwedMark(data_file);
+    NameUntoldSharedReferences(result, data_file);
     return result;
 }
 

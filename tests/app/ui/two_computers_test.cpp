@@ -5,6 +5,7 @@
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/connect_texts.h"
 #include "app/core/texts/transfer_texts.h"
@@ -137,6 +138,22 @@ protected:
         printed_[plates] = computer.PrintedReference(plates);
     }
 
+    // `offline`, a computer without the server holding the second computer's file, prints "FR 1"
+    // with its own file's next number; the first computer prints "VD 1" under that number
+    // meanwhile.
+    void PrintOneNumberTwice(Computer& offline) {
+        fs::create_directories(fs::path(offline.DataFile()).parent_path());
+        fs::copy_file(second_.DataFile(), offline.DataFile());
+        offline.Open();
+        offline.Click("FR 1");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return offline.Done(); }));
+        Collect(offline, "FR 1");
+        first_.Click("VD 1");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
+        Collect(first_, "VD 1");
+        ASSERT_EQ(printed_["FR 1"], printed_["VD 1"]);
+    }
+
     // Every printed ticket is once on the server's copy, under the reference its paper carries,
     // and no reference names two tickets.
     void ExpectEveryTicketOnceUnderItsOwnReference() {
@@ -207,18 +224,9 @@ TEST_F(TwoComputers, PrintingAtTheSameMomentGivesEveryTicketItsOwnReference) {
 TEST_F(TwoComputers, AnOfflineTicketSharingAReferenceIsKeptAndNamed) {
     UiHarness offline_harness(Server::Stopped);
     Computer offline(offline_harness);
-    fs::create_directories(fs::path(offline.DataFile()).parent_path());
-    fs::copy_file(second_.DataFile(), offline.DataFile());
-    offline.Open();
-    offline.Click("FR 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return offline.Done(); }));
-    Collect(offline, "FR 1");
+    PrintOneNumberTwice(offline);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(web::UploadOwed(offline.DataFile()));
-
-    first_.Click("VD 1");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return first_.Done(); }));
-    Collect(first_, "VD 1");
-    ASSERT_EQ(printed_["FR 1"], printed_["VD 1"]);
 
     // The offline computer's file back on a computer that reaches the server.
     fs::copy_file(offline.DataFile(), second_.DataFile(), fs::copy_options::overwrite_existing);
@@ -238,6 +246,44 @@ TEST_F(TwoComputers, AnOfflineTicketSharingAReferenceIsKeptAndNamed) {
     EXPECT_EQ(on_server.count(printed_["GE 1"]), 1u);
     EXPECT_NE(printed_["GE 1"], printed_["VD 1"]);
     EXPECT_FALSE(web::UploadOwed(second_.DataFile()));
+    // Shown once the page was printed, and noted told: no later synchronisation names it.
+    EXPECT_TRUE(store::UntoldSharedReferences(second_.DataFile()).empty());
+}
+
+// The computer that printed without the server reaches it again: its program merges its ticket
+// with the other computer's under the same reference, uploads both, and is ended before its
+// window tells the user. The next start names the reference, and the start after that nothing.
+TEST_F(TwoComputers, ASharedReferenceMergedByAnEndedProgramIsToldAtTheNextStartOnly) {
+    UiHarness offline_harness(Server::Stopped);
+    Computer offline(offline_harness);
+    PrintOneNumberTwice(offline);
+    if (HasFatalFailure()) return;
+
+    // The program ends once the merged file is written and uploaded: nobody saw what it found.
+    EXPECT_TRUE(web::SyncDataFile(*second_harness_.ftp, testing_support::RealClock(), nullptr,
+                                  offline.DataFile(), kKey, /*upload=*/false)
+                    .uploaded);
+
+    UiHarness restarted(Server::Running, {}, first_harness_.ftp_server->Port());
+    restarted.SignedIn(texts::kEnglish);
+    const std::string restarted_file = restarted.context->state.DataFile;
+    const std::string name = fs::path(offline.DataFile()).filename().string();
+    for (const auto& entry : fs::directory_iterator(fs::path(offline.DataFile()).parent_path())) {
+        const std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && file.rfind(name, 0) == 0)
+            fs::copy_file(entry.path(), restarted_file + file.substr(name.size()));
+    }
+    ASSERT_TRUE(store::WriteIni("Param", "Langue", "3", restarted.context->state.IniPath));
+    ASSERT_TRUE(store::WriteIni("Param", "Mail", "a@b.ch", restarted.context->state.IniPath));
+    TransferRunner runner{testing_support::RealClock()};
+    restarted.context->transfers = &runner;
+    for (int start = 0; start < 2; ++start) {
+        Application application(*restarted.context);
+        ASSERT_TRUE(application.Start());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !runner.Busy(); }));
+    }
+    EXPECT_EQ(restarted.prompts.Texts(), std::vector<std::string>{texts::SharedReferenceMessage(
+                                             texts::kEnglish, {printed_["VD 1"]})});
 }
 
 // Computer A records a ticket and the program ends before the upload and before the page goes to

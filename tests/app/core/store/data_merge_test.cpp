@@ -467,15 +467,19 @@ TEST(DataSave, OneWriteOwnerOnlyNeverThroughALinkAndNoLeftovers) {
     WriteFileBytes(real + ".locked", "0123456789abcdef");
     WriteFileBytes(real + ".unprinted.~tmpQw12er", "K-1");
     WriteFileBytes(real + ".locked.~tmpQw12er", "0123");
+    // So does the note of references the user was told of, and its cut-off write goes.
+    WriteFileBytes(real + ".told", "K-1\t2\n");
+    WriteFileBytes(real + ".told.~tmpQw12er", "K-1");
     WriteFileBytes(real + ".previous", "[INFOS]");
     web::RemoveLeftovers(link);
     web::RemoveLeftovers(real);
     EXPECT_FALSE(fs::exists(real + ".~tmpAbC123"));
     EXPECT_FALSE(fs::exists(real + ".part"));
     EXPECT_FALSE(fs::exists(real + ".unsynced.~tmpXy12ab"));
-    for (const char* gone : {".unprinted.~tmpQw12er", ".locked.~tmpQw12er", ".previous"})
+    for (const char* gone :
+         {".unprinted.~tmpQw12er", ".locked.~tmpQw12er", ".told.~tmpQw12er", ".previous"})
         EXPECT_FALSE(fs::exists(real + gone)) << gone;
-    for (const char* kept : {".unprinted", ".locked"})
+    for (const char* kept : {".unprinted", ".locked", ".told"})
         EXPECT_TRUE(fs::exists(real + kept)) << kept;
     EXPECT_TRUE(fs::exists(dir.File("real/keep.txt")));
     EXPECT_TRUE(fs::exists(real));

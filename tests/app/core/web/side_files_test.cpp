@@ -7,6 +7,7 @@
 #include "app/core/session/startup.h"
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/unprinted_tickets.h"
 #include "app/core/texts/desktop_texts.h"
 #include "app/core/ticket/ticket_save.h"
@@ -325,7 +326,8 @@ TEST(SideFiles, AnOwedMarkIsAPlainFileNeverALinkInItsPlace) {
 
 // What another user of the computer could have planted in a data folder an earlier release left
 // open to all: a link in the place of each file of the account (the data file, the agreed copy,
-// the note of unprinted tickets, the lock's mark, the owed mark) and of the backups' folder,
+// the note of unprinted tickets, the lock's mark, the owed mark, the note of references told) and
+// of the backups' folder,
 // pointing to a file of the user's or to nothing yet. A print and a synchronisation write each
 // file as a plain file of the data folder, its owner's alone: what a link pointed to stays as it
 // was, and nothing is made outside the data folder.
@@ -335,7 +337,8 @@ TEST(AccountFiles, APlantedLinkIsReplacedNeverFollowed) {
         bool target_there;
     };
     std::vector<Case> cases;
-    for (const char* name : {"", ".agreed", ".unprinted", ".locked", ".unsynced", "/backups"}) {
+    for (const char* name :
+         {"", ".agreed", ".unprinted", ".locked", ".unsynced", ".told", "/backups"}) {
         cases.push_back({name, true});
         cases.push_back({name, false});
     }
@@ -381,10 +384,13 @@ TEST(AccountFiles, APlantedLinkIsReplacedNeverFollowed) {
         EXPECT_TRUE(SyncDataFile(ftp, testing_support::RealClock(), nullptr, a.File(), kKey,
                                  /*upload=*/true)
                         .uploaded);
+        // The note of references told, written as the window writes it once it showed one.
+        EXPECT_TRUE(store::NoteSharedReferencesTold(a.File(), {claimed.saved.reference}));
 
         EXPECT_EQ(snapshot(), before);
         // Each name holds a plain file (or folder) of the data folder, or nothing.
-        for (const std::string& suffix : {"", ".agreed", ".unprinted", ".locked", ".unsynced"}) {
+        for (const std::string& suffix :
+             {"", ".agreed", ".unprinted", ".locked", ".unsynced", ".told"}) {
             const fs::path path = a.File() + suffix;
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status)) continue;

@@ -1,12 +1,15 @@
 // The edges of the data file's synchronisation that two computers of one account meet: a ticket
-// recorded and never printed whose number another computer printed meanwhile, the references
-// after a moved ticket, and a server copy that an upload broken off left empty or cut at its
-// start. The facts are read back through the record readers and the note's own reader.
+// recorded and never printed whose number another computer printed meanwhile, a reference printed
+// on two tickets and told to the user whatever became of the program that merged them, the
+// references after a moved ticket, and a server copy that an upload broken off left empty or cut
+// at its start. The facts are read back through the record readers and the note's own reader.
 #include "app/core/store/data_merge.h"
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/unprinted_tickets.h"
+#include "app/core/store/write_watch.h"
 #include "app/core/ticket/ticket_draft.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace kerbolt::web {
 namespace {
@@ -147,6 +151,107 @@ TEST_F(TwoFolders, ATicketNeverPrintedTakesTheNextFreeReferenceAndAPrintedOneKee
         // The next ticket's reference follows without a gap.
         EXPECT_EQ(Record(a, "VD 8", 7).saved.reference, "000NZFAP-4");
     }
+}
+
+// A's ticket printed without the server shares its reference with B's printed meanwhile. The
+// synchronisation of A that keeps both writes them into A's data file; A's program is ended at
+// each write of that synchronisation in turn (from then on none of its writes or commands goes
+// through), or once it is over, and either way before its window told the user. A's next start
+// names the reference, whatever its own merge found, and after the window noted it told no later
+// synchronisation names it again.
+TEST_F(TwoFolders, ASharedReferenceIsNamedUntilToldWhereverTheProgramEnded) {
+    const std::vector<std::string> shared = {"000NZFAP-2"};
+    bool whole_run = false;
+    for (int stop = 0; !whole_run; ++stop) {
+        SCOPED_TRACE("ended before write " + std::to_string(stop));
+        SetUp();
+        ftp.status = FtpStatus::Unreachable;
+        const ticket::ClaimedTicket mine = Record(a, "VD 7", 5);
+        ftp.status = FtpStatus::Ok;
+        ASSERT_TRUE(ticket::TicketPrinted(a.DataFile, mine.draft.record));
+        const ticket::ClaimedTicket theirs = Record(b, "GE 9", 6);
+        ASSERT_TRUE(theirs.saved.uploaded);
+        ASSERT_EQ(theirs.saved.reference, shared[0]);
+        ASSERT_EQ(mine.saved.reference, shared[0]);
+        ASSERT_TRUE(ticket::TicketPrinted(b.DataFile, theirs.draft.record));
+
+        // The lock of an ended program grows old by the server's clock while the next one waits.
+        testing_support::FixedClock clock;
+        clock.between = [this] { ftp.clock += 1; };
+        int writes = 0;
+        bool ended = false;
+        store::SetWriteWatch([&](const std::string&, bool done) {
+            if (!done && writes++ == stop) {
+                ended = true;
+                ftp.status = FtpStatus::Unreachable;
+            }
+            return !ended;
+        });
+        const SyncResult merging =
+            SyncDataFile(ftp, clock, nullptr, a.DataFile, kKey, /*upload=*/false);
+        store::SetWriteWatch({});
+        ftp.status = FtpStatus::Ok;
+        whole_run = !ended;
+        if (whole_run) EXPECT_EQ(merging.shared_references, shared);
+
+        RemoveLeftovers(a.DataFile);
+        const SyncResult start =
+            SyncDataFile(ftp, clock, nullptr, a.DataFile, kKey, /*upload=*/false);
+        EXPECT_TRUE(start.uploaded);
+        EXPECT_EQ(start.shared_references, shared);
+        EXPECT_EQ(OnServer().count(shared[0]), 2u);
+        // Named again until the window notes that the user saw it.
+        EXPECT_EQ(
+            SyncDataFile(ftp, clock, nullptr, a.DataFile, kKey, /*upload=*/false).shared_references,
+            shared);
+        ASSERT_TRUE(store::NoteSharedReferencesTold(a.DataFile, start.shared_references));
+        EXPECT_TRUE(SyncDataFile(ftp, clock, nullptr, a.DataFile, kKey, /*upload=*/false)
+                        .shared_references.empty());
+    }
+}
+
+// What the note of references told says: a reference that more tickets carry than when the user
+// was told (a third computer's ticket under it) is named again; a line cut short, or one this
+// release does not read, tells of nothing, and the latter is written back as it stands; a note
+// that cannot be read tells of nothing and is left as it is.
+TEST(ToldNote, NamesEachSharedReferenceUntilToldWithAsManyTickets) {
+    TempDir dir;
+    const std::string file = dir.File("000NZFAP");
+    ASSERT_TRUE(store::WriteAccount(file, "a@b.ch", "secret1"));
+    int record = 0;
+    const auto add = [&](int reference) {
+        store::IndemniteRecord r = SampleTicket(reference < 0 ? 0 : reference, "VD 1");
+        if (reference < 0) r.NumIndemn.clear();
+        ASSERT_TRUE(store::WriteIndemnite(file, record++, r));
+    };
+    for (const int reference : {0, 1, 1, 3, 3, -1, -1})
+        add(reference);
+    const std::string k1 = "000NZFAP-1";
+    const std::string k3 = "000NZFAP-3";
+    const auto untold = [&] { return store::UntoldSharedReferences(file); };
+    EXPECT_EQ(untold(), (std::vector<std::string>{k1, k3}));
+    ASSERT_TRUE(store::NoteSharedReferencesTold(file, {k1}));
+    EXPECT_EQ(untold(), std::vector<std::string>{k3});
+    add(1);
+    EXPECT_EQ(untold(), (std::vector<std::string>{k1, k3}));
+    ASSERT_TRUE(store::NoteSharedReferencesTold(file, {k1, k3}));
+    EXPECT_TRUE(untold().empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(store::ToldNotePath(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const std::string later = "000NZFAP-3 in a later form";
+    WriteFileBytes(store::ToldNotePath(file), later + "\n" + k1 + "\t3\n" + k3 + "\t2");
+    EXPECT_EQ(untold(), std::vector<std::string>{k3});
+    ASSERT_TRUE(store::NoteSharedReferencesTold(file, {k3}));
+    EXPECT_TRUE(untold().empty());
+    EXPECT_NE(ReadFileBytes(store::ToldNotePath(file)).find(later + "\n"), std::string::npos);
+
+    fs::remove(store::ToldNotePath(file));
+    fs::create_directories(store::ToldNotePath(file) + "/inside");
+    EXPECT_EQ(untold(), (std::vector<std::string>{k1, k3}));
+    EXPECT_FALSE(store::NoteSharedReferencesTold(file, {k1, k3}));
+    EXPECT_TRUE(fs::is_directory(store::ToldNotePath(file) + "/inside"));
 }
 
 // A ticket whose page went to the printer leaves the note; one whose record could not be written

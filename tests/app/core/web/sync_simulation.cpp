@@ -5,6 +5,7 @@
 #include "app/core/store/ini_file.h"
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
+#include "app/core/store/told_references.h"
 #include "app/core/store/write_watch.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -433,12 +434,26 @@ private:
         if (computers_[c].ended) return;
         const auto result = Sync(c, false);
         renumbered_ = renumbered_ || !result.renumbered.empty();
-        Note(result);
+        Note(c, result);
     }
 
-    void Note(const kerbolt::web::SyncResult& result) {
-        for (const auto& shared : result.shared_references)
-            reported_shared_.insert(shared);
+    // The window shows what a synchronisation found, then notes it told: a program ended during
+    // the synchronisation showed nothing, and one ended before the note tells it again.
+    void Note(int c, const kerbolt::web::SyncResult& result) {
+        if (computers_[c].ended || result.shared_references.empty()) return;
+        Act(c, [&](Computer& pc) { Tell(pc, result.shared_references); });
+    }
+    void Tell(const Computer& pc, const std::vector<std::string>& shared) {
+        if (server_.dead || shared.empty()) return;
+        reported_shared_.insert(shared.begin(), shared.end());
+        Log("  told" + [&] {
+            std::string named;
+            for (const std::string& reference : shared)
+                named += " " + reference;
+            return named;
+        }());
+        const auto lock = kerbolt::web::LockDataFile();
+        kerbolt::store::NoteSharedReferencesTold(pc.state.DataFile, shared);
     }
 
     // The save of `value` under `key` as this computer's file holds the key now.
@@ -485,7 +500,7 @@ private:
         } else {
             by_value_[{{"INFOS", key}, value}] = pending.front();
         }
-        if (!computers_[c].ended && written) Note(Sync(c, true));
+        if (!computers_[c].ended && written) Note(c, Sync(c, true));
     }
 
     void SaveSpot(int c) {
@@ -500,7 +515,7 @@ private:
             places.push_back({id, "street " + id, "0"});
             written = kerbolt::store::WritePlaces(pc.state.DataFile, places);
         });
-        if (!computers_[c].ended && written) Note(Sync(c, true));
+        if (!computers_[c].ended && written) Note(c, Sync(c, true));
     }
 
     void Print(int c) {
@@ -513,8 +528,6 @@ private:
             // An ended program's claim on its ticket ends with it.
             const auto ended = [&] { kerbolt::ticket::TicketNotHandedOver(claimed.draft.record); };
             if (server_.dead) return ended();
-            for (const auto& shared : claimed.shared_references)
-                reported_shared_.insert(shared);
             if (!claimed.saved.written) return;
             if (!kerbolt::ticket::TicketHandedOver(pc.state.DataFile, claimed.draft.record))
                 return ended();
@@ -524,6 +537,8 @@ private:
             Log("  paper " + claimed.draft.record.NumIndemn);
             if (server_.dead) return ended();
             kerbolt::ticket::TicketPrinted(pc.state.DataFile, claimed.draft.record);
+            // The window tells what the synchronisation found once the page went to the printer.
+            Tell(pc, claimed.shared_references);
         });
     }
 
