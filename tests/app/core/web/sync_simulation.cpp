@@ -684,7 +684,7 @@ private:
                 std::count(it->second.begin(), it->second.end(), paper.plates) == 1;
             if (!recorded)
                 return Fail("the paper " + paper.reference + " (" + paper.plates +
-                            ") has no record");
+                            ") has no record, or more than one:\n" + PlainText(copy));
             // Two records under one reference only when two papers carry it, and the user was told.
             if (it->second.size() > 1 &&
                 (on_paper[paper.reference] < 2 || reported_shared_.count(paper.reference) == 0)) {
