@@ -236,9 +236,11 @@ TEST(ToldNote, NamesEachSharedReferenceUntilToldWithAsManyTickets) {
     EXPECT_EQ(untold(), (std::vector<std::string>{k1, k3}));
     ASSERT_TRUE(store::NoteSharedReferencesTold(file, {k1, k3}));
     EXPECT_TRUE(untold().empty());
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(::lstat(store::ToldNotePath(file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+#endif
 
     const std::string later = "000NZFAP-3 in a later form";
     WriteFileBytes(store::ToldNotePath(file), later + "\n" + k1 + "\t3\n" + k3 + "\t2");
