@@ -21,10 +21,12 @@
 // EndDoc, libharu LoadTTFontFromFile and SaveToFile). Ours runs a quarter to a sixth of libharu's
 // instructions there; what is left of its time is mostly page faults (the faults counter), each
 // first touch of a page in the child. Libharu's are mostly its heap; ours are mostly the code:
-// each operation's code lies in the file of its concern, so that the first document touches some
-// sixteen of the 64 KB stretches the system maps its code in, where libharu touches about five
-// (a stretch costs more than a page of heap). Binding the library calls on their first use costs
-// both sides alike (LD_BIND_NOW=1 takes about four faults off each):
+// each operation's code lies in the file of its concern, so that the first document would touch
+// some nineteen of the 64 KB stretches the system maps its code in, where libharu touches about
+// five (a stretch costs more than a page of heap). The linker gathers the functions the first
+// document runs, as cmake/first_document.ld lists them, into some eight stretches; when the
+// faults grow back, tools/first-document-layout writes the list anew. Binding the library calls
+// on their first use costs both sides alike (LD_BIND_NOW=1 takes about four faults off each):
 //   taskset -c 3 build/bench/bench/bench_text_string_memory \
 //       --benchmark_filter='first_(add_font|font_document)' --benchmark_repetitions=3
 // and the font rows with the allocator's defaults (--benchmark_filter=add_font, no variable):
