@@ -461,6 +461,7 @@ public:
         merged_.reserve(local_.Names().size() + server_.Names().size());
         local_moved_.assign(local_.Names().size(), false);
         of_server_.resize(server_.Names().size());
+        joined_.assign(server_.Names().size(), false);
     }
 
     // The local sections first: they decide which of the server's sections stay as they are.
@@ -487,6 +488,13 @@ public:
                     continue;
                 }
                 local_moved_[at] = true;
+                if (const std::optional<std::size_t> same = ServerCopyOf(at)) {
+                    joined_[*same] = true;
+                    of_server_[*same] = merged_.size();
+                    const std::string_view theirs_name = server_.Names()[*same];
+                    merged_.push_back({theirs_name, PlaceOf(theirs_name), From::Both, at, *same});
+                    continue;
+                }
                 moved_.push_back(at);
                 continue;
             }
@@ -502,7 +510,7 @@ public:
                 local_.Fetch(server_.HashAt(at + kFetchAhead));
             const std::string_view name = server_.Names()[at];
             const std::optional<std::size_t> mine = local_.Find(name, server_.HashAt(at));
-            if (mine && !local_moved_[*mine]) continue; // merged above
+            if ((mine && !local_moved_[*mine]) || joined_[at]) continue; // merged above
             of_server_[at] = merged_.size();
             merged_.push_back({name, PlaceOf(name), From::Server, 0, at});
         }
@@ -610,6 +618,51 @@ private:
         return order;
     }
 
+    // A local ticket that must leave its number, when the server's copy holds the same ticket
+    // under another number (moved there by a computer that took it in from a copy left beside
+    // before this one brought it): the place of that one, which it merges with, as one record.
+    // Only a ticket named whole (reference, plates, date and time) is looked for, and never one
+    // this computer's copy holds under that number too.
+    std::optional<std::size_t> ServerCopyOf(std::size_t local_at) {
+        const Entries local = local_.KeysAt(local_at);
+        const KeyedEntries mine = Keyed(keys_, local);
+        const std::string identity = IdentityOf(mine);
+        if (identity.empty()) return std::nullopt;
+        if (!server_tickets_) {
+            server_tickets_.emplace();
+            for (std::size_t at = 0; at < server_.Names().size(); ++at) {
+                if (PlaceOf(server_.Names()[at]).group != Group::Tickets) continue;
+                const Entries keys = server_.KeysAt(at);
+                if (std::string id = IdentityOf(Keyed(keys_, keys)); !id.empty())
+                    server_tickets_->emplace(std::move(id), at);
+            }
+        }
+        const auto found = server_tickets_->find(identity);
+        if (found == server_tickets_->end() || joined_[found->second]) return std::nullopt;
+        const std::size_t theirs = found->second;
+        const Entries server = server_.KeysAt(theirs);
+        const KeyedEntries their_keys = Keyed(keys_, server);
+        if (!SameTicket(mine, their_keys)) return std::nullopt;
+        const std::optional<std::size_t> held_here =
+            local_.Find(server_.Names()[theirs], server_.HashAt(theirs));
+        if (held_here) {
+            const Entries here = local_.KeysAt(*held_here);
+            if (SameTicket(Keyed(keys_, here), their_keys)) return std::nullopt;
+        }
+        return theirs;
+    }
+
+    // The stored values that name a ticket whole, or nothing when one is missing or empty.
+    static std::string IdentityOf(const KeyedEntries& ticket) {
+        std::string identity;
+        for (const char* key : {"numindemn", "nplaques", "date", "heure"}) {
+            const Entry* e = FindKey(ticket, key);
+            if (e == nullptr || !e->complete || e->value.empty()) return {};
+            identity.append(e->value).push_back('\n');
+        }
+        return identity;
+    }
+
     // A ticket section's keys in the copy it comes from (this computer's when both hold it).
     Entries TicketKeysOf(const Section& section) const {
         return section.from == From::Server ? server_.KeysAt(section.server)
@@ -644,7 +697,7 @@ private:
         const Entries local = local_.KeysAt(section.local);
         const Entries server = server_.KeysAt(section.server);
         const std::optional<std::size_t> agreed =
-            base_.Find(section.name, local_.HashAt(section.local));
+            base_.Find(section.name, server_.HashAt(section.server));
         const Entries base = agreed ? base_.KeysAt(*agreed) : Entries();
         const KeyedEntries base_keys = Keyed(keys_, base);
         return MergeSection(
@@ -662,6 +715,9 @@ private:
     std::deque<std::string> new_names_;
     std::vector<Section> merged_;
     std::vector<bool> local_moved_;
+    std::vector<bool> joined_; // server tickets a local one under another number merged with
+    // The server's tickets named whole, by their names' stored values (see ServerCopyOf).
+    std::optional<std::unordered_map<std::string, std::size_t>> server_tickets_;
     std::vector<std::size_t> of_server_; // each server name's place in `merged_`
     std::vector<std::size_t> local_others_;
     std::vector<std::size_t> moved_; // local tickets whose number the server's copy holds another
@@ -703,22 +759,25 @@ std::string MergeDataFiles(const Document& local, const Document& server, MergeR
 
 namespace {
 
-// The program's keys of one copy's program sections, as stored, by section and key.
+// One side of a copy's content, as stored, by section and key: the program's keys of its program
+// sections, or what the operator wrote (the operator's keys of the program's sections, and the
+// sections of its own whole). A program section with nothing of that side counts as none.
 std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
-ProgramContent(const Copy& copy, PlainKeys& keys) {
+ContentOf(const Copy& copy, PlainKeys& keys, bool operators) {
     std::vector<std::pair<std::string_view, std::vector<std::pair<std::string, std::string_view>>>>
         content;
     for (std::size_t at = 0; at < copy.Names().size(); ++at) {
-        if (PlaceOf(copy.Names()[at]).group == Group::Others) continue;
-        auto& section = content.emplace_back(
-            copy.Names()[at], std::vector<std::pair<std::string, std::string_view>>());
+        const bool own = PlaceOf(copy.Names()[at]).group == Group::Others;
+        if (own && !operators) continue;
+        std::vector<std::pair<std::string, std::string_view>> section;
         const Entries entries = copy.KeysAt(at); // the keyed entries point into these
         for (const KeyedEntry& e : Keyed(keys, entries)) {
-            if (IsOperatorKey(*e.key)) continue;
-            section.second.emplace_back(*e.key + "#" + std::to_string(e.occurrence),
-                                        e.entry->value);
+            if (!own && IsOperatorKey(*e.key) != operators) continue;
+            section.emplace_back(*e.key + "#" + std::to_string(e.occurrence), e.entry->value);
         }
-        std::sort(section.second.begin(), section.second.end());
+        if (section.empty() && operators && !own) continue;
+        std::sort(section.begin(), section.end());
+        content.emplace_back(copy.Names()[at], std::move(section));
     }
     std::sort(content.begin(), content.end());
     return content;
@@ -730,7 +789,14 @@ bool SameProgramContent(const Document& a_doc, const Document& b_doc) {
     PlainKeys keys;
     const Copy a(a_doc);
     const Copy b(b_doc);
-    return ProgramContent(a, keys) == ProgramContent(b, keys);
+    return ContentOf(a, keys, /*operators=*/false) == ContentOf(b, keys, /*operators=*/false);
+}
+
+bool SameOperatorContent(const Document& a_doc, const Document& b_doc) {
+    PlainKeys keys;
+    const Copy a(a_doc);
+    const Copy b(b_doc);
+    return ContentOf(a, keys, /*operators=*/true) == ContentOf(b, keys, /*operators=*/true);
 }
 
 bool HoldsAll(const Document& copy_doc, const Document& mine_doc) {

@@ -146,6 +146,9 @@ std::int32_t ReferenceNumber(std::string_view reference);
 // values: they differ at most by what the operator wrote (the operator's keys, sections of its
 // own), so that one descends from the other by the operator's edits alone.
 bool SameProgramContent(const Document& a, const Document& b);
+// True when the two copies hold the same operator's keys with the same values in the program's
+// sections, and the same sections of the operator's own: what the operator wrote is alike.
+bool SameOperatorContent(const Document& a, const Document& b);
 
 // True when `copy` holds every section and key of `mine` with the same value (a last line cut
 // short in `copy` holds nothing): the server's copy then lacks nothing this computer has.

@@ -341,6 +341,15 @@ private:
     // operator's edits alone (see MergeRules::operator_edits).
     Taken TakeIn(const std::string& remote_name, const store::Document& base, bool latest,
                  bool descends = false, bool aside = false);
+    // Whether the operator's edits in a copy some upload moved aside (one this computer did not
+    // see it move) can be told against this computer's base. The copy is the server's copy that
+    // upload was made from, with what the operator wrote into it while the upload went on. When
+    // this computer's base is older than that copy, what the operator wrote before the upload
+    // reads as written since, and the copy in place, which the operator may have changed since,
+    // must not lose it to the copy moved aside. Tellable when this computer may have made that
+    // upload itself (it keeps the base it made it from), when no copy is in place, or when the
+    // copy in place holds the operator's writes of this computer's base.
+    bool EditsTellable();
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
@@ -533,7 +542,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     // computer's. Any other copy left beside may be older than the base, and only fills gaps.
     const bool left_aside = !latest && !aside && remote_name == account_key_ + kPreviousSuffix &&
                             first_base_.SectionCount() > 0 &&
-                            store::SameProgramContent(copy, first_base_);
+                            store::SameProgramContent(copy, first_base_) && EditsTellable();
     aside = aside || left_aside;
     const store::Document& against = left_aside ? first_base_ : base;
 
@@ -575,6 +584,26 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     store::ForgetFormerReferences(data_file_, report.renumbered);
     Report(result_, report);
     return Taken::Merged;
+}
+
+bool SyncRun::EditsTellable() {
+    // This computer sent an upload it never saw in place: the copy may be the one that upload
+    // moved aside, and the base it kept is the copy that upload was made from.
+    if (store::OwnWrites::Load(data_file_).AnySent()) return true;
+    const std::string copy_path = data_file_ + kPreviousSuffix;
+    std::error_code ec;
+    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(account_key_), copy_path);
+    // No copy in place: nothing was written over the copy moved aside since.
+    if (fetched == FtpStatus::NotFound) return true;
+    std::optional<std::string> read;
+    if (fetched == FtpStatus::Ok) read = store::ReadFileBytes(copy_path);
+    fs::remove(copy_path, ec);
+    if (!read) return false;
+    // The upload in place was made from a copy with the operator's writes of this base, and the
+    // operator has written nothing into it since.
+    const store::Document in_place = store::Document::Parse(*read);
+    return !IsAccountDataFile(in_place, account_key_) ||
+           store::SameOperatorContent(in_place, first_base_);
 }
 
 SyncRun::Taken SyncRun::TakeInPrevious(bool held) {

@@ -18,9 +18,12 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kerbolt::store {
 namespace {
@@ -742,6 +745,82 @@ TEST(DataMerge, ATicketNeverPrintedGivesUpAReferenceAPaperCarries) {
     const Tickets two = references(elsewhere);
     EXPECT_EQ(two.size(), before.size() + 1);
     EXPECT_EQ(two.count("000NZFAP-4"), 1u);
+}
+
+// A printed ticket another computer took in from a copy left beside, and moved to a free number
+// because the server's copy gave its number to another ticket, is the same record as the one its
+// own computer still holds under the old number: merged into one, never kept twice.
+TEST(DataMerge, ATicketTheServerHoldsUnderAnotherNumberStaysOneRecord) {
+    TempDir dir;
+    const std::string full = MakeDataFile(dir.File("full"), 3);
+    const auto ticket = [](int number, const std::string& plates, const std::string& time,
+                           const std::string& reference) {
+        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
+               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
+               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText(time) +
+               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
+               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+    };
+    using Tickets = std::multiset<std::pair<std::string, std::string>>; // reference, plates
+    const auto tickets = [&](const std::string& bytes) {
+        WriteFileBytes(dir.File("merged"), bytes);
+        Tickets out;
+        for (const IndemniteRecord& r : ReadIndemnites(dir.File("merged")))
+            out.emplace(r.NumIndemn, r.nPlaques);
+        return out;
+    };
+    const Tickets before = tickets(full);
+    // This computer printed VD 24 under number 3; the server's copy holds VD 23 there.
+    const std::string printed = ticket(3, "VD 24", "08:00", "000NZFAP-4");
+    const std::string theirs = full + ticket(3, "VD 23", "08:00", "000NZFAP-3");
+    struct Case {
+        const char* name;
+        std::string local_more;  // beside the printed ticket
+        std::string server_more; // beside VD 23
+        Tickets added;           // the tickets the result holds beside those of `full`
+    };
+    const std::vector<Case> cases = {
+        {"the same ticket under number 4",
+         "",
+         ticket(4, "VD 24", "08:00", "000NZFAP-4"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}}},
+        {"another car under number 4",
+         "",
+         ticket(4, "VD 25", "08:00", "000NZFAP-4"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-4", "VD 25"}}},
+        {"another time under number 4",
+         "",
+         ticket(4, "VD 24", "08:01", "000NZFAP-4"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-4", "VD 24"}}},
+        {"another reference under number 4",
+         "",
+         ticket(4, "VD 24", "08:00", "000NZFAP-5"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-5", "VD 24"}}},
+        // Held here under number 4 as well: that one merges with it, and number 3 moves.
+        {"held here under number 4 too",
+         ticket(4, "VD 24", "08:00", "000NZFAP-4"),
+         ticket(4, "VD 24", "08:00", "000NZFAP-4"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-4", "VD 24"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mine = full + printed + c.local_more;
+        const std::string server = theirs + c.server_more;
+        const std::string merged =
+            MergeDataFiles(Document::Parse(mine), Document::Parse(server), Document::Parse(full));
+        Tickets expected = before;
+        expected.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(tickets(merged), expected);
+        // No section twice, and merging the result again changes nothing.
+        const Document result = Document::Parse(merged);
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < result.SectionCount(); ++i)
+            EXPECT_TRUE(names.insert(std::string(result.SectionNameAt(i))).second);
+        EXPECT_EQ(MergeDataFiles(result, Document::Parse(server), Document::Parse(full)), merged);
+        // The computer whose copy is the server's takes the result as it is.
+        EXPECT_EQ(tickets(MergeDataFiles(Document::Parse(server), result, Document::Parse(full))),
+                  expected);
+    }
 }
 
 } // namespace

@@ -57,6 +57,12 @@ const FoundSeed kFoundSeeds[] = {
     {"WhatTheServerHeldIsForgottenBeforeTheBaseMoves", 445},
     // A copy moved aside that the server would only let be emptied stayed there for good.
     {"AnEmptiedCopyMovedAsideIsLetGo", 108},
+    // A copy another computer's upload moved aside, read against an older base, gave back a mark
+    // the operator had set before that upload and deleted after it.
+    {"ACopyMovedAsideByAnotherUploadGivesNoEditTheCopyInPlaceMayHaveUndone", 50},
+    // A printed ticket another computer had taken in and moved to a free number was recorded
+    // again by its own computer under a third number.
+    {"APrintedTicketMovedByAnotherComputerStaysOneRecord", 910},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};
