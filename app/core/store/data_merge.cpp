@@ -228,7 +228,7 @@ Value PickOperatorsKey(const MergeRules& rules, std::string_view section,
     // or a line deleted) goes up as its own change would, unless the operator changed the key
     // again since the base: the operator's later word wins.
     const Value own = k.mine_held ? k.mine : Value();
-    if (rules.writes(section, plain_lower_key, own) != LocalWrite::None)
+    if (rules.writes(section, plain_lower_key, own) == LocalWrite::Unsent)
         return k.theirs != k.base ? k.theirs : own;
     // A copy cut short may have lost the line with the rest: this computer's value stands.
     if (!k.held && k.server_cut) return k.mine;

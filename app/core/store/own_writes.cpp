@@ -76,6 +76,28 @@ LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
     return LocalWrite::None;
 }
 
+bool OwnWrites::SentHeldBy(const Document& copy, const Document& mine) const {
+    const auto holds = [](const Document& doc, const std::string& section, const std::string& key,
+                          const std::string& value) {
+        for (const auto& e : doc.EntryViews(section)) {
+            if (e.complete && e.value == value && PlainLower(e.key) == key) return true;
+        }
+        return false;
+    };
+    bool any = false;
+    for (const auto& [where, noted] : values_) {
+        const auto& [section, key] = where;
+        // The operator's values may have changed since, and a value the file took from a
+        // server's copy since went up in its place.
+        if (!noted.sent || noted.deleted || IsOperatorKey(key) || KeyOf(key) != key ||
+            !holds(mine, section, key, noted.value))
+            continue;
+        any = true;
+        if (!holds(copy, section, key, noted.value)) return false;
+    }
+    return any;
+}
+
 bool OwnWrites::Save(const std::string& data_file) const {
     std::string bytes;
     std::string section;
@@ -141,6 +163,40 @@ bool NoteOwnWritesSent(const std::string& data_file) {
     for (auto& [where, noted] : record.values_) {
         changed = changed || !noted.sent;
         noted.sent = true;
+    }
+    return !changed || record.Save(data_file);
+}
+
+bool NoteOwnWritesRefused(const std::string& data_file, const OwnWrites& before) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    bool changed = false;
+    for (auto& [where, noted] : record.values_) {
+        const auto was = before.values_.find(where);
+        if (!noted.sent || was == before.values_.end() || was->second.sent ||
+            was->second.value != noted.value || was->second.deleted != noted.deleted)
+            continue;
+        noted.sent = false;
+        changed = true;
+    }
+    return !changed || record.Save(data_file);
+}
+
+bool NoteOperatorEditsUnsent(const std::string& data_file, const Document& aside) {
+    OwnWrites record = OwnWrites::Load(data_file);
+    bool changed = false;
+    for (auto& [where, noted] : record.values_) {
+        const auto& [section, key] = where;
+        if (!noted.sent || !IsOperatorKey(key)) continue;
+        const std::vector<Document::EntryView> entries = aside.EntryViews(section);
+        std::optional<std::string_view> value;
+        for (const auto& e : entries) {
+            if (e.complete && PlainLower(e.key) == key) value = e.value;
+        }
+        const bool holds =
+            noted.deleted ? !entries.empty() && !value : value && *value == noted.value;
+        if (!holds) continue;
+        noted.sent = false;
+        changed = true;
     }
     return !changed || record.Save(data_file);
 }

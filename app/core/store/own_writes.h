@@ -42,6 +42,10 @@ public:
         }
         return false;
     }
+    // True when the record holds program values that were sent and that this computer's copy
+    // `mine` still holds, and `copy` holds every one of them: an upload of this computer's (or
+    // one that merged it) is in place there.
+    bool SentHeldBy(const Document& copy, const Document& mine) const;
     // What the record says of this computer's value of a key (section as stored, key plain and in
     // lower case, value as stored).
     // Asked with no value, it says whether the deletion of the key's line was noted.
@@ -51,6 +55,8 @@ public:
 private:
     friend bool NoteOwnWrites(const std::string&, const std::vector<IniSection>&);
     friend bool NoteOwnWritesSent(const std::string&);
+    friend bool NoteOwnWritesRefused(const std::string&, const OwnWrites&);
+    friend bool NoteOperatorEditsUnsent(const std::string&, const Document&);
     friend bool ForgetOwnWritesHeld(const std::string&, const Document&);
     friend bool NoteOperatorEdits(const std::string&, const Document&, const Document&);
     bool Save(const std::string& data_file) const;
@@ -71,12 +77,21 @@ private:
 bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& sections);
 // Notes every value of the record as sent, just before an upload.
 bool NoteOwnWritesSent(const std::string& data_file);
+// The upload the record was noted sent for was refused, and nothing of it reached the server:
+// the values `before` (the record as it was just before) held unsent are unsent again, so that
+// no server's copy counts as having perhaps changed them since.
+bool NoteOwnWritesRefused(const std::string& data_file, const OwnWrites& before);
 // Notes the operator's edits taken into the data file from a copy an upload of this computer moved
 // aside (the copy the upload was made from, written to by the operator meanwhile), going from
 // `before` to `after`: the server's copy in place may have been made before them, and the next
 // uploads bring them as they bring this computer's own values. False when the record could not
 // be written: the file must then not take them either.
 bool NoteOperatorEdits(const std::string& data_file, const Document& before, const Document& after);
+// A copy an upload moved aside, or a temporary upload left over, that holds operator's edits the
+// record has as sent: the upload that was to bring them did not take its place (it did not move
+// that copy aside, or it was left under its temporary name). They are unsent again: a server's
+// copy that differs holds no later word of the operator's on them.
+bool NoteOperatorEditsUnsent(const std::string& data_file, const Document& aside);
 // Drops from the record the values `server_copy` holds, and writes the record even when empty:
 // from then on this computer's changes are known. False when it could not be written.
 bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_copy);

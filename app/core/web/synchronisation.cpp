@@ -299,10 +299,12 @@ private:
     // Uploads the data file, keeping the server's copy it replaces aside; a refusal is noted
     // for the user, with its cause when the server gave one.
     bool Send() {
+        store::OwnWrites unsent;
         {
             // From here the server may hold what this computer wrote, whatever the answer, and
             // a later value on the server may have been written over it.
             const auto lock = LockDataFile();
+            unsent = store::OwnWrites::Load(data_file_);
             if (!store::NoteOwnWritesSent(data_file_)) {
                 if (result_.unusable_file.empty())
                     result_.unusable_file = store::OwnWritesPath(data_file_);
@@ -313,6 +315,13 @@ private:
             ftp_.UploadKeepingPrevious(data_file_, DataFileUploadPath(account_key_),
                                        DataFileUploadPath(account_key_) + kPreviousSuffix);
         NoteRefusal(sent);
+        // A refusal replaced nothing and left nothing sent on the server: what this upload
+        // marked sent is this computer's unsent change again. A failure may have come after the
+        // upload arrived, and leaves it marked.
+        if (sent == FtpStatus::Refused || sent == FtpStatus::NoSpace) {
+            const auto lock = LockDataFile();
+            store::NoteOwnWritesRefused(data_file_, unsent);
+        }
         return sent == FtpStatus::Ok;
     }
     void NoteRefusal(FtpStatus status) {
@@ -346,9 +355,9 @@ private:
     // upload was made from, with what the operator wrote into it while the upload went on. When
     // this computer's base is older than that copy, what the operator wrote before the upload
     // reads as written since, and the copy in place, which the operator may have changed since,
-    // must not lose it to the copy moved aside. Tellable when this computer may have made that
-    // upload itself (it keeps the base it made it from), when no copy is in place, or when the
-    // copy in place holds the operator's writes of this computer's base.
+    // must not lose it to the copy moved aside. Tellable when no copy is in place, when the copy
+    // in place is an upload of this computer's (it keeps the base it made it from), or when that
+    // copy holds the operator's writes of this computer's base.
     bool EditsTellable();
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
@@ -557,6 +566,13 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
         }
         return Taken::Merged;
     }
+    // An upload that never took its place (its copy moved aside still there, or its temporary
+    // upload left over) brought none of what it sent.
+    const bool unplaced = aside || IsTemporaryUpload(remote_name, account_key_);
+    if (unplaced && !store::NoteOperatorEditsUnsent(data_file_, copy)) {
+        result_.unusable_file = store::OwnWritesPath(data_file_);
+        return Taken::Failed;
+    }
     const std::shared_ptr<const store::Document> local = store::LoadShared(data_file_);
     if (!local->Readable()) return Taken::Failed;
     const std::optional<std::string> local_bytes = store::ReadFileBytes(data_file_);
@@ -587,9 +603,6 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
 }
 
 bool SyncRun::EditsTellable() {
-    // This computer sent an upload it never saw in place: the copy may be the one that upload
-    // moved aside, and the base it kept is the copy that upload was made from.
-    if (store::OwnWrites::Load(data_file_).AnySent()) return true;
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
     const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(account_key_), copy_path);
@@ -599,10 +612,14 @@ bool SyncRun::EditsTellable() {
     if (fetched == FtpStatus::Ok) read = store::ReadFileBytes(copy_path);
     fs::remove(copy_path, ec);
     if (!read) return false;
-    // The upload in place was made from a copy with the operator's writes of this base, and the
+    // The upload in place is this computer's, which it never saw in place: the copy is the one
+    // that upload moved aside, and the base it kept is the copy that upload was made from. Or
+    // the upload in place was made from a copy with the operator's writes of this base, and the
     // operator has written nothing into it since.
     const store::Document in_place = store::Document::Parse(*read);
     return !IsAccountDataFile(in_place, account_key_) ||
+           store::OwnWrites::Load(data_file_)
+               .SentHeldBy(in_place, *store::LoadShared(data_file_)) ||
            store::SameOperatorContent(in_place, first_base_);
 }
 

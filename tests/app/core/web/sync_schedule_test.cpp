@@ -63,6 +63,12 @@ const FoundSeed kFoundSeeds[] = {
     // A printed ticket another computer had taken in and moved to a free number was recorded
     // again by its own computer under a third number.
     {"APrintedTicketMovedByAnotherComputerStaysOneRecord", 910},
+    // An operator's edit a computer had sent, and never saw arrive, beat the operator's later
+    // deletion, which put the key back as that computer's older base had it.
+    {"AnOperatorsEditSentAndChangedSinceGoesAsTheServerHoldsIt", 110},
+    // A name saved on a computer that never agreed with the server, then refused by the server,
+    // counted as sent and lost to an older copy.
+    {"ARefusedUploadLeavesWhatItSentThisComputersChange", 1323},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};
