@@ -248,9 +248,16 @@ Value PickProgramsKey(const MergeRules& rules, std::string_view section,
         return k.mine;
     case LocalWrite::Sent:
         // Sent, and perhaps changed on the server after it arrived: a server that changed the
-        // key since the base holds the later value, whichever computer wrote it.
-        return k.theirs && k.theirs != k.base ? k.theirs : k.mine;
+        // key since the base holds the later value, whichever computer wrote it. One that holds
+        // an earlier value of this computer's, or the value its writes replaced, holds nothing
+        // later (the base is older than this computer's writes when a program was ended before
+        // it agreed).
+        return k.theirs && k.theirs != k.base &&
+                       rules.writes(section, plain_lower_key, k.theirs) == LocalWrite::None
+                   ? k.theirs
+                   : k.mine;
     case LocalWrite::None:
+    case LocalWrite::Replaced:
         break;
     }
     // Taken from a server's copy: the server's copy now decides, unless it lost the key.

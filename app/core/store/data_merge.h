@@ -59,6 +59,9 @@ enum class LocalWrite {
     None,   // the value came from a server's copy (or was there before anything was recorded)
     Unsent, // this computer wrote this very value, and it has not been sent since
     Sent,   // this computer wrote it and sent it, but never saw the server hold it
+    // Not this computer's: the value its file held when it wrote the one it has noted. A server's
+    // copy that holds it holds nothing written after this computer's value.
+    Replaced,
 };
 // Asked with a section's name as stored, the key's plain name in lower case, and this computer's
 // value as stored, or none when its copy has no line for the key (an operator's line it deleted

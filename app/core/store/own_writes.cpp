@@ -25,6 +25,26 @@ std::string EarlierOf(const std::string& key) {
     return key + std::string(kEarlier);
 }
 
+// Beside a key, the value the file held when this computer first wrote the key since the server
+// last held its value: a server's copy that holds it holds nothing written after.
+constexpr std::string_view kReplaced = " replaced";
+
+std::string ReplacedOf(const std::string& key) {
+    return key + std::string(kReplaced);
+}
+
+bool EndsWith(const std::string& entry, std::string_view suffix) {
+    return entry.size() > suffix.size() &&
+           entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The key an entry beside a key (an earlier or a replaced value) belongs to, or the key itself.
+std::string OwnerOf(const std::string& entry) {
+    if (EndsWith(entry, kReplaced)) return entry.substr(0, entry.size() - kReplaced.size());
+    if (EndsWith(entry, kEarlier)) return entry.substr(0, entry.size() - kEarlier.size());
+    return entry;
+}
+
 // The key an entry of the record is about.
 std::string KeyOf(const std::string& entry) {
     const bool earlier =
@@ -73,6 +93,9 @@ LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
         const bool same = value ? !noted.deleted && noted.value == *value : noted.deleted;
         if (same) return noted.sent ? LocalWrite::Sent : LocalWrite::Unsent;
     }
+    const auto replaced = values_.find({std::string(section), ReplacedOf(key)});
+    if (value && replaced != values_.end() && replaced->second.value == *value)
+        return LocalWrite::Replaced;
     return LocalWrite::None;
 }
 
@@ -89,7 +112,7 @@ bool OwnWrites::SentHeldBy(const Document& copy, const Document& mine) const {
         const auto& [section, key] = where;
         // The operator's values may have changed since, and a value the file took from a
         // server's copy since went up in its place.
-        if (!noted.sent || noted.deleted || IsOperatorKey(key) || KeyOf(key) != key ||
+        if (!noted.sent || noted.deleted || IsOperatorKey(key) || OwnerOf(key) != key ||
             !holds(mine, section, key, noted.value))
             continue;
         any = true;
@@ -150,6 +173,8 @@ bool NoteOwnWrites(const std::string& data_file, const std::vector<IniSection>& 
             else if (holds(EarlierOf(plain)) == record.values_.end())
                 record.values_.erase({stored_section, EarlierOf(plain)});
             record.values_[{stored_section, plain}] = OwnWrites::Noted{stored, false};
+            record.values_.try_emplace({stored_section, ReplacedOf(plain)},
+                                       OwnWrites::Noted{in_file, false});
             changed = true;
         }
     }
@@ -221,9 +246,10 @@ bool ForgetOwnWritesHeld(const std::string& data_file, const Document& server_co
         if (it->second.deleted) held = lacked;
         it = held ? record.values_.erase(it) : std::next(it);
     }
-    // An earlier value goes with the latest: once the server holds that, both are told.
+    // An earlier value, and the one replaced, go with the latest: once the server holds that,
+    // all are told.
     for (auto it = record.values_.begin(); it != record.values_.end();) {
-        const std::string key = KeyOf(it->first.second);
+        const std::string key = OwnerOf(it->first.second);
         const bool orphan =
             key != it->first.second && record.values_.count({it->first.first, key}) == 0;
         it = orphan ? record.values_.erase(it) : std::next(it);

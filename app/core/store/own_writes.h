@@ -34,20 +34,12 @@ public:
 
     bool known() const { return known_; }
     bool empty() const { return values_.empty(); }
-    // True when some value was sent and never seen on the server since: an upload of this
-    // computer's may have been ended or refused, and its fate is unknown.
-    bool AnySent() const {
-        for (const auto& [where, noted] : values_) {
-            if (noted.sent) return true;
-        }
-        return false;
-    }
     // True when the record holds program values that were sent and that this computer's copy
     // `mine` still holds, and `copy` holds every one of them: an upload of this computer's (or
     // one that merged it) is in place there.
     bool SentHeldBy(const Document& copy, const Document& mine) const;
     // What the record says of this computer's value of a key (section as stored, key plain and in
-    // lower case, value as stored).
+    // lower case, value as stored); of a value it did not write, whether its write replaced it.
     // Asked with no value, it says whether the deletion of the key's line was noted.
     LocalWrite Of(std::string_view section, const std::string& key,
                   std::optional<std::string_view> value) const;

@@ -133,6 +133,7 @@ struct WrittenCase {
     Line merged;
     bool no_base = false;
     bool leftover = false;
+    Line replaced = std::nullopt; // the value this computer's write replaced in its file
 };
 
 const WrittenCase kWrittenCases[] = {
@@ -143,6 +144,13 @@ const WrittenCase kWrittenCases[] = {
     {"sent, and changed on the server since", "INFOS", "IBAN", "CH0", "CH1", "CH2",
      LocalWrite::Sent, "CH2"},
     {"sent, and never arrived", "INFOS", "IBAN", "CH0", "CH1", "CH0", LocalWrite::Sent, "CH1"},
+    // The base is older than the value the write replaced (a program ended before it agreed).
+    {"sent, the server holding what it replaced", "INFOS", "IBAN", "CH0", "CH1", "CH8",
+     LocalWrite::Sent, "CH1", false, false, "CH8"},
+    {"sent, the server holding another value", "INFOS", "IBAN", "CH0", "CH1", "CH9",
+     LocalWrite::Sent, "CH9", false, false, "CH8"},
+    {"not written here, the server holding what another write replaced", "INFOS", "IBAN", "CH0",
+     "CH1", "CH8", LocalWrite::None, "CH8", false, false, "CH8"},
     {"taken from the server, the server lost the line", "INFOS", "IBAN", "CH0", "CH1", std::nullopt,
      LocalWrite::None, "CH1"},
     {"no base, nothing written here", "INFOS", "IBAN", std::nullopt, "CH1", "CH2", LocalWrite::None,
@@ -173,9 +181,10 @@ TEST_P(WrittenRule, OnlyWhatThisComputerWroteCountsAsItsChange) {
     const std::string key = c.key;
     rules.writes = [&](std::string_view s, const std::string& k,
                        std::optional<std::string_view> value) {
-        const bool named =
-            s == section && k == texts::LowerAscii(key) && c.local && value == EncodeText(*c.local);
-        return named ? c.written : LocalWrite::None;
+        const bool here = s == section && k == texts::LowerAscii(key);
+        if (here && c.local && value == EncodeText(*c.local)) return c.written;
+        if (here && c.replaced && value == EncodeText(*c.replaced)) return LocalWrite::Replaced;
+        return LocalWrite::None;
     };
     const std::string once = MergeDataFiles(local, server, base, nullptr, {}, rules);
     EXPECT_EQ(ValueIn(once, c.section, c.key), c.merged);

@@ -69,6 +69,9 @@ const FoundSeed kFoundSeeds[] = {
     // A name saved on a computer that never agreed with the server, then refused by the server,
     // counted as sent and lost to an older copy.
     {"ARefusedUploadLeavesWhatItSentThisComputersChange", 1323},
+    // An IBAN saved and sent, on a computer ended before it agreed, lost to the older IBAN its
+    // save had replaced, which the server still held.
+    {"ASentValueOutlivesTheValueItReplaced", 4683},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};
