@@ -1,10 +1,11 @@
 // Our deflate compressor against zlib and libdeflate on the kinds of stream a PDF file carries:
 // page content text from 1 to 1000 MB, a TrueType font, an uncompressed RGB image, incompressible
 // data, and 40,000 small images (16 x 16 RGB, 768 bytes) one after another as a document of
-// many small pictures writes them. Our level k uses zlib's configuration row of level k + 4, so
-// "zlib" runs at level k + 4 (the same search effort) and libdeflate at the same number; each
-// keeps its working memory between streams as ours does (zlib through deflateReset), and every
-// side writes into an output buffer made before the timing.
+// many small pictures writes them. Our level k uses zlib's configuration row of level k + 4
+// (level 2 with a good length of 4 where zlib's level 6 has 8), so "zlib" runs at level k + 4
+// (about the same search effort) and libdeflate at the same number; each keeps its working
+// memory between streams as ours does (zlib through deflateReset), and every side writes into an
+// output buffer made before the timing.
 // "zlib_default" is zlib's level 6 on the 1 MB inputs, what most writers use, and "zlib_level1"
 // its fastest level beside our level 0 on the sized text.
 //

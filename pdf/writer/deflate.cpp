@@ -167,10 +167,11 @@ void SlideTables(FlateEncoder::Tables& t, std::uint32_t shift) {
 
 namespace {
 
-// The one coder of both paths: it searches an input in order and writes each block once the block
-// is full, the last when the input ends. An input the whole-buffer path codes as one block (up to
-// kLargestOneBlockInput) has no block limits and the plain rule; any other is cut into blocks of
-// kBlockSymbols symbols or kBlockBytes bytes, searched by the streaming rule.
+// The one coder of both paths: it searches an input in order, a part at a time, and writes each
+// block once it knows where the block ends, the last when the input ends. An input the
+// whole-buffer path codes as one block (up to kLargestOneBlockInput) is one part, searched by the
+// plain rule; any other is searched by the streaming rule in parts of kBlockSymbols symbols,
+// which make blocks of at most kBlockBytes bytes.
 class BlockCoder {
 public:
     BlockCoder(int level, bool one_block, std::size_t size, FlateEncoder::Tables& tables,
@@ -194,9 +195,8 @@ public:
             SearchUpTo(data, row_, rule_, long_chains_, tables_, matches_, state_, to,
                        symbol_limit_);
             Sum(data);
-            if (state_.symbols >= symbol_limit_ ||
-                (byte_limit_ != kNoLimit && state_.pos >= block_start_ + byte_limit_))
-                WriteBlock(data, false, out);
+            const bool full = byte_limit_ != kNoLimit && state_.pos >= block_start_ + byte_limit_;
+            if (state_.symbols >= symbol_limit_ || full) EndPart(data, full, false, out);
         }
     }
 
@@ -205,7 +205,7 @@ public:
         Code(data, data.size() >= 4 ? static_cast<std::uint32_t>(data.size()) - 3 : 0, out);
         TakeLastBytes(data, state_);
         Sum(data);
-        WriteBlock(data, true, out);
+        EndPart(data, false, true, out);
     }
 
     // The bytes before data[from] are no longer needed: the window reaches no further back and
@@ -218,6 +218,7 @@ public:
         if (shift < kSlideFrom) return 0;
         state_.pos -= shift;
         block_start_ -= shift;
+        part_start_ -= shift;
         summed_ -= shift;
         SlideTables(tables_, shift);
         return shift;
@@ -234,14 +235,55 @@ private:
         summed_ = state_.pos;
     }
 
+    // The part just searched joins the open block when one block of both is estimated no larger
+    // than the two apart; otherwise the open block is written and the part opens the next. So a
+    // block's code tables follow the input as long as that pays for itself: a photograph, whose
+    // samples change as its rows go by, gets blocks of a few parts, and text of one kind long
+    // ones. The block is written when it is full or the input ends.
     template <typename Out>
-    void WriteBlock(std::span<const std::uint8_t> data, bool last, Out& out) {
-        AppendBlock(data.subspan(block_start_, state_.pos - block_start_), state_.freq,
-                    state_.pending_literals, matches_, last, carried_, out);
-        state_.freq = {};
+    void EndPart(std::span<const std::uint8_t> data, bool full, bool last, Out& out) {
+        const std::uint32_t part_pending = state_.pending_literals;
+        matches_.AddLiterals(part_pending);
         state_.pending_literals = 0;
+        const std::uint32_t end = state_.pos;
+        if (open_empty_) {
+            open_freq_ = state_.freq;
+            open_cost_ = -1;
+            open_empty_ = false;
+        } else {
+            Frequencies both = open_freq_;
+            for (std::size_t s = 0; s < both.literal.size(); ++s)
+                both.literal[s] += state_.freq.literal[s];
+            for (std::size_t d = 0; d < both.distance.size(); ++d)
+                both.distance[d] += state_.freq.distance[d];
+            if (open_cost_ < 0) open_cost_ = EstimateBlockBytes(open_freq_);
+            const std::int64_t both_cost = EstimateBlockBytes(both);
+            const std::int64_t part_cost = EstimateBlockBytes(state_.freq);
+            if (both_cost <= open_cost_ + part_cost) {
+                open_freq_ = both;
+                open_cost_ = both_cost;
+            } else {
+                WriteOpen(data, part_start_, false, out);
+                open_freq_ = state_.freq;
+                open_cost_ = part_cost;
+                open_empty_ = false;
+            }
+        }
+        open_records_ = matches_.Size();
+        open_pending_ = part_pending;
+        part_start_ = end;
+        state_.freq = {};
         state_.symbols = 0;
-        block_start_ = state_.pos;
+        if (full || last) WriteOpen(data, end, last, out);
+    }
+
+    // Writes the open block, which ends at `end`.
+    template <typename Out>
+    void WriteOpen(std::span<const std::uint8_t> data, std::uint32_t end, bool last, Out& out) {
+        AppendBlock(data.subspan(block_start_, end - block_start_), open_freq_, open_pending_,
+                    matches_, open_records_, last, carried_, out);
+        block_start_ = end;
+        open_empty_ = true;
     }
 
     const ConfigRow& row_;
@@ -252,7 +294,14 @@ private:
     FlateEncoder::Tables& tables_;
     FlateEncoder::MatchList& matches_;
     SearchState state_;
-    std::uint32_t block_start_ = 0;
+    std::uint32_t block_start_ = 0; // where the open block starts
+    std::uint32_t part_start_ = 0;  // where the part being searched starts
+    // The open block: the parts searched since block_start_ that are not written yet.
+    bool open_empty_ = true;
+    Frequencies open_freq_;
+    std::int64_t open_cost_ = -1;    // its estimated size, -1 until asked for
+    std::size_t open_records_ = 0;   // its records at the front of the match list
+    std::uint32_t open_pending_ = 0; // the literals after its last match
     CarriedBits carried_;
     bool with_adler_ = false;
     std::uint32_t adler_ = 1;

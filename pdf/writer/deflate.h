@@ -3,8 +3,9 @@
 // configuration rows (deflate_search.h), coded in blocks of the cheapest kind, stored, fixed or
 // dynamic codes (deflate_blocks.h). An input of up to kLargestOneBlockInput bytes held whole is
 // one block found by the plain rule; a longer one, or one that arrives in parts (FlateStream),
-// is coded in blocks of a bounded size by the rule a streaming compressor follows, which gives
-// the same stream for it however it arrives.
+// is searched by the rule a streaming compressor follows and coded in blocks that end where the
+// coder estimates a new code table pays for itself, which gives the same stream for it however
+// it arrives.
 #pragma once
 
 #include <algorithm>
@@ -30,10 +31,10 @@ public:
     std::uint32_t EncodeRaw(std::span<const std::uint8_t> data, int level,
                             std::vector<std::uint8_t>& out);
 
-    // The largest input coded as one block by the plain rule. Up to 16 KB an input has at most
-    // kBlockSymbols symbols, so it is one block by either rule; beyond it the plain rule's one code
-    // table and its matches cost up to 5 % more than the streaming rule's blocks at 64 KB and up to
-    // 11 % at 1 MB (text and RGB samples most).
+    // The largest input coded as one block by the plain rule, whose output the tests hold byte
+    // for byte. Beyond it the plain rule's one code table and its matches cost up to 5 % more
+    // than the streaming rule's blocks at 64 KB and up to 11 % at 1 MB (text and RGB samples
+    // most).
     static constexpr std::size_t kLargestOneBlockInput = std::size_t{16} << 10;
 
     struct Match {
@@ -64,6 +65,37 @@ public:
             Push(m.distance | static_cast<std::uint32_t>(m.length - 3) << kLengthShift |
                  literals << kLiteralsShift);
         }
+        // Literal bytes after the last match, as records of no distance: a block may end after
+        // them, and the next match then counts only the literals that follow.
+        void AddLiterals(std::uint32_t literals) {
+            while (literals > 0) {
+                const std::uint32_t run = std::min(literals, kMaxLiteralRun);
+                Push(run << kLengthShift);
+                literals -= run;
+            }
+        }
+        // The records held: a mark that DrainFront drains up to.
+        std::size_t Size() const {
+            return used_ == 0 ? 0 : (used_ - 1) * kPieceRecords + used_in_last_;
+        }
+        // Hands the matches of the first `records` records to f in order, as Drain does, and
+        // keeps the rest (the records of a later block) at the front. Literals after the last of
+        // those matches are the caller's to code.
+        template <typename F> void DrainFront(std::size_t records, F f) {
+            const std::size_t size = Size();
+            if (records >= size) {
+                Drain(f);
+                return;
+            }
+            std::uint32_t literals = 0;
+            for (std::size_t k = 0; k < records; ++k)
+                Take(At(k), literals, f);
+            const std::size_t rest = size - records;
+            for (std::size_t k = 0; k < rest; ++k)
+                At(k) = At(records + k);
+            used_ = (rest - 1) / kPieceRecords + 1;
+            used_in_last_ = rest - (used_ - 1) * kPieceRecords;
+        }
         // Hands each match to f in order. The pieces of an input that outgrew those kept go back
         // as soon as they have been read: the output written meanwhile takes their place, so
         // that a long input peaks at about the larger of the two rather than at their sum. The
@@ -74,18 +106,8 @@ public:
             for (std::size_t i = 0; i < used_; ++i) {
                 const std::size_t count = i + 1 == used_ ? used_in_last_ : kPieceRecords;
                 const std::uint32_t* piece = pieces_[i].get();
-                for (std::size_t k = 0; k < count; ++k) {
-                    const std::uint32_t r = piece[k];
-                    const std::uint32_t distance = r & kDistanceBits;
-                    if (distance == 0) {
-                        literals += r >> kLengthShift;
-                        continue;
-                    }
-                    f(Match{literals + (r >> kLiteralsShift),
-                            static_cast<std::uint16_t>(((r >> kLengthShift) & 0xFF) + 3),
-                            static_cast<std::uint16_t>(distance)});
-                    literals = 0;
-                }
+                for (std::size_t k = 0; k < count; ++k)
+                    Take(piece[k], literals, f);
                 if (give_back) GiveBack(pieces_[i]);
             }
             Clear();
@@ -103,6 +125,22 @@ public:
         struct Release {
             void operator()(std::uint32_t* piece) const;
         };
+        // Reads one record: a run of literals adds to those before the next match, a match goes
+        // to f with them.
+        template <typename F> static void Take(std::uint32_t r, std::uint32_t& literals, F& f) {
+            const std::uint32_t distance = r & kDistanceBits;
+            if (distance == 0) {
+                literals += r >> kLengthShift;
+                return;
+            }
+            f(Match{literals + (r >> kLiteralsShift),
+                    static_cast<std::uint16_t>(((r >> kLengthShift) & 0xFF) + 3),
+                    static_cast<std::uint16_t>(distance)});
+            literals = 0;
+        }
+        std::uint32_t& At(std::size_t k) {
+            return pieces_[k / kPieceRecords].get()[k % kPieceRecords];
+        }
         void Push(std::uint32_t record) {
             if (used_in_last_ == kPieceRecords) NextPiece();
             pieces_[used_ - 1].get()[used_in_last_++] = record;
@@ -134,10 +172,11 @@ private:
 };
 
 // Codes one input that arrives in parts of any size as the blocks of one deflate stream, as a
-// whole-input encoder would: matches reach back across the parts, and a block ends where its own
-// size says (kBlockSymbols, kBlockBytes), not where a part ends. Each Write codes what the input
-// so far decides and appends the whole bytes of it to out; the last bytes of a part wait for the
-// next, both as the window later matches reach into and as the lookahead a match may run on into.
+// whole-input encoder would: matches reach back across the parts, and a block ends where the
+// input's own symbols say (kBlockSymbols, kBlockBytes), not where a part ends. Each Write codes
+// what the input so far decides and appends the whole bytes of it to out; the last bytes of a
+// part wait for the next, both as the window later matches reach into and as the lookahead a
+// match may run on into.
 // Finish codes the rest as the final block and ends it on a byte boundary. The zlib header and
 // trailer are the caller's (AppendZlibHeader, AppendZlibTrailer).
 class FlateStream {
@@ -153,12 +192,14 @@ public:
     void Write(std::vector<std::uint8_t>&& data, std::vector<std::uint8_t>& out);
     void Finish(std::vector<std::uint8_t>& out);
 
-    // A block ends once it holds this many literals and matches: about as many as one code
-    // table suits before the text it codes moves on, and enough that the table's own cost
-    // (some 60 to 100 bytes) stays small beside the block.
-    static constexpr std::uint32_t kBlockSymbols = 16384;
-    // Or once it covers this many input bytes (long matches of repetitive input), so that the
-    // bytes a block's literals are read from stay few.
+    // The coder weighs where a block ends every this many literals and matches: the part just
+    // searched joins the open block when one block of both is estimated no larger than the two
+    // apart. Parts this small let a photograph's blocks follow its samples as they change (a
+    // few parts a block, some 3 % smaller than blocks of four times the size), while text of one
+    // kind makes long blocks of many parts.
+    static constexpr std::uint32_t kBlockSymbols = 4096;
+    // A block ends once it covers this many input bytes (long matches of repetitive input), so
+    // that the bytes a block's literals are read from, and its records of matches, stay few.
     static constexpr std::uint32_t kBlockBytes = std::uint32_t{1} << 20;
 
 private:

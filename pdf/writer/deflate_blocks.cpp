@@ -3,6 +3,7 @@
 #include "pdf/writer/large_pages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -553,8 +554,8 @@ std::size_t MostBytesOf(std::uint32_t literals) {
 // room.Ensure(at, k) makes k bytes from at writable before they are written.
 template <typename Room>
 void WriteCodedBody(BitWriter& bits, int type, const DynamicPlan& plan,
-                    FlateEncoder::MatchList& matches, std::uint32_t pending_literals,
-                    const std::uint8_t* bytes, Room& room) {
+                    FlateEncoder::MatchList& matches, std::size_t records,
+                    std::uint32_t pending_literals, const std::uint8_t* bytes, Room& room) {
     EmitTable dynamic_table;
     const EmitTable* table = &FixedEmitTable();
     if (type == 2) {
@@ -571,7 +572,7 @@ void WriteCodedBody(BitWriter& bits, int type, const DynamicPlan& plan,
             bits.Put(t.literal_bits[b], t.literal_length[b]);
         }
     };
-    matches.Drain([&](const FlateEncoder::Match& m) {
+    matches.DrainFront(records, [&](const FlateEncoder::Match& m) {
         room.Ensure(bits.Position(), MostBytesOf(m.literals_before));
         put_literals(m.literals_before);
         const std::size_t j = kLengthIndex[m.length];
@@ -616,10 +617,70 @@ private:
 
 } // namespace
 
+namespace {
+
+// log2 of 1 + i / 1024 in 1/65536 of a bit, for i below 1024, found by squaring: each squaring
+// of a number in [1, 2) doubles its logarithm, whose next bit is whether the square reaches 2.
+constexpr std::array<std::uint32_t, 1024> kLog2Fraction = [] {
+    std::array<std::uint32_t, 1024> table{};
+    for (std::uint64_t i = 0; i < 1024; ++i) {
+        std::uint64_t y = (1024 + i) << 20; // in 1/2^30
+        std::uint32_t fraction = 0;
+        for (int bit = 15; bit >= 0; --bit) {
+            y = (y * y) >> 30;
+            if (y >= (std::uint64_t{2} << 30)) {
+                y >>= 1;
+                fraction |= 1u << bit;
+            }
+        }
+        table[i] = fraction;
+    }
+    return table;
+}();
+
+// log2 of x (at least 1) in 1/65536 of a bit, to about a thousandth of a bit: in integers, so
+// that the same input gives the same blocks on every machine.
+std::uint64_t Log2Fixed(std::uint64_t x) {
+    const int whole = 63 - std::countl_zero(x);
+    const std::uint64_t top = whole >= 10 ? x >> (whole - 10) : x << (10 - whole);
+    return static_cast<std::uint64_t>(whole) << 16 | kLog2Fraction[top & 1023];
+}
+
+// The bits of coding counts by ideal code lengths: n log2 n less the sum of f log2 f, in
+// 1/65536 of a bit; and how many symbols occur.
+std::uint64_t IdealBits(std::span<const std::uint32_t> counts, std::uint32_t& used) {
+    std::uint64_t total = 0;
+    std::uint64_t sum = 0;
+    for (const std::uint32_t f : counts) {
+        if (f == 0) continue;
+        ++used;
+        total += f;
+        sum += f * Log2Fixed(f);
+    }
+    return total == 0 ? 0 : total * Log2Fixed(total) - sum;
+}
+
+} // namespace
+
+std::int64_t EstimateBlockBytes(const Frequencies& freq) {
+    std::uint32_t used = 1; // the end of block
+    Frequencies with_end = freq;
+    with_end.literal[kEndOfBlock] = 1;
+    std::uint64_t bits = (IdealBits(with_end.literal, used) + IdealBits(freq.distance, used)) >> 16;
+    for (std::size_t j = 0; j < kLengthExtra.size(); ++j)
+        bits += std::uint64_t{freq.literal[257 + j]} * kLengthExtra[j];
+    for (std::size_t d = 0; d < kDistanceExtra.size(); ++d)
+        bits += std::uint64_t{freq.distance[d]} * kDistanceExtra[d];
+    // The code tables: some 4 bits for each symbol that occurs, and the counts and the
+    // code-length code.
+    bits += 4 * std::uint64_t{used} + 60;
+    return static_cast<std::int64_t>(bits / 8);
+}
+
 template <typename Out>
 void AppendBlock(std::span<const std::uint8_t> bytes, Frequencies& freq,
-                 std::uint32_t pending_literals, FlateEncoder::MatchList& matches, bool last,
-                 CarriedBits& carried, Out& out) {
+                 std::uint32_t pending_literals, FlateEncoder::MatchList& matches,
+                 std::size_t records, bool last, CarriedBits& carried, Out& out) {
     const auto n = static_cast<std::uint32_t>(bytes.size());
     freq.literal[kEndOfBlock] = 1;
     DynamicPlan plan;
@@ -641,13 +702,14 @@ void AppendBlock(std::span<const std::uint8_t> bytes, Frequencies& freq,
     if (block.type == 0) {
         out.resize(start + bound);
         o = WriteStoredBlocks(bits, bytes.data(), n, last);
-        matches.Clear();
+        matches.DrainFront(records, [](const FlateEncoder::Match&) {});
         carried = {};
     } else {
         OutputRoom<Out> room{out, base, start + bound};
         room.Ensure(base + start, kMostHeaderBytes);
         PutBlockStart(bits, last, block.type);
-        WriteCodedBody(bits, block.type, plan, matches, pending_literals, bytes.data(), room);
+        WriteCodedBody(bits, block.type, plan, matches, records, pending_literals, bytes.data(),
+                       room);
         if (last) {
             bits.Flush();
             carried = {};
@@ -660,8 +722,9 @@ void AppendBlock(std::span<const std::uint8_t> bytes, Frequencies& freq,
 }
 
 template void AppendBlock(std::span<const std::uint8_t>, Frequencies&, std::uint32_t,
-                          FlateEncoder::MatchList&, bool, CarriedBits&, std::vector<std::uint8_t>&);
+                          FlateEncoder::MatchList&, std::size_t, bool, CarriedBits&,
+                          std::vector<std::uint8_t>&);
 template void AppendBlock(std::span<const std::uint8_t>, Frequencies&, std::uint32_t,
-                          FlateEncoder::MatchList&, bool, CarriedBits&, std::string&);
+                          FlateEncoder::MatchList&, std::size_t, bool, CarriedBits&, std::string&);
 
 } // namespace pagora::detail

@@ -62,14 +62,20 @@ struct CarriedBits {
     int count = 0;
 };
 
-// Appends to out one block coding bytes: the matches in order (the list is drained), the
-// literals between them and pending_literals after the last, with freq counting their symbols
-// (the end of block is counted here). The block is of the kind its estimate favours; its bits go
-// on from carried, and leave in carried the bits short of a byte, unless it is the last, which
-// ends on a byte boundary.
+// Appends to out one block coding bytes: the matches of the list's first `records` records in
+// order (those records are drained), the literals between them and pending_literals after the
+// last, with freq counting their symbols (the end of block is counted here). The block is of the
+// kind its estimate favours; its bits go on from carried, and leave in carried the bits short of
+// a byte, unless it is the last, which ends on a byte boundary.
 template <typename Out>
 void AppendBlock(std::span<const std::uint8_t> bytes, Frequencies& freq,
-                 std::uint32_t pending_literals, FlateEncoder::MatchList& matches, bool last,
-                 CarriedBits& carried, Out& out);
+                 std::uint32_t pending_literals, FlateEncoder::MatchList& matches,
+                 std::size_t records, bool last, CarriedBits& carried, Out& out);
+
+// A quick estimate of the size in bytes of a block of dynamic codes whose symbols freq counts
+// (without the end of block): the symbols at their ideal code lengths, the extra bits and a
+// rough size of the code tables. Cheap enough to weigh one block against two every few
+// thousand symbols.
+std::int64_t EstimateBlockBytes(const Frequencies& freq);
 
 } // namespace pagora::detail

@@ -7,14 +7,14 @@ namespace pagora::detail {
 namespace {
 
 constexpr std::uint32_t kFarThreeByteMatch = 4096;
-// A chain link: the distance to the next older position of the bucket (below kMaxDistance, so
-// 15 bits), with the top bit set when that position has another prefix. The greatest distance
-// ends the chain: a walk starts after the position holding the link, so that distance takes it
-// out of reach, and one check per step ends a walk both there and past the window. A position
-// exactly kMaxDistance back is out of reach of every walk that could follow a link to it.
+// A chain link: the ring slot of the next older position of the bucket, with the top bit set
+// when that position has another prefix. A walk waits on each link before it can read the next,
+// so that wait is the cost of a step: the slot is the place of the next link as it stands, and
+// the distance to that position is that of the slots. A link to its own slot stands for 2^15
+// bytes, which takes a walk out of reach, so that one check per step ends a walk both at the end
+// of a chain and past the window.
 constexpr std::uint32_t kOtherPrefix = 0x8000;
-constexpr std::uint32_t kDistanceMask = 0x7FFF;
-constexpr std::uint32_t kEndLink = kOtherPrefix | kDistanceMask;
+constexpr std::uint32_t kSlotMask = 0x7FFF;
 // The hash of a prefix takes at most this many bits; a short input takes fewer.
 constexpr int kMostHashBits = 16;
 
@@ -95,16 +95,16 @@ public:
         const std::uint32_t prefix =
             p + 4 <= n_ ? Load32(data_ + p) & 0xFFFFFF : LoadPrefix(data_ + p);
         const std::uint32_t h = Hash(prefix);
-        // Links are distances; one out of reach ends the chain like the end of the list. The
-        // flag tells a walk whether the older position shares p's prefix, so that it need not
-        // load the prefix of every position it passes.
+        // The flag tells a walk whether the older position shares p's prefix, so that it need
+        // not load the prefix of every position it passes.
         const std::uint32_t older = head_[h];
-        std::uint32_t link = kEndLink;
+        const std::uint32_t slot = Slot(p);
+        std::uint32_t link = slot;
         if (older != 0 && p + 1 - older < kMaxDistance) {
-            link = p + 1 - older;
+            link = Slot(older - 1);
             if ((Load32(data_ + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
         }
-        prev_[Slot(p)] = static_cast<std::uint16_t>(link);
+        prev_[slot] = static_cast<std::uint16_t>(link);
         head_[h] = p + 1;
         if constexpr (kLongChains) InsertLong(p, prefix, link);
     }
@@ -126,60 +126,100 @@ public:
     }
 
     // The longest match for pos, as FindPair's first, looking at no more than budget
-    // candidates of its prefix.
+    // candidates of its prefix. Most of a search's time goes to this walk, so it keeps its state
+    // in locals rather than in a ChainWalk, and goes over to the long chain only when a new best
+    // match has reached kLongPrefix bytes. It goes by the candidate's distance, which the slots
+    // give without the link's own distance: a link that would take it past the window (or a
+    // chain's end) shows as a distance no greater than the last.
     Found Find(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
-        if constexpr (!kLongChains) return FindOnThreeByteChain(pos, stop_length, budget);
-        ChainWalk w{};
-        if (Begin(pos, stop_length, w)) {
-            w.budget = budget;
-            while (Step(w)) {
-            }
-        }
-        return {w.best, w.found};
-    }
-
-    int ChainLimit() const { return chain_limit_; }
-
-private:
-    // Find's walk without the long chains, as Begin and Step take it, in locals: this walk is
-    // most of the time a search without the long chains takes.
-    Found FindOnThreeByteChain(std::uint32_t pos, std::uint32_t stop_length, int budget) const {
         const std::uint32_t max_length = std::min<std::uint32_t>(258, n_ - 1 - pos);
         if (max_length < 3) return {2, 0};
         const std::uint8_t* here = data_ + pos;
         const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
         const std::uint32_t entry = head_[Hash(prefix)];
-        const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
-        std::int64_t c = std::int64_t{entry} - 1;
-        if (entry == 0 || c < reach) return {2, 0};
-        std::uint32_t best = 2;
-        std::uint32_t found = 0;
-        std::uint16_t tail = Load16(here + 1);
-        const std::uint8_t* tail_base = data_ + 1;
-        // The link c was reached by: flagged when c may have another prefix (so the first).
-        std::uint32_t link = kOtherPrefix;
+        if (entry == 0 || pos + 1 - entry > kMaxDistance) return {2, 0};
+        const std::uint32_t pos_slot = Slot(pos);
+        std::uint32_t slot = Slot(entry - 1);
+        std::uint32_t distance = pos + 1 - entry;
+        // Whether the candidate may have another prefix (the first, and those after a flagged
+        // link or after one of another prefix): such a candidate is passed without counting.
+        std::uint32_t check = kOtherPrefix;
+        BestSoFar b{here, max_length, stop_length};
         for (;;) {
-            if ((link & kOtherPrefix) != 0 && (Load32(data_ + c) & 0xFFFFFF) != prefix) {
-                c -= prev_[Slot(c)] & kDistanceMask;
-                if (c < reach) break;
-                continue;
-            }
-            if (Load16(tail_base + c) == tail) {
-                const std::uint32_t length = MatchLength(data_ + c, here, max_length);
-                if (length > best) {
-                    best = length;
-                    found = static_cast<std::uint32_t>(c);
-                    if (best >= stop_length || best == max_length) break;
-                    tail = Load16(here + best - 1);
-                    tail_base = data_ + best - 1;
+            std::uint32_t link = 0;
+            if (check == 0 || (Load32(here - distance) & 0xFFFFFF) == prefix) {
+                if (b.Compare(distance) || --budget == 0) break;
+                if constexpr (kLongChains) {
+                    // Only candidates that share the first kLongPrefix bytes can be longer.
+                    if (b.length >= kLongPrefix)
+                        return FindOnLongChain(pos, slot, distance, budget, b);
                 }
+                link = prev_[slot];
+                check = link & kOtherPrefix;
+            } else {
+                link = prev_[slot];
             }
-            if (--budget == 0) break;
-            link = prev_[Slot(c)];
-            c -= link & kDistanceMask;
-            if (c < reach) break;
+            const std::uint32_t next_distance = (pos_slot - link) & kSlotMask;
+            if (next_distance <= distance) break;
+            distance = next_distance;
+            slot = link & kSlotMask;
         }
-        return {best, found};
+        return {b.length, pos - b.distance};
+    }
+
+    int ChainLimit() const { return chain_limit_; }
+
+private:
+    // The best match of Find's walk so far.
+    struct BestSoFar {
+        const std::uint8_t* here; // the position matched
+        std::uint32_t max_length;
+        std::uint32_t stop_length;
+        std::uint32_t length = 2;
+        std::uint32_t distance = 0;
+        // A candidate can only be longer when it agrees at the last two bytes of the best so far.
+        std::uint16_t tail = Load16(here + 1);
+        const std::uint8_t* tail_at =
+            here + 1; // where a candidate's tail starts, plus its distance
+
+        // Compares the candidate `at` bytes back, which shares the first three, and keeps a
+        // longer match. Returns true when the match is long enough to end the walk.
+        [[gnu::always_inline]] bool Compare(std::uint32_t at) {
+            if (Load16(tail_at - at) != tail) return false;
+            const std::uint32_t found = MatchLength(here - at, here, max_length);
+            if (found <= length) return false;
+            length = found;
+            distance = at;
+            if (length >= stop_length || length == max_length) return true;
+            tail = Load16(here + length - 1);
+            tail_at = here + length - 1;
+            return false;
+        }
+    };
+
+    // Find's walk past a match of kLongPrefix bytes at the candidate in `slot`, `distance` back:
+    // on along the long chain of pos's first kLongPrefix bytes, passing positions of other first
+    // bytes (a bucket shared by another prefix), and ending at a position whose rank among its
+    // three-byte prefix lies beyond the budget, where the walk down the three-byte chain would
+    // have ended.
+    Found FindOnLongChain(std::uint32_t pos, std::uint32_t slot, std::uint32_t distance, int budget,
+                          BestSoFar b) const {
+        const std::uint32_t pos_slot = Slot(pos);
+        const std::uint64_t long_prefix = Load64(b.here);
+        std::uint32_t ring = long_ring_[slot];
+        const auto occurrence = static_cast<std::uint16_t>(ring >> 16);
+        for (;;) {
+            const std::uint32_t next = ring & 0xFFFF;
+            const std::uint32_t next_distance = (pos_slot - next) & kSlotMask;
+            if (next_distance <= distance) break;
+            distance = next_distance;
+            ring = long_ring_[next];
+            if (Load64(b.here - distance) != long_prefix) continue;
+            if (static_cast<std::uint16_t>(occurrence - (ring >> 16)) > budget ||
+                b.Compare(distance))
+                break;
+        }
+        return {b.length, pos - b.distance};
     }
 
     // The two walks of FindPair: the one at pos + 1 is finished only beside a match at pos of 3
@@ -219,8 +259,9 @@ private:
         std::int64_t reach; // the oldest candidate within kMaxDistance
         std::uint32_t max_length;
         std::uint32_t stop_length;
-        std::int64_t c;   // the candidate
-        bool same_prefix; // c is known to share the prefix of here
+        std::int64_t c;     // the candidate
+        std::uint32_t slot; // c's slot in the rings
+        bool same_prefix;   // c is known to share the prefix of here
         std::uint32_t best;
         std::uint32_t found;
         // A candidate can only be longer when it agrees at the last two bytes of the best so far.
@@ -259,6 +300,7 @@ private:
              .max_length = max_length,
              .stop_length = stop_length,
              .c = c,
+             .slot = Slot(c),
              .same_prefix = false,
              .best = 2,
              .found = 0,
@@ -278,12 +320,9 @@ private:
         if constexpr (kLongChains) {
             if (w.on_long_chain) return StepLong(w);
         }
-        if (!w.same_prefix) {
-            if ((Load32(w.data + w.c) & 0xFFFFFF) != w.prefix) {
-                w.c -= w.prev[Slot(w.c)] & kDistanceMask;
-                return w.c >= w.reach;
-            }
-        }
+        // A position of another prefix is passed, and the one after it checked as well.
+        if (!w.same_prefix && (Load32(w.data + w.c) & 0xFFFFFF) != w.prefix)
+            return NextOnChain(w, false);
         if (CompareCandidate(w) || --w.budget == 0) return false;
         // From here on only candidates that share the first kLongPrefix bytes can be longer;
         // c does, so its link on the long chain leads to the next of them.
@@ -291,14 +330,21 @@ private:
             if (w.best >= kLongPrefix) {
                 w.on_long_chain = true;
                 w.long_prefix = Load64(w.here);
-                w.occurrence = static_cast<std::uint16_t>(long_ring_[Slot(w.c)] >> 16);
+                w.occurrence = static_cast<std::uint16_t>(long_ring_[w.slot] >> 16);
                 return NextOnLongChain(w);
             }
         }
-        const std::uint32_t link = w.prev[Slot(w.c)];
-        // A flagged link says the older position has another prefix.
-        w.same_prefix = (link & kOtherPrefix) == 0;
-        w.c -= link & kDistanceMask;
+        return NextOnChain(w, true);
+    }
+
+    // Moves the walk to the next position of the chain; past a position of c's prefix, the link
+    // tells whether the next one shares it.
+    [[gnu::always_inline]] static bool NextOnChain(ChainWalk& w, bool same_prefix) {
+        const std::uint32_t link = w.prev[w.slot];
+        if (same_prefix) w.same_prefix = (link & kOtherPrefix) == 0;
+        const std::uint32_t next = link & kSlotMask;
+        w.c -= SlotDistance(w.slot, next);
+        w.slot = next;
         return w.c >= w.reach;
     }
 
@@ -307,17 +353,17 @@ private:
     // the walk where the walk down the three-byte chain would have ended.
     [[gnu::always_inline]] bool StepLong(ChainWalk& w) const {
         if (Load64(w.data + w.c) == w.long_prefix) {
-            const auto rank =
-                static_cast<std::uint16_t>(w.occurrence - (long_ring_[Slot(w.c)] >> 16));
+            const auto rank = static_cast<std::uint16_t>(w.occurrence - (long_ring_[w.slot] >> 16));
             if (rank > w.budget || CompareCandidate(w)) return false;
         }
         return NextOnLongChain(w);
     }
 
     [[gnu::always_inline]] bool NextOnLongChain(ChainWalk& w) const {
-        const std::uint32_t link = long_ring_[Slot(w.c)] & 0xFFFF;
-        w.c -= link;
-        return link != 0 && w.c >= w.reach;
+        const std::uint32_t next = long_ring_[w.slot] & 0xFFFF;
+        w.c -= SlotDistance(w.slot, next);
+        w.slot = next;
+        return w.c >= w.reach;
     }
 
     // Compares the candidate with pos and keeps a longer match. Returns true when the match is
@@ -339,33 +385,39 @@ private:
     // past positions of other prefixes that share the bucket), 0 when there is none. Ranks are
     // 16 bits and compared by difference, which stays below 2^15 within reach.
     void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
+        const std::uint32_t slot = Slot(p);
         std::uint32_t rank = 0;
-        std::int64_t q = std::int64_t{p} - (link & kDistanceMask);
-        if (link != kEndLink) {
+        if ((link & kSlotMask) != slot) {
             const std::int64_t reach = std::int64_t{p} - kMaxDistance;
+            std::int64_t q = std::int64_t{p} - SlotDistance(slot, link & kSlotMask);
+            std::uint32_t q_slot = link & kSlotMask;
             while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
-                q -= prev_[Slot(q)] & kDistanceMask;
-                if (q < reach) {
-                    q = -1;
-                    break;
-                }
+                const std::uint32_t next = prev_[q_slot] & kSlotMask;
+                q -= SlotDistance(q_slot, next);
+                q_slot = next;
+                if (q < reach) break;
             }
-            if (q >= 0) rank = (long_ring_[Slot(q)] >> 16) + 1;
+            if (q >= reach) rank = (long_ring_[q_slot] >> 16) + 1;
         }
-        std::uint32_t long_link = 0;
+        std::uint32_t long_link = slot;
         if (p + kLongPrefix <= n_) {
             const auto h = static_cast<std::uint32_t>((Load64(data_ + p) * 0x9E3779B97F4A7C15u) >>
                                                       long_shift_);
             const std::uint32_t older = long_head_[h];
-            if (older != 0 && p + 1 - older <= kMaxDistance) long_link = p + 1 - older;
+            if (older != 0 && p + 1 - older <= kMaxDistance) long_link = Slot(older - 1);
             long_head_[h] = p + 1;
         }
-        long_ring_[Slot(p)] = (rank & 0xFFFF) << 16 | long_link;
+        long_ring_[slot] = (rank & 0xFFFF) << 16 | long_link;
     }
 
     static constexpr std::size_t kRingSize = std::size_t{kMaxDistance} + 1;
-    static std::uint16_t Slot(std::int64_t position) {
-        return static_cast<std::uint16_t>(position & kDistanceMask);
+    static std::uint32_t Slot(std::int64_t position) {
+        return static_cast<std::uint32_t>(position & kSlotMask);
+    }
+    // The distance from the position in slot `from` back to the one in slot `to`: 1 to 2^15,
+    // the most for a link to its own slot.
+    static std::uint32_t SlotDistance(std::uint32_t from, std::uint32_t to) {
+        return ((from - to - 1) & kSlotMask) + 1;
     }
 
     std::uint32_t Hash(std::uint32_t prefix) const { return (prefix * 0x9E3779B1u) >> hash_shift_; }

@@ -356,14 +356,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "5638c2b2828c084aa441cd904b249370", "5638c2b2828c084aa441cd904b249370"}},
         {"text 70000",
          PinnedText(70000, 3),
-         {"08d1a85eff13e577cf5b0c686d0a5f83", "5076fcd6012362242f76f19660c04c05",
-          "991e68a61f01cafd50f7c1a6ffd782fa", "fd570758972e03ac24ade26e2efb1636",
-          "749bdecd0ac94003227394fa94e89dd0", "749bdecd0ac94003227394fa94e89dd0"}},
+         {"ef7d7c871b47d73d575486fb1bb63aa4", "b9d1392856fc4f72f78b7fa64ab8ef9f",
+          "2c38aac84ab98ba0d7c90b277acd47b3", "84b61c8be60c52e4566644825dfb7ec6",
+          "f0ea5f5b1ca339d65428441969085169", "f0ea5f5b1ca339d65428441969085169"}},
         {"text 400000",
          PinnedText(400000, 4),
-         {"51e997ab9caebae5b1d0488ac8c3d8e0", "71ea472cab7d02edd22fb30a145e31b2",
-          "1ccfeadf862c424c7d9f75fbde4241ef", "c27c437eb811095312a3fb5427b2f2fd",
-          "ae855d747cb02d0b8151eb168bceb309", "ae855d747cb02d0b8151eb168bceb309"}},
+         {"7931ba10d0b8b0462ee4a8416e40d2b2", "9c478c2b5071a15f6ebf0973b1e3416c",
+          "ce607390e0549fdacb06c55a8dcd5bca", "de73814fa1972e74b6e542e023bff78c",
+          "65afe40769ce2804bb2a9345a2b9ccbe", "65afe40769ce2804bb2a9345a2b9ccbe"}},
         {"image 16x16",
          SmallImage(16, 16, 5),
          {"f39f26ec1ee72d56aff30600e3d2b928", "401ca56a987eabad88d8f73286397b87",
@@ -401,14 +401,14 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "51273afbdfe6739ce4235efbd503fe90", "51273afbdfe6739ce4235efbd503fe90"}},
         {"skewed",
          SkewedLetters(),
-         {"f1aaec370d7a21c90c1bf69c8837c860", "9f919c18b4b9c9f45c3a742fb31d6768",
-          "7838d27663148a73c3ccb1077950636f", "56b4b2ecc9bae8dbbf7def04edf0ac6d",
-          "630a6ee7fa0464ad9378b38c227fa6b7", "9b23bba15c49f41f37a39f785dde4056"}},
+         {"2cc646ee7c1332d7cabb2a9111c03304", "fad821fbb431e1236cb7c29897b2dda9",
+          "3677fed3c1b7561fc57f27c3333e023f", "40301a0c414f1de09517c65bd496cf36",
+          "47c7430451d51374c0d57bd5c25eed62", "548253e288e4c7590d69376b95051207"}},
         {"skewed twice",
          Concat({SkewedLetters(), SkewedLetters()}),
-         {"5b70601d5e055f579e44ee91b3f0376f", "e4eaa954261ef34ee82fb271e080ff07",
-          "8c1760815288aba8f94ad268c8a5c6cc", "2dc7a6836c86b1d54ae87f00b712a9a7",
-          "94fc5c53dce0300e97c14e3d820a9376", "7111ce99b5f9493e358391f72c837ed7"}},
+         {"4363a74f4ff02c18c5ef653e2c9b08cf", "31bf46338dee3a9d5d65ba0555f57970",
+          "732c8333b95889975d402231fc5d055c", "44a1dfb43cb91024f74add06e09d2265",
+          "ba1cc4388d00ee18ea15d23504418ae0", "fff1760317f5dcdc12da01473cd72d58"}},
         {"zeros",
          Bytes(100000, 0),
          {"3ec8ca6fa3b1a4bcd35e0dd53e085c6b", "3ec8ca6fa3b1a4bcd35e0dd53e085c6b",
@@ -422,9 +422,9 @@ TEST(Flate, PinnedInputsKeepTheirEncodingsAtEveryLevel) {
           "3e443a0ca6c93b0df683ad97161d256f", "3e443a0ca6c93b0df683ad97161d256f"}},
         {"four letters",
          EvenAlphabet(4, 20000, 14),
-         {"abaf17aa0ddb2f4610fbfec26f91eff2", "604089e919524b50916fa4e7eed8118d",
-          "2aa84efdc7f5ef185a88b46917be899c", "d1ecd4c1ef0017d3560b9c90927126fe",
-          "4abc1e60813597a2f83474dc98e5e675", "4abc1e60813597a2f83474dc98e5e675"}},
+         {"abaf17aa0ddb2f4610fbfec26f91eff2", "4396d717940bd08930ec0387abaab103",
+          "4c14fb1eb304234214c5594d90bc03a4", "3518550ac011de8c3065a9ede977674f",
+          "ba795540d22c5fcc24aca518bd19a33e", "ba795540d22c5fcc24aca518bd19a33e"}},
     };
     for (const auto& c : cases) {
         for (int level = 0; level <= 5; ++level) {
@@ -450,12 +450,30 @@ TEST(Flate, LongNoiseIsStoredInBlocksOfBoundedSize) {
     const auto trace = InflateWithTrace(EncodeFlate(input, 3));
     ASSERT_TRUE(trace.ok);
     EXPECT_EQ(trace.data, input);
-    const std::size_t blocks = (input.size() + pagora::detail::FlateStream::kBlockSymbols - 1) /
-                               pagora::detail::FlateStream::kBlockSymbols;
+    // Noise gains nothing from new code tables, so it is one block, stored in pieces of the most
+    // bytes a stored block holds.
+    constexpr std::size_t kMostStored = 65535;
+    const std::size_t blocks = (input.size() + kMostStored - 1) / kMostStored;
     EXPECT_EQ(trace.block_types, std::vector<int>(blocks, 0));
     std::vector<bool> final(blocks, false);
     final.back() = true;
     EXPECT_EQ(trace.block_final, final);
+}
+
+// A block ends where the input changes its kind: text, then noise, then text again are coded
+// text in dynamic blocks, the noise stored between them, and the stream reads back whole (the
+// blocks after the first begin with the literals of the part before them).
+TEST(Flate, BlocksEndWhereTheInputChangesItsKind) {
+    const Bytes input = Concat(
+        {PinnedText(60000, 21), testing_support::RandomBytes(60000, 22), PinnedText(60000, 23)});
+    const auto trace = InflateWithTrace(EncodeFlate(input, 2));
+    ASSERT_TRUE(trace.ok);
+    EXPECT_EQ(trace.data, input);
+    ASSERT_GE(trace.block_types.size(), 3u);
+    EXPECT_EQ(trace.block_types.front(), 2);
+    EXPECT_EQ(trace.block_types.back(), 2);
+    EXPECT_NE(std::find(trace.block_types.begin(), trace.block_types.end(), 0),
+              trace.block_types.end());
 }
 
 TEST(Flate, DataWithoutRepeatsIsNeverDynamic) {
