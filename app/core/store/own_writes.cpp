@@ -47,10 +47,7 @@ std::string OwnerOf(const std::string& entry) {
 
 // The key an entry of the record is about.
 std::string KeyOf(const std::string& entry) {
-    const bool earlier =
-        entry.size() > kEarlier.size() &&
-        entry.compare(entry.size() - kEarlier.size(), kEarlier.size(), kEarlier) == 0;
-    return earlier ? entry.substr(0, entry.size() - kEarlier.size()) : entry;
+    return EndsWith(entry, kEarlier) ? entry.substr(0, entry.size() - kEarlier.size()) : entry;
 }
 
 std::string PlainLower(std::string_view stored_key) {

@@ -359,6 +359,9 @@ private:
     // in place is an upload of this computer's (it keeps the base it made it from), or when that
     // copy holds the operator's writes of this computer's base.
     bool EditsTellable();
+    // Reads a copy the server holds beside the data file (or the data file itself) into `bytes`,
+    // which stays empty unless the copy was read whole.
+    FtpStatus Fetch(const std::string& remote_name, std::optional<std::string>& bytes);
     // Reads the copy the last upload replaced and merges what it holds into the local file. Once
     // the server's copy holds all of it (`held`), it is removed: never before, so that a program
     // ended in between leaves it for the next computer to take in.
@@ -527,17 +530,10 @@ bool SyncRun::NoteRenumbered(const store::MergeReport& report) {
 
 SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Document& base,
                                bool latest, bool descends, bool aside) {
-    // Downloaded beside the data file; the start-up removes what a program ended here left.
-    const std::string copy_path = data_file_ + kPreviousSuffix;
-    std::error_code ec;
-    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(remote_name), copy_path);
-    if (fetched != FtpStatus::Ok) {
-        fs::remove(copy_path, ec);
-        // Unread, it stays on the server for a later synchronisation to take in.
-        return fetched == FtpStatus::NotFound ? Taken::Absent : Taken::Failed;
-    }
-    const std::optional<std::string> read = store::ReadFileBytes(copy_path);
-    fs::remove(copy_path, ec);
+    std::optional<std::string> read;
+    const FtpStatus fetched = Fetch(remote_name, read);
+    // Unread, it stays on the server for a later synchronisation to take in.
+    if (fetched == FtpStatus::NotFound) return Taken::Absent;
     if (!read) return Taken::Failed;
     const std::string& bytes = *read;
     // A temporary upload cut before it named the account holds nothing of it.
@@ -556,6 +552,7 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     const store::Document& against = left_aside ? first_base_ : base;
 
     const auto lock = LockDataFile();
+    std::error_code ec;
     if (!fs::is_regular_file(data_file_, ec)) {
         // A new computer of the account: the copy is the account's file as the server held it.
         if (!store::WriteFileAtomically(data_file_, bytes, /*owner_only=*/true))
@@ -602,15 +599,20 @@ SyncRun::Taken SyncRun::TakeIn(const std::string& remote_name, const store::Docu
     return Taken::Merged;
 }
 
-bool SyncRun::EditsTellable() {
+FtpStatus SyncRun::Fetch(const std::string& remote_name, std::optional<std::string>& bytes) {
+    // Downloaded beside the data file; the start-up removes what a program ended here left.
     const std::string copy_path = data_file_ + kPreviousSuffix;
     std::error_code ec;
-    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(account_key_), copy_path);
-    // No copy in place: nothing was written over the copy moved aside since.
-    if (fetched == FtpStatus::NotFound) return true;
-    std::optional<std::string> read;
-    if (fetched == FtpStatus::Ok) read = store::ReadFileBytes(copy_path);
+    const FtpStatus fetched = ftp_.Download(DataFileDownloadPath(remote_name), copy_path);
+    if (fetched == FtpStatus::Ok) bytes = store::ReadFileBytes(copy_path);
     fs::remove(copy_path, ec);
+    return fetched;
+}
+
+bool SyncRun::EditsTellable() {
+    std::optional<std::string> read;
+    // No copy in place: nothing was written over the copy moved aside since.
+    if (Fetch(account_key_, read) == FtpStatus::NotFound) return true;
     if (!read) return false;
     // The upload in place is this computer's, which it never saw in place: the copy is the one
     // that upload moved aside, and the base it kept is the copy that upload was made from. Or
