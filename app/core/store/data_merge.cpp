@@ -375,6 +375,11 @@ public:
         return false;
     }
 
+    // A ticket that will move: a new reference given to any ticket must not be its reference.
+    void Sees(const Entries& ticket) {
+        top_ = std::max(top_, NumberOf(Value(ticket, "numindemn")));
+    }
+
     // A ticket that moves to the section `name`: the new "NumIndemn" it takes (stored in
     // `store`), or null when it keeps its keys.
     const std::string* Moves(const Entries& ticket, std::string_view name,
@@ -539,6 +544,10 @@ public:
             if (tickets.Stays(TicketKeysOf(section), reference, section.place.number))
                 never_printed.emplace_back(i, std::move(reference));
         }
+        // A ticket given a new reference takes one above every reference of the result, those
+        // of the tickets that move included (its own as well).
+        for (const std::size_t at : moved_)
+            tickets.Sees(local_.KeysAt(at));
         for (const std::size_t at : moved_) {
             // A name no section of either copy has: it reads as a ticket number above them all.
             const std::string_view name =
@@ -629,42 +638,73 @@ private:
     // under another number (moved there by a computer that took it in from a copy left beside
     // before this one brought it): the place of that one, which it merges with, as one record.
     // Only a ticket named whole (reference, plates, date and time) is looked for, and never one
-    // this computer's copy holds under that number too.
+    // this computer's copy holds under that number too. A ticket of another computer's, whose
+    // reference this computer never wrote, is looked for without its reference: its computer
+    // may have given it the next free number and reference since this copy of it was taken (a
+    // ticket never printed does), and the copy must follow, or its old reference would name two
+    // records. Two alike on the server leave it where it is.
     std::optional<std::size_t> ServerCopyOf(std::size_t local_at) {
         const Entries local = local_.KeysAt(local_at);
         const KeyedEntries mine = Keyed(keys_, local);
-        const std::string identity = IdentityOf(mine);
+        const bool with_reference = !OthersTicket(local_at, mine);
+        const std::string identity = IdentityOf(mine, with_reference);
         if (identity.empty()) return std::nullopt;
-        if (!server_tickets_) {
-            server_tickets_.emplace();
-            for (std::size_t at = 0; at < server_.Names().size(); ++at) {
-                if (PlaceOf(server_.Names()[at]).group != Group::Tickets) continue;
-                const Entries keys = server_.KeysAt(at);
-                if (std::string id = IdentityOf(Keyed(keys_, keys)); !id.empty())
-                    server_tickets_->emplace(std::move(id), at);
-            }
+        const TicketIndex& index = ServerTickets(with_reference);
+        const auto [first, last] = index.equal_range(identity);
+        std::optional<std::size_t> same;
+        for (auto it = first; it != last; ++it) {
+            if (!Joinable(it->second, mine)) continue;
+            if (same) return std::nullopt;
+            same = it->second;
         }
-        const auto found = server_tickets_->find(identity);
-        if (found == server_tickets_->end() || joined_[found->second]) return std::nullopt;
-        const std::size_t theirs = found->second;
-        const Entries server = server_.KeysAt(theirs);
-        const KeyedEntries their_keys = Keyed(keys_, server);
-        if (!SameTicket(mine, their_keys)) return std::nullopt;
-        const std::optional<std::size_t> held_here =
-            local_.Find(server_.Names()[theirs], server_.HashAt(theirs));
-        if (held_here) {
-            const Entries here = local_.KeysAt(*held_here);
-            if (SameTicket(Keyed(keys_, here), their_keys)) return std::nullopt;
-        }
-        return theirs;
+        return same;
     }
 
-    // The stored values that name a ticket whole, or nothing when one is missing or empty.
-    static std::string IdentityOf(const KeyedEntries& ticket) {
+    // True when the local ticket's reference is not this computer's own value.
+    bool OthersTicket(std::size_t local_at, const KeyedEntries& mine) const {
+        const Entry* reference = FindKey(mine, "numindemn");
+        return rules_.writes && reference != nullptr &&
+               rules_.writes(local_.Names()[local_at], "numindemn", reference->value) ==
+                   LocalWrite::None;
+    }
+
+    // The server's tickets named whole (see IdentityOf), made once per merge.
+    using TicketIndex = std::unordered_multimap<std::string, std::size_t>;
+    const TicketIndex& ServerTickets(bool with_reference) {
+        std::optional<TicketIndex>& index = server_tickets_[with_reference ? 1 : 0];
+        if (index) return *index;
+        index.emplace();
+        for (std::size_t at = 0; at < server_.Names().size(); ++at) {
+            if (PlaceOf(server_.Names()[at]).group != Group::Tickets) continue;
+            const Entries keys = server_.KeysAt(at);
+            if (std::string id = IdentityOf(Keyed(keys_, keys), with_reference); !id.empty())
+                index->emplace(std::move(id), at);
+        }
+        return *index;
+    }
+
+    // Whether the server's ticket at `theirs` is the local one: not merged with another local
+    // ticket already, alike but for its reference, and not held here under its number too.
+    bool Joinable(std::size_t theirs, const KeyedEntries& mine) {
+        if (joined_[theirs]) return false;
+        const Entries server = server_.KeysAt(theirs);
+        const KeyedEntries their_keys = Keyed(keys_, server);
+        if (!SameTicket(mine, their_keys)) return false;
+        const std::optional<std::size_t> held_here =
+            local_.Find(server_.Names()[theirs], server_.HashAt(theirs));
+        if (!held_here) return true;
+        const Entries here = local_.KeysAt(*held_here);
+        return !SameTicket(Keyed(keys_, here), their_keys);
+    }
+
+    // The stored values that name a ticket whole (with or without its reference), or nothing when
+    // one is missing or empty.
+    static std::string IdentityOf(const KeyedEntries& ticket, bool with_reference) {
         std::string identity;
         for (const char* key : {"numindemn", "nplaques", "date", "heure"}) {
             const Entry* e = FindKey(ticket, key);
             if (e == nullptr || !e->complete || e->value.empty()) return {};
+            if (!with_reference && key == std::string_view("numindemn")) continue;
             identity.append(e->value).push_back('\n');
         }
         return identity;
@@ -723,8 +763,8 @@ private:
     std::vector<Section> merged_;
     std::vector<bool> local_moved_;
     std::vector<bool> joined_; // server tickets a local one under another number merged with
-    // The server's tickets named whole, by their names' stored values (see ServerCopyOf).
-    std::optional<std::unordered_map<std::string, std::size_t>> server_tickets_;
+    // The server's tickets named whole, with their references and without (see ServerCopyOf).
+    std::optional<TicketIndex> server_tickets_[2];
     std::vector<std::size_t> of_server_; // each server name's place in `merged_`
     std::vector<std::size_t> local_others_;
     std::vector<std::size_t> moved_; // local tickets whose number the server's copy holds another

@@ -237,9 +237,11 @@ bool ForgetFormerReferences(const std::string& data_file,
                             const std::vector<RenumberedTicket>& moved) {
     if (moved.empty()) return true;
     return Rewrite(data_file, [&](std::vector<NotedTicket>& tickets) {
+        // A ticket under the reference it had before is noted once: that one stays.
         const auto former = [&](const NotedTicket& n) {
             return std::any_of(moved.begin(), moved.end(), [&](const RenumberedTicket& m) {
-                return n.ticket == TicketIdentity{m.reference, m.plates, m.date, m.time};
+                return m.reference != m.new_reference &&
+                       n.ticket == TicketIdentity{m.reference, m.plates, m.date, m.time};
             });
         };
         const auto end = std::remove_if(tickets.begin(), tickets.end(), former);

@@ -747,6 +747,52 @@ TEST(DataMerge, ATicketNeverPrintedGivesUpAReferenceAPaperCarries) {
     EXPECT_EQ(two.count("000NZFAP-4"), 1u);
 }
 
+// A ticket never printed that leaves its number takes a reference no ticket of the result
+// carries: not its own (which another computer's paper may carry later), nor that of a printed
+// ticket that moves with it.
+TEST(DataMerge, ATicketNeverPrintedThatMovesTakesAReferenceNobodyCarries) {
+    TempDir dir;
+    const std::string full = MakeDataFile(dir.File("full"), 1);
+    const auto ticket = [](int number, const std::string& plates, const std::string& reference) {
+        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
+               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
+               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText("08:00") +
+               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
+               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+    };
+    const std::vector<TicketIdentity> never_printed = {
+        {"000NZFAP-3", "FR 3", "12.12.2026", "08:00"}};
+    struct Case {
+        const char* name;
+        std::string mine_more;   // beside FR 3, never printed, under number 3
+        std::string server_more; // what the server's copy holds from number 3 on
+        const char* taken;       // the reference FR 3 takes
+    };
+    const std::vector<Case> cases = {
+        {"its own reference above the others", "", ticket(3, "NE 9", "000NZFAP-2"), "000NZFAP-4"},
+        {"a printed ticket moving with it", ticket(4, "VS 5", "000NZFAP-5"),
+         ticket(3, "NE 3", "000NZFAP-3") + ticket(4, "GE 4", "000NZFAP-4"), "000NZFAP-6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mine = full + ticket(3, "FR 3", "000NZFAP-3") + c.mine_more;
+        MergeReport report;
+        const std::string merged =
+            MergeDataFiles(Document::Parse(mine), Document::Parse(full + c.server_more),
+                           Document::Parse(full), &report, never_printed);
+        WriteFileBytes(dir.File("merged"), merged);
+        std::map<std::string, std::vector<std::string>> carriers;
+        for (const IndemniteRecord& r : ReadIndemnites(dir.File("merged")))
+            carriers[r.NumIndemn].push_back(r.nPlaques);
+        for (const auto& [reference, plates] : carriers)
+            EXPECT_TRUE(reference.empty() || plates.size() == 1) << reference;
+        ASSERT_EQ(report.renumbered.size(), 1u);
+        EXPECT_EQ(report.renumbered[0].reference, "000NZFAP-3");
+        EXPECT_EQ(report.renumbered[0].new_reference, c.taken);
+        EXPECT_EQ(carriers[c.taken], std::vector<std::string>{"FR 3"});
+    }
+}
+
 // A printed ticket another computer took in from a copy left beside, and moved to a free number
 // because the server's copy gave its number to another ticket, is the same record as the one its
 // own computer still holds under the old number: merged into one, never kept twice.
@@ -773,11 +819,16 @@ TEST(DataMerge, ATicketTheServerHoldsUnderAnotherNumberStaysOneRecord) {
     // This computer printed VD 24 under number 3; the server's copy holds VD 23 there.
     const std::string printed = ticket(3, "VD 24", "08:00", "000NZFAP-4");
     const std::string theirs = full + ticket(3, "VD 23", "08:00", "000NZFAP-3");
+    // Who wrote the local ticket's reference, as this computer's record says: no record; this
+    // computer; another computer (the ticket is a copy taken from a server's copy or a copy left
+    // beside, whose computer may have moved it since).
+    enum class Writer { NoRecord, Here, Elsewhere };
     struct Case {
         const char* name;
         std::string local_more;  // beside the printed ticket
         std::string server_more; // beside VD 23
         Tickets added;           // the tickets the result holds beside those of `full`
+        Writer writer = Writer::NoRecord;
     };
     const std::vector<Case> cases = {
         {"the same ticket under number 4",
@@ -796,6 +847,31 @@ TEST(DataMerge, ATicketTheServerHoldsUnderAnotherNumberStaysOneRecord) {
          "",
          ticket(4, "VD 24", "08:00", "000NZFAP-5"),
          {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-5", "VD 24"}}},
+        {"another reference under number 4, this computer's",
+         "",
+         ticket(4, "VD 24", "08:00", "000NZFAP-5"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-5", "VD 24"}},
+         Writer::Here},
+        // Another computer's ticket, never printed, that its computer moved to the next free
+        // number and reference: the copy taken here follows it.
+        {"another computer's, moved to number 4 and another reference",
+         "",
+         ticket(4, "VD 24", "08:00", "000NZFAP-5"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-5", "VD 24"}},
+         Writer::Elsewhere},
+        {"another computer's, another time under number 4",
+         "",
+         ticket(4, "VD 24", "08:01", "000NZFAP-5"),
+         {{"000NZFAP-3", "VD 23"}, {"000NZFAP-4", "VD 24"}, {"000NZFAP-5", "VD 24"}},
+         Writer::Elsewhere},
+        {"another computer's, alike twice on the server",
+         "",
+         ticket(4, "VD 24", "08:00", "000NZFAP-5") + ticket(5, "VD 24", "08:00", "000NZFAP-6"),
+         {{"000NZFAP-3", "VD 23"},
+          {"000NZFAP-4", "VD 24"},
+          {"000NZFAP-5", "VD 24"},
+          {"000NZFAP-6", "VD 24"}},
+         Writer::Elsewhere},
         // Held here under number 4 as well: that one merges with it, and number 3 moves.
         {"held here under number 4 too",
          ticket(4, "VD 24", "08:00", "000NZFAP-4"),
@@ -806,8 +882,17 @@ TEST(DataMerge, ATicketTheServerHoldsUnderAnotherNumberStaysOneRecord) {
         SCOPED_TRACE(c.name);
         const std::string mine = full + printed + c.local_more;
         const std::string server = theirs + c.server_more;
-        const std::string merged =
-            MergeDataFiles(Document::Parse(mine), Document::Parse(server), Document::Parse(full));
+        MergeRules rules;
+        if (c.writer != Writer::NoRecord) {
+            const LocalWrite reference =
+                c.writer == Writer::Here ? LocalWrite::Unsent : LocalWrite::None;
+            rules.writes = [reference](std::string_view, const std::string& key,
+                                       std::optional<std::string_view>) {
+                return key == "numindemn" ? reference : LocalWrite::None;
+            };
+        }
+        const std::string merged = MergeDataFiles(Document::Parse(mine), Document::Parse(server),
+                                                  Document::Parse(full), nullptr, {}, rules);
         Tickets expected = before;
         expected.insert(c.added.begin(), c.added.end());
         EXPECT_EQ(tickets(merged), expected);

@@ -72,6 +72,13 @@ const FoundSeed kFoundSeeds[] = {
     // An IBAN saved and sent, on a computer ended before it agreed, lost to the older IBAN its
     // save had replaced, which the server still held.
     {"ASentValueOutlivesTheValueItReplaced", 4683},
+    // A ticket never printed that a computer had taken in from another's temporary upload kept
+    // its old reference there after its own computer gave it a new one: two records, one paper.
+    {"ACopyOfATicketFollowsTheReferenceItsComputerGaveIt", 5367},
+    // A ticket never printed, moved to a free number, was given its own reference again as its
+    // new one, and its note forgot it: a paper printed later under that reference named two
+    // records.
+    {"ATicketNeverPrintedTakesAReferenceNobodyCarries", 5730},
 };
 
 class FoundSchedule : public ::testing::TestWithParam<FoundSeed> {};

@@ -6,6 +6,7 @@
 #include "app/core/store/records.h"
 #include "app/core/store/scrambled_ini.h"
 #include "app/core/store/told_references.h"
+#include "app/core/store/unprinted_tickets.h"
 #include "app/core/store/write_watch.h"
 #include "app/core/ticket/ticket_save.h"
 #include "app/core/web/data_transfers.h"
@@ -413,6 +414,11 @@ private:
         if (server_.dead) {
             Log("  pc" + std::to_string(c) + " ended");
             pc.ended = true;
+            // An ended program's memory goes with it: the tickets it was about to print are
+            // known from then on by its note alone.
+            for (const kerbolt::store::TicketIdentity& ticket :
+                 kerbolt::store::ReadUnprinted(pc.state.DataFile))
+                kerbolt::store::ForgetPrinting(ticket);
         }
         watching_ = false;
         server_.dead = false;
