@@ -139,13 +139,13 @@ public:
         std::uint32_t slot = Slot(entry - 1);
         // As wide as a pointer, so that the candidate's place takes no widening at every step.
         std::size_t distance = pos + 1 - entry;
-        // Whether the candidate may have another prefix (the first, and those after a flagged
-        // link or after one of another prefix): such a candidate is passed without counting.
-        std::uint32_t check = kOtherPrefix;
+        // The link that led to the candidate, flagged when the candidate may have another
+        // prefix (the first, and those after a flagged link or after one of another prefix):
+        // such a candidate is passed without counting, and the flag stays on past it.
+        std::uint32_t link = kOtherPrefix;
         BestSoFar b{here, max_length, stop_length};
         for (;;) {
-            std::uint32_t link = 0;
-            if (check == 0 || (Load32(here - distance) & 0xFFFFFF) == prefix) {
+            if ((link & kOtherPrefix) == 0 || (Load32(here - distance) & 0xFFFFFF) == prefix) {
                 if (b.Compare(distance) || --budget == 0) break;
                 if constexpr (kLongChains) {
                     // Only candidates that share the first kLongPrefix bytes can be longer.
@@ -154,9 +154,8 @@ public:
                                                budget, b);
                 }
                 link = prev_[slot];
-                check = link & kOtherPrefix;
             } else {
-                link = prev_[slot];
+                link = prev_[slot] | kOtherPrefix;
             }
             const std::size_t next_distance = (pos_slot - link) & kSlotMask;
             if (next_distance <= distance) break;
