@@ -18,11 +18,6 @@ constexpr std::uint32_t kSlotMask = 0x7FFF;
 // The hash of a prefix takes at most this many bits; a short input takes fewer.
 constexpr int kMostHashBits = 16;
 
-std::uint32_t LoadPrefix(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16;
-}
-
 // Only for positions with a byte behind their prefix (every earlier position has one).
 std::uint32_t Load32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -74,8 +69,7 @@ public:
     MatchFinder(std::span<const std::uint8_t> data, const ConfigRow& row, FlateEncoder::Tables& t)
         : data_(data.data()), n_(static_cast<std::uint32_t>(data.size())),
           chain_limit_(row.chain_limit) {
-        const int bits = std::countr_zero(t.head.size());
-        hash_shift_ = 32 - bits;
+        hash_mask_ = static_cast<std::uint32_t>(t.head.size() - 1);
         // A walk only follows links of positions at most kMaxDistance back, and those are
         // overwritten only by positions kMaxDistance + 1 later: a ring that size is enough, and
         // small enough to stay in the nearer caches.
@@ -83,30 +77,33 @@ public:
         head_ = t.head.data();
         prev_ = t.prev.data();
         if constexpr (kLongChains) {
-            long_shift_ = 64 - bits;
             if (t.long_ring.size() < kRingSize) t.long_ring.resize(kRingSize);
             long_head_ = t.long_head.data();
             long_ring_ = t.long_ring.data();
         }
     }
 
-    // Records position p (p + 2 < n) as the newest of its prefix.
+    // Records the positions from first to last (each with a byte behind its prefix: last + 4 <= n)
+    // as the newest of their prefixes, in order: those a match covers. Out of line, so that the
+    // loop has the registers to itself.
+    [[gnu::noinline]] void InsertRun(std::uint32_t first, std::uint32_t last) {
+        const Inserter inserter = Inserting();
+        // The positions whose first kLongPrefix bytes are all in the input, then the rest.
+        const std::uint32_t whole_end =
+            n_ >= kLongPrefix ? std::min(last + 1, n_ - kLongPrefix + 1) : 0;
+        std::uint32_t p = first;
+        for (; p < whole_end; ++p)
+            inserter.template Insert<true>(p);
+        for (; p <= last; ++p)
+            inserter.template Insert<false>(p);
+    }
+
+    // Records position p (p + 4 <= n) as the newest of its prefix.
     void Insert(std::uint32_t p) {
-        const std::uint32_t prefix =
-            p + 4 <= n_ ? Load32(data_ + p) & 0xFFFFFF : LoadPrefix(data_ + p);
-        const std::uint32_t h = Hash(prefix);
-        // The flag tells a walk whether the older position shares p's prefix, so that it need
-        // not load the prefix of every position it passes.
-        const std::uint32_t older = head_[h];
-        const std::uint32_t slot = Slot(p);
-        std::uint32_t link = slot;
-        if (older != 0 && p + 1 - older < kMaxDistance) {
-            link = Slot(older - 1);
-            if ((Load32(data_ + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
-        }
-        prev_[slot] = static_cast<std::uint16_t>(link);
-        head_[h] = p + 1;
-        if constexpr (kLongChains) InsertLong(p, prefix, link);
+        if (p + kLongPrefix <= n_)
+            Inserting().template Insert<true>(p);
+        else
+            Inserting().template Insert<false>(p);
     }
 
     struct Found {
@@ -136,30 +133,31 @@ public:
         if (max_length < 3) return {2, 0};
         const std::uint8_t* here = data_ + pos;
         const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
-        const std::uint32_t entry = head_[Hash(prefix)];
+        const std::uint32_t entry = head_[Hash(prefix, hash_mask_)];
         if (entry == 0 || pos + 1 - entry > kMaxDistance) return {2, 0};
         const std::uint32_t pos_slot = Slot(pos);
         std::uint32_t slot = Slot(entry - 1);
-        std::uint32_t distance = pos + 1 - entry;
-        // Whether the candidate may have another prefix (the first, and those after a flagged
-        // link or after one of another prefix): such a candidate is passed without counting.
-        std::uint32_t check = kOtherPrefix;
+        // As wide as a pointer, so that the candidate's place takes no widening at every step.
+        std::size_t distance = pos + 1 - entry;
+        // The link that led to the candidate, flagged when the candidate may have another
+        // prefix (the first, and those after a flagged link or after one of another prefix):
+        // such a candidate is passed without counting, and the flag stays on past it.
+        std::uint32_t link = kOtherPrefix;
         BestSoFar b{here, max_length, stop_length};
         for (;;) {
-            std::uint32_t link = 0;
-            if (check == 0 || (Load32(here - distance) & 0xFFFFFF) == prefix) {
+            if ((link & kOtherPrefix) == 0 || (Load32(here - distance) & 0xFFFFFF) == prefix) {
                 if (b.Compare(distance) || --budget == 0) break;
                 if constexpr (kLongChains) {
                     // Only candidates that share the first kLongPrefix bytes can be longer.
                     if (b.length >= kLongPrefix)
-                        return FindOnLongChain(pos, slot, distance, budget, b);
+                        return FindOnLongChain(pos, slot, static_cast<std::uint32_t>(distance),
+                                               budget, b);
                 }
                 link = prev_[slot];
-                check = link & kOtherPrefix;
             } else {
-                link = prev_[slot];
+                link = prev_[slot] | kOtherPrefix;
             }
-            const std::uint32_t next_distance = (pos_slot - link) & kSlotMask;
+            const std::size_t next_distance = (pos_slot - link) & kSlotMask;
             if (next_distance <= distance) break;
             distance = next_distance;
             slot = link & kSlotMask;
@@ -184,12 +182,12 @@ private:
 
         // Compares the candidate `at` bytes back, which shares the first three, and keeps a
         // longer match. Returns true when the match is long enough to end the walk.
-        [[gnu::always_inline]] bool Compare(std::uint32_t at) {
+        [[gnu::always_inline]] bool Compare(std::size_t at) {
             if (Load16(tail_at - at) != tail) return false;
             const std::uint32_t found = MatchLength(here - at, here, max_length);
             if (found <= length) return false;
             length = found;
-            distance = at;
+            distance = static_cast<std::uint32_t>(at);
             if (length >= stop_length || length == max_length) return true;
             tail = Load16(here + length - 1);
             tail_at = here + length - 1;
@@ -286,7 +284,7 @@ private:
         if (max_length < 3) return false;
         const std::uint8_t* here = data_ + pos;
         const std::uint32_t prefix = Load32(here) & 0xFFFFFF;
-        const std::uint32_t entry = head_[Hash(prefix)];
+        const std::uint32_t entry = head_[Hash(prefix, hash_mask_)];
         if (entry == 0) return false;
         // Signed, so that stepping past the start of the input lands below `reach` as well.
         const std::int64_t reach = std::int64_t{pos} - kMaxDistance;
@@ -380,35 +378,80 @@ private:
         return false;
     }
 
-    // Files p on the chain of its first kLongPrefix bytes and gives it its rank among the
-    // positions of its three-byte prefix: one more than the newest of them within reach (found
-    // past positions of other prefixes that share the bucket), 0 when there is none. Ranks are
-    // 16 bits and compared by difference, which stays below 2^15 within reach.
-    void InsertLong(std::uint32_t p, std::uint32_t prefix, std::uint32_t link) {
-        const std::uint32_t slot = Slot(p);
-        std::uint32_t rank = 0;
-        if ((link & kSlotMask) != slot) {
+    // What the insertion of a position reads and writes.
+    struct Inserter;
+    // The tables' places as locals: the entries an insertion writes could be the finder's own
+    // fields for all the compiler knows, which it would then read again for every position.
+    Inserter Inserting() const { return {data_, hash_mask_, head_, prev_, long_head_, long_ring_}; }
+    struct Inserter {
+        const std::uint8_t* data;
+        std::uint32_t hash_mask;
+        std::uint32_t* head;
+        std::uint16_t* prev;
+        std::uint32_t* long_head;
+        std::uint32_t* long_ring;
+
+        // Records position p (p + 4 <= n) as the newest of its prefix; kWhole when its first
+        // kLongPrefix bytes are all in the input, which one load then gives.
+        template <bool kWhole> [[gnu::always_inline]] void Insert(std::uint32_t p) const {
+            const std::uint64_t bytes = kWhole ? Load64(data + p) : 0;
+            const std::uint32_t prefix = (kWhole && std::endian::native == std::endian::little
+                                              ? static_cast<std::uint32_t>(bytes)
+                                              : Load32(data + p)) &
+                                         0xFFFFFF;
+            const std::uint32_t h = Hash(prefix, hash_mask);
+            const std::uint32_t older = head[h];
+            head[h] = p + 1;
+            // The flag tells a walk whether the older position shares p's prefix, so that it need
+            // not load the prefix of every position it passes.
+            const std::uint32_t slot = Slot(p);
+            std::uint32_t link = slot;
+            if (older != 0 && p + 1 - older < kMaxDistance) {
+                link = Slot(older - 1);
+                if ((Load32(data + older - 1) & 0xFFFFFF) != prefix) link |= kOtherPrefix;
+            }
+            prev[slot] = static_cast<std::uint16_t>(link);
+            if constexpr (kLongChains) InsertLong<kWhole>(p, prefix, link, bytes);
+        }
+
+        // Files p on the chain of its first kLongPrefix bytes and gives it its rank among the
+        // positions of its three-byte prefix: one more than the newest of them within reach (found
+        // past positions of other prefixes that share the bucket), 0 when there is none. Ranks are
+        // 16 bits and compared by difference, which stays below 2^15 within reach.
+        template <bool kWhole>
+        [[gnu::always_inline]] void InsertLong(std::uint32_t p, std::uint32_t prefix,
+                                               std::uint32_t link, std::uint64_t bytes) const {
+            const std::uint32_t slot = Slot(p);
+            std::uint32_t newest = link & kSlotMask; // p's own slot for none
+            if ((link & kOtherPrefix) != 0) newest = NewestOfPrefix(p, prefix, newest);
+            const std::uint32_t rank = newest == slot ? 0 : (long_ring[newest] >> 16) + 1;
+            std::uint32_t long_link = slot;
+            if constexpr (kWhole) {
+                const std::uint32_t h = LongHash(bytes, hash_mask);
+                const std::uint32_t older = long_head[h];
+                if (older != 0 && p + 1 - older <= kMaxDistance) long_link = Slot(older - 1);
+                long_head[h] = p + 1;
+            }
+            long_ring[slot] = (rank & 0xFFFF) << 16 | long_link;
+        }
+
+        // The slot of the newest position within reach of p that has `prefix`, looked for from
+        // the one in slot `from` (of another prefix) down its chain; p's own slot when there is
+        // none.
+        std::uint32_t NewestOfPrefix(std::uint32_t p, std::uint32_t prefix,
+                                     std::uint32_t from) const {
             const std::int64_t reach = std::int64_t{p} - kMaxDistance;
-            std::int64_t q = std::int64_t{p} - SlotDistance(slot, link & kSlotMask);
-            std::uint32_t q_slot = link & kSlotMask;
-            while ((link & kOtherPrefix) != 0 && (Load32(data_ + q) & 0xFFFFFF) != prefix) {
-                const std::uint32_t next = prev_[q_slot] & kSlotMask;
+            std::int64_t q = std::int64_t{p} - SlotDistance(Slot(p), from);
+            std::uint32_t q_slot = from;
+            while ((Load32(data + q) & 0xFFFFFF) != prefix) {
+                const std::uint32_t next = prev[q_slot] & kSlotMask;
                 q -= SlotDistance(q_slot, next);
                 q_slot = next;
-                if (q < reach) break;
+                if (q < reach) return Slot(p);
             }
-            if (q >= reach) rank = (long_ring_[q_slot] >> 16) + 1;
+            return q_slot;
         }
-        std::uint32_t long_link = slot;
-        if (p + kLongPrefix <= n_) {
-            const auto h = static_cast<std::uint32_t>((Load64(data_ + p) * 0x9E3779B97F4A7C15u) >>
-                                                      long_shift_);
-            const std::uint32_t older = long_head_[h];
-            if (older != 0 && p + 1 - older <= kMaxDistance) long_link = Slot(older - 1);
-            long_head_[h] = p + 1;
-        }
-        long_ring_[slot] = (rank & 0xFFFF) << 16 | long_link;
-    }
+    };
 
     static constexpr std::size_t kRingSize = std::size_t{kMaxDistance} + 1;
     static std::uint32_t Slot(std::int64_t position) {
@@ -420,15 +463,23 @@ private:
         return ((from - to - 1) & kSlotMask) + 1;
     }
 
-    std::uint32_t Hash(std::uint32_t prefix) const { return (prefix * 0x9E3779B1u) >> hash_shift_; }
+    // The buckets of a prefix and of kLongPrefix bytes, by fixed shifts and a mask for the table's
+    // size, which leave the shift register to the loops. A bucket shared by other prefixes costs
+    // time but never changes a match: the walks pass positions of other prefixes.
+    static_assert(kMostHashBits <= 16);
+    static std::uint32_t Hash(std::uint32_t prefix, std::uint32_t mask) {
+        return ((prefix * 0x9E3779B1u) >> 16) & mask;
+    }
+    static std::uint32_t LongHash(std::uint64_t bytes, std::uint32_t mask) {
+        return static_cast<std::uint32_t>((bytes * 0x9E3779B97F4A7C15u) >> 48) & mask;
+    }
 
     const std::uint8_t* data_;
     std::uint32_t n_;
     int chain_limit_;
-    int hash_shift_ = 24;
+    std::uint32_t hash_mask_ = 0xFF;
     std::uint32_t* head_ = nullptr;
     std::uint16_t* prev_ = nullptr;
-    int long_shift_ = 48;
     std::uint32_t* long_head_ = nullptr;
     std::uint32_t* long_ring_ = nullptr; // per position: rank << 16 | link on the long chain
 };
@@ -517,9 +568,9 @@ private:
                                      const Found& m, bool inserted) {
         if (m.length >= 3) {
             AddMatch(pos, m.length, m.source);
-            const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 3);
-            for (std::uint32_t p = inserted ? pos + 1 : pos; p <= last_insert; ++p)
-                finder.Insert(p);
+            // A walk starts at n - 4 at the latest, so later positions are never candidates.
+            const std::uint32_t last_insert = std::min(pos + m.length - 1, n_ - 4);
+            finder.InsertRun(inserted ? pos + 1 : pos, last_insert);
             return pos + m.length;
         }
         if (!inserted) finder.Insert(pos);
