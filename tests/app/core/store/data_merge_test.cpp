@@ -670,6 +670,16 @@ TEST(DataMerge, MergingAMergeAgainGivesTheSameBytes) {
     }
 }
 
+// A ticket's section as the program writes it, on 12.12.2026.
+std::string TicketSection(int number, const std::string& plates, const std::string& reference,
+                          const std::string& time = "08:00") {
+    return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
+           EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
+           EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText(time) +
+           "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
+           EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+}
+
 // A ticket recorded here and never printed whose reference another ticket carries (a paper that
 // another computer printed under the same number while it could not see this one, then moved to a
 // free number keeping its reference) takes the next free reference; a copy that still holds the
@@ -679,11 +689,7 @@ TEST(DataMerge, ATicketNeverPrintedGivesUpAReferenceAPaperCarries) {
     TempDir dir;
     const std::string full = MakeDataFile(dir.File("full"), 3);
     const auto ticket = [](int number, const std::string& plates, const std::string& reference) {
-        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
-               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
-               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText("08:00") +
-               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
-               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+        return TicketSection(number, plates, reference);
     };
     // This computer recorded FR 3 under number 3; the server's copy also holds the other
     // computer's NE 3, printed under number 3 too and moved to number 4.
@@ -754,11 +760,7 @@ TEST(DataMerge, ATicketNeverPrintedThatMovesTakesAReferenceNobodyCarries) {
     TempDir dir;
     const std::string full = MakeDataFile(dir.File("full"), 1);
     const auto ticket = [](int number, const std::string& plates, const std::string& reference) {
-        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
-               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
-               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText("08:00") +
-               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
-               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+        return TicketSection(number, plates, reference);
     };
     const std::vector<TicketIdentity> never_printed = {
         {"000NZFAP-3", "FR 3", "12.12.2026", "08:00"}};
@@ -801,11 +803,7 @@ TEST(DataMerge, ATicketTheServerHoldsUnderAnotherNumberStaysOneRecord) {
     const std::string full = MakeDataFile(dir.File("full"), 3);
     const auto ticket = [](int number, const std::string& plates, const std::string& time,
                            const std::string& reference) {
-        return "[" + EncodeText("INDEMNITE" + std::to_string(number)) + "]\r\n" +
-               EncodeText("IdPlace") + "=" + EncodeText("0") + "\r\n" + EncodeText("date") + "=" +
-               EncodeText("12.12.2026") + "\r\n" + EncodeText("heure") + "=" + EncodeText(time) +
-               "\r\n" + EncodeText("nPlaques") + "=" + EncodeText(plates) + "\r\n" +
-               EncodeText("NumIndemn") + "=" + EncodeText(reference) + "\r\n";
+        return TicketSection(number, plates, reference, time);
     };
     using Tickets = std::multiset<std::pair<std::string, std::string>>; // reference, plates
     const auto tickets = [&](const std::string& bytes) {
