@@ -391,7 +391,6 @@ public:
         if (!on_paper_.insert(identity.reference).second && report_ != nullptr)
             report_->shared_references.push_back(identity.reference);
         ++carriers_[identity.reference];
-        top_ = std::max(top_, NumberOf(identity.reference));
         return nullptr;
     }
 
@@ -701,11 +700,15 @@ private:
     // one is missing or empty.
     static std::string IdentityOf(const KeyedEntries& ticket, bool with_reference) {
         std::string identity;
-        for (const char* key : {"numindemn", "nplaques", "date", "heure"}) {
+        const auto add = [&](const char* key) {
             const Entry* e = FindKey(ticket, key);
-            if (e == nullptr || !e->complete || e->value.empty()) return {};
-            if (!with_reference && key == std::string_view("numindemn")) continue;
+            if (e == nullptr || !e->complete || e->value.empty()) return false;
             identity.append(e->value).push_back('\n');
+            return true;
+        };
+        if (with_reference && !add("numindemn")) return {};
+        for (const char* key : kTicketNames) {
+            if (!add(key)) return {};
         }
         return identity;
     }

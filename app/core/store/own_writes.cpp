@@ -54,6 +54,16 @@ std::string PlainLower(std::string_view stored_key) {
     return texts::LowerAscii(DecodeText(std::string(stored_key)));
 }
 
+// A key's value in a section's entries, by its plain name in lower case: the first whole line of
+// that name counts, as for every reader of the data file.
+std::optional<std::string_view> ValueIn(const std::vector<Document::EntryView>& entries,
+                                        const std::string& key) {
+    for (const auto& e : entries) {
+        if (e.complete && PlainLower(e.key) == key) return e.value;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string OwnWritesPath(const std::string& data_file) {
@@ -99,10 +109,7 @@ LocalWrite OwnWrites::Of(std::string_view section, const std::string& key,
 bool OwnWrites::SentHeldBy(const Document& copy, const Document& mine) const {
     const auto holds = [](const Document& doc, const std::string& section, const std::string& key,
                           const std::string& value) {
-        for (const auto& e : doc.EntryViews(section)) {
-            if (e.complete && e.value == value && PlainLower(e.key) == key) return true;
-        }
-        return false;
+        return ValueIn(doc.EntryViews(section), key) == std::string_view(value);
     };
     bool any = false;
     for (const auto& [where, noted] : values_) {
@@ -210,10 +217,7 @@ bool NoteOperatorEditsUnsent(const std::string& data_file, const Document& aside
         const auto& [section, key] = where;
         if (!noted.sent || !IsOperatorKey(key)) continue;
         const std::vector<Document::EntryView> entries = aside.EntryViews(section);
-        std::optional<std::string_view> value;
-        for (const auto& e : entries) {
-            if (e.complete && PlainLower(e.key) == key) value = e.value;
-        }
+        const std::optional<std::string_view> value = ValueIn(entries, key);
         const bool holds =
             noted.deleted ? !entries.empty() && !value : value && *value == noted.value;
         if (!holds) continue;

@@ -320,7 +320,9 @@ private:
         // upload arrived, and leaves it marked.
         if (sent == FtpStatus::Refused || sent == FtpStatus::NoSpace) {
             const auto lock = LockDataFile();
-            store::NoteOwnWritesRefused(data_file_, unsent);
+            // Unwritten, the values stay marked sent, as a program ended here leaves them.
+            if (!store::NoteOwnWritesRefused(data_file_, unsent) && result_.unusable_file.empty())
+                result_.unusable_file = store::OwnWritesPath(data_file_);
         }
         return sent == FtpStatus::Ok;
     }
